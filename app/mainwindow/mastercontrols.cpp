@@ -1,0 +1,159 @@
+// The main window's controls and what each one is bound to.
+#include <QAction>
+#include <QCheckBox>
+#include <QEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/mainwindow/master.h"
+#include "app/mainwindow/playlistmodel.h"
+#include "app/mainwindow/playlistview.h"
+
+namespace {
+
+template <class W>
+W* place(W* widget, const char* name, int x, int y, int w, int h) {
+  widget->setObjectName(QLatin1String(name));
+  widget->setGeometry(x, y, w, h);
+  return widget;
+}
+
+QAction* action(QObject* owner, const char* name, const QString& text, const QKeySequence& key = {}) {
+  auto* a = new QAction(text, owner);
+  a->setObjectName(QLatin1String(name));
+  if (!key.isEmpty()) a->setShortcut(key);
+  return a;
+}
+
+// Tells the main window when the tool window "Global Layout Time" shows, hides or closes.
+class VisibilityWatch : public QObject {
+ public:
+  VisibilityWatch(QWidget* watched, Tmaster* owner) : QObject(watched), owner_(owner) { watched->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+      owner_->globaltimeVisibleChanged(static_cast<QWidget*>(watched)->isVisible());
+    return false;
+  }
+
+ private:
+  Tmaster* owner_;
+};
+
+}  // namespace
+
+void Tmaster::buildControls() {
+  MainMenu = place(new QMenuBar(this), "MainMenu", 0, 0, 608, 24);
+  FileDeleteAllFiles1 = action(this, "FileDeleteAllFiles1", QStringLiteral("Delete All Files"));
+  FileCloseQuorvane1 = action(this, "FileCloseQuorvane1", QStringLiteral("Close Quorvane"), QKeySequence(Qt::Key_Escape));
+  DigitalOptionsGlobalLayoutTime1 =
+      action(this, "DigitalOptionsGlobalLayoutTime1", QStringLiteral("Global Layout Time"), QKeySequence(Qt::Key_Insert));
+  DigitalOptionsGlobalLayoutTime1->setCheckable(true);
+  DigitalOptionsResetProgram1 = action(this, "DigitalOptionsResetProgram1", QStringLiteral("Reset Program"));
+  QMenu* file = MainMenu->addMenu(QStringLiteral("File"));
+  file->setObjectName(QStringLiteral("File1"));
+  file->addAction(FileDeleteAllFiles1);
+  file->addSeparator();
+  file->addAction(FileCloseQuorvane1);
+  QMenu* options = MainMenu->addMenu(QStringLiteral("Digital Options"));
+  options->setObjectName(QStringLiteral("DigitalOptions1"));
+  options->addAction(DigitalOptionsGlobalLayoutTime1);
+  options->addSeparator();
+  options->addAction(DigitalOptionsResetProgram1);
+  addAction(FileCloseQuorvane1);
+  addAction(DigitalOptionsGlobalLayoutTime1);
+
+  mainlist = place(new TPlaylistView(this), "mainlist", 8, 30, 372, 496);
+  mainlist->setModel(playlist_);
+  mainlist->setContextMenuPolicy(Qt::CustomContextMenu);
+  PopupMenu20001 = new QMenu(this);
+  PopupMenu20001->setObjectName(QStringLiteral("PopupMenu20001"));
+  DeleteSelectedFiles1 = action(this, "DeleteSelectedFiles1", QStringLiteral("Delete Selected Files"));
+  Clearall2 = action(this, "Clearall2", QStringLiteral("<<Clear all"));
+  PopupMenu20001->addAction(DeleteSelectedFiles1);
+  PopupMenu20001->addAction(Clearall2);
+  AHMHotKeyHolder1GlobalKeys0 = action(this, "AHMHotKeyHolder1GlobalKeys0", QString(), QKeySequence(Qt::Key_Delete));
+  addAction(AHMHotKeyHolder1GlobalKeys0);
+
+  // Totals against the two discs.
+  N74MinutesCDR2 = action(this, "N74MinutesCDR2", QStringLiteral("<--74 Minutes CD-R"));
+  N80MinutesCDR2 = action(this, "N80MinutesCDR2", QStringLiteral("<--80 Minutes CD-R"));
+  N74MinutesCDR2->setCheckable(true);
+  N80MinutesCDR2->setCheckable(true);
+  cdtimes = new QMenu(this);
+  cdtimes->setObjectName(QStringLiteral("cdtimes"));
+  cdtimes->addAction(N74MinutesCDR2);
+  cdtimes->addAction(N80MinutesCDR2);
+  ExplorerButton1 = place(new QToolButton(this), "ExplorerButton1", 388, 30, 212, 24);
+  ExplorerButton1->setText(QStringLiteral("CD-R Time"));
+  ExplorerButton1->setToolTip(QStringLiteral("Change Global CDR Time"));
+  ExplorerButton1->setMenu(cdtimes);
+  ExplorerButton1->setPopupMode(QToolButton::MenuButtonPopup);
+  ExplorerButton1->setContextMenuPolicy(Qt::CustomContextMenu);
+
+  auto* caption74 = place(new QLabel(QStringLiteral("74 min CD-R"), this), "Label74", 388, 60, 212, 16);
+  Gauge1 = place(new QProgressBar(this), "Gauge1", 388, 78, 212, 16);
+  auto* caption80 = place(new QLabel(QStringLiteral("80 min CD-R"), this), "Label80", 388, 98, 212, 16);
+  Gauge2 = place(new QProgressBar(this), "Gauge2", 388, 116, 212, 16);
+  (void)caption74;
+  (void)caption80;
+  for (auto [gauge, capacity] : {std::pair{Gauge1, kCapacity74}, std::pair{Gauge2, kCapacity80}}) {
+    gauge->setRange(0, int(capacity));
+    gauge->setValue(0);
+    gauge->setTextVisible(false);
+  }
+  label5 = place(new QLabel(QStringLiteral("DD74]"), this), "label5", 388, 140, 212, 18);
+  Label3 = place(new QLabel(QStringLiteral("Total Tracks:"), this), "Label3", 388, 160, 212, 18);
+  Label4 = place(new QLabel(QStringLiteral("GLTime-"), this), "Label4", 388, 180, 212, 18);
+
+  ImgBtn4 = place(new QPushButton(QStringLiteral("Delete"), this), "ImgBtn4", 388, 206, 68, 24);
+  ImgBtn4->setToolTip(QStringLiteral("Delete Selected File-"));
+  DFWImageButton6 = place(new QPushButton(QStringLiteral("Up"), this), "DFWImageButton6", 460, 206, 68, 24);
+  DFWImageButton6->setToolTip(QStringLiteral("Move Track Up-"));
+  DFWImageButton9 = place(new QPushButton(QStringLiteral("Down"), this), "DFWImageButton9", 532, 206, 68, 24);
+  DFWImageButton9->setToolTip(QStringLiteral("Move Track Down-"));
+  for (QPushButton* b : {ImgBtn4, DFWImageButton6, DFWImageButton9}) b->setFocusPolicy(Qt::NoFocus);
+
+  globaltime = new QWidget(this, Qt::Tool);
+  globaltime->setObjectName(QStringLiteral("globaltime"));
+  globaltime->setWindowTitle(QStringLiteral("Global Layout Time"));
+  globaltime->setFixedSize(180, 64);
+  flat1 = place(new QCheckBox(QStringLiteral("74 MIN CDR"), globaltime), "flat1", 10, 8, 160, 20);
+  flat2 = place(new QCheckBox(QStringLiteral("80 MIN CDR"), globaltime), "flat2", 10, 34, 160, 20);
+  new VisibilityWatch(globaltime, this);
+
+  Timer2 = new QTimer(this);
+  Timer2->setObjectName(QStringLiteral("Timer2"));
+  Timer2->setInterval(100);
+
+  connect(ImgBtn4, &QPushButton::clicked, this, &Tmaster::DeleteSelectedTracks);
+  connect(DeleteSelectedFiles1, &QAction::triggered, this, &Tmaster::DeleteSelectedTracks);
+  connect(AHMHotKeyHolder1GlobalKeys0, &QAction::triggered, this, &Tmaster::DeleteSelectedTracks);
+  connect(Clearall2, &QAction::triggered, this, &Tmaster::ClearPlaylist);
+  connect(FileDeleteAllFiles1, &QAction::triggered, this, &Tmaster::ClearPlaylist);
+  connect(DFWImageButton6, &QPushButton::clicked, this, [this] { MoveSelectedTrack(-1); });
+  connect(DFWImageButton9, &QPushButton::clicked, this, [this] { MoveSelectedTrack(+1); });
+  connect(mainlist, &TPlaylistView::itemDropped, this, &Tmaster::mainlistDragDrop);
+  connect(mainlist, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { PopupMenu20001->popup(mainlist->viewport()->mapToGlobal(at)); });
+  // The view has sorted by then: it connected first.
+  connect(mainlist->header(), &QHeaderView::sortIndicatorChanged, this, &Tmaster::mainlistHeaderColumnClick);
+  connect(N74MinutesCDR2, &QAction::triggered, this, [this] { SetCdrMode(TCdrMode::Min74, true); });
+  connect(N80MinutesCDR2, &QAction::triggered, this, [this] { SetCdrMode(TCdrMode::Min80, true); });
+  connect(flat1, &QCheckBox::clicked, this, [this] { SetCdrMode(TCdrMode::Min74, false); });
+  connect(flat2, &QCheckBox::clicked, this, [this] { SetCdrMode(TCdrMode::Min80, false); });
+  connect(ExplorerButton1, &QToolButton::clicked, globaltime, &QWidget::show);
+  connect(ExplorerButton1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { cdtimes->popup(ExplorerButton1->mapToGlobal(at)); });
+  connect(DigitalOptionsGlobalLayoutTime1, &QAction::triggered, this, &Tmaster::DigitalOptionsGlobalLayoutTime1Click);
+  connect(FileCloseQuorvane1, &QAction::triggered, this, &QWidget::close);
+  connect(DigitalOptionsResetProgram1, &QAction::triggered, this, &Tmaster::DigitalOptionsResetProgram1Click);
+  connect(Timer2, &QTimer::timeout, this, &Tmaster::Timer2Timer);
+}
