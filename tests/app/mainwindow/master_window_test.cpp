@@ -279,6 +279,28 @@ class MasterWindowTest : public QObject {
     QVERIFY(master.close());
   }
 
+  // A damaged playlist file changes nothing in the list, and the view is left working.
+  void damagedFileLeavesTheListAlone() {
+    resetHome();
+    writeAutosave({track("/m/a.mp3", 1000, "0"), track("/m/b.mp3", 2000, "1")});
+    Tmaster master;
+    const QString damaged = qv::test::tempDir() + "damaged.ksv";
+    const QByteArray good = qv::playlist::WriteItems({track("/m/c.mp3", 1, "0")});
+    writeFile(damaged, good.left(good.size() - 1));
+    QVERIFY_THROWS_EXCEPTION(qv::playlist::EPlaylistError, master.LoadPlaylist(damaged));
+    QCOMPARE(master.Playlist()->Count(), 2);
+    QCOMPARE(master.Playlist()->Item(1).Text, QStringLiteral("2. b"));
+    QVERIFY(master.mainlist->updatesEnabled());
+    // A total that was never counted in is not taken below zero by a delete.
+    master.FTotalTimeMs = 500;
+    master.mainlist->selectionModel()->select(master.Playlist()->index(0, 0),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    master.DeleteSelectedTracks();
+    QCOMPARE(master.FTotalTimeMs, int64_t(0));
+    QCOMPARE(master.Label4->text(), QStringLiteral("GLTime- 0:00.000"));
+    QVERIFY(master.close());
+  }
+
   void movesDropsAndModes() {
     resetHome();
     writeAutosave({track("/m/a.mp3", 4000000, "0"), track("/m/b.mp3", 500000, "1"), track("/m/c.mp3", 0, "2")});

@@ -49,23 +49,19 @@ TPlaylistItem track(const QString& caption, const QStringList& columns) {
 
 const QStringList kColumns = {"3:45.500", "[notag]", "/music/a.mp3", "225500", "0", ""};
 
+// The current 60-byte block of a new item with the given state word.
+QByteArray newItemBlock(uint8_t state) {
+  QByteArray block(60, '\0');
+  block[0] = char(state);
+  for (int at : {4, 8, 36, 40}) qToLittleEndian<int32_t>(-1, block.data() + at);  // no images
+  for (int at : {28, 29, 30, 44, 46, 48}) block[at] = 1;  // parent colours and style, check box enabled, ...
+  return block;
+}
+
 // The root record of the current version, with `children` child records to follow.
 Bytes rootRecord(int32_t children) {
   Bytes r;
-  r.i32(-10).str("");
-  QByteArray block(60, '\0');
-  block[0] = char(0x80);
-  qToLittleEndian<int32_t>(-1, block.data() + 4);
-  qToLittleEndian<int32_t>(-1, block.data() + 8);
-  block[28] = 1;
-  block[29] = 1;
-  block[30] = 1;
-  qToLittleEndian<int32_t>(-1, block.data() + 36);
-  qToLittleEndian<int32_t>(-1, block.data() + 40);
-  block[44] = 1;
-  block[46] = 1;
-  block[48] = 1;
-  r.raw(block).u8(1).i32(-1).str("").i32(0).u8(0).i32(children);
+  r.i32(-10).str("").raw(newItemBlock(0x80)).u8(1).i32(-1).str("").i32(0).u8(0).i32(children);
   return r;
 }
 
@@ -87,20 +83,10 @@ TEST(PlaylistFile, TrackRecordGoldenBytes) {
   ASSERT_EQ(bytes.size(), 86 + 110 + 4 + columnBytes);
 
   Bytes expected = rootRecord(1);
-  QByteArray block(60, '\0');
-  block[0] = 0x04;  // selected when written
+  QByteArray block = newItemBlock(0x04);  // selected when written
   qToLittleEndian<int32_t>(3, block.data() + 4);
-  qToLittleEndian<int32_t>(-1, block.data() + 8);
-  block[28] = 1;
-  block[29] = 1;
-  block[30] = 1;
   block[31] = 1;
   block[32] = 1;
-  qToLittleEndian<int32_t>(-1, block.data() + 36);
-  qToLittleEndian<int32_t>(-1, block.data() + 40);
-  block[44] = 1;
-  block[46] = 1;
-  block[48] = 1;
   expected.i32(-10).str("1. a").raw(block).u8(1).i32(-1).str("").i32(6);
   for (const QString& c : kColumns) expected.str(c.toLatin1());
   expected.u8(0).i32(0);
