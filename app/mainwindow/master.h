@@ -26,6 +26,7 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class QToolButton;
+class THKProgressBar;
 class TAudioInfo;
 class TMPEGFile;
 class TPlaylistModel;
@@ -91,6 +92,9 @@ class Tmaster : public QWidget {
   QAction* DigitalOptionsGlobalLayoutTime1 = nullptr;
   QAction* AHMHotKeyHolder1GlobalKeys0 = nullptr;
   QTimer* Timer2 = nullptr;
+  // The progress runners of the burn preparation and of the folder import.
+  THKProgressBar* SetupProg = nullptr;
+  THKProgressBar* dirx = nullptr;
 
   // ---- seams ------------------------------------------------------------------------
   // Player chain: starts the wave output on a file (false when it cannot), and stops it.

@@ -14,6 +14,7 @@
 #include "app/mainwindow/master.h"
 #include "app/mainwindow/playlistmodel.h"
 #include "app/mainwindow/playlistview.h"
+#include "app/widgets/hkprogressbar.h"
 
 namespace {
 
@@ -128,6 +129,23 @@ void Tmaster::buildControls() {
   flat1 = place(new QCheckBox(QStringLiteral("74 MIN CDR"), globaltime), "flat1", 10, 8, 160, 20);
   flat2 = place(new QCheckBox(QStringLiteral("80 MIN CDR"), globaltime), "flat2", 10, 34, 160, 20);
   new VisibilityWatch(globaltime, this);
+
+  // Both run on the GUI thread and keep every other window waiting until they end.
+  auto runner = [this](const char* name, const QString& caption, const QString& text) {
+    auto* r = new THKProgressBar(this);
+    r->setObjectName(QLatin1String(name));
+    r->InThread = false;
+    r->ShowDialog = true;
+    r->WaitTillFinish = true;
+    r->CanCancel = false;
+    r->Caption = caption;
+    r->TextString = text;
+    r->UpdateTImes = 1;
+    r->FormPosition = TFormPosition::fpCenter;
+    return r;
+  };
+  SetupProg = runner("SetupProg", QStringLiteral("Processing...Files- Please Wait"), QStringLiteral("Please wait"));
+  dirx = runner("dirx", QStringLiteral("Importing...."), QStringLiteral("Please wait.. Analyzing files-"));
 
   Timer2 = new QTimer(this);
   Timer2->setObjectName(QStringLiteral("Timer2"));

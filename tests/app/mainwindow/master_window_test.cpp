@@ -12,6 +12,7 @@
 #include "app/mainwindow/playlistmodel.h"
 #include "app/mainwindow/playlistview.h"
 #include "app/mainwindow/themetrack.h"
+#include "app/widgets/hkprogressbar.h"
 #include "app/media/playlistfile.h"
 #include "engine/scsi/discovery.h"
 #include "platform/aspi/aspi.h"
@@ -79,6 +80,9 @@ class MasterWindowTest : public QObject {
     QVERIFY(master.flat1->isChecked());
     QVERIFY(QFile::exists(Tmaster::EqualizerFileName()));
     QVERIFY(QFile::exists(DriveOrderFileName()));
+    QCOMPARE(master.findChild<THKProgressBar*>("SetupProg")->Caption, QStringLiteral("Processing...Files- Please Wait"));
+    QVERIFY(!master.dirx->InThread);
+    QVERIFY(master.dirx->WaitTillFinish);
     QVERIFY(master.close());
   }
 
