@@ -5,7 +5,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "engine/record/packet.h"
+#include "engine/model/packet.h"
 #include "engine/scsi/aspierror.h"
 #include "engine/scsi/drivedata.h"
 
