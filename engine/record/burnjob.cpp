@@ -73,6 +73,7 @@ TBurnJob::~TBurnJob() {
     if (ring_) ring_->Close();
     Status.WriterFinished.Set();
     producer_.reset();
+    commands_->Release();
   }
   if (PacketList == ring_.get()) PacketList = nullptr;
 }
@@ -151,7 +152,15 @@ TBurnJob::StartResult TBurnJob::Start() {
                                   "at this time.  Press OK to proceed with the burn."),
                MsgType::Warning, mbOK);
   }
-  if (!PrepareDisc()) return StartResult::NoDisc;
+  const QString held = commands_->Claim();
+  if (!held.isEmpty()) {
+    MessageDlg(held, MsgType::Error, mbOK);
+    return StartResult::Refused;
+  }
+  if (!PrepareDisc()) {
+    commands_->Release();
+    return StartResult::NoDisc;
+  }
 
   running_ = true;
   Status.ClearRunFlags();
@@ -246,6 +255,7 @@ void TBurnJob::BurnTerminate() {
   if (cancelled) Status.AddLogLine(QStringLiteral("Recording cancelled"));
   if (!failed && !cancelled) Status.AddLogLine(QStringLiteral("Recording complete"));
   if (Options.EjectCD) commands_->StartStopUnit(QStringLiteral("Eject"));
+  commands_->Release();
   Status.AllowClose();
   // The producer has ended, and its writer before it: only the joins are left.
   producer_.reset();

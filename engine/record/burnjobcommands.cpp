@@ -1,6 +1,12 @@
 #include "engine/record/burnjobcommands.h"
 
+#include "engine/scsi/deviceclaim.h"
+
 namespace qv {
+
+QString DriveBurnCommands::Claim() { return ClaimDevice(Drive.HostAdapter, Drive.Target); }
+
+void DriveBurnCommands::Release() { ReleaseDevice(Drive.HostAdapter, Drive.Target); }
 
 bool DriveBurnCommands::TestUnitReady() { return ::TestUnitReady(Drive.HostAdapter, Drive.Target); }
 

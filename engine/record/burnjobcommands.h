@@ -17,6 +17,10 @@ namespace qv {
 class BurnCommands {
  public:
   virtual ~BurnCommands() = default;
+  // Holds the recorder for this job alone, from its first command to its end handler.
+  // Empty when held, else why it cannot be (another program has it, its disc is mounted).
+  virtual QString Claim() { return {}; }
+  virtual void Release() {}
   // Each returns true when the command FAILED.
   virtual bool TestUnitReady() = 0;
   virtual bool StartStopUnit(const QString& action) = 0;
@@ -36,6 +40,8 @@ class BurnCommands {
 class DriveBurnCommands : public BurnCommands {
  public:
   explicit DriveBurnCommands(const TDriveData& drive) : Drive(drive) {}
+  QString Claim() override;
+  void Release() override;
   bool TestUnitReady() override;
   bool StartStopUnit(const QString& action) override;
   bool AllowMediumRemoval() override;

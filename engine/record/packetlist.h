@@ -13,7 +13,7 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/record/packet.h"
+#include "engine/model/packet.h"
 
 namespace qv {
 

@@ -2,7 +2,7 @@
 // The four commands a packet writer sends. The writers reach the recorder through
 // this seam, so a recording run can be watched (and failed on purpose) by tests;
 // DriveWriterCommands sends them to a real or virtual recorder.
-#include "engine/record/packet.h"
+#include "engine/model/packet.h"
 #include "engine/scsi/aspierror.h"
 #include "engine/scsi/drivedata.h"
 

@@ -158,6 +158,8 @@ QString SenseText(uint8_t senseKey, uint8_t asc, uint8_t ascq) {
 }
 
 QString ASPIErrorText(const TSCSIStatus& status) {
+  // Status codes could only guess at a cause the system has already named.
+  if (!status.TransportError.isEmpty()) return status.TransportError;
   if (status.AspiStatus == SS_ERR && status.HostAdapterStatus == HASTAT_OK &&
       status.TargetStatus == STATUS_CHKCOND) {
     return SenseText(status.SenseKey, status.ASC, status.ASCQ) +

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/scsi/deviceaccess.h"
 #include "engine/scsi/mmc.h"
 #include "engine/scsi/modepage.h"
 #include "platform/aspi/aspi.h"
@@ -72,8 +73,8 @@ void InitializeASPI() {
   ReaderList.Clear();
   RecorderList.Clear();
   if (!qv::aspi::AspiBus::open()) {
-    qv::MessageDlg(QStringLiteral("ASPI Manager (wnaspi32.dll) not found.  ASPI Interface disabled."),
-                   qv::MsgType::Error, qv::mbOK);
+    // The program then runs on without drives, as it would without a SCSI layer.
+    qv::MessageDlg(NoUsableDriveText(qv::aspi::AspiBus::accessProblems()), qv::MsgType::Error, qv::mbOK);
     return;
   }
   GetASPI32SupportInfo();

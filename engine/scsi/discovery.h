@@ -34,8 +34,8 @@ class TDeviceList {
 extern TDeviceList ReaderList;
 extern TDeviceList RecorderList;
 
-// Binds the SCSI layer and fills both lists; without a usable bus it says so and
-// leaves them empty.
+// Binds the SCSI layer and fills both lists; without a usable device it says why
+// (NoUsableDriveText) and leaves them empty.
 void InitializeASPI();
 void FinalizeASPI();
 

@@ -7,6 +7,7 @@
 #include "engine/model/calculations.h"
 #include "engine/scsi/modepage.h"
 #include "engine/scsi/scsiexec.h"
+#include "platform/aspi/cdb.h"
 #include "platform/dialogs/dialogs.h"
 
 namespace {
@@ -15,15 +16,21 @@ namespace {
 constexpr int kTryPauseMs = 250;
 constexpr uint8_t kNoData = 0;
 constexpr uint16_t kInformationLength = 100;
+constexpr uint32_t kRawSectorBytes = 2352;
+constexpr uint32_t kMode1SectorBytes = 2048;
+constexpr uint32_t kMode2SectorBytes = 2336;
 
-SRB_ExecSCSICmd makeRequest(uint8_t adapter, uint8_t target, uint8_t cdbLength, uint8_t direction,
-                            uint8_t* data, uint32_t length) {
+// A request for `opcode`: the CDB goes out in its group's length whatever the buffer,
+// and `length` is the transfer the CDB announces (out) or allows (in).
+SRB_ExecSCSICmd makeRequest(uint8_t adapter, uint8_t target, uint8_t opcode, uint8_t direction, uint8_t* data,
+                            uint32_t length) {
   SRB_ExecSCSICmd r;
   r.adapter = adapter;
   r.target = target;
-  r.cdbLength = cdbLength;
+  r.cdb[0] = opcode;
+  r.cdbLength = qv::aspi::cdbLengthOf(opcode);
   r.flags = SRB_EVENT_NOTIFY | direction;
-  r.data = data;
+  r.data = length > 0 ? data : nullptr;
   r.dataLength = length;
   return r;
 }
@@ -63,16 +70,23 @@ bool sendWithTries(const SRB_ExecSCSICmd& request, int tries) {
   return sendWithTries(request, tries, ignored);
 }
 
-bool sendNoData(uint8_t adapter, uint8_t target, uint8_t cdbLength, std::initializer_list<uint8_t> cdb,
-                int tries, TSCSIStatus& status) {
-  SRB_ExecSCSICmd r = makeRequest(adapter, target, cdbLength, kNoData, nullptr, 0);
+bool sendNoData(uint8_t adapter, uint8_t target, std::initializer_list<uint8_t> cdb, int tries,
+                TSCSIStatus& status) {
+  SRB_ExecSCSICmd r = makeRequest(adapter, target, *cdb.begin(), kNoData, nullptr, 0);
   std::copy(cdb.begin(), cdb.end(), r.cdb);
   return sendWithTries(r, tries, status);
 }
 
+// A request the drive must not get, answered here as the bus answers a malformed one.
+bool refuse(const QString& why, TSCSIStatus& status) {
+  status = TSCSIStatus{};
+  status.AspiStatus = SS_INVALID_SRB;
+  status.TransportError = why;
+  return true;
+}
+
 bool sendWrite(uint8_t adapter, uint8_t target, const TPacket& packet, bool twelve, TSCSIStatus& status) {
-  SRB_ExecSCSICmd r = makeRequest(adapter, target, twelve ? 12 : 10, SRB_DIR_OUT, packet.Buffer, packet.Size);
-  r.cdb[0] = twelve ? 0xAA : 0x2A;
+  SRB_ExecSCSICmd r = makeRequest(adapter, target, twelve ? 0xAA : 0x2A, SRB_DIR_OUT, packet.Buffer, packet.Size);
   putBE32(r.cdb + 2, uint32_t(packet.LBA));
   if (twelve) {
     putBE32(r.cdb + 6, packet.Sectors);
@@ -105,13 +119,12 @@ void showError(const char* text) {
 
 bool TestUnitReady(uint8_t adapter, uint8_t target) {
   TSCSIStatus status;
-  return sendNoData(adapter, target, 6, {0x00}, 3, status);
+  return sendNoData(adapter, target, {0x00}, 3, status);
 }
 
 bool Inquiry(uint8_t adapter, uint8_t target, uint8_t* buffer, uint8_t length) {
   std::memset(buffer, 0, length);
-  SRB_ExecSCSICmd r = makeRequest(adapter, target, 6, SRB_DIR_IN, buffer, length);
-  r.cdb[0] = 0x12;
+  SRB_ExecSCSICmd r = makeRequest(adapter, target, 0x12, SRB_DIR_IN, buffer, length);
   r.cdb[4] = length;
   return sendWithTries(r, 1);
 }
@@ -131,12 +144,12 @@ bool StartStopUnit(uint8_t adapter, uint8_t target, const QString& action) {
     return true;
   }
   TSCSIStatus status;
-  return sendNoData(adapter, target, 6, {0x1B, 0, 0, 0, code}, 3, status);
+  return sendNoData(adapter, target, {0x1B, 0, 0, 0, code}, 3, status);
 }
 
 bool AllowMediumRemoval(uint8_t adapter, uint8_t target) {
   TSCSIStatus status;
-  return sendNoData(adapter, target, 12, {0x1E, 0, 0, 0, 0}, 3, status);
+  return sendNoData(adapter, target, {0x1E, 0, 0, 0, 0}, 3, status);
 }
 
 bool Write10(uint8_t adapter, uint8_t target, const TPacket& packet, TSCSIStatus& status) {
@@ -149,15 +162,14 @@ bool Write12(uint8_t adapter, uint8_t target, const TPacket& packet, TSCSIStatus
 
 bool SynchronizeCache(uint8_t adapter, uint8_t target, TSCSIStatus& status) {
   // Flushing a whole track can take the drive many seconds; nine tries ride it out.
-  return sendNoData(adapter, target, 10, {0x35}, 9, status);
+  return sendNoData(adapter, target, {0x35}, 9, status);
 }
 
 bool ReadTOC(uint8_t adapter, uint8_t target, const QString& format, bool msf, bool legacy,
              uint8_t* buffer, uint8_t track, TSCSIStatus& status) {
   status = TSCSIStatus{};
   std::memset(buffer, 0, kReadTOCLength);
-  SRB_ExecSCSICmd r = makeRequest(adapter, target, 10, SRB_DIR_IN, buffer, kReadTOCLength);
-  r.cdb[0] = 0x43;
+  SRB_ExecSCSICmd r = makeRequest(adapter, target, 0x43, SRB_DIR_IN, buffer, kReadTOCLength);
   r.cdb[1] = msf ? 0x02 : 0x00;
   const QString word = format.toUpper();
   if (!legacy) {
@@ -189,8 +201,7 @@ bool ReadTOC(uint8_t adapter, uint8_t target, const QString& format, bool msf, b
 
 bool ReadDiscInformation(uint8_t adapter, uint8_t target, TDiscInformation& info) {
   uint8_t reply[kInformationLength] = {};
-  SRB_ExecSCSICmd r = makeRequest(adapter, target, 10, SRB_DIR_IN, reply, kInformationLength);
-  r.cdb[0] = 0x51;
+  SRB_ExecSCSICmd r = makeRequest(adapter, target, 0x51, SRB_DIR_IN, reply, kInformationLength);
   putBE16(r.cdb + 7, kInformationLength);
   if (readInformation(r, reply)) return true;
   info = TDiscInformation{};
@@ -210,8 +221,7 @@ bool ReadDiscInformation(uint8_t adapter, uint8_t target, TDiscInformation& info
 
 bool ReadTrackInformation(uint8_t adapter, uint8_t target, uint32_t track, TTrackInformation& info) {
   uint8_t reply[kInformationLength] = {};
-  SRB_ExecSCSICmd r = makeRequest(adapter, target, 10, SRB_DIR_IN, reply, kInformationLength);
-  r.cdb[0] = 0x52;
+  SRB_ExecSCSICmd r = makeRequest(adapter, target, 0x52, SRB_DIR_IN, reply, kInformationLength);
   r.cdb[1] = 0x01;
   putBE32(r.cdb + 2, track);
   putBE16(r.cdb + 7, kInformationLength);
@@ -237,7 +247,7 @@ bool ReadTrackInformation(uint8_t adapter, uint8_t target, uint32_t track, TTrac
 }
 
 bool SendOPCInformation(uint8_t adapter, uint8_t target, TSCSIStatus& status) {
-  return sendNoData(adapter, target, 10, {0x54, 0x01}, 3, status);
+  return sendNoData(adapter, target, {0x54, 0x01}, 3, status);
 }
 
 bool SetWriteParams(const TDriveData& device, int burningMode, const QString& trackMode,
@@ -289,18 +299,17 @@ bool SetWriteParams(const TDriveData& device, int burningMode, const QString& tr
   std::memset(page + 10, 0, 4);
   page[15] = 150;  // two seconds of pause before an audio track
 
-  SRB_ExecSCSICmd r = makeRequest(device.HostAdapter, device.Target, 10, SRB_DIR_OUT, list.data(),
-                                  kWriteParamsListLength);
-  r.cdb[0] = 0x55;
+  // Exactly the parameter list the CDB announces goes out: header and page.
+  const uint16_t listLength = uint16_t(span.pageLength + 10);
+  SRB_ExecSCSICmd r = makeRequest(device.HostAdapter, device.Target, 0x55, SRB_DIR_OUT, list.data(), listLength);
   r.cdb[1] = 0x10;
-  putBE16(r.cdb + 7, uint16_t(span.pageLength + 10));
+  putBE16(r.cdb + 7, listLength);
   return sendWithTries(r, 1);
 }
 
 bool ModeSense10(uint8_t adapter, uint8_t target, uint8_t pageControl, uint8_t pageCode,
                  uint8_t* buffer, uint16_t length, TSCSIStatus& status) {
-  SRB_ExecSCSICmd r = makeRequest(adapter, target, 10, SRB_DIR_IN, buffer, length);
-  r.cdb[0] = 0x5A;
+  SRB_ExecSCSICmd r = makeRequest(adapter, target, 0x5A, SRB_DIR_IN, buffer, length);
   r.cdb[2] = uint8_t(pageControl + pageCode);
   putBE16(r.cdb + 7, length);
   return ExecSCSICommandWithRetry(r, status);
@@ -315,31 +324,44 @@ bool GetModePage(uint8_t adapter, uint8_t target, uint8_t pageControl, uint8_t p
 }
 
 bool CloseSession(uint8_t adapter, uint8_t target, TSCSIStatus& status) {
-  return sendNoData(adapter, target, 10, {0x5B, 0x00, 0x02}, 3, status);
+  return sendNoData(adapter, target, {0x5B, 0x00, 0x02}, 3, status);
 }
 
 bool SendCueSheet(uint8_t adapter, uint8_t target, uint8_t* buffer, uint16_t length, TSCSIStatus& status) {
-  SRB_ExecSCSICmd r = makeRequest(adapter, target, 10, SRB_DIR_OUT, buffer, length);
-  r.cdb[0] = 0x5D;
+  SRB_ExecSCSICmd r = makeRequest(adapter, target, 0x5D, SRB_DIR_OUT, buffer, length);
   putBE16(r.cdb + 7, length);
   return ExecSCSICommandWithRetry(r, status);
 }
 
 bool SetCDSpeed(uint8_t adapter, uint8_t target, uint16_t readSpeed, uint16_t writeSpeed,
                 TSCSIStatus& status) {
-  return sendNoData(adapter, target, 12,
+  return sendNoData(adapter, target,
                     {0xBB, 0, uint8_t(readSpeed >> 8), uint8_t(readSpeed), uint8_t(writeSpeed >> 8),
                      uint8_t(writeSpeed)},
                     3, status);
 }
 
+uint32_t ReadCDSectorBytes(const QString& trackMode, uint8_t select, uint8_t subChannel) {
+  uint32_t bytes = 0;
+  switch (select) {
+    case 0xF8: bytes = kRawSectorBytes; break;
+    case 0x58: bytes = kMode2SectorBytes; break;  // sub-header 8 + data and EDC/ECC
+    default: bytes = trackMode == QLatin1String("Audio") ? kRawSectorBytes : kMode1SectorBytes; break;
+  }
+  switch (subChannel & 0x07) {
+    case 0x01:  // raw P-W
+    case 0x04:  // R-W
+      return bytes + 96;
+    case 0x02:  // formatted Q
+      return bytes + 16;
+    default:
+      return bytes;
+  }
+}
+
 bool ReadCD(uint8_t adapter, uint8_t target, const QString& trackMode, bool raw, uint8_t subChannel,
             int32_t lba, uint16_t count, uint8_t* buffer, uint32_t length, TSCSIStatus& status) {
   std::memset(buffer, 0, length);
-  SRB_ExecSCSICmd r = makeRequest(adapter, target, 12, SRB_DIR_IN, buffer, length);
-  r.cdb[0] = 0xBE;
-  putBE32(r.cdb + 2, uint32_t(lba));
-  putBE16(r.cdb + 7, count);
   uint8_t select = 0x10;  // user data
   if (trackMode != QLatin1String("Audio")) {
     if (raw) {
@@ -348,6 +370,19 @@ bool ReadCD(uint8_t adapter, uint8_t target, const QString& trackMode, bool raw,
       select = 0x58;  // sub-header, user data, EDC/ECC
     }
   }
+  // The drive is allowed exactly what the sectors asked for bring; a buffer too small
+  // for them is refused here rather than cut short by the kernel.
+  const uint32_t expected = uint32_t(count) * ReadCDSectorBytes(trackMode, select, subChannel);
+  if (expected > length) {
+    return refuse(QStringLiteral("READ CD of %1 sectors needs %2 bytes; the buffer holds %3")
+                      .arg(count)
+                      .arg(expected)
+                      .arg(length),
+                  status);
+  }
+  SRB_ExecSCSICmd r = makeRequest(adapter, target, 0xBE, SRB_DIR_IN, buffer, expected);
+  putBE32(r.cdb + 2, uint32_t(lba));
+  putBE16(r.cdb + 7, count);
   r.cdb[9] = select;
   r.cdb[10] = subChannel;
   return ExecSCSICommandWithRetry(r, status);

@@ -5,7 +5,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "engine/record/packet.h"
+#include "engine/model/packet.h"
 #include "engine/scsi/aspierror.h"
 #include "engine/scsi/drivedata.h"
 
@@ -46,7 +46,8 @@ struct TTrackInformation {
 
 // READ TOC always moves this many bytes into the caller's buffer.
 inline constexpr uint32_t kReadTOCLength = 1024;
-// MODE SELECT always carries this parameter list.
+// The parameter list MODE SELECT builds the write parameters page in; only the header
+// and the page (the length the CDB announces) are sent.
 inline constexpr uint32_t kWriteParamsListLength = 155;
 
 bool TestUnitReady(uint8_t adapter, uint8_t target);
@@ -79,6 +80,9 @@ bool SendCueSheet(uint8_t adapter, uint8_t target, uint8_t* buffer, uint16_t len
 // Speeds in KB/s; 65535 asks for the fastest.
 bool SetCDSpeed(uint8_t adapter, uint8_t target, uint16_t readSpeed, uint16_t writeSpeed,
                 TSCSIStatus& status);
-// subChannel is CDB byte 10 as given; the sector count goes in bytes 7-8.
+// The bytes READ CD returns per sector for CDB byte 9 (`select`) and byte 10.
+uint32_t ReadCDSectorBytes(const QString& trackMode, uint8_t select, uint8_t subChannel);
+// subChannel is CDB byte 10 as given; the sector count goes in bytes 7-8. The drive
+// moves count x ReadCDSectorBytes bytes; a smaller buffer is refused without sending.
 bool ReadCD(uint8_t adapter, uint8_t target, const QString& trackMode, bool raw, uint8_t subChannel,
             int32_t lba, uint16_t count, uint8_t* buffer, uint32_t length, TSCSIStatus& status);

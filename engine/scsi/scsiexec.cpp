@@ -95,5 +95,6 @@ bool ExecSCSICommandWithRetry(SRB_ExecSCSICmd& request, TSCSIStatus& status) {
   status.SenseKey = request.sense[2] & 0x0F;
   status.ASC = request.sense[12];
   status.ASCQ = request.sense[13];
+  status.TransportError = QString::fromStdString(request.errorText);
   return true;
 }

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/aspi/deviceaccess.h"
+
 // Request status (first status byte of every request).
 inline constexpr uint8_t SS_PENDING = 0x00;
 inline constexpr uint8_t SS_COMP = 0x01;
@@ -25,15 +27,19 @@ inline constexpr uint8_t SS_INVALID_CMD = 0x80;
 inline constexpr uint8_t SS_INVALID_HA = 0x81;
 inline constexpr uint8_t SS_NO_DEVICE = 0x82;
 inline constexpr uint8_t SS_INVALID_SRB = 0xE0;
+inline constexpr uint8_t SS_ASPI_IS_BUSY = 0xE5;
 inline constexpr uint8_t SS_NO_ADAPTERS = 0xE8;
+inline constexpr uint8_t SS_INSUFFICIENT_RESOURCES = 0xE9;
 
 // Host adapter status.
 inline constexpr uint8_t HASTAT_OK = 0x00;
 inline constexpr uint8_t HASTAT_TIMEOUT = 0x09;
 inline constexpr uint8_t HASTAT_COMMAND_TIMEOUT = 0x0B;
 inline constexpr uint8_t HASTAT_BUS_RESET = 0x0E;
+inline constexpr uint8_t HASTAT_PARITY_ERROR = 0x0F;
 inline constexpr uint8_t HASTAT_SEL_TO = 0x11;
 inline constexpr uint8_t HASTAT_DO_DU = 0x12;
+inline constexpr uint8_t HASTAT_PHASE_ERR = 0x14;
 
 // Target status.
 inline constexpr uint8_t STATUS_GOOD = 0x00;
@@ -73,15 +79,20 @@ struct SRB_ExecSCSICmd {
   uint8_t flags = 0;          // SRB_EVENT_NOTIFY plus SRB_DIR_IN or SRB_DIR_OUT
   uint8_t target = 0;
   uint8_t lun = 0;
-  uint32_t dataLength = 0;    // bytes the buffer holds (in) or carries (out)
+  // Bytes to move: what the CDB announces going out; coming in, at least the CDB's
+  // allocation length and never more than the buffer holds.
+  uint32_t dataLength = 0;
   uint8_t* data = nullptr;
   uint8_t senseLength = 0;    // bytes of sense wanted (the engine asks for 14)
-  uint8_t cdbLength = 0;      // 6, 10 or 12
+  uint8_t cdbLength = 0;      // the opcode group's length: 6, 10, 12 or 16
   uint8_t hostStatus = 0;     // set on completion
   uint8_t targetStatus = 0;   // set on completion
   AspiEvent* event = nullptr; // signalled on completion when SRB_EVENT_NOTIFY is set
   uint8_t cdb[16] = {};
   uint8_t sense[16] = {};     // fixed-format sense, filled on CHECK CONDITION
+  // Set on completion when the request failed before the drive could answer it (no
+  // access, device gone, refused by the system): the cause in words, for the user.
+  std::string errorText;
 };
 
 // The host adapter inquiry block.
@@ -118,6 +129,11 @@ class AspiDevice {
   // Why the last request failed when the drive never answered it (e.g. "no write
   // access to /dev/sr0 (group cdrom)"), for the log; empty otherwise.
   virtual std::string lastErrorText() const { return {}; }
+  // Holds the device for this program alone until release(), so that no other program
+  // (or a desktop's automounter) gets between the commands of a recording. Empty on
+  // success, else why the device cannot be held.
+  virtual std::string claim() { return {}; }
+  virtual void release() {}
 };
 
 // The process-wide table of devices.
@@ -131,10 +147,18 @@ class AspiBus {
   static bool isOpen();
 
   // Replaces the table (tests, tools). Devices fill targets 0 to 7 of adapter 0,
-  // then of adapter 1, and so on.
-  static void setDevices(std::vector<std::shared_ptr<AspiDevice>> devices);
+  // then of adapter 1, and so on; `problems` are the devices left out.
+  static void setDevices(std::vector<std::shared_ptr<AspiDevice>> devices,
+                         std::vector<DeviceAccessProblem> problems = {});
   static std::shared_ptr<AspiDevice> device(uint8_t adapter, uint8_t target);
   static int adapterCount();
+  // The CD devices found but not usable by this user, in the order found.
+  static std::vector<DeviceAccessProblem> accessProblems();
+
+  // AspiDevice::claim and release of the device at (adapter, target), in turn with its
+  // requests. A missing device cannot be claimed.
+  static std::string claim(uint8_t adapter, uint8_t target);
+  static void release(uint8_t adapter, uint8_t target);
 };
 
 }  // namespace qv::aspi

@@ -1,3 +1,4 @@
+#include <QtGlobal>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -50,6 +51,7 @@ struct Slot {
 struct Table {
   std::mutex lock;
   std::vector<Slot> slots;
+  std::vector<DeviceAccessProblem> problems;
   bool open = false;
 };
 
@@ -77,7 +79,10 @@ uint8_t execute(SRB_ExecSCSICmd& r) {
     r.hostStatus = HASTAT_OK;
     r.targetStatus = STATUS_GOOD;
     std::fill(std::begin(r.sense), std::end(r.sense), 0);
+    r.errorText.clear();
     slot.device->execute(r);
+    // Read while the device is still ours: the next request clears it.
+    if (r.status != SS_COMP) r.errorText = slot.device->lastErrorText();
   }
   if (r.event && (r.flags & SRB_EVENT_NOTIFY)) r.event->set();
   return r.status;
@@ -105,7 +110,11 @@ bool AspiBus::open() {
     std::lock_guard g(t.lock);
     if (t.open) return !t.slots.empty();
   }
-  setDevices(discoverDevices());
+  DiscoveredDevices found = discoverDevices();
+  // Devices left out are named where a user starting from a terminal looks first; the
+  // start-up message repeats them when nothing usable remains.
+  for (const DeviceAccessProblem& p : found.problems) qWarning("%s", describe(p).c_str());
+  setDevices(std::move(found.devices), std::move(found.problems));
   return adapterCount() > 0;
 }
 
@@ -113,6 +122,7 @@ void AspiBus::close() {
   Table& t = table();
   std::lock_guard g(t.lock);
   t.slots.clear();
+  t.problems.clear();
   t.open = false;
 }
 
@@ -122,12 +132,34 @@ bool AspiBus::isOpen() {
   return t.open;
 }
 
-void AspiBus::setDevices(std::vector<std::shared_ptr<AspiDevice>> devices) {
+void AspiBus::setDevices(std::vector<std::shared_ptr<AspiDevice>> devices,
+                         std::vector<DeviceAccessProblem> problems) {
   Table& t = table();
   std::lock_guard g(t.lock);
   t.slots.clear();
   for (auto& d : devices) t.slots.push_back(Slot{std::move(d)});
+  t.problems = std::move(problems);
   t.open = true;
+}
+
+std::vector<DeviceAccessProblem> AspiBus::accessProblems() {
+  Table& t = table();
+  std::lock_guard g(t.lock);
+  return t.problems;
+}
+
+std::string AspiBus::claim(uint8_t adapter, uint8_t target) {
+  Slot slot;
+  if (!findSlot(adapter, target, slot) || !slot.device) return "no such device";
+  std::lock_guard g(*slot.lock);
+  return slot.device->claim();
+}
+
+void AspiBus::release(uint8_t adapter, uint8_t target) {
+  Slot slot;
+  if (!findSlot(adapter, target, slot) || !slot.device) return;
+  std::lock_guard g(*slot.lock);
+  slot.device->release();
 }
 
 std::shared_ptr<AspiDevice> AspiBus::device(uint8_t adapter, uint8_t target) {

@@ -1,6 +1,7 @@
 #include "platform/aspi/discovery.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QtGlobal>
 #include <algorithm>
@@ -12,7 +13,9 @@ namespace qv::aspi {
 
 namespace {
 
-// /dev/<prefix>N in numeric order (sr2 before sr10).
+constexpr char kCdPeripheralType = '5';
+
+// /dev/<prefix>N in numeric order.
 std::vector<std::string> deviceNodes(const QString& prefix) {
   const QRegularExpression re("^" + prefix + "(\\d+)$");
   std::vector<std::pair<int, std::string>> found;
@@ -26,29 +29,71 @@ std::vector<std::string> deviceNodes(const QString& prefix) {
   return out;
 }
 
-std::vector<std::shared_ptr<AspiDevice>> openAll(const std::vector<std::string>& nodes) {
-  std::vector<std::shared_ptr<AspiDevice>> out;
-  for (const auto& node : nodes)
-    if (auto d = SgDevice::open(node)) out.push_back(d);
+// A generic node also stands for disks and scanners; sysfs tells its peripheral type.
+// A node whose type cannot be read is kept: the bus scan passes over non-CD devices.
+bool isCdGenericNode(const std::string& path) {
+  const QString name = QString::fromStdString(path).section('/', -1);
+  QFile type("/sys/class/scsi_generic/" + name + "/device/type");
+  if (!type.open(QIODevice::ReadOnly)) return true;
+  return type.readAll().trimmed() == QByteArray(1, kCdPeripheralType);
+}
+
+struct Opened {
+  std::vector<std::shared_ptr<AspiDevice>> devices;
+  std::vector<DeviceAccessProblem> problems;
+};
+
+Opened openAll(const std::vector<std::string>& nodes, const std::shared_ptr<SgSystem>& system) {
+  Opened out;
+  for (const auto& node : nodes) {
+    DeviceAccessProblem problem;
+    if (auto d = SgDevice::open(node, system, &problem)) {
+      out.devices.push_back(d);
+    } else if (isAccessProblem(problem.error)) {
+      out.problems.push_back(problem);
+    }
+  }
   return out;
 }
 
 }  // namespace
 
-std::vector<std::shared_ptr<AspiDevice>> discoverDevices() {
-  std::vector<std::shared_ptr<AspiDevice>> devices;
+CdDeviceNodes listCdDeviceNodes() {
+  CdDeviceNodes nodes;
+  nodes.sr = deviceNodes("sr");
+  for (const std::string& sg : deviceNodes("sg"))
+    if (isCdGenericNode(sg)) nodes.sg.push_back(sg);
+  return nodes;
+}
+
+DiscoveredDevices discoverLinuxDevices(const CdDeviceNodes& nodes, const std::shared_ptr<SgSystem>& system) {
+  Opened cd = openAll(nodes.sr, system);
+  if (cd.devices.empty()) {
+    Opened generic = openAll(nodes.sg, system);
+    cd.devices = std::move(generic.devices);
+    if (nodes.sr.empty()) cd.problems = std::move(generic.problems);
+  }
+  return DiscoveredDevices{std::move(cd.devices), std::move(cd.problems)};
+}
+
+DiscoveredDevices discoverDevices() {
+  DiscoveredDevices found;
   const QString folders = qEnvironmentVariable("QUORVANE_VIRTUAL_RECORDER");
   for (const QString& folder : folders.split(':', Qt::SkipEmptyParts)) {
     QString error;
-    if (auto r = VirtualRecorder::open(folder, &error)) devices.push_back(r);
-    else qWarning("virtual recorder %s: %s", qPrintable(folder), qPrintable(error));
+    if (auto r = VirtualRecorder::open(folder, &error)) {
+      found.devices.push_back(r);
+    } else {
+      DeviceAccessProblem problem;
+      problem.path = folder.toStdString();
+      problem.reason = "virtual recorder: " + error.toStdString();
+      found.problems.push_back(problem);
+    }
   }
-  // The generic SCSI nodes also list disks; they serve only where no CD node can be
-  // opened (older kernels, unusual permissions). Bus scanning skips non-CD devices.
-  auto real = openAll(deviceNodes("sr"));
-  if (real.empty()) real = openAll(deviceNodes("sg"));
-  devices.insert(devices.end(), real.begin(), real.end());
-  return devices;
+  DiscoveredDevices local = discoverLinuxDevices(listCdDeviceNodes(), linuxSgSystem());
+  found.devices.insert(found.devices.end(), local.devices.begin(), local.devices.end());
+  found.problems.insert(found.problems.end(), local.problems.begin(), local.problems.end());
+  return found;
 }
 
 }  // namespace qv::aspi

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/aspi/cdb.h"
 #include "platform/aspi/virtual/cue_image.h"
 #include "platform/aspi/virtual/disc_export.h"
 #include "platform/aspi/virtual/disc_information.h"
@@ -31,18 +32,6 @@ QString originOf(const RecorderConfig& c) {
     case RecorderConfig::Medium::Image: return "image:" + c.image;
   }
   return "none";
-}
-
-// The CDB length each opcode group needs.
-int cdbLengthOf(uint8_t opcode) {
-  switch (opcode >> 5) {
-    case 0: return 6;
-    case 1:
-    case 2: return 10;
-    case 4: return 16;
-    case 5: return 12;
-    default: return 0;
-  }
 }
 
 void placeAscii(std::vector<uint8_t>& b, size_t at, size_t width, const QString& text) {
@@ -191,9 +180,9 @@ void VirtualRecorder::execute(SRB_ExecSCSICmd& r) {
   uint32_t allocation = 0;
   std::chrono::microseconds delay{0};
   ScsiReply reply;
+  // Like a picky USB bridge, the recorder takes a CDB only in its group's length.
   const int needed = cdbLengthOf(opcode);
-  const bool lengthOk = opcode == 0x1E ? (r.cdbLength == 6 || r.cdbLength == 12)
-                                       : (needed != 0 && r.cdbLength >= needed && r.cdbLength <= 16);
+  const bool lengthOk = needed != 0 && r.cdbLength == needed;
   if (!lengthOk) {
     reply = needed == 0 ? ScsiReply::sense(0x05, 0x20, 0x00) : invalidField();
     reply.note = QString("CDB length %1").arg(r.cdbLength);

@@ -378,7 +378,7 @@ class MasterWindowTest : public QObject {
   // drive order file is written empty.
   void startsWithoutDevices() {
     qv::aspi::AspiBus::setDevices({});
-    qv::test::dialogs().expect("ASPI Manager (wnaspi32.dll) not found.  ASPI Interface disabled.");
+    qv::test::dialogs().expectContaining("No CD drive was found.");
     InitializeASPI();
     QCOMPARE(qv::test::dialogs().pending(), size_t(0));
     QCOMPARE(ReaderList.Count(), 0);

@@ -359,6 +359,34 @@ TEST_F(BurnJobTest, RefusalsComeBeforeAnyCommand) {
   }
 }
 
+// The recorder is held from the job's first command to its end handler; one that
+// another program holds, or whose disc is mounted, is refused before any command.
+TEST_F(BurnJobTest, TheRecorderIsHeldForTheWholeJob) {
+  tracks.push_back(sheetTrack("Audio", 2352, 300, 150));
+  recorder->refuseClaim = QStringLiteral("/dev/sr0: the disc is mounted; unmount it.");
+  dialogs().expect(recorder->refuseClaim);
+  EXPECT_EQ(run(), TBurnJob::StartResult::Refused);
+  EXPECT_EQ(dialogs().pending(), 0u);
+  EXPECT_TRUE(recorder->commands().empty());
+
+  recorder->refuseClaim.clear();
+  tracks.clear();
+  tracks.push_back(makeTrack(file("a.pcm", 1, 300 * 2352), "Audio", 2352, 0, 300 * 2352, 150));
+  make();
+  ASSERT_EQ(run(), TBurnJob::StartResult::Started);
+  EXPECT_EQ(lastLine(), QStringLiteral("Recording complete"));
+  EXPECT_EQ(recorder->claims(), 0);
+  EXPECT_EQ(recorder->commandsAtRelease(), recorder->commands().size());  // after the eject
+  EXPECT_EQ(recorder->commands().back(), "START STOP Eject");
+
+  recorder = std::make_shared<MemoryRecorder>();
+  recorder->noDisc = true;
+  make();
+  dialogs().expect("Test Unit Ready failed - Please make sure CD is in drive");
+  EXPECT_EQ(run(), TBurnJob::StartResult::NoDisc);
+  EXPECT_EQ(recorder->claims(), 0);
+}
+
 TEST(ParseWriteSpeed, ListEntriesMaxAndTimesInAnyCase) {
   const TSpeedList speeds = {{"Max", 65535}, {"16x", 2816}, {"4x", 705}};
   struct Case {

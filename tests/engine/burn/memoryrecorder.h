@@ -31,6 +31,28 @@ class MemoryRecorder : public BurnCommands, public std::enable_shared_from_this<
   std::function<void(int)> onWrite;        // runs inside each WRITE
   bool failSetWriteParams = false;
 
+  QString refuseClaim;                     // why Claim fails; empty: it succeeds
+
+  QString Claim() override {
+    std::lock_guard lock(lock_);
+    if (refuseClaim.isEmpty()) ++claims_;
+    return refuseClaim;
+  }
+  void Release() override {
+    std::lock_guard lock(lock_);
+    if (claims_ > 0) --claims_;
+    commandsAtRelease_ = commands_.size();
+  }
+  // Claims not yet released, and how many commands had been sent at the last release.
+  int claims() const {
+    std::lock_guard lock(lock_);
+    return claims_;
+  }
+  size_t commandsAtRelease() const {
+    std::lock_guard lock(lock_);
+    return commandsAtRelease_;
+  }
+
   bool TestUnitReady() override { return log("TUR"), noDisc; }
   bool StartStopUnit(const QString& action) override { return log("START STOP " + action.toStdString()), false; }
   bool AllowMediumRemoval() override { return log("ALLOW"), false; }
@@ -135,6 +157,8 @@ class MemoryRecorder : public BurnCommands, public std::enable_shared_from_this<
   }
 
   mutable std::mutex lock_;
+  int claims_ = 0;
+  size_t commandsAtRelease_ = 0;
   std::vector<std::string> commands_;
   std::vector<WrittenPacket> writes_;
   std::vector<uint8_t> cueSheet_;

@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 
+#include "engine/scsi/deviceaccess.h"
+#include "engine/scsi/devicelayer.h"
+#include "platform/aspi/discovery.h"
 #include "tests/engine/scsi/fake_recorder.h"
+#include "tests/platform/aspi/fake_sg.h"
 #include "tests/engine/scsi/sleep_recorder.h"
 #include "tests/support/test_env.h"
 
@@ -135,11 +141,83 @@ TEST_F(Discovery, ReaderOnly) {
 
 TEST_F(Discovery, NoDevicesAtAll) {
   qv::aspi::AspiBus::setDevices({});
-  qv::test::dialogs().expect(QStringLiteral("ASPI Manager (wnaspi32.dll) not found.  ASPI Interface disabled."));
+  qv::test::dialogs().expect(QStringLiteral(
+      "No CD drive was found.\n\nTo burn without a drive, set QUORVANE_VIRTUAL_RECORDER to a folder before "
+      "starting the program: a virtual recorder then keeps its disc in that folder as an image file."));
   InitializeASPI();
   EXPECT_EQ(ReaderList.Count(), 0);
   EXPECT_EQ(RecorderList.Count(), 0);
   EXPECT_EQ(qv::test::dialogs().shown().at(0).type, qv::MsgType::Error);
+  EXPECT_EQ(qv::test::dialogs().pending(), 0u);
+}
+
+// Each way a Linux CD device can refuse this user: what discovery lists, and what the
+// user reads at start-up (nothing usable left) or in the device information window
+// (another drive works).
+TEST_F(Discovery, DevicesThisUserCannotOpen) {
+  const QString advice = QStringLiteral(". Add your user to the group \"cdrom\" (then log in again) or give it "
+                                        "access through the device's ACL.");
+  const struct {
+    int error;
+    bool mounted;
+    QString line;  // empty: nothing to report
+  } cases[] = {
+      {EACCES, false, "/dev/sr0: Permission denied" + advice},
+      {EPERM, false, "/dev/sr0: Operation not permitted" + advice},
+      {EROFS, false, "/dev/sr0: Read-only file system. The system lets this device be opened only for reading."},
+      {ENOENT, false, QString()},
+      {EBUSY, false, "/dev/sr0: in use by another program."},
+      {EBUSY, true, "/dev/sr0: the disc is mounted; unmount it."},
+      {ENOMEDIUM, false, "/dev/sr0: No medium found. Insert a disc, or check the drive's connection."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::strerror(c.error));
+    auto fake = std::make_shared<qv::test::FakeSg>();
+    fake->openErrno["/dev/sr0"] = c.error;
+    fake->mounted["/dev/sr0"] = c.mounted;
+
+    // Alone, the device leaves nothing usable: the start-up box names it.
+    auto found = qv::aspi::discoverLinuxDevices({{"/dev/sr0"}, {}}, fake);
+    qv::aspi::AspiBus::setDevices(found.devices, found.problems);
+    qv::test::dialogs().clear();
+    qv::test::dialogs().expect(c.line.isEmpty() ? NoUsableDriveText({}) : "No CD drive can be used:\n\n" + c.line);
+    InitializeASPI();
+    EXPECT_EQ(ReaderList.Count(), 0);
+    EXPECT_EQ(qv::test::dialogs().pending(), 0u);
+    FinalizeASPI();
+
+    // Beside a drive that opens, it stays out of the lists without a box, and the
+    // device information window has its line.
+    found = qv::aspi::discoverLinuxDevices({{"/dev/sr0", "/dev/sr1"}, {}}, fake);
+    qv::aspi::AspiBus::setDevices(found.devices, found.problems);
+    qv::test::dialogs().clear();
+    InitializeASPI();
+    EXPECT_TRUE(qv::test::dialogs().shown().empty());
+    ASSERT_EQ(ReaderList.Count(), 1);
+    EXPECT_EQ(ReaderList.Strings(0), QStringLiteral("00:00  LINUX SG FAKE DRIVE 1.00"));
+    EXPECT_EQ(RecorderList.Count(), 0);
+    EXPECT_EQ(DeviceAccessLines(), c.line.isEmpty() ? QStringList() : QStringList{c.line});
+    FinalizeASPI();
+  }
+}
+
+TEST_F(Discovery, SeveralRefusedDevicesAreEachNamed) {
+  std::vector<qv::aspi::DeviceAccessProblem> problems(2);
+  problems[0].path = "/dev/sr0";
+  problems[0].error = EACCES;
+  problems[0].group = "optical";
+  problems[1].path = "/home/me/vr";
+  problems[1].reason = "virtual recorder: the folder cannot be created";
+  EXPECT_EQ(NoUsableDriveText(problems),
+            QStringLiteral("No CD drive can be used:\n\n/dev/sr0: Permission denied. Add your user to the group "
+                           "\"optical\" (then log in again) or give it access through the device's ACL.\n"
+                           "/home/me/vr: virtual recorder: the folder cannot be created"));
+}
+
+TEST(DeviceLayer, NamesTheLinuxPassThrough) {
+  EXPECT_EQ(DeviceLayerInfo().Name, QStringLiteral("Linux SG_IO"));
+  EXPECT_EQ(SgDriverVersion("30536\t3.5.36 [20140603]\n"), QStringLiteral("3.5.36"));
+  EXPECT_EQ(SgDriverVersion(""), QStringLiteral("Not available"));
 }
 
 TEST_F(Discovery, OnlyOtherDeviceTypes) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/aspi/aspi.h"
@@ -83,6 +84,9 @@ class FakeDrive : public aspi::AspiDevice {
   }
 
   std::string location() const override { return "fake"; }
+  // What a failure the drive itself did not report reads like (the transport's words).
+  std::string errorText;
+  std::string lastErrorText() const override { return errorText; }
 
   static void apply(SRB_ExecSCSICmd& r, const Answer& a) {
     r.status = a.status;

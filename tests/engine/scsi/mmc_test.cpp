@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/scsi/modepage.h"
+#include "platform/aspi/cdb.h"
 #include "tests/engine/scsi/fake_drive.h"
 #include "tests/engine/scsi/sleep_recorder.h"
 #include "tests/support/test_env.h"
@@ -90,8 +91,9 @@ TEST_F(Mmc, EveryCommandBuildsItsCdb) {
       {"START", [](Mmc&) { return StartStopUnit(0, 0, "Start"); }, {0x1B, 0, 0, 0, 1, 0}, kNone, 0},
       {"EJECT", [](Mmc&) { return StartStopUnit(0, 0, "Eject"); }, {0x1B, 0, 0, 0, 2, 0}, kNone, 0},
       {"LOAD", [](Mmc&) { return StartStopUnit(0, 0, "Load"); }, {0x1B, 0, 0, 0, 3, 0}, kNone, 0},
+      // A group 0 command: six bytes, whatever length the CDB buffer has.
       {"PREVENT ALLOW MEDIUM REMOVAL", [](Mmc&) { return AllowMediumRemoval(0, 0); },
-       {0x1E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, kNone, 0},
+       {0x1E, 0, 0, 0, 0, 0}, kNone, 0},
       {"WRITE(10) in the pregap",
        [](Mmc& t) { return Write10(0, 0, TPacket{packetData, 27 * 2352, 27, -150}, t.status); },
        {0x2A, 0, 0xFF, 0xFF, 0xFF, 0x6A, 0, 0x00, 0x1B, 0}, kOut, 27 * 2352},
@@ -108,7 +110,7 @@ TEST_F(Mmc, EveryCommandBuildsItsCdb) {
       {"SEND OPC INFORMATION", [](Mmc& t) { return SendOPCInformation(0, 0, t.status); },
        {0x54, 0x01, 0, 0, 0, 0, 0, 0, 0, 0}, kNone, 0},
       {"MODE SELECT", [&](Mmc&) { return SetWriteParams(recorder, 2, "Audio", "CD-DA or CD-ROM", false, false); },
-       {0x55, 0x10, 0, 0, 0, 0, 0, 0x00, 0x3C, 0}, kOut, 155},
+       {0x55, 0x10, 0, 0, 0, 0, 0, 0x00, 0x3C, 0}, kOut, 0x3C},  // the list announced, not the 155-byte buffer
       {"MODE SENSE", [](Mmc& t) { return ModeSense10(0, 0, 0x80, 0x2A, t.buffer, 255, t.status); },
        {0x5A, 0, 0xAA, 0, 0, 0, 0, 0x00, 0xFF, 0}, kIn, 255},
       {"MODE SENSE current values", [](Mmc& t) { return GetModePage(0, 0, 0x00, 0x05, t.buffer, 255); },
@@ -119,8 +121,9 @@ TEST_F(Mmc, EveryCommandBuildsItsCdb) {
        {0x5D, 0, 0, 0, 0, 0, 0, 0x00, 0x30, 0}, kOut, 48},
       {"SET CD SPEED", [](Mmc& t) { return SetCDSpeed(0, 0, 65535, 8 * 176, t.status); },
        {0xBB, 0, 0xFF, 0xFF, 0x05, 0x80, 0, 0, 0, 0, 0, 0}, kNone, 0},
-      {"READ CD", [](Mmc& t) { return ReadCD(0, 0, "Mode1", false, 0x02, 16, 2, t.buffer, 2 * 2048, t.status); },
-       {0xBE, 0, 0, 0, 0, 0x10, 0, 0x00, 0x02, 0x10, 0x02, 0}, kIn, 2 * 2048},
+      // User data and the Q sub-channel; a buffer larger than that is not offered whole.
+      {"READ CD", [](Mmc& t) { return ReadCD(0, 0, "Mode1", false, 0x02, 16, 2, t.buffer, 2 * 2352, t.status); },
+       {0xBE, 0, 0, 0, 0, 0x10, 0, 0x00, 0x02, 0x10, 0x02, 0}, kIn, 2 * (2048 + 16)},
   };
   for (const CdbCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,10 +132,41 @@ TEST_F(Mmc, EveryCommandBuildsItsCdb) {
     const auto sent = only();
     EXPECT_EQ(sent.cdb, c.cdb);
     EXPECT_EQ(sent.cdbLength, c.cdb.size());
+    EXPECT_EQ(sent.cdbLength, qv::aspi::cdbLengthOf(c.cdb[0]));
     EXPECT_EQ(sent.flags, c.flags);
     EXPECT_EQ(sent.dataLength, c.dataLength);
   }
   EXPECT_TRUE(clock.sleeps().empty());
+}
+
+// The bytes a READ CD brings per sector, by what it selects; a buffer too small for
+// them is refused before the drive hears of it, with the reason in the status.
+TEST_F(Mmc, ReadCdTransferFitsTheSectors) {
+  struct Case {
+    const char* mode;
+    bool raw;
+    uint8_t subChannel;
+    uint32_t bytes;
+  };
+  const Case cases[] = {
+      {"Audio", false, 0x00, 2352}, {"Audio", false, 0x01, 2448}, {"Mode1", false, 0x00, 2048},
+      {"Mode1", true, 0x00, 2352},  {"Mode2", false, 0x00, 2336}, {"Mode2", true, 0x04, 2448},
+      {"Mode1", false, 0x02, 2064},
+  };
+  Bytes room(2 * (2352 + 96));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + (c.raw ? " raw" : "") + " sub " + std::to_string(c.subChannel));
+    drive->clearSent();
+    EXPECT_FALSE(ReadCD(0, 0, c.mode, c.raw, c.subChannel, 0, 2, room.data(), uint32_t(room.size()), status));
+    EXPECT_EQ(only().dataLength, 2 * c.bytes);
+    drive->clearSent();
+    EXPECT_TRUE(ReadCD(0, 0, c.mode, c.raw, c.subChannel, 0, 2, room.data(), 2 * c.bytes - 1, status));
+    EXPECT_TRUE(drive->sent().empty());
+    EXPECT_EQ(status.AspiStatus, SS_INVALID_SRB);
+    EXPECT_EQ(ASPIErrorText(status), QStringLiteral("READ CD of 2 sectors needs %1 bytes; the buffer holds %2")
+                                         .arg(2 * c.bytes)
+                                         .arg(2 * c.bytes - 1));
+  }
 }
 
 struct TriesCase {
@@ -247,16 +281,19 @@ TEST_F(Mmc, ReadCdSelectsWhatToReturn) {
       {"Audio", false, 0x10}, {"Audio", true, 0x10}, {"Mode1", false, 0x10},
       {"Mode1", true, 0xF8},  {"Mode2", false, 0x58}, {"Mode2", true, 0xF8},
   };
+  // Room for 1234h sectors of the largest kind with raw sub-channel, and one byte more.
+  const uint32_t length = 0x1234 * (2352 + 96);
+  Bytes big(length + 1);
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + (c.raw ? " raw" : ""));
     drive->clearSent();
-    std::fill(std::begin(buffer), std::end(buffer), 0xEE);
-    EXPECT_FALSE(ReadCD(0, 0, c.mode, c.raw, 0x01, 0x01020304, 0x1234, buffer, 2352, status));
+    std::fill(big.begin(), big.end(), 0xEE);
+    EXPECT_FALSE(ReadCD(0, 0, c.mode, c.raw, 0x01, 0x01020304, 0x1234, big.data(), length, status));
     const auto sent = only();
     EXPECT_EQ(sent.cdb, (Bytes{0xBE, 0, 0x01, 0x02, 0x03, 0x04, 0, 0x12, 0x34, c.byte9, 0x01, 0}));
-    EXPECT_EQ(buffer[0], 0);
-    EXPECT_EQ(buffer[2351], 0);
-    EXPECT_EQ(buffer[2352], 0xEE);
+    EXPECT_EQ(big[0], 0);
+    EXPECT_EQ(big[length - 1], 0);
+    EXPECT_EQ(big[length], 0xEE);
   }
 }
 
@@ -352,12 +389,16 @@ TEST_F(Mmc, GetModePageWarnsAboutLargeBuffers) {
   EXPECT_EQ(only().dataLength, 256u);
 }
 
-// What SetWriteParams sent as the parameter list.
+// What SetWriteParams sent as the parameter list: the header and the page, exactly the
+// length its CDB announces.
 Bytes sentList(FakeDrive& drive) {
   auto sent = drive.sent();
   EXPECT_EQ(sent.size(), 1u);
   if (sent.empty()) return Bytes(155, 0);
-  EXPECT_EQ(sent[0].out.size(), 155u);
+  const Bytes& cdb = sent[0].cdb;
+  const size_t announced = size_t(cdb.at(7) << 8 | cdb.at(8));
+  EXPECT_EQ(sent[0].out.size(), announced);
+  EXPECT_EQ(announced, size_t(8 + 2 + sent[0].out.at(9)));
   return sent[0].out;
 }
 
@@ -397,7 +438,7 @@ TEST_F(Mmc, WriteParametersPage) {
     EXPECT_EQ(Bytes(page + 10, page + 14), Bytes(4, 0));
     EXPECT_EQ(page[14], 0x01);  // the drive's own high byte of the pause
     EXPECT_EQ(page[15], 150);
-    EXPECT_EQ(Bytes(page + 16, list.data() + list.size()), Bytes(155 - 24, 0));
+    EXPECT_EQ(Bytes(page + 16, list.data() + list.size()), Bytes(list.size() - 24, 0));
   }
 }
 

@@ -53,6 +53,25 @@ TEST_F(ScsiExec, ARequestToAnAbsentTargetFailsAtOnce) {
   EXPECT_TRUE(clock.sleeps().empty());
 }
 
+// A request the drive never saw fails once, in the transport's own words, which reach
+// the log unchanged; a request the drive answers carries no such text.
+TEST_F(ScsiExec, ATransportFailureKeepsItsOwnWords) {
+  const std::string why = "no write access to /dev/sr0 (group cdrom): Operation not permitted";
+  drive->errorText = why;
+  drive->script = {Answer{SS_ERR, HASTAT_OK, STATUS_GOOD}};
+  SRB_ExecSCSICmd r = testUnitReady();
+  TSCSIStatus status;
+  EXPECT_TRUE(ExecSCSICommandWithRetry(r, status));
+  EXPECT_EQ(drive->sentCount(), 1u);
+  EXPECT_EQ(status.TransportError, QString::fromStdString(why));
+  EXPECT_EQ(ASPIErrorText(status), QString::fromStdString(why));
+
+  SRB_ExecSCSICmd again = testUnitReady();
+  EXPECT_FALSE(ExecSCSICommandWithRetry(again, status));
+  EXPECT_TRUE(status.TransportError.isEmpty());
+  EXPECT_TRUE(again.errorText.empty());
+}
+
 struct RetryCase {
   const char* name;
   Answer fault;

@@ -427,7 +427,7 @@ TEST(VirtualRecorderImage, BadSheetsAreRefusedWithTheLine) {
 TEST(VirtualRecorderDiscovery, VirtualRecordersComeFirstInOrder) {
   const QString a = tempDir() + "first", b = tempDir() + "second";
   qputenv("QUORVANE_VIRTUAL_RECORDER", (a + ":" + b).toUtf8());
-  const auto devices = qv::aspi::discoverDevices();
+  const auto devices = qv::aspi::discoverDevices().devices;
   ASSERT_GE(devices.size(), 2u);
   EXPECT_EQ(devices[0]->location(), QDir(a).absolutePath().toStdString());
   EXPECT_EQ(devices[1]->location(), QDir(b).absolutePath().toStdString());

@@ -275,8 +275,10 @@ TEST(VirtualRecorderState, EjectLoadPreventAndRestart) {
   const QString folder = tempDir() + "tray";
   auto recorder = makeRecorder(QString(), folder);
   EXPECT_TRUE(send(kTestUnitReady).good());
-  // Prevent arrives with a CDB length of 12 from the engine, 6 from others.
-  ASSERT_TRUE(send({0x1E, 0, 0, 0, 0x01, 0, 0, 0, 0, 0, 0, 0}).good());
+  // Prevent is a 6-byte command; any other CDB length is refused.
+  EXPECT_TRUE(send({0x1E, 0, 0, 0, 0x01, 0, 0, 0, 0, 0, 0, 0}).sense(0x05, 0x24, 0x00));
+  EXPECT_FALSE(recorder->mediumRemovalPrevented());
+  ASSERT_TRUE(send({0x1E, 0, 0, 0, 0x01, 0}).good());
   EXPECT_TRUE(recorder->mediumRemovalPrevented());
   EXPECT_TRUE(send({0x1B, 0, 0, 0, 0x02, 0}).sense(0x05, 0x53, 0x02));
   EXPECT_TRUE(send({0x1E, 0, 0, 0, 0x00, 0, 0, 0, 0, 0}).sense(0x05, 0x24, 0x00));  // length 10
