@@ -19,6 +19,11 @@ std::optional<uint8_t> TrackDataForm(const QString& mode, int32_t bytesPerSector
     if (error) *error = QStringLiteral("Illegal BPS detected for Mode 2 track");
     return std::nullopt;
   }
+  // Audio is 2352 bytes a sector, whatever method writes it.
+  if (mode == QLatin1String("Audio") && bytesPerSector != 2352) {
+    if (error) *error = QStringLiteral("Illegal BPS detected for Audio track");
+    return std::nullopt;
+  }
   return 0x00;
 }
 
