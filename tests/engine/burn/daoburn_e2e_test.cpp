@@ -101,8 +101,11 @@ TEST_F(DaoBurnTest, MixedLayoutBurnsRawWithAQStreamAndTocThatMatchTheLayout) {
 
   exportAndJudge();
   const QByteArray bin = readAll(folder + "disc.bin");
-  for (int i = 0; i < model.Count(); ++i)
-    if (model.Track(i)->Mode == "Audio") expectAudio(bin, *model.Track(i), starts[size_t(i)]);
+  ASSERT_EQ(cueStarts().size(), starts.size());
+  for (int i = 0; i < model.Count(); ++i) {
+    EXPECT_EQ(cueStarts()[size_t(i)], starts[size_t(i)] + 150);
+    if (model.Track(i)->Mode == "Audio") expectAudio(bin, *model.Track(i), starts[size_t(i)] + 150);
+  }
   expectIsoBack();
 
   // Every frame's Q, from the lead-in start to the last lead-out frame.
@@ -145,15 +148,17 @@ TEST_F(DaoBurnTest, MixedLayoutBurnsRawWithAQStreamAndTocThatMatchTheLayout) {
 
 TEST_F(DaoBurnTest, IndexZeroPartsCountDownOnceAndIndexesAreBcd) {
   // One audio track whose file holds a 100-sector INDEX 00 part behind a 150-sector
-  // pregap, and indexes 1 and 10.
+  // pregap, then indexes 1 to 9 of 30 sectors each and index 10.
   const QString pcm = tempDir() + "indexed.pcm";
   ASSERT_TRUE(writeFile(pcm, patternBytes(4, 700 * 2352)));
   auto t = makeTrack(pcm, "Audio", 2352, 0, 700 * 2352, 150);
   t->HasIndex00 = true;
-  t->IndexCount = 3;
+  t->IndexCount = 11;
   t->Indexes[0] = TTrackIndex{0, 0, 100, 0};
-  t->Indexes[1] = TTrackIndex{1, 100, 300, 100 * 2352};
-  t->Indexes[2] = TTrackIndex{10, 400, 300, 400 * 2352};
+  for (int i = 1; i <= 10; ++i) {
+    const int32_t start = 100 + (i - 1) * 30;
+    t->Indexes[size_t(i)] = TTrackIndex{i, start, i == 10 ? 700 - start : 30, int64_t(start) * 2352};
+  }
   model.AddTrack(std::move(t));
   openRecorder("dao_burn_indexes", kFastRecorder);
   makeJob(kMethodDAO);
@@ -177,8 +182,10 @@ TEST_F(DaoBurnTest, IndexZeroPartsCountDownOnceAndIndexesAreBcd) {
   }
   EXPECT_EQ(q(100)[2], 0x01);
   EXPECT_EQ(bcdFrames(q(100) + 3), 0);
-  EXPECT_EQ(q(400)[2], 0x10);  // INDEX 10 in BCD
-  EXPECT_EQ(bcdFrames(q(400) + 3), 300);
+  EXPECT_EQ(q(130)[2], 0x02);
+  EXPECT_EQ(q(369)[2], 0x09);
+  EXPECT_EQ(q(370)[2], 0x10);  // INDEX 10 in BCD
+  EXPECT_EQ(bcdFrames(q(370) + 3), 270);
 }
 
 TEST_F(DaoBurnTest, CompleteDiscCancelAndWriteErrorEndTheJobWithoutAHang) {
@@ -224,9 +231,15 @@ TEST_F(DaoBurnTest, CompleteDiscCancelAndWriteErrorEndTheJobWithoutAHang) {
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(60));
     const QStringList log = status.Log();
     EXPECT_EQ(lastLine(), c.last) << log.join("\n").toStdString();
-    if (c.line) EXPECT_EQ(log.filter(c.line).size(), 1) << log.join("\n").toStdString();
-    if (c.cancel || c.badLba) EXPECT_TRUE(log.contains("Thread1: Thread 2 has terminated"));
-    if (c.cancel) EXPECT_FALSE(log.contains("Recording aborted due to error"));
+    if (c.line) {
+      EXPECT_EQ(log.filter(c.line).size(), 1) << log.join("\n").toStdString();
+    }
+    if (c.cancel || c.badLba) {
+      EXPECT_TRUE(log.contains("Thread1: Thread 2 has terminated"));
+    }
+    if (c.cancel) {
+      EXPECT_FALSE(log.contains("Recording aborted due to error"));
+    }
   }
 }
 

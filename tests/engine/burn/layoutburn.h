@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include "engine/model/layoutmodel.h"
 #include "engine/record/burnjob.h"
@@ -118,9 +119,22 @@ class LayoutBurnTest : public ::testing::Test {
     ASSERT_TRUE(run("bchunk", {folder + "disc.bin", folder + "disc.cue", folder + "bchunk/track"}));
   }
 
-  // The audio of track `t` on the exported disc from `lba` on equals its source,
-  // zero-padded to whole sectors.
-  void expectAudio(const QByteArray& disc, const TTrackImageData& t, int32_t lba) {
+  // Where each track's INDEX 01 lies in the exported disc.bin, in sectors, as its cue
+  // sheet says (sessions follow each other there without the gap between them).
+  std::vector<int32_t> cueStarts() const {
+    std::vector<int32_t> starts;
+    static const QRegularExpression index01(QStringLiteral("INDEX 01 (\\d+):(\\d+):(\\d+)"));
+    auto it = index01.globalMatch(QString::fromUtf8(readAll(folder + "disc.cue")));
+    while (it.hasNext()) {
+      const auto m = it.next();
+      starts.push_back((m.captured(1).toInt() * 60 + m.captured(2).toInt()) * 75 + m.captured(3).toInt());
+    }
+    return starts;
+  }
+
+  // The audio of track `t` in the exported disc.bin from sector `at` on equals its
+  // source, zero-padded to whole sectors.
+  void expectAudio(const QByteArray& disc, const TTrackImageData& t, int32_t at) {
     SCOPED_TRACE(t.FileName.toStdString());
     QByteArray want(qsizetype(t.Sectors) * 2352, '\0');
     if (t.FileName.endsWith(".mp3", Qt::CaseInsensitive)) {
@@ -129,7 +143,7 @@ class LayoutBurnTest : public ::testing::Test {
       const QByteArray file = readAll(t.FileName).mid(qsizetype(t.FileOffset), qsizetype(t.Bytes));
       std::copy(file.begin(), file.end(), want.begin());
     }
-    EXPECT_TRUE(disc.mid(qsizetype(lba + 150) * 2352, want.size()) == want) << "audio differs at " << lba;
+    EXPECT_TRUE(disc.mid(qsizetype(at) * 2352, want.size()) == want) << "audio differs at sector " << at;
   }
 
   // The data track, cut back to 2048-byte sectors by bchunk, is the source image, and a

@@ -40,11 +40,14 @@ TEST_F(SaoBurnTest, MixedLayoutBurnsToADiscTheJudgesAccept) {
   exportAndJudge();
   // Each track's audio from its INDEX 01 on equals its source.
   const QByteArray disc = readAll(folder + "disc.bin");
+  const std::vector<int32_t> starts = cueStarts();
+  ASSERT_EQ(int(starts.size()), model.Count());
   int32_t lba = -150;
   for (int i = 0; i < model.Count(); ++i) {
     const TTrackImageData& t = *model.Track(i);
     lba += t.Pregap;
-    if (t.Mode == "Audio") expectAudio(disc, t, lba);
+    EXPECT_EQ(starts[size_t(i)], lba + 150);
+    if (t.Mode == "Audio") expectAudio(disc, t, starts[size_t(i)]);
     lba += t.Sectors + t.Postgap;
   }
   expectIsoBack();

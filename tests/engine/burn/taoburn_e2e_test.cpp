@@ -69,11 +69,13 @@ TEST_F(TaoBurnTest, TwoSessionsOneAfterTheOtherReadBackThroughTheJudges) {
 
   QByteArray report;
   exportAndJudge(&report);
-  EXPECT_TRUE(report.contains("7 ")) << report.toStdString();
+  EXPECT_TRUE(report.contains("Track List (1 - 7)")) << report.toStdString();
   const QByteArray bin = readAll(folder + "disc.bin");
+  const std::vector<int32_t> starts = cueStarts();
+  ASSERT_EQ(starts.size(), 7u);
   for (size_t i = 0; i < first.size(); ++i)
-    if (first[i].Mode == "Audio") expectAudio(bin, first[i], disc->tracks[i].start);
-  for (int i = 0; i < model.Count(); ++i) expectAudio(bin, *model.Track(i), disc->tracks[size_t(5 + i)].start);
+    if (first[i].Mode == "Audio") expectAudio(bin, first[i], starts[i]);
+  for (int i = 0; i < model.Count(); ++i) expectAudio(bin, *model.Track(i), starts[size_t(5 + i)]);
   expectIsoBack();
   // The recorder's own TOC names both sessions.
   const QString toc = QString::fromUtf8(readAll(folder + "toc.txt"));
@@ -161,12 +163,16 @@ TEST_F(TaoBurnTest, WriteErrorCancelAndClosedDiscEndTheJobWithoutAHang) {
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(60));
     const QStringList log = status.Log().mid(logBefore);
     EXPECT_EQ(lastLine(), c.last) << log.join("\n").toStdString();
-    if (c.line) EXPECT_EQ(log.filter(c.line).size(), 1) << log.join("\n").toStdString();
+    if (c.line) {
+      EXPECT_EQ(log.filter(c.line).size(), 1) << log.join("\n").toStdString();
+    }
     // Nothing after the failing track is started, and no session is closed.
     EXPECT_FALSE(log.filter("Processing Track 3").size()) << log.join("\n").toStdString();
     EXPECT_FALSE(log.contains("Thread2: Closing Session"));
-    if (c.badLba) EXPECT_TRUE(log.contains("Thread1: Processing Track 2  [Audio]  [" +
-                                           QString::number(model.Track(1)->Sectors) + " Sectors]"));
+    if (c.badLba) {
+      EXPECT_TRUE(log.contains("Thread1: Processing Track 2  [Audio]  [" + QString::number(model.Track(1)->Sectors) +
+                               " Sectors]"));
+    }
   }
 }
 
