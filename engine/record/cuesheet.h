@@ -23,6 +23,10 @@ std::optional<uint8_t> TrackDataForm(const QString& mode, int32_t bytesPerSector
 // The data form of the lead-in and lead-out: 14h Mode 1, 24h Mode 2, 01h otherwise.
 uint8_t LeadInDataForm(const QString& mode);
 
+// A layout a disc can hold at all: at least one track and at most 99. Else false with
+// the refusal text in `error`.
+bool LayoutFitsADisc(const std::vector<const TTrackImageData*>& layout, QString* error);
+
 struct TCueSheet {
   std::vector<uint8_t> Bytes;  // the entries, ready to send
   int32_t CueSheetLength() const { return int32_t(Bytes.size()); }

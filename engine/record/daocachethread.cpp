@@ -5,7 +5,6 @@
 
 #include "engine/model/calculations.h"
 #include "engine/record/daowrite.h"
-#include "engine/record/percent.h"
 #include "engine/sector/scramble.h"
 #include "engine/sector/sectorencoder.h"
 
@@ -53,15 +52,6 @@ void TDAOCacheThread::SetQ(uint8_t* frame, const qv::TSubBlock& q) const {
   std::memcpy(frame + qv::kRawSectorSize, q.data(), q.size());
 }
 
-void TDAOCacheThread::UpdateProgress(int32_t areaLength) {
-  const int track = qv::RoundedPercent(SegmentDone, areaLength);
-  const int cache = Ring.PercentFull();
-  Status.Synchronize([&] {
-    Status.SetProgress(qv::JobBar::Track, track);
-    Status.SetProgress(qv::JobBar::WriteCache, cache);
-  });
-}
-
 bool TDAOCacheThread::FrameDone(int32_t areaLength) {
   if (FramesInPacket == 0) PacketLBA = CurrentLBA;
   ++FramesInPacket;
@@ -76,24 +66,17 @@ bool TDAOCacheThread::FrameDone(int32_t areaLength) {
   packet.Size = uint32_t(FramesInPacket * qv::kRawFrameSize);
   FramesInPacket = 0;
   if (!PutPacket(packet, areaComplete)) return false;
-  UpdateProgress(areaLength);
+  UpdateProgress(SegmentDone, areaLength);
   return true;
 }
 
 bool TDAOCacheThread::Prepare() {
-  AddLogLine(QStringLiteral("Setting Write Parameters"));
-  if (!DebugMode && Commands->SetWriteParams(1, CurrentTrack.Mode, DiscType, TestWrite, MultiSession)) {
-    Status.Aborted.Set();
-    AddLogLine(QStringLiteral("Error setting write parameters"));
+  if (DebugMode)
+    AddLogLine(QStringLiteral("Setting Write Parameters"));
+  else if (!SetWriteParameters(1, CurrentTrack.Mode, DiscType, TestWrite, MultiSession))
     return false;
-  }
-  AddLogLine(QStringLiteral("Reading Disc Info"));
   TDiscInformation disc;
-  if (Commands->ReadDiscInformation(disc)) {
-    Status.Aborted.Set();
-    AddLogLine(QStringLiteral("Error reading Disc Info"));
-    return false;
-  }
+  if (!ReadDiscInfo(disc)) return false;
   // Raw frames describe a whole disc from its lead-in on: only a blank disc takes
   // them, and only a lead-in that ends before the first pause makes sense.
   if (disc.DiscStatus != 0) {

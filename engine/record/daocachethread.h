@@ -49,7 +49,6 @@ class TDAOCacheThread : public qv::ProducerThread {
   // Counts the frame just filled; puts the packet when it is full or the area ends.
   bool FrameDone(int32_t areaLength);
   bool AreaStopped() const { return FramesInPacket == 0 && StopRequested(); }
-  void UpdateProgress(int32_t areaLength);
   void SetQ(uint8_t* frame, const qv::TSubBlock& q) const;
 
   qv::TLeadInTOC LeadInTOC;

@@ -21,16 +21,7 @@ TSubBlock entry(uint8_t ctlAdr, uint8_t point, uint8_t pmin, uint8_t psec, uint8
 
 std::optional<TLeadInTOC> BuildLeadInTOC(const std::vector<const TTrackImageData*>& layout, const QString& discType,
                                          QString* error) {
-  if (layout.empty()) {
-    if (error) *error = QStringLiteral("The layout holds no tracks.");
-    return std::nullopt;
-  }
-  if (int(layout.size()) > kMaxDiscTracks) {
-    if (error)
-      *error = QStringLiteral("A CD holds at most 99 tracks; this layout has %1. Remove tracks before burning.")
-                   .arg(layout.size());
-    return std::nullopt;
-  }
+  if (!LayoutFitsADisc(layout, error)) return std::nullopt;
   TLeadInTOC toc;
   toc.Entries.reserve(layout.size() + 3);
   int32_t lba = -150;

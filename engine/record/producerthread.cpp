@@ -3,6 +3,8 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/record/percent.h"
+
 namespace qv {
 
 ProducerThread::ProducerThread(JobStatus& status, TPacketList& ring, std::shared_ptr<BurnCommands> commands)
@@ -40,6 +42,32 @@ bool ProducerThread::PutPacket(const TPacket& packet, bool areaComplete) {
     return false;
   }
   return true;
+}
+
+bool ProducerThread::SetWriteParameters(int method, const QString& trackMode, const QString& discType,
+                                        bool testWrite, bool multiSession) {
+  AddLogLine(QStringLiteral("Setting Write Parameters"));
+  if (!Commands->SetWriteParams(method, trackMode, discType, testWrite, multiSession)) return true;
+  Status.Aborted.Set();
+  AddLogLine(QStringLiteral("Error setting write parameters"));
+  return false;
+}
+
+bool ProducerThread::ReadDiscInfo(TDiscInformation& disc) {
+  AddLogLine(QStringLiteral("Reading Disc Info"));
+  if (!Commands->ReadDiscInformation(disc)) return true;
+  Status.Aborted.Set();
+  AddLogLine(QStringLiteral("Error reading Disc Info"));
+  return false;
+}
+
+void ProducerThread::UpdateProgress(int64_t done, int64_t length) {
+  const int track = RoundedPercent(done, length);
+  const int cache = Ring.PercentFull();
+  Status.Synchronize([&] {
+    Status.SetProgress(JobBar::Track, track);
+    Status.SetProgress(JobBar::WriteCache, cache);
+  });
 }
 
 void ProducerThread::FinishProduction() {

@@ -34,6 +34,14 @@ class ProducerThread : public EngineThread {
   // released; returns once the writer has ended.
   void FinishProduction();
   bool WriterStarted() const { return writer_ != nullptr; }
+  // "Setting Write Parameters" and SET WRITE PARAMETERS for the method; a failure is
+  // logged and sets Aborted.
+  bool SetWriteParameters(int method, const QString& trackMode, const QString& discType, bool testWrite,
+                          bool multiSession);
+  // "Reading Disc Info" and READ DISC INFORMATION; a failure is logged and sets Aborted.
+  bool ReadDiscInfo(TDiscInformation& disc);
+  // The track bar at done / length and the write-cache bar at the ring's fill.
+  void UpdateProgress(int64_t done, int64_t length);
 
   TPacketList& Ring;
   std::shared_ptr<BurnCommands> Commands;

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "engine/record/cuesheet.h"
-#include "engine/record/percent.h"
 #include "engine/record/taowrite.h"
 #include "engine/record/tracksource.h"
 
@@ -64,23 +63,9 @@ std::unique_ptr<qv::PacketWriter> TTAOCacheThread::MakeWriter() {
                                      DebugMode, UseWrite12, TestWrite, CloseSessionAtEnd);
 }
 
-void TTAOCacheThread::UpdateProgress() {
-  const int track = qv::RoundedPercent(SegmentDone, ToWrite);
-  const int cache = Ring.PercentFull();
-  Status.Synchronize([&] {
-    Status.SetProgress(qv::JobBar::Track, track);
-    Status.SetProgress(qv::JobBar::WriteCache, cache);
-  });
-}
-
 bool TTAOCacheThread::Prepare() {
-  AddLogLine(QStringLiteral("Reading Disc Info"));
   TDiscInformation disc;
-  if (Commands->ReadDiscInformation(disc)) {
-    Status.Aborted.Set();
-    AddLogLine(QStringLiteral("Error reading Disc Info"));
-    return false;
-  }
+  if (!ReadDiscInfo(disc)) return false;
   // A complete disc takes no more tracks, whatever its next writable address says.
   if (disc.DiscStatus == 2) {
     Status.Aborted.Set();
@@ -90,14 +75,9 @@ bool TTAOCacheThread::Prepare() {
   DisplayTrackNumber = disc.RawData[6];
   Status.SetCaption(qv::JobCaption::TrackProgress, QStringLiteral("Buffering Track ") +
                                                        QString::number(DisplayTrackNumber));
-  if (CurrentTrack.NewMode) {
-    AddLogLine(QStringLiteral("Setting Write Parameters"));
-    if (Commands->SetWriteParams(3, CurrentTrack.Mode, DiscType, TestWrite, MultiSession)) {
-      Status.Aborted.Set();
-      AddLogLine(QStringLiteral("Error setting write parameters"));
-      return false;
-    }
-  }
+  // Later tracks of the same mode keep the parameters in force.
+  if (CurrentTrack.NewMode && !SetWriteParameters(3, CurrentTrack.Mode, DiscType, TestWrite, MultiSession))
+    return false;
   AddLogLine(QStringLiteral("Reading Next Track Info"));
   TTrackInformation next;
   if (Commands->ReadTrackInformation(255, next)) {
@@ -164,7 +144,7 @@ bool TTAOCacheThread::CacheTrack() {
     CurrentLBA += n;
     SegmentDone += n;
     if (!PutPacket(packet, SegmentDone >= ToWrite)) break;
-    UpdateProgress();
+    UpdateProgress(SegmentDone, ToWrite);
   }
   if (!source.Close()) failed = true;
   if (failed) Status.Aborted.Set();

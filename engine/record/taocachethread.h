@@ -56,7 +56,6 @@ class TTAOCacheThread : public qv::ProducerThread {
  private:
   bool Prepare();
   bool CacheTrack();
-  void UpdateProgress();
 
   TTrackImageData CurrentTrack;
   int DisplayTrackNumber = 1;

@@ -194,18 +194,31 @@ TEST_F(BurnJobTest, RawDataPregapsAndPostgapsAreReadableSectors) {
 }
 
 TEST_F(BurnJobTest, FileThatShrankEndsTheJobNamingIt) {
-  const QString pcm = file("shrinking.pcm", 6, 600 * 2352);
-  tracks.push_back(makeTrack(pcm, "Audio", 2352, 0, 600 * 2352, 150));
-  QFile f(pcm);
-  ASSERT_TRUE(f.resize(100 * 2352 + 77));
-  ASSERT_EQ(run(), TBurnJob::StartResult::Started);
+  // Every method reads image files the same way; a raw frame is 2368 bytes.
+  for (int method : {kMethodSAO, kMethodDAO, kMethodTAO}) {
+    SCOPED_TRACE(method);
+    const QString pcm = file("shrinking.pcm", 6, 600 * 2352);
+    tracks.clear();
+    tracks.push_back(makeTrack(pcm, "Audio", 2352, 0, 600 * 2352, 150));
+    QFile f(pcm);
+    ASSERT_TRUE(f.resize(100 * 2352 + 77));
+    recorder = std::make_shared<MemoryRecorder>();
+    recorder->leadInStart = -450;
+    status.ClearRunFlags();
+    const int before = int(log().size());
+    make(method);
+    ASSERT_EQ(run(), TBurnJob::StartResult::Started);
 
-  EXPECT_EQ(lastLine(), "Recording aborted due to error");
-  EXPECT_TRUE(log().contains("Thread1: A critical error has occurred while reading " + pcm));
-  EXPECT_TRUE(log().filter("ends").filter(pcm).size() == 1) << log().join("\n").toStdString();
-  // Nothing of an earlier packet was sent again in place of the missing bytes.
-  const std::vector<uint8_t> tail = recorder->bytesFrom(101, 600);
-  EXPECT_TRUE(std::all_of(tail.begin(), tail.end(), [](uint8_t b) { return b == 0; }));
+    const QStringList lines = log().mid(before);
+    EXPECT_EQ(lastLine(), "Recording aborted due to error");
+    EXPECT_TRUE(lines.contains("Thread1: A critical error has occurred while reading " + pcm));
+    EXPECT_TRUE(lines.filter("ends").filter(pcm).size() == 1) << lines.join("\n").toStdString();
+    // Nothing of an earlier packet was sent again in place of the missing bytes.
+    const std::vector<uint8_t> tail = recorder->bytesFrom(101, 600);
+    const size_t frame = method == kMethodDAO ? 2368 : 2352;
+    for (size_t at = 0; at + 2352 <= tail.size(); at += frame)
+      ASSERT_TRUE(std::all_of(tail.begin() + at, tail.begin() + at + 2352, [](uint8_t b) { return b == 0; })) << at;
+  }
 }
 
 TEST_F(BurnJobTest, FilesThatCannotBeReadEndTheJobNamingThem) {

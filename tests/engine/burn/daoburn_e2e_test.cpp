@@ -146,12 +146,12 @@ TEST_F(DaoBurnTest, MixedLayoutBurnsRawWithAQStreamAndTocThatMatchTheLayout) {
   }
 }
 
-TEST_F(DaoBurnTest, IndexZeroPartsCountDownOnceAndIndexesAreBcd) {
+TEST_F(DaoBurnTest, IndexZeroPartCountsDownOnceIndexesAreBcdAndThePostgapFollows) {
   // One audio track whose file holds a 100-sector INDEX 00 part behind a 150-sector
-  // pregap, then indexes 1 to 9 of 30 sectors each and index 10.
+  // pregap, then indexes 1 to 9 of 30 sectors each and index 10, and a 100-sector postgap.
   const QString pcm = tempDir() + "indexed.pcm";
   ASSERT_TRUE(writeFile(pcm, patternBytes(4, 700 * 2352)));
-  auto t = makeTrack(pcm, "Audio", 2352, 0, 700 * 2352, 150);
+  auto t = makeTrack(pcm, "Audio", 2352, 0, 700 * 2352, 150, 100);
   t->HasIndex00 = true;
   t->IndexCount = 11;
   t->Indexes[0] = TTrackIndex{0, 0, 100, 0};
@@ -186,6 +186,16 @@ TEST_F(DaoBurnTest, IndexZeroPartsCountDownOnceAndIndexesAreBcd) {
   EXPECT_EQ(q(369)[2], 0x09);
   EXPECT_EQ(q(370)[2], 0x10);  // INDEX 10 in BCD
   EXPECT_EQ(bcdFrames(q(370) + 3), 270);
+  // The postgap belongs to the track: its TNO, its last INDEX, the relative time going
+  // on, and P over the last 150 frames before the lead-out.
+  for (int32_t at = 600; at < 800; ++at) {
+    EXPECT_EQ(q(at)[1], 0x01) << at;
+    EXPECT_EQ(q(at)[2], 0x10) << at;
+    EXPECT_EQ(bcdFrames(q(at) + 3), at - 100) << at;
+    EXPECT_EQ((q(at)[15] & 0x80) != 0, at >= 650) << at;
+  }
+  EXPECT_EQ(q(800)[1], 0xAA);
+  EXPECT_EQ(disc->leadOut(), 800);
 }
 
 TEST_F(DaoBurnTest, CompleteDiscCancelAndWriteErrorEndTheJobWithoutAHang) {
@@ -217,13 +227,7 @@ TEST_F(DaoBurnTest, CompleteDiscCancelAndWriteErrorEndTheJobWithoutAHang) {
     }
     if (c.badLba) recorder->injectWriteError(c.badLba);
     QTimer cancel;
-    if (c.cancel) {
-      recorder->setSlowWriting(8.0);
-      QObject::connect(&cancel, &QTimer::timeout, [this] {
-        if (status.Progress(JobBar::Total) > 0) status.Cancelled.Set();
-      });
-      cancel.start(20);
-    }
+    if (c.cancel) cancelOnceWriting(cancel, 8.0);
     makeJob(kMethodDAO);
     const auto before = std::chrono::steady_clock::now();
     burn();

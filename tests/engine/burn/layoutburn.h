@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include "engine/model/layoutmodel.h"
 #include "engine/record/burnjob.h"
@@ -104,6 +105,16 @@ class LayoutBurnTest : public ::testing::Test {
     ASSERT_EQ(job->Start(), TBurnJob::StartResult::Started);
     ASSERT_TRUE(job->RunUntilFinished(kLayoutJobLimitMs)) << "the burn did not end";
     job.reset();  // joins every thread the job started
+  }
+
+  // The user's cancel, arriving on the main thread once the recorder has begun writing
+  // at `speedX`, slowly enough for the job to be cut short.
+  void cancelOnceWriting(QTimer& timer, double speedX) {
+    recorder->setSlowWriting(speedX);
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      if (status.Progress(JobBar::Total) > 0) status.Cancelled.Set();
+    });
+    timer.start(20);
   }
 
   QString lastLine() const { return status.Log().isEmpty() ? QString() : status.Log().last(); }

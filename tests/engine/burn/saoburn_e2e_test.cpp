@@ -75,14 +75,7 @@ TEST_F(SaoBurnTest, CancelWriteErrorAndTestBurnEndAsTheySay) {
     status.ClearRunFlags();
     if (c.badLba) recorder->injectWriteError(c.badLba);
     QTimer cancel;
-    if (c.cancel) {
-      // The user's cancel arrives on the main thread while the recorder is still writing.
-      recorder->setSlowWriting(4.0);
-      QObject::connect(&cancel, &QTimer::timeout, [this] {
-        if (status.Progress(JobBar::Total) > 0) status.Cancelled.Set();
-      });
-      cancel.start(20);
-    }
+    if (c.cancel) cancelOnceWriting(cancel, 4.0);
     makeJob().Options.TestBurn = c.test;
     const auto before = std::chrono::steady_clock::now();
     burn();

@@ -82,7 +82,7 @@ TEST_F(TaoBurnTest, TwoSessionsOneAfterTheOtherReadBackThroughTheJudges) {
   EXPECT_TRUE(toc.contains("2 session(s)")) << toc.toStdString();
 }
 
-TEST_F(TaoBurnTest, RawDataSectorsAreSentCookedWithoutTheirIndexZeroPart) {
+TEST_F(TaoBurnTest, RawDataSectorsAreSentCookedWithoutTheirIndexZeroPartAndPostgapsAreWritten) {
   // A BIN track of raw Mode 1 sectors whose first 150 sectors are INDEX 00, then audio.
   const QString bin = tempDir() + "raw.bin";
   QByteArray sectors;
@@ -99,7 +99,7 @@ TEST_F(TaoBurnTest, RawDataSectorsAreSentCookedWithoutTheirIndexZeroPart) {
   data->Indexes[0] = TTrackIndex{0, 0, 150, 0};
   data->Indexes[1] = TTrackIndex{1, 150, 350, 150 * 2352};
   model.AddTrack(std::move(data));
-  model.AddTrack(makeTrack(src + "noise.pcm", "Audio", 2352, 0, QFileInfo(src + "noise.pcm").size()));
+  model.AddTrack(makeTrack(src + "noise.pcm", "Audio", 2352, 0, QFileInfo(src + "noise.pcm").size(), 0, 75));
   openRecorder("tao_burn_raw", kFastRecorder);
   makeTaoJob(false, true);
   burn();
@@ -112,6 +112,7 @@ TEST_F(TaoBurnTest, RawDataSectorsAreSentCookedWithoutTheirIndexZeroPart) {
   EXPECT_EQ(disc->status, aspi::VirtualDisc::Status::Complete);
   ASSERT_EQ(disc->tracks.size(), 2u);
   EXPECT_EQ(disc->tracks[0].length, 350);
+  EXPECT_EQ(disc->tracks[1].length, model.Track(1)->Sectors + 75);
   // The track's first sector is the file's first sector after INDEX 00.
   aspi::SectorReader reader(*disc);
   uint8_t read[2352];
@@ -148,13 +149,7 @@ TEST_F(TaoBurnTest, WriteErrorCancelAndClosedDiscEndTheJobWithoutAHang) {
     }
     if (c.badLba) recorder->injectWriteError(c.badLba);
     QTimer cancel;
-    if (c.cancel) {
-      recorder->setSlowWriting(8.0);
-      QObject::connect(&cancel, &QTimer::timeout, [this] {
-        if (status.Progress(JobBar::Total) > 0) status.Cancelled.Set();
-      });
-      cancel.start(20);
-    }
+    if (c.cancel) cancelOnceWriting(cancel, 8.0);
     const int logBefore = int(status.Log().size());
     makeTaoJob(true, true);
     const auto before = std::chrono::steady_clock::now();
