@@ -227,7 +227,10 @@ void TDAOCacheThread::Execute() {
   Status.WriterFinished.Clear();
   const int trackCount = int(LayoutItems.size());
   Packet.assign(size_t(kFramesPerPacket) * qv::kRawFrameSize, 0);
-  if (trackCount > 0 && !LeadInTOC.Entries.empty()) {
+  if (trackCount == 0 || LeadInTOC.Entries.empty()) {
+    AddLogLine(QStringLiteral("The layout holds no tracks"));
+    Status.Aborted.Set();
+  } else {
     CurrentTrack = LayoutItems.front();
     if (Prepare()) {
       bool ok = true;

@@ -59,7 +59,10 @@ int32_t TTAOCacheThread::TrackToWrite(const TTrackImageData& track) {
 }
 
 std::unique_ptr<qv::PacketWriter> TTAOCacheThread::MakeWriter() {
-  return std::make_unique<TAO_Write>(Status, Ring, Commands->MakeWriterCommands(), ToWrite, JobSectorsDone, JobTotal,
+  // The job's total counts no postgaps, which the tracks send as well: the total bar
+  // must not run past its end.
+  const int32_t total = std::max(JobTotal, JobSectorsDone + ToWrite);
+  return std::make_unique<TAO_Write>(Status, Ring, Commands->MakeWriterCommands(), ToWrite, JobSectorsDone, total,
                                      DebugMode, UseWrite12, TestWrite, CloseSessionAtEnd);
 }
 
