@@ -5,7 +5,9 @@
 #include <QTimer>
 
 #include "engine/record/cuesheet.h"
+#include "engine/record/daocachethread.h"
 #include "engine/record/saocachethread.h"
+#include "engine/record/taocachethread.h"
 #include "platform/dialogs/dialogs.h"
 
 namespace qv {
@@ -52,12 +54,21 @@ QString UnknownSpeedText(const QString& text) {
 }
 
 TAOProducerFactory& TAOProducer() {
-  static TAOProducerFactory factory;
+  static TAOProducerFactory factory = [](JobStatus& status, TPacketList& ring, std::shared_ptr<BurnCommands> commands,
+                                         const TTAOTrackRequest& r) -> std::unique_ptr<EngineThread> {
+    return std::make_unique<TTAOCacheThread>(status, ring, std::move(commands), r.Drive, r.SectorsDone,
+                                             r.TrackSectors, r.Debug, r.DiscType, r.Write12, r.MultiSession,
+                                             r.TestWrite, r.CloseSession, *r.Track);
+  };
   return factory;
 }
 
 DAOProducerFactory& DAOProducer() {
-  static DAOProducerFactory factory;
+  static DAOProducerFactory factory = [](JobStatus& status, TPacketList& ring, std::shared_ptr<BurnCommands> commands,
+                                         const TDAOJobRequest& r) -> std::unique_ptr<EngineThread> {
+    return std::make_unique<TDAOCacheThread>(status, ring, std::move(commands), r.Drive, r.LeadInTOC, r.LayoutItems,
+                                             r.TotalSectors, r.Debug, r.DiscType, false, r.TestWrite);
+  };
   return factory;
 }
 
@@ -111,16 +122,22 @@ bool TBurnJob::Validate() {
       cueSheet_ = sheet->Bytes;
       return true;
     }
-    case kMethodDAO:
-      if (DAOProducer()) return true;
-      MessageDlg(QStringLiteral("Disk at Once (DAO) recording is not available yet. Choose Session at Once (SAO)."),
-                 MsgType::Error, mbOK);
+    case kMethodDAO: {
+      QString error;
+      std::optional<TLeadInTOC> toc = BuildLeadInTOC(LayoutItems, DiscType, &error);
+      if (!toc || !DAOProducer()) {
+        MessageDlg(toc ? QStringLiteral("Disk at Once (DAO) recording is not available.") : error, MsgType::Error, mbOK);
+        return false;
+      }
+      leadInTOC_ = std::move(*toc);
+      return true;
+    }
+    case kMethodTAO: {
+      QString error = QStringLiteral("Track at Once (TAO) recording is not available.");
+      if (TAOProducer() && TTAOCacheThread::CanWrite(LayoutItems, &error)) return true;
+      MessageDlg(error, MsgType::Error, mbOK);
       return false;
-    case kMethodTAO:
-      if (TAOProducer()) return true;
-      MessageDlg(QStringLiteral("Track at Once (TAO) recording is not available yet. Choose Session at Once (SAO)."),
-                 MsgType::Error, mbOK);
-      return false;
+    }
     default:
       MessageDlg(QStringLiteral("Choose a recording method."), MsgType::Error, mbOK);
       return false;
@@ -202,7 +219,7 @@ TBurnJob::StartResult TBurnJob::Start() {
     case kMethodDAO: {
       ring_->PacketSize = kSessionPacketSize;
       ring_->Allocate();
-      TDAOJobRequest request{Drive, LayoutItems, TotalSectors, Options.Debug, DiscType, Options.TestBurn};
+      TDAOJobRequest request{Drive, LayoutItems, TotalSectors, Options.Debug, DiscType, Options.TestBurn, leadInTOC_};
       StartProducer(DAOProducer()(Status, *ring_, commands_, request), Handler(&TBurnJob::BurnTerminate));
       break;
     }

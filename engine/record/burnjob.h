@@ -16,6 +16,7 @@
 #include "engine/record/burnjobcommands.h"
 #include "engine/record/enginethread.h"
 #include "engine/record/jobstatus.h"
+#include "engine/record/leadintoc.h"
 #include "engine/record/packetlist.h"
 #include "engine/scsi/drivedata.h"
 
@@ -73,10 +74,11 @@ struct TDAOJobRequest {
   bool Debug = false;
   QString DiscType;
   bool TestWrite = false;
+  TLeadInTOC LeadInTOC;
 };
 
-// The producers of the other two methods plug in here; while a factory is empty the
-// method is refused at OK before anything is sent.
+// The producers of the other two methods plug in here (tests put stand-ins in their
+// place); while a factory is empty the method is refused at OK before anything is sent.
 using TAOProducerFactory = std::function<std::unique_ptr<EngineThread>(JobStatus&, TPacketList&,
                                                                        std::shared_ptr<BurnCommands>,
                                                                        const TTAOTrackRequest&)>;
@@ -142,6 +144,7 @@ class TBurnJob {
   std::unique_ptr<TPacketList> ring_;
   std::unique_ptr<EngineThread> producer_;
   std::vector<uint8_t> cueSheet_;
+  TLeadInTOC leadInTOC_;
   int writeSpeed_ = 65535;
   bool running_ = false;
   std::function<void()> quitLoop_;

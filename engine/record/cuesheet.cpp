@@ -19,6 +19,11 @@ std::optional<uint8_t> TrackDataForm(const QString& mode, int32_t bytesPerSector
     if (error) *error = QStringLiteral("Illegal BPS detected for Mode 2 track");
     return std::nullopt;
   }
+  // Audio is 2352 bytes a sector, whatever method writes it.
+  if (mode == QLatin1String("Audio") && bytesPerSector != 2352) {
+    if (error) *error = QStringLiteral("Illegal BPS detected for Audio track");
+    return std::nullopt;
+  }
   return 0x00;
 }
 
@@ -40,17 +45,22 @@ void appendEntry(std::vector<uint8_t>& out, uint8_t ctlAdr, uint8_t tno, uint8_t
 
 }  // namespace
 
-std::optional<TCueSheet> BuildCueSheet(const std::vector<const TTrackImageData*>& layout, QString* error) {
+bool LayoutFitsADisc(const std::vector<const TTrackImageData*>& layout, QString* error) {
   if (layout.empty()) {
     if (error) *error = QStringLiteral("The layout holds no tracks.");
-    return std::nullopt;
+    return false;
   }
   if (int(layout.size()) > kMaxDiscTracks) {
     if (error)
       *error = QStringLiteral("A CD holds at most 99 tracks; this layout has %1. Remove tracks before burning.")
                    .arg(layout.size());
-    return std::nullopt;
+    return false;
   }
+  return true;
+}
+
+std::optional<TCueSheet> BuildCueSheet(const std::vector<const TTrackImageData*>& layout, QString* error) {
+  if (!LayoutFitsADisc(layout, error)) return std::nullopt;
   TCueSheet sheet;
   // Lead-in, then per track a pregap entry and its indexes, then the lead-out.
   size_t entries = 2;

@@ -16,12 +16,16 @@ inline constexpr int kMaxDiscTracks = 99;
 inline constexpr int kCueSheetEntrySize = 8;
 
 // The data form of a track's sectors by its mode and sector size (00h audio, 10h
-// Mode 1 cooked, 11h Mode 1 raw, 20h Mode 2 cooked, 21h Mode 2 raw). Empty for a
-// Mode 1 or Mode 2 track of another size, which no recorder can take; `error` then
-// holds the refusal text.
+// Mode 1 cooked, 11h Mode 1 raw, 20h Mode 2 cooked, 21h Mode 2 raw). Empty for an
+// Audio, Mode 1 or Mode 2 track of another size, which no recorder can take; `error`
+// then holds the refusal text.
 std::optional<uint8_t> TrackDataForm(const QString& mode, int32_t bytesPerSector, QString* error = nullptr);
 // The data form of the lead-in and lead-out: 14h Mode 1, 24h Mode 2, 01h otherwise.
 uint8_t LeadInDataForm(const QString& mode);
+
+// A layout a disc can hold at all: at least one track and at most 99. Else false with
+// the refusal text in `error`.
+bool LayoutFitsADisc(const std::vector<const TTrackImageData*>& layout, QString* error);
 
 struct TCueSheet {
   std::vector<uint8_t> Bytes;  // the entries, ready to send

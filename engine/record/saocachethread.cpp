@@ -1,16 +1,13 @@
 #include "engine/record/saocachethread.h"
 
-#include <QFile>
 #include <chrono>
 #include <cstring>
-#include <exception>
 #include <thread>
 
 #include "engine/record/cuesheet.h"
 #include "engine/record/percent.h"
+#include "engine/record/tracksource.h"
 #include "engine/sector/sectorencoder.h"
-#include "engine/sources/getmp3decodeddata.h"
-#include "platform/mp3decode/mp3decoder.h"
 
 namespace {
 
@@ -20,8 +17,6 @@ constexpr int32_t kPacketBytes = 65535;
 int32_t sectorsPerPacket(int32_t bytesPerSector) {
   return bytesPerSector > 0 ? std::max<int32_t>(1, kPacketBytes / bytesPerSector) : 1;
 }
-
-bool isMp3(const QString& fileName) { return fileName.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive); }
 
 }  // namespace
 
@@ -135,70 +130,26 @@ bool TSAOCacheThread::CachePregap() {
 }
 
 bool TSAOCacheThread::CacheTrack() {
-  const QString& fileName = CurrentTrack.FileName;
-  const int32_t bps = CurrentTrack.BytesPerSector;
-  std::unique_ptr<QFile> file;
-  std::unique_ptr<TGetMP3DecodedData> mp3;
-  try {
-    if (isMp3(fileName)) {
-      mp3 = std::make_unique<TGetMP3DecodedData>(fileName);
-    } else {
-      file = std::make_unique<QFile>(fileName);
-      if (!file->open(QIODevice::ReadOnly) || !file->seek(CurrentTrack.FileOffset))
-        throw std::runtime_error("open");
-    }
-  } catch (const std::exception&) {
-    AddLogLine(QStringLiteral("A critical error has occurred while trying to open ") + fileName);
+  qv::TTrackSource source([this](const QString& line) { AddLogLine(line); });
+  if (!source.Open(CurrentTrack)) {
     Status.Aborted.Set();
     return false;
   }
-
-  // What the file holds for this track; the rest of its last sector is zero.
-  const int64_t trackBytes = int64_t(CurrentTrack.Sectors) * bps;
-  int64_t available = CurrentTrack.Bytes > 0 ? std::min(CurrentTrack.Bytes, trackBytes) : trackBytes;
-  int32_t k = sectorsPerPacket(bps);
-  std::vector<uint8_t> buffer(size_t(k) * size_t(bps));
+  int32_t k = sectorsPerPacket(CurrentTrack.BytesPerSector);
+  std::vector<uint8_t> buffer(size_t(k) * size_t(CurrentTrack.BytesPerSector));
   const int32_t dataEnd = CurrentTrack.Pregap + CurrentTrack.Sectors;
   const int32_t end = dataEnd + CurrentTrack.Postgap;
   bool failed = false;
   while (SegmentDone < dataEnd && !StopRequested()) {
     k = std::min(k, dataEnd - SegmentDone);
-    const int64_t want = int64_t(k) * bps;
-    try {
-      if (mp3) {
-        mp3->Read(buffer.data(), want);
-      } else {
-        const int64_t fromFile = std::min(want, available);
-        const int64_t got = fromFile > 0 ? file->read(reinterpret_cast<char*>(buffer.data()), fromFile) : 0;
-        if (got < fromFile) {
-          // The file is shorter than when the layout measured it: never send stale bytes.
-          std::memset(buffer.data(), 0, size_t(want));
-          AddLogLine(QStringLiteral("A critical error has occurred while reading ") + fileName);
-          const int64_t missing = available - std::max<int64_t>(got, 0);
-          AddLogLine(QStringLiteral("The file ends %1 bytes before the track does: ").arg(missing) + fileName);
-          Status.Aborted.Set();
-          failed = true;
-          break;
-        }
-        available -= got;
-        if (got < want) std::memset(buffer.data() + got, 0, size_t(want - got));
-      }
-    } catch (const std::exception&) {
-      AddLogLine(QStringLiteral("A critical error has occurred while reading ") + fileName);
-      Status.Aborted.Set();
+    if (!source.Read(buffer.data(), k)) {
       failed = true;
       break;
     }
     if (!PutPacket(buffer.data(), k, end)) break;
   }
-  try {
-    mp3.reset();
-    file.reset();
-  } catch (const std::exception&) {
-    AddLogLine(QStringLiteral("A critical error has occurred while freeing ") + fileName);
-    Status.Aborted.Set();
-    failed = true;
-  }
+  if (!source.Close()) failed = true;
+  if (failed) Status.Aborted.Set();
   if (!failed && CurrentTrack.Postgap > 0) CachePostgap();
   if (DebugMode) AddLogLine(QStringLiteral("Sectors cached: ") + QString::number(SegmentDone));
   return !failed && !Status.Aborted.IsSet();

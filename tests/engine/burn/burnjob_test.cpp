@@ -194,18 +194,31 @@ TEST_F(BurnJobTest, RawDataPregapsAndPostgapsAreReadableSectors) {
 }
 
 TEST_F(BurnJobTest, FileThatShrankEndsTheJobNamingIt) {
-  const QString pcm = file("shrinking.pcm", 6, 600 * 2352);
-  tracks.push_back(makeTrack(pcm, "Audio", 2352, 0, 600 * 2352, 150));
-  QFile f(pcm);
-  ASSERT_TRUE(f.resize(100 * 2352 + 77));
-  ASSERT_EQ(run(), TBurnJob::StartResult::Started);
+  // Every method reads image files the same way; a raw frame is 2368 bytes.
+  for (int method : {kMethodSAO, kMethodDAO, kMethodTAO}) {
+    SCOPED_TRACE(method);
+    const QString pcm = file("shrinking.pcm", 6, 600 * 2352);
+    tracks.clear();
+    tracks.push_back(makeTrack(pcm, "Audio", 2352, 0, 600 * 2352, 150));
+    QFile f(pcm);
+    ASSERT_TRUE(f.resize(100 * 2352 + 77));
+    recorder = std::make_shared<MemoryRecorder>();
+    recorder->leadInStart = -450;
+    status.ClearRunFlags();
+    const int before = int(log().size());
+    make(method);
+    ASSERT_EQ(run(), TBurnJob::StartResult::Started);
 
-  EXPECT_EQ(lastLine(), "Recording aborted due to error");
-  EXPECT_TRUE(log().contains("Thread1: A critical error has occurred while reading " + pcm));
-  EXPECT_TRUE(log().filter("ends").filter(pcm).size() == 1) << log().join("\n").toStdString();
-  // Nothing of an earlier packet was sent again in place of the missing bytes.
-  const std::vector<uint8_t> tail = recorder->bytesFrom(101, 600);
-  EXPECT_TRUE(std::all_of(tail.begin(), tail.end(), [](uint8_t b) { return b == 0; }));
+    const QStringList lines = log().mid(before);
+    EXPECT_EQ(lastLine(), "Recording aborted due to error");
+    EXPECT_TRUE(lines.contains("Thread1: A critical error has occurred while reading " + pcm));
+    EXPECT_TRUE(lines.filter("ends").filter(pcm).size() == 1) << lines.join("\n").toStdString();
+    // Nothing of an earlier packet was sent again in place of the missing bytes.
+    const std::vector<uint8_t> tail = recorder->bytesFrom(101, 600);
+    const size_t frame = method == kMethodDAO ? 2368 : 2352;
+    for (size_t at = 0; at + 2352 <= tail.size(); at += frame)
+      ASSERT_TRUE(std::all_of(tail.begin() + at, tail.begin() + at + 2352, [](uint8_t b) { return b == 0; })) << at;
+  }
 }
 
 TEST_F(BurnJobTest, FilesThatCannotBeReadEndTheJobNamingThem) {
@@ -334,21 +347,28 @@ TEST_F(BurnJobTest, RefusalsComeBeforeAnyCommand) {
     int method;
     QString speed;
     QString box;
+    int32_t sectors = 300;
   } cases[] = {
       {"speed", "Audio", 2352, 1, kMethodSAO, " fast ", UnknownSpeedText("fast")},
       {"mode 1 size", "Mode1", 2336, 1, kMethodSAO, "Max", "Illegal BPS detected for Mode 1 track"},
       {"mode 2 size", "Mode2", 2048, 1, kMethodSAO, "Max", "Illegal BPS detected for Mode 2 track"},
       {"tracks", "Audio", 2352, 100, kMethodSAO, "Max",
        "A CD holds at most 99 tracks; this layout has 100. Remove tracks before burning."},
-      {"tao", "Audio", 2352, 1, kMethodTAO, "Max",
-       "Track at Once (TAO) recording is not available yet. Choose Session at Once (SAO)."},
-      {"dao", "Audio", 2352, 1, kMethodDAO, "Max",
-       "Disk at Once (DAO) recording is not available yet. Choose Session at Once (SAO)."},
+      {"audio size", "Audio", 2048, 1, kMethodSAO, "Max", "Illegal BPS detected for Audio track"},
+      {"dao audio size", "Audio", 2336, 1, kMethodDAO, "Max", "Illegal BPS detected for Audio track"},
+      {"dao mode 1 size", "Mode1", 2336, 1, kMethodDAO, "Max", "Illegal BPS detected for Mode 1 track"},
+      {"dao tracks", "Audio", 2352, 100, kMethodDAO, "Max",
+       "A CD holds at most 99 tracks; this layout has 100. Remove tracks before burning."},
+      {"tao mode 2 size", "Mode2", 2048, 1, kMethodTAO, "Max", "Illegal BPS detected for Mode 2 track"},
+      {"tao short", "Audio", 2352, 1, kMethodTAO, "Max",
+       "Track 1 is too short to be written track at once: 299 sectors without its INDEX 00 part, and a track must "
+       "hold at least 300 (4 seconds).",
+       299},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     tracks.clear();
-    for (int i = 0; i < c.tracks; ++i) tracks.push_back(sheetTrack(c.mode, c.bps, 300, 150));
+    for (int i = 0; i < c.tracks; ++i) tracks.push_back(sheetTrack(c.mode, c.bps, c.sectors, 150));
     recorder = std::make_shared<MemoryRecorder>();
     make(c.method).Options.SpeedText = c.speed;
     dialogs().expect(c.box);
@@ -428,6 +448,30 @@ TEST_F(BurnJobTest, SmallRecorderCacheIsWarnedAbout) {
   }
 }
 
+TEST_F(BurnJobTest, RawDiscAtOnceNeedsABlankDiscWithItsLeadInBeforeTheFirstPause) {
+  // The memory recorder reports its lead-in start at LBA 0.
+  struct Case {
+    uint8_t discStatus;
+    const char* line;
+  } cases[] = {
+      {0, "Thread1: The disc reports its lead-in start at LBA 0 - it must lie before -150"},
+      {1, "Thread1: The disc is not blank - Disc at Once can only record a blank disc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    tracks.clear();
+    tracks.push_back(sheetTrack("Audio", 2352, 300, 150));
+    recorder = std::make_shared<MemoryRecorder>();
+    recorder->discStatus = c.discStatus;
+    make(kMethodDAO).Options.EjectCD = false;
+    ASSERT_EQ(run(), TBurnJob::StartResult::Started);
+    EXPECT_TRUE(log().contains(c.line)) << log().join("\n").toStdString();
+    EXPECT_EQ(lastLine(), "Recording aborted due to error");
+    EXPECT_TRUE(recorder->writes().empty());
+    EXPECT_EQ(count("PARAMS 1 Audio CD-DA or CD-ROM"), 1);
+  }
+}
+
 // A track-at-once producer stand-in: records what it was asked and fails on request.
 struct TAOCall {
   int track;
@@ -457,6 +501,7 @@ TEST_F(BurnJobTest, TrackAtOnceChainsOneProducerPerTrack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failTrack);
     std::vector<TAOCall> calls;
+    const TAOProducerFactory real = TAOProducer();
     TAOProducer() = [&](JobStatus& s, TPacketList&, std::shared_ptr<BurnCommands>, const TTAOTrackRequest& r) {
       const int number = int(calls.size()) + 1;
       calls.push_back({number, r.CloseSession});
@@ -468,7 +513,7 @@ TEST_F(BurnJobTest, TrackAtOnceChainsOneProducerPerTrack) {
     recorder = std::make_shared<MemoryRecorder>();
     make(kMethodTAO);
     ASSERT_EQ(run(), TBurnJob::StartResult::Started);
-    TAOProducer() = nullptr;
+    TAOProducer() = real;
     EXPECT_EQ(int(calls.size()), c.started);
     for (const TAOCall& call : calls) EXPECT_EQ(call.closeSession, call.track == 3) << call.track;
     EXPECT_TRUE(log().contains("Beginning TAO Burn"));

@@ -30,6 +30,7 @@ class MemoryRecorder : public BurnCommands, public std::enable_shared_from_this<
   int failWriteNumber = 0;                 // 1-based; 0 never
   std::function<void(int)> onWrite;        // runs inside each WRITE
   bool failSetWriteParams = false;
+  int32_t leadInStart = 0;                 // READ DISC INFORMATION's next lead-in
 
   QString refuseClaim;                     // why Claim fails; empty: it succeeds
 
@@ -73,11 +74,13 @@ class MemoryRecorder : public BurnCommands, public std::enable_shared_from_this<
     info.DiscStatus = discStatus;
     info.RawData[2] = discStatus;
     info.RawData[6] = 1;
+    info.LeadInStart = leadInStart;
     return false;
   }
   bool ReadTrackInformation(uint32_t track, TTrackInformation& info) override {
     log("TRACK INFO " + std::to_string(track));
     info = TTrackInformation{};
+    info.NWAValid = discStatus != 2;
     return false;
   }
   bool SendCueSheet(uint8_t* buffer, uint16_t length, TSCSIStatus&) override {

@@ -1,14 +1,15 @@
-// How much a session-at-once burn of MP3s costs beyond decoding them: a 74-minute
-// playlist burned to a virtual recorder with no speed limit, timed next to mpg123
-// decoding the same files in the same run, with the peak memory of each.
+// How much a burn of MP3s costs beyond decoding them: a 74-minute playlist burned
+// session at once or raw disc at once to a virtual recorder (its default lead-in
+// start, no speed limit), timed next to mpg123 decoding the same files in the same
+// run, with the peak memory of each. With the GUI built, the burn reports to the real
+// job window (run it with QT_QPA_PLATFORM=offscreen on a machine without a display).
 //
-//   bench_burn_sao [cache-folder] [work-folder]
+//   bench_burn [sao|dao] [cache-folder] [work-folder]
 //
 // The MP3s are made once (sox + lame) into the cache folder and reused. The burn's
 // recorder folder goes under the work folder and is removed afterwards.
 #include <sys/resource.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -21,6 +22,18 @@
 #include "engine/sources/getmp3decodeddata.h"
 #include "platform/aspi/aspi.h"
 #include "platform/aspi/virtual/virtual_recorder.h"
+
+#ifdef QV_BENCH_JOB_WINDOW
+#include <QApplication>
+
+#include "engine/ui/statusform.h"
+using BenchApplication = QApplication;
+using BenchJobWindow = TStatusForm;
+#else
+#include <QCoreApplication>
+using BenchApplication = QCoreApplication;
+using BenchJobWindow = qv::RecordingJobStatus;
+#endif
 
 namespace {
 
@@ -67,24 +80,32 @@ long peakKb(int who) {
 
 // Notes when the writer starts flushing: everything before is the pipeline of decode,
 // ring and WRITE commands; everything after is the recorder finishing the session.
-class TimedJobStatus : public qv::RecordingJobStatus {
+class TimedJobStatus : public BenchJobWindow {
  public:
   QElapsedTimer* clock = nullptr;
   double flushAt = 0;
+  QStringList lines;
 
  protected:
   void ShowLogLine(const QString& line) override {
     if (line == QLatin1String("Thread2: Synchronizing Cache") && clock) flushAt = double(clock->nsecsElapsed()) / 1e9;
-    RecordingJobStatus::ShowLogLine(line);
+    lines << line;
+    BenchJobWindow::ShowLogLine(line);
   }
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  const QString cache = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath() + "/quorvane-bench-mp3";
-  const QString work = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath();
+  BenchApplication app(argc, argv);
+  const QString methodName = argc > 1 ? QString::fromLocal8Bit(argv[1]).toLower() : QStringLiteral("sao");
+  if (methodName != QLatin1String("sao") && methodName != QLatin1String("dao")) {
+    std::fprintf(stderr, "usage: bench_burn [sao|dao] [cache-folder] [work-folder]\n");
+    return 1;
+  }
+  const int method = methodName == QLatin1String("dao") ? qv::kMethodDAO : qv::kMethodSAO;
+  const QString cache = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath() + "/quorvane-bench-mp3";
+  const QString work = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QDir::tempPath();
   const QStringList files = makePlaylist(cache);
   if (files.isEmpty()) return 1;
 
@@ -138,11 +159,15 @@ int main(int argc, char** argv) {
   job.TrackSectors = model.TrackSectors;
   job.TotalSectors = model.TotalSectors;
   job.Options.EjectCD = false;
+  job.Options.Method = method;
+#ifdef QV_BENCH_JOB_WINDOW
+  job.ShowJob = [&status] { status.show(); };
+#endif
   const long beforeBurn = peakKb(RUSAGE_SELF);
   timer.restart();
   if (job.Start() != qv::TBurnJob::StartResult::Started || !job.RunUntilFinished()) return 1;
   const double burn = seconds(timer);
-  const QString last = status.Log().isEmpty() ? QString() : status.Log().last();
+  const QString last = status.lines.isEmpty() ? QString() : status.lines.last();
   const long burnPeak = peakKb(RUSAGE_SELF);
   QDir(folder).removeRecursively();
 
@@ -150,11 +175,13 @@ int main(int argc, char** argv) {
               model.TotalSectors / 75.0 / 60.0);
   std::printf("mpg123 -s decode    %8.2f s   peak %6ld KB\n", decode, decodePeak);
   std::printf("engine decode only  %8.2f s   (measuring the layout)\n", measure);
-  std::printf("SAO burn            %8.2f s   peak %6ld KB (before the burn %ld KB)\n", burn, burnPeak, beforeBurn);
+  std::printf("%s burn            %8.2f s   peak %6ld KB (before the burn %ld KB)\n", qPrintable(methodName.toUpper()),
+              burn, burnPeak, beforeBurn);
   std::printf("  of which writing  %8.2f s   (last WRITE done; the rest is SYNCHRONIZE CACHE)\n", status.flushAt);
-  std::printf("burn / decode       %8.2f     (target at most 1.30)\n", burn / decode);
+  std::printf("burn / decode       %8.2f     (target at most %s)\n", burn / decode,
+              method == qv::kMethodDAO ? "1.10" : "1.30");
   std::printf("final line          %s\n", qPrintable(last));
   if (last == QLatin1String("Recording complete")) return 0;
-  std::fprintf(stderr, "%s\n", qPrintable(status.Log().join('\n')));
+  std::fprintf(stderr, "%s\n", qPrintable(status.lines.join('\n')));
   return 2;
 }

@@ -1,0 +1,85 @@
+#include "engine/record/tracksource.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <vector>
+
+#include "engine/sources/getmp3decodeddata.h"
+
+namespace qv {
+
+TTrackSource::TTrackSource(std::function<void(const QString&)> log) : log_(std::move(log)) {}
+
+TTrackSource::~TTrackSource() = default;
+
+bool TTrackSource::IsMp3(const QString& fileName) {
+  return fileName.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive);
+}
+
+bool TTrackSource::Open(const TTrackImageData& track, int32_t skipSectors) {
+  fileName_ = track.FileName;
+  bytesPerSector_ = track.BytesPerSector;
+  const int64_t trackBytes = int64_t(track.Sectors) * bytesPerSector_;
+  const int64_t skip = int64_t(std::max(skipSectors, 0)) * bytesPerSector_;
+  // What the file holds for this track; the rest of its last sector is zero.
+  available_ = (track.Bytes > 0 ? std::min(track.Bytes, trackBytes) : trackBytes) - skip;
+  try {
+    if (IsMp3(fileName_)) {
+      mp3_ = std::make_unique<TGetMP3DecodedData>(fileName_);
+      std::vector<uint8_t> skipped(size_t(std::min<int64_t>(skip, 1 << 20)));
+      for (int64_t left = skip; left > 0; left -= int64_t(skipped.size()))
+        mp3_->Read(skipped.data(), std::min<int64_t>(left, int64_t(skipped.size())));
+    } else {
+      file_ = std::make_unique<QFile>(fileName_);
+      if (!file_->open(QIODevice::ReadOnly) || !file_->seek(track.FileOffset + skip)) throw std::runtime_error("open");
+    }
+  } catch (const std::exception&) {
+    log_(QStringLiteral("A critical error has occurred while trying to open ") + fileName_);
+    mp3_.reset();
+    file_.reset();
+    return false;
+  }
+  return true;
+}
+
+bool TTrackSource::Read(uint8_t* buffer, int32_t sectors) {
+  const int64_t want = int64_t(sectors) * bytesPerSector_;
+  try {
+    if (mp3_) {
+      mp3_->Read(buffer, want);
+      return true;
+    }
+    if (!file_) throw std::runtime_error("not open");
+    const int64_t fromFile = std::clamp<int64_t>(available_, 0, want);
+    const int64_t got = fromFile > 0 ? file_->read(reinterpret_cast<char*>(buffer), fromFile) : 0;
+    if (got < fromFile) {
+      // The file is shorter than when the layout measured it: never send stale bytes.
+      std::memset(buffer, 0, size_t(want));
+      log_(QStringLiteral("A critical error has occurred while reading ") + fileName_);
+      log_(QStringLiteral("The file ends %1 bytes before the track does: ").arg(available_ - std::max<int64_t>(got, 0)) +
+           fileName_);
+      return false;
+    }
+    available_ -= got;
+    if (got < want) std::memset(buffer + got, 0, size_t(want - got));
+    return true;
+  } catch (const std::exception&) {
+    std::memset(buffer, 0, size_t(want));
+    log_(QStringLiteral("A critical error has occurred while reading ") + fileName_);
+    return false;
+  }
+}
+
+bool TTrackSource::Close() {
+  try {
+    mp3_.reset();
+    file_.reset();
+  } catch (const std::exception&) {
+    log_(QStringLiteral("A critical error has occurred while freeing ") + fileName_);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace qv
