@@ -31,6 +31,7 @@
 #include "platform/paths/apptitle.h"
 #include "platform/registry/registry.h"
 #include "ripper/cdrip.h"
+#include "ripper/waveformatdlg.h"
 
 TCDMainForm* CDMainForm = nullptr;
 
@@ -142,6 +143,11 @@ TCDMainForm::TCDMainForm(QWidget* parent) : QWidget(parent) {
     return QFileDialog::getSaveFileName(this, QStringLiteral("Save you new MP3 file-"), proposal,
                                         QStringLiteral("Mp3 Files (*.mp3)"));
   };
+  ChooseWaveFormat = [this](const qv::WaveFormat& current) -> std::optional<qv::WaveFormat> {
+    TWaveFormatDlg dlg(current, this);
+    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    return dlg.Format();
+  };
   BuildControls();
   FormCreate();
 }
@@ -174,7 +180,7 @@ void TCDMainForm::BuildMenu() {
   connect(ConfigDrive, &QAction::triggered, this, [this] { if (ShowConfigDialog) ShowConfigDialog(); });
   SelectWaveformat1 = osl->addAction(QStringLiteral("&Select Waveformat..."));
   SelectWaveformat1->setObjectName(QStringLiteral("SelectWaveformat1"));
-  connect(SelectWaveformat1, &QAction::triggered, this, [this] { if (ShowWaveFormatDialog) ShowWaveFormatDialog(); });
+  connect(SelectWaveformat1, &QAction::triggered, this, &TCDMainForm::SelectWaveformat1Click);
   miExit = osl->addAction(QStringLiteral("E&xit"));
   miExit->setObjectName(QStringLiteral("miExit"));
   miExit->setShortcut(QKeySequence(QStringLiteral("Alt+X")));
@@ -776,6 +782,11 @@ void TCDMainForm::CopyClick() {
 void TCDMainForm::ReadISRCCode1Click() {
   if (RipRunning()) return;
   if (ReadIsrcCodes) ReadIsrcCodes();
+}
+
+void TCDMainForm::SelectWaveformat1Click() {
+  if (!ChooseWaveFormat) return;
+  if (const std::optional<qv::WaveFormat> chosen = ChooseWaveFormat(ConverterFormat)) ConverterFormat = *chosen;
 }
 
 // ---- the rip -----------------------------------------------------------------------

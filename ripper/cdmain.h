@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/audio/waveformat.h"
 #include "platform/cd/cd_reader.h"
@@ -137,7 +138,9 @@ class TCDMainForm : public QWidget {
   // Seams: the save dialog (returns the chosen name, empty when cancelled) and the
   // windows other parts of the program provide.
   std::function<QString(const QString& proposal)> ChooseMp3File;
-  std::function<void()> ShowConfigDialog, ShowWaveFormatDialog, ShowCopyWindow, ReadIsrcCodes, ShowCddbLookup,
+  // The format chooser on the current format: the choice, or none when cancelled.
+  std::function<std::optional<qv::WaveFormat>(const qv::WaveFormat& current)> ChooseWaveFormat;
+  std::function<void()> ShowConfigDialog, ShowCopyWindow, ReadIsrcCodes, ShowCddbLookup,
       ShowCddbConfig;
 
   // Handlers.
@@ -157,6 +160,7 @@ class TCDMainForm : public QWidget {
   void FlatButton2Click();
   void CopyClick();
   void ReadISRCCode1Click();
+  void SelectWaveformat1Click();
   void combobox1Change();
   void ComboBox2Change();
   void combobox3Change();

@@ -12,12 +12,14 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTreeWidget>
+#include <QAction>
 
 #include "app/encoder/lamecoder.h"
 #include "app/widgets/imagebutton.h"
 #include "platform/registry/registry.h"
 #include "ripper/cdmain.h"
 #include "ripper/cdrip.h"
+#include "ripper/waveformatdlg.h"
 #include "tests/ripper/audio_disc.h"
 #include "tests/support/qtest_main.h"
 
@@ -232,6 +234,29 @@ class CDMainWindowTest : public QObject {
     QVERIFY(form->LameCoder1->Copyright());
     QVERIFY(!form->LameCoder1->CRC());
     form->close();
+  }
+
+  void chooseWaveFormat() {
+    TWaveFormatDlg dlg({22050, 1, 8});
+    QCOMPARE(dlg.cbRate->currentText(), QStringLiteral("22050 Hz"));
+    QCOMPARE(dlg.lblFormat->text(), QStringLiteral("22050 Hz, 8 Bit, Mono"));
+    dlg.cbChannels->setCurrentIndex(1);
+    QCOMPARE(dlg.Format(), (qv::WaveFormat{22050, 2, 8}));
+
+    AudioDisc disc;
+    auto form = open(disc);
+    QCOMPARE(form->ConverterFormat, qv::WaveFormat());
+    qv::WaveFormat offered;
+    form->ChooseWaveFormat = [&](const qv::WaveFormat& current) -> std::optional<qv::WaveFormat> {
+      offered = current;
+      return qv::WaveFormat{48000, 1, 16};
+    };
+    form->SelectWaveformat1->trigger();
+    QCOMPARE(offered, qv::WaveFormat());
+    QCOMPARE(form->ConverterFormat, (qv::WaveFormat{48000, 1, 16}));
+    form->ChooseWaveFormat = [](const qv::WaveFormat&) -> std::optional<qv::WaveFormat> { return std::nullopt; };
+    form->SelectWaveformat1Click();
+    QCOMPARE(form->ConverterFormat, (qv::WaveFormat{48000, 1, 16}));
   }
 
   void savedDeviceNumberIsClamped() {
