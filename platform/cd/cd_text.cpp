@@ -1,5 +1,7 @@
 #include "platform/cd/cd_text.h"
 
+#include "platform/ecma130/subcode_crc.h"
+
 #include <algorithm>
 #include <map>
 
@@ -16,12 +18,7 @@ int fieldOf(uint8_t packType) {
 }
 
 bool crcGood(const uint8_t* pack) {
-  uint16_t crc = 0;
-  for (int i = 0; i < 16; ++i) {
-    crc ^= static_cast<uint16_t>(pack[i] << 8);
-    for (int b = 0; b < 8; ++b) crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
-  }
-  crc = static_cast<uint16_t>(~crc);
+  const uint16_t crc = qv::ecma130::subcodeCrc(pack, 16);
   return pack[16] == (crc >> 8) && pack[17] == (crc & 0xFF);
 }
 

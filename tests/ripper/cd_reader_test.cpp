@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cstring>
+#include <random>
 #include <thread>
 
 #include "platform/cd/cd_reader.h"
@@ -111,6 +112,42 @@ TEST(CdText, MalformedPacksAreLeftOut) {
   EXPECT_TRUE(qv::cd::parseCdText(reply.data(), 3).empty());
   reply[0] = 0xFF;
   EXPECT_TRUE(qv::cd::parseCdText(reply.data(), reply.size()).empty());
+}
+
+TEST(CdText, DamagedRepliesNeverCrashOrOverrun) {
+  // Replies as the drive gave them, then damaged in fixed-seed ways: each parses to
+  // something bounded or nothing (the sanitizers watch the reads).
+  AudioDisc disc = makeAudioDisc();
+  qv::cd::CdDrive drive(0, 0);
+  std::vector<uint8_t> text, toc;
+  ASSERT_TRUE(drive.readToc(5, 0, text));
+  ASSERT_TRUE(drive.readToc(0, 1, toc));
+  std::mt19937 rng(22);
+  for (int round = 0; round < 3000; ++round) {
+    for (std::vector<uint8_t>* valid : {&text, &toc}) {
+      std::vector<uint8_t> bad = *valid;
+      const int edits = 1 + int(rng() % 8);
+      for (int e = 0; e < edits; ++e) {
+        switch (rng() % 4) {
+          case 0: bad[rng() % bad.size()] = uint8_t(rng()); break;
+          case 1: bad.resize(rng() % (bad.size() + 1)); break;
+          case 2: bad.insert(bad.begin() + std::ptrdiff_t(rng() % (bad.size() + 1)), uint8_t(rng())); break;
+          default:
+            if (bad.size() >= 2) bad[rng() % 2] = 0xFF;
+        }
+        if (bad.empty()) break;
+      }
+      if (valid == &text) {
+        const auto blocks = qv::cd::parseCdText(bad.data(), bad.size());
+        EXPECT_LE(blocks.size(), 100u);
+        for (const auto& b : blocks)
+          for (const QString& f : b) EXPECT_LE(f.size(), 160);
+      } else if (const auto parsed = qv::cd::parseFormattedToc(bad.data(), bad.size())) {
+        EXPECT_LE(parsed->tracks.size(), 99u);
+        for (const auto& t : parsed->tracks) EXPECT_GT(t.length, 0);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/aspi/virtual/cd_text_packs.h"
 
+#include "platform/ecma130/subcode_crc.h"
+
 #include <algorithm>
 #include <array>
 
@@ -8,15 +10,6 @@ namespace qv::aspi {
 namespace {
 
 constexpr uint8_t kTitle = 0x80, kPerformer = 0x81, kCodes = 0x8E, kSizeInfo = 0x8F;
-
-uint16_t packCrc(const uint8_t* bytes, int n) {
-  uint16_t crc = 0;
-  for (int i = 0; i < n; ++i) {
-    crc ^= static_cast<uint16_t>(bytes[i] << 8);
-    for (int b = 0; b < 8; ++b) crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
-  }
-  return static_cast<uint16_t>(~crc);
-}
 
 class PackWriter {
  public:
@@ -70,7 +63,7 @@ class PackWriter {
     pack[2] = static_cast<uint8_t>(sequence_++);
     pack[3] = static_cast<uint8_t>(charPos & 0x0F);  // block 0, single-byte characters
     std::copy(payload, payload + 12, pack + 4);
-    const uint16_t crc = packCrc(pack, 16);
+    const uint16_t crc = qv::ecma130::subcodeCrc(pack, 16);
     pack[16] = static_cast<uint8_t>(crc >> 8);
     pack[17] = static_cast<uint8_t>(crc);
     out_.insert(out_.end(), pack, pack + 18);

@@ -1,19 +1,11 @@
 // The audio side of the virtual recorder: CD-Text and codes from a cue sheet kept in
 // disc.ini across restarts, READ TOC format 5 packs, READ SUB-CHANNEL, the play
 // commands' refusals, and the jitter fault's settings.
+#include "platform/ecma130/subcode_crc.h"
 #include "tests/platform/aspi/aspi_test_support.h"
 
 namespace qv::test {
 namespace {
-
-uint16_t packCrc(const uint8_t* p) {
-  uint16_t crc = 0;
-  for (int i = 0; i < 16; ++i) {
-    crc ^= uint16_t(p[i] << 8);
-    for (int b = 0; b < 8; ++b) crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x1021) : uint16_t(crc << 1);
-  }
-  return uint16_t(~crc);
-}
 
 QString makeImage() {
   const QString dir = tempDir() + "audioimage/";
@@ -54,7 +46,7 @@ TEST(VirtualAudio, CdTextPacksAndCodesSurviveARestart) {
     QByteArray titles;
     for (uint32_t at = 4; at < length; at += 18) {
       const uint8_t* p = a.data.data() + at;
-      EXPECT_EQ(packCrc(p), (uint16_t(p[16]) << 8) | p[17]);
+      EXPECT_EQ(qv::ecma130::subcodeCrc(p, 16), (uint16_t(p[16]) << 8) | p[17]);
       EXPECT_EQ(p[2], (at - 4) / 18);  // sequence numbers
       if (p[0] == 0x80) titles.append(reinterpret_cast<const char*>(p + 4), 12);
     }
