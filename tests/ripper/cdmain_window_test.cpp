@@ -236,6 +236,58 @@ class CDMainWindowTest : public QObject {
     form->close();
   }
 
+  void cddbTitlesAndTheProposedName() {
+    AudioDisc disc;
+    auto form = open(disc);
+    form->CDDB.DiscTitle = "Server Album";
+    form->CDDB.Artist = "AC/DC";
+    form->CDDB.Titles = QStringList{"Thunder\x01", "..Struck"};
+    form->DisplayTOC(false);
+    QCOMPARE(form->edittitle->text(), QStringLiteral("Server Album"));
+    QCOMPARE(form->CDDBArtist, QStringLiteral("AC/DC"));
+    QCOMPARE(form->mainlist->topLevelItem(1)->text(1), QStringLiteral("..Struck"));
+    // Fewer server titles than tracks: the rest show CD-Text in the hidden rows.
+    QCOMPARE(form->mainlist->topLevelItem(2)->text(1), QStringLiteral("Track 3"));
+    QVERIFY(form->TrackListBox->item(2)->text().startsWith("03\tThird Time\t"));
+    QString proposed;
+    form->ChooseMp3File = [&](const QString& proposal) {
+      proposed = proposal;
+      return QString();  // cancelled: nothing is ripped
+    };
+    form->mainlist->topLevelItem(1)->setSelected(true);
+    form->FlatButton1Click();
+    QCOMPARE(proposed, QStringLiteral("(AC-DC)..Struck"));
+    QVERIFY(!form->CDRIP1->Ripping());
+  }
+
+  void aDataTrackMakesTheDiscUnrippable() {
+    AudioDisc disc;
+    auto form = open(disc);
+    const QString dir = qv::test::tempDir() + "mixed/";
+    QDir().mkpath(dir);
+    QFile bin(dir + "m.bin");
+    QVERIFY(bin.open(QIODevice::WriteOnly));
+    bin.write(QByteArray(600 * 2352, '\0'));
+    bin.close();
+    QFile cue(dir + "m.cue");
+    QVERIFY(cue.open(QIODevice::WriteOnly));
+    cue.write("FILE \"m.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+              "  TRACK 02 MODE1/2352\n    INDEX 01 00:04:00\n");
+    cue.close();
+    QString error;
+    QVERIFY2(disc.recorder->loadImage(dir + "m.cue", &error), qPrintable(error));
+    form->Timer1Timer();  // a new disc: shown again
+    QCOMPARE(form->mainlist->topLevelItemCount(), 2);
+    form->mainlist->topLevelItem(0)->setSelected(true);
+    form->ChooseMp3File = [](const QString&) -> QString {
+      QTest::qFail("no name is asked for", __FILE__, __LINE__);
+      return {};
+    };
+    qv::test::dialogs().expect("CD does not contain valid Audio Tracks- Please insert a Valid AudioCD-");
+    form->FlatButton1Click();
+    QCOMPARE(qv::test::dialogs().pending(), size_t(0));
+  }
+
   void chooseWaveFormat() {
     TWaveFormatDlg dlg({22050, 1, 8});
     QCOMPARE(dlg.cbRate->currentText(), QStringLiteral("22050 Hz"));

@@ -113,8 +113,11 @@ TEST(VirtualAudio, JitterSettings) {
     QString error;
     auto r = qv::aspi::VirtualRecorder::open(folder, &error);
     EXPECT_EQ(bool(r), c.ok) << error.toStdString();
-    if (!c.ok) EXPECT_TRUE(error.contains("jitter"));
-    else EXPECT_TRUE(r->journalLines().join('\n').contains("jitter at"));
+    if (!c.ok) {
+      EXPECT_TRUE(error.contains("jitter"));
+    } else {
+      EXPECT_TRUE(r->journalLines().join('\n').contains("jitter at"));
+    }
   }
 }
 

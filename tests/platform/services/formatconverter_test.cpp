@@ -49,8 +49,12 @@ TEST(FormatConverter, ConvertsRateChannelsAndSize) {
     conv.Flush(out);
     const qsizetype frames = out.size() / c.out.BlockAlign();
     EXPECT_NEAR(double(frames), double(c.out.SampleRate), c.out.SampleRate * 0.002);
-    if (c.out.BitsPerSample == 16) EXPECT_NEAR(crossings(out, c.out.Channels), 1000, 3);
-    if (c.out == cd) EXPECT_EQ(out, in);
+    if (c.out.BitsPerSample == 16) {
+      EXPECT_NEAR(crossings(out, c.out.Channels), 1000, 3);
+    }
+    if (c.out == cd) {
+      EXPECT_EQ(out, in);
+    }
     if (c.out.Channels == 1 && c.out.SampleRate == 44100) {
       // Mono is the average of the two channels: 3/4 of the left's level, as 8 bits.
       const int peak = *std::max_element(out.begin(), out.end(), [](char a, char b) { return uint8_t(a) < uint8_t(b); });
