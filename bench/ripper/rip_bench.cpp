@@ -16,11 +16,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "app/encoder/lamecoder.h"
 #include "platform/aspi/aspi.h"
 #include "platform/aspi/virtual/virtual_recorder.h"
+#include "platform/cd/cd_drive.h"
 #include "ripper/cdrip.h"
 
 namespace {
@@ -74,16 +77,20 @@ int main(int argc, char** argv) {
   QDir(work).removeRecursively();
   QDir().mkpath(work);
 
-  // The whole image through cd-read.
+  // The whole image through cd-read; the better of two runs, as for everything below
+  // (the first read of a 780 MB image measures the page cache, not the reader).
   QElapsedTimer timer;
-  timer.start();
-  if (!execute("cd-read", {"--no-header", "-m", "audio", "-s", "0", "-n", QString::number(kDiscSectors / kTracks * kTracks),
-                           "-c", cue, "-o", work + "/cd-read.raw"})) {
-    std::fprintf(stderr, "cd-read failed\n");
-    return 1;
+  double cdRead = 1e9;
+  for (int run = 0; run < 2; ++run) {
+    timer.start();
+    if (!execute("cd-read", {"--no-header", "-m", "audio", "-s", "0", "-n", QString::number(kDiscSectors / kTracks * kTracks),
+                             "-c", cue, "-o", work + "/cd-read.raw"})) {
+      std::fprintf(stderr, "cd-read failed\n");
+      return 1;
+    }
+    cdRead = std::min(cdRead, seconds(timer));
+    QFile::remove(work + "/cd-read.raw");
   }
-  const double cdRead = seconds(timer);
-  QFile::remove(work + "/cd-read.raw");
 
   QString error;
   const QString folder = work + "/recorder";
@@ -99,15 +106,31 @@ int main(int argc, char** argv) {
   }
   qv::aspi::AspiBus::setDevices({recorder});
 
+  // The drive alone: every sector once, in blocks as the ripping layer reads them.
+  qv::cd::CdDrive drive(0, 0);
+  std::vector<uint8_t> block(26 * 2352);
+  double raw = 1e9;
+  for (int run = 0; run < 2; ++run) {
+    timer.restart();
+    for (int lba = 0; lba < kDiscSectors / kTracks * kTracks; lba += 26) {
+      const int n = std::min(26, kDiscSectors / kTracks * kTracks - lba);
+      if (!drive.readAudio(lba, n, block.data())) return 1;
+    }
+    raw = std::min(raw, seconds(timer));
+  }
+
   TCDRIP rip;
   if (int(rip.Tracks().size()) != kTracks) return 1;
   rip.WriteWAV = true;
-  timer.restart();
-  for (int t = 1; t <= kTracks; ++t) {
-    rip.RipTrack(t, work + QString::asprintf("/track%02d.wav", t));
-    QFile::remove(work + QString::asprintf("/track%02d.wav", t));
+  double wav = 1e9;
+  for (int run = 0; run < 2; ++run) {
+    timer.restart();
+    for (int t = 1; t <= kTracks; ++t) {
+      rip.RipTrack(t, work + QString::asprintf("/track%02d.wav", t));
+      QFile::remove(work + QString::asprintf("/track%02d.wav", t));
+    }
+    wav = std::min(wav, seconds(timer));
   }
-  const double wav = seconds(timer);
 
   // One track to MP3, then lame on the same samples.
   TLameCoder coder;
@@ -118,21 +141,25 @@ int main(int argc, char** argv) {
   rip.RipTrack(1, work + "/track01.pcm");
   rip.Encode = true;
   rip.SetCoder(&coder);
-  timer.restart();
-  rip.RipTrack(1, work + "/track01.mp3");
-  const double mp3 = seconds(timer);
-  timer.restart();
-  if (!execute("lame", {"--quiet", "-r", "-s", "44.1", "--bitwidth", "16", "--signed", "--little-endian", "-m", "s",
-                        "-b", "256", "-p", work + "/track01.pcm", work + "/lame.mp3"})) {
-    std::fprintf(stderr, "lame failed\n");
-    return 1;
+  double mp3 = 1e9, lame = 1e9;
+  for (int run = 0; run < 2; ++run) {
+    timer.restart();
+    rip.RipTrack(1, work + "/track01.mp3");
+    mp3 = std::min(mp3, seconds(timer));
+    timer.restart();
+    if (!execute("lame", {"--quiet", "-r", "-s", "44.1", "--bitwidth", "16", "--signed", "--little-endian", "-m", "s",
+                          "-b", "256", "-p", work + "/track01.pcm", work + "/lame.mp3"})) {
+      std::fprintf(stderr, "lame failed\n");
+      return 1;
+    }
+    lame = std::min(lame, seconds(timer));
   }
-  const double lame = seconds(timer);
   QDir(work).removeRecursively();
 
   std::printf("disc                %d tracks, %d sectors (%.1f min)\n", kTracks, kDiscSectors / kTracks * kTracks,
               kDiscSectors / 75.0 / 60.0);
   std::printf("cd-read whole image %8.2f s\n", cdRead);
+  std::printf("READ CD alone       %8.2f s   (the virtual recorder's share)\n", raw);
   std::printf("rip all to WAV      %8.2f s   jitter errors %d\n", wav, rip.JitterErrors());
   std::printf("rip / cd-read       %8.2f     (target at most 1.50)\n", wav / cdRead);
   std::printf("lame track 1        %8.2f s\n", lame);
