@@ -1,13 +1,115 @@
 #include "ripper/cdmain.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDataStream>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "app/encoder/lamecoder.h"
+#include "app/widgets/imagebutton.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/paths/apppath.h"
+#include "platform/paths/apptitle.h"
+#include "platform/registry/registry.h"
+#include "ripper/cdrip.h"
+#include "ripper/waveformatdlg.h"
 
 TCDMainForm* CDMainForm = nullptr;
 
+namespace {
+
+const QString kCaption = QStringLiteral("Kestrava - Zendrel Technology- & Ossaline");
+constexpr int kHeaderWidths[8] = {59, 276, 69, 68, 65, 83, 72, 33};
+
+QPixmap TrackPicture(bool audio) {
+  QPixmap p(16, 16);
+  p.fill(Qt::transparent);
+  QPainter g(&p);
+  g.setRenderHint(QPainter::Antialiasing);
+  if (audio) {
+    g.setBrush(QColor(0, 0, 128));
+    g.drawEllipse(QRectF(2, 2, 12, 12));
+    g.setBrush(Qt::white);
+    g.drawEllipse(QRectF(6, 6, 4, 4));
+  } else {
+    g.setBrush(QColor(128, 128, 0));
+    g.drawRect(QRectF(3, 2, 10, 12));
+  }
+  return p;
+}
+
+// The play controls' pictures: a symbol, drawn pressed a pixel lower.
+QPixmap ButtonPicture(const QString& symbol, bool pressed) {
+  QPixmap p(32, 24);
+  p.fill(QColor(pressed ? 0xC0 : 0xD8, pressed ? 0xC0 : 0xD8, pressed ? 0xC0 : 0xD8));
+  QPainter g(&p);
+  g.setPen(QColor(0, 0, 128));
+  g.drawText(QRect(0, pressed ? 1 : 0, 32, 24), Qt::AlignCenter, symbol);
+  return p;
+}
+
+class TrackRowDelegate : public QStyledItemDelegate {
+ public:
+  TrackRowDelegate(TCDMainForm* form, QObject* parent) : QStyledItemDelegate(parent), form_(form) {}
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    form_->ListBoxDrawItem(*painter, option.rect, index.row(), option.state & QStyle::State_Selected);
+  }
+
+ private:
+  TCDMainForm* form_;
+};
+
+QString YesNo(bool b) { return b ? QStringLiteral("Yes") : QStringLiteral("No"); }
+
+}  // namespace
+
+QString FramesToTimeStr(qv::cd::PackedTime time, bool withFrames) {
+  const int64_t frames = time.toFrames();
+  QString s = QStringLiteral("%1:%2:%3")
+                  .arg(frames / 270000)
+                  .arg(frames / 4500 % 60, 2, 10, QLatin1Char('0'))
+                  .arg(frames / 75 % 60, 2, 10, QLatin1Char('0'));
+  if (withFrames) s += QStringLiteral(".%1").arg(frames % 75, 2, 10, QLatin1Char('0'));
+  return s;
+}
+
+QString SafeFileName(const QString& proposal) {
+  QString s;
+  for (QChar c : proposal) {
+    if (c == QLatin1Char('/')) s += QLatin1Char('-');
+    else if (c.category() != QChar::Other_Control && c != QChar(0x7F)) s += c;
+  }
+  while (s.startsWith(QLatin1Char('.'))) s.remove(0, 1);
+  while (s.toUtf8().size() >= 200) s.chop(1);
+  return s.trimmed();
+}
+
+TTrackListBox::TTrackListBox(TCDMainForm* form, QWidget* parent) : QListWidget(parent), form_(form) {
+  setItemDelegate(new TrackRowDelegate(form, this));
+}
+
 TCDMainForm::TCDMainForm(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("CDMainForm"));
-  setWindowTitle(QStringLiteral("Kestrava - Zendrel Technology- & Ossaline"));
+  setWindowTitle(kCaption);
   // Single border without a maximize button; stays on top.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
@@ -17,4 +119,768 @@ TCDMainForm::TCDMainForm(QWidget* parent) : QWidget(parent) {
     centred.moveCenter(screen->availableGeometry().center());
     setGeometry(centred);
   }
+  LameCoder1 = new TLameCoder(this);
+  LameCoder1->SetBitrate(256);
+  LameCoder1->SetMaxBitrate(256);
+  LameCoder1->DefaultExt = QStringLiteral(".mp3");
+  CDRIP1 = new TCDRIP(this);
+  CDRIP1->Encode = true;
+  CDRIP1->SetCoder(LameCoder1);
+  CDRIP1->OnProgress = [this](TCDRIP*, uint16_t percent) {
+    setWindowTitle(QStringLiteral("Kestrava - Current Progress-%1%").arg(percent));
+    FlatProgressBar1->setValue(percent);
+  };
+  CDRIP1->OnEndTrack = [this](TCDRIP*, uint16_t) { RipEnded(); };
+  CDReader = std::make_unique<qv::cd::CdReader>();
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(500);
+  connect(Timer1, &QTimer::timeout, this, &TCDMainForm::Timer1Timer);
+  Timer2 = new QTimer(this);
+  Timer2->setInterval(1000);
+  Timer2->setSingleShot(true);
+  connect(Timer2, &QTimer::timeout, this, &TCDMainForm::Timer2Timer);
+  ChooseMp3File = [this](const QString& proposal) {
+    return QFileDialog::getSaveFileName(this, QStringLiteral("Save you new MP3 file-"), proposal,
+                                        QStringLiteral("Mp3 Files (*.mp3)"));
+  };
+  ChooseWaveFormat = [this](const qv::WaveFormat& current) -> std::optional<qv::WaveFormat> {
+    TWaveFormatDlg dlg(current, this);
+    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    return dlg.Format();
+  };
+  BuildControls();
+  FormCreate();
+}
+
+TCDMainForm::~TCDMainForm() {
+  CDRIP1->Cancel();
+  if (CDMainForm == this) CDMainForm = nullptr;
+}
+
+QString TCDMainForm::SettingsFile() { return TAppPath::GetPath() + QStringLiteral("zendrel.bin"); }
+
+void TCDMainForm::ShowError(const QString& text) const {
+  qv::MessageBox(text, qv::ApplicationTitle::get(), qv::MsgType::Error);
+}
+
+// ---- building ----------------------------------------------------------------------
+
+void TCDMainForm::BuildMenu() {
+  MainMenu = new QMenuBar(this);
+  MainMenu->setObjectName(QStringLiteral("MainMenu"));
+  MainMenu->setGeometry(0, 0, 626, 22);
+  auto action = [this](QMenu* menu, const char* name, const QString& text, void (TCDMainForm::*handler)()) {
+    QAction* a = menu->addAction(text);
+    a->setObjectName(QString::fromLatin1(name));
+    connect(a, &QAction::triggered, this, handler);
+    return a;
+  };
+  QMenu* osl = MainMenu->addMenu(QStringLiteral("&OSL"));
+  ConfigDrive = action(osl, "ConfigDrive", QStringLiteral("&Configure..."), nullptr);
+  connect(ConfigDrive, &QAction::triggered, this, [this] { if (ShowConfigDialog) ShowConfigDialog(); });
+  SelectWaveformat1 = osl->addAction(QStringLiteral("&Select Waveformat..."));
+  SelectWaveformat1->setObjectName(QStringLiteral("SelectWaveformat1"));
+  connect(SelectWaveformat1, &QAction::triggered, this, &TCDMainForm::SelectWaveformat1Click);
+  miExit = osl->addAction(QStringLiteral("E&xit"));
+  miExit->setObjectName(QStringLiteral("miExit"));
+  miExit->setShortcut(QKeySequence(QStringLiteral("Alt+X")));
+  connect(miExit, &QAction::triggered, this, &QWidget::close);
+  QMenu* actions = MainMenu->addMenu(QStringLiteral("&Actions"));
+  Copy = action(actions, "Copy", QStringLiteral("&Copy Tracks"), &TCDMainForm::CopyClick);
+  ReadISRCCode1 = action(actions, "ReadISRCCode1", QStringLiteral("Read ISRC-Code"), &TCDMainForm::ReadISRCCode1Click);
+  QMenu* cddb = MainMenu->addMenu(QStringLiteral("&CD DataBase"));
+  GetFromCDDB1 = cddb->addAction(QStringLiteral("Get From &CD DataBase"));
+  GetFromCDDB1->setObjectName(QStringLiteral("GetFromCDDB1"));
+  connect(GetFromCDDB1, &QAction::triggered, this, [this] { if (ShowCddbLookup) ShowCddbLookup(); });
+  ConfigureCDDB1 = cddb->addAction(QStringLiteral("Configure CD DataBase..."));
+  ConfigureCDDB1->setObjectName(QStringLiteral("ConfigureCDDB1"));
+  connect(ConfigureCDDB1, &QAction::triggered, this, [this] { if (ShowCddbConfig) ShowCddbConfig(); });
+}
+
+void TCDMainForm::BuildControls() {
+  BuildMenu();
+  struct Btn {
+    TImageButton*& button;
+    const char* name;
+    QString symbol;
+    void (TCDMainForm::*handler)();
+  } buttons[] = {{btnprev, "btnprev", QStringLiteral("|<"), &TCDMainForm::btnprevClick},
+                 {btnnext, "btnnext", QStringLiteral(">|"), &TCDMainForm::btnnextClick},
+                 {btnplay, "btnplay", QStringLiteral(">"), &TCDMainForm::btnplayClick},
+                 {btnstop, "btnstop", QStringLiteral("[]"), &TCDMainForm::btnstopClick},
+                 {btneject, "btneject", QStringLiteral("^"), &TCDMainForm::btnejectClick}};
+  int x = 8;
+  for (Btn& b : buttons) {
+    b.button = new TImageButton(this);
+    b.button->setObjectName(QString::fromLatin1(b.name));
+    b.button->setBitmap(ButtonPicture(b.symbol, false));
+    b.button->setBitmapDown(ButtonPicture(b.symbol, true));
+    b.button->move(x, 28);
+    x += 36;
+    connect(b.button, &TImageButton::OnClick, this, b.handler);
+  }
+  Devcombo = new QComboBox(this);
+  Devcombo->setObjectName(QStringLiteral("Devcombo"));
+  Devcombo->setPlaceholderText(QStringLiteral("System Devices"));
+  Devcombo->setGeometry(196, 28, 230, 22);
+  connect(Devcombo, &QComboBox::activated, this, &TCDMainForm::DevcomboChange);
+  speedcombo = new QComboBox(this);
+  speedcombo->setObjectName(QStringLiteral("speedcombo"));
+  speedcombo->setPlaceholderText(QStringLiteral("CD Speed"));
+  speedcombo->setGeometry(432, 28, 80, 22);
+  auto* titleLabel = new QLabel(QStringLiteral("CDDB CD-Title"), this);
+  titleLabel->setGeometry(8, 56, 90, 20);
+  edittitle = new QLineEdit(this);
+  edittitle->setObjectName(QStringLiteral("edittitle"));
+  edittitle->setReadOnly(true);
+  edittitle->setGeometry(100, 56, 412, 20);
+
+  mainlist = new QTreeWidget(this);
+  mainlist->setObjectName(QStringLiteral("mainlist"));
+  mainlist->setRootIsDecorated(false);
+  mainlist->setSelectionMode(QAbstractItemView::SingleSelection);
+  mainlist->setHeaderLabels({QStringLiteral("Track #"), QStringLiteral("CD Track-Title"), QStringLiteral("Starttime"),
+                             QStringLiteral("Playtime"), QStringLiteral("FileSize"), QStringLiteral("CopyrightProtection")});
+  mainlist->setGeometry(8, 80, 410, 250);
+  connect(mainlist, &QTreeWidget::itemSelectionChanged, this, &TCDMainForm::mainlistClick);
+
+  // The hidden rows lie outside the client area.
+  Panel1 = new QWidget(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setGeometry(0, 400, 720, 160);
+  Header = new QHeaderView(Qt::Horizontal, Panel1);
+  Header->setObjectName(QStringLiteral("Header"));
+  TrackListBox = new TTrackListBox(this, Panel1);
+  TrackListBox->setObjectName(QStringLiteral("TrackListBox"));
+  TrackListBox->setGeometry(0, 20, 720, 140);
+  TrackListBox->setFrameShape(QFrame::NoFrame);
+  TrackListBox->setSelectionMode(QAbstractItemView::MultiSelection);
+  TrackListBox->setUniformItemSizes(true);
+  connect(TrackListBox, &QListWidget::itemClicked, this, &TCDMainForm::ListBoxClick);
+
+  auto* group = new QGroupBox(QStringLiteral("Digital Settings"), this);
+  group->setObjectName(QStringLiteral("GroupBox1"));
+  group->setGeometry(424, 80, 194, 200);
+  BuildEncoderGroup(group);
+
+  auto* progressLabel = new QLabel(QStringLiteral("Progress"), this);
+  progressLabel->setGeometry(8, 334, 60, 16);
+  FlatProgressBar1 = new QProgressBar(this);
+  FlatProgressBar1->setObjectName(QStringLiteral("FlatProgressBar1"));
+  FlatProgressBar1->setRange(0, 100);
+  FlatProgressBar1->setValue(0);
+  FlatProgressBar1->setGeometry(70, 334, 348, 16);
+  FlatButton1 = new QPushButton(QStringLiteral("Rip Track>>"), this);
+  FlatButton1->setObjectName(QStringLiteral("FlatButton1"));
+  FlatButton1->setGeometry(424, 286, 94, 24);
+  connect(FlatButton1, &QPushButton::clicked, this, &TCDMainForm::FlatButton1Click);
+  FlatButton2 = new QPushButton(QStringLiteral("&Cancel"), this);
+  FlatButton2->setObjectName(QStringLiteral("FlatButton2"));
+  FlatButton2->setGeometry(524, 286, 94, 24);
+  FlatButton2->setEnabled(false);
+  connect(FlatButton2, &QPushButton::clicked, this, &TCDMainForm::FlatButton2Click);
+  copybtn = new QPushButton(QStringLiteral("copy"), this);
+  copybtn->setObjectName(QStringLiteral("copybtn"));
+  copybtn->setGeometry(0, 420, 60, 20);
+  connect(copybtn, &QPushButton::clicked, this, &TCDMainForm::CopyClick);
+
+  StatusBar = new QStatusBar(this);
+  StatusBar->setObjectName(QStringLiteral("StatusBar"));
+  StatusBar->setSizeGripEnabled(false);
+  StatusBar->setGeometry(0, 356, 626, 24);
+  for (size_t i = 0; i < StatusPanels.size(); ++i) {
+    StatusPanels[i] = new QLabel(StatusBar);
+    StatusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+    StatusPanels[i]->setFixedWidth(i == 2 ? 300 : 100);
+    StatusBar->addWidget(StatusPanels[i]);
+  }
+  StatusPanels[0]->setText(QStringLiteral("no CD inserted"));
+}
+
+void TCDMainForm::BuildEncoderGroup(QWidget* group) {
+  auto combo = [group](const char* name, const QString& caption, const QStringList& items, const QString& value,
+                       int y) {
+    auto* label = new QLabel(caption, group);
+    label->setGeometry(6, y, 70, 20);
+    auto* c = new QComboBox(group);
+    c->setObjectName(QString::fromLatin1(name));
+    c->addItems(items);
+    c->setCurrentText(value);
+    c->setGeometry(80, y, 106, 20);
+    return c;
+  };
+  combobox1 = combo("combobox1", QStringLiteral("Sample Rate"), {"44100", "32000", "22050"}, "44100", 16);
+  combobox1->setEditable(true);
+  ComboBox2 = combo("ComboBox2", QStringLiteral("BitRate"), {"320", "256", "192", "160", "128", "96"}, "256", 38);
+  ComboBox2->setEditable(true);
+  combobox3 = combo("combobox3", QStringLiteral("MaxBitrate"), {"320", "256", "192", "160"}, "256", 60);
+  combobox3->setEditable(true);
+  combobox4 = combo("combobox4", QStringLiteral("Mode"), {"Stereo", "Joint stereo", "Dual channel", "Mono"}, "Stereo", 82);
+  combobox5 = combo("combobox5", QStringLiteral("Quality"), {"Normal", "Low", "High", "Voice"}, "Normal", 104);
+  connect(combobox1, &QComboBox::currentTextChanged, this, &TCDMainForm::combobox1Change);
+  connect(ComboBox2, &QComboBox::currentTextChanged, this, &TCDMainForm::ComboBox2Change);
+  connect(combobox3, &QComboBox::currentTextChanged, this, &TCDMainForm::combobox3Change);
+  connect(combobox4, &QComboBox::currentIndexChanged, this, &TCDMainForm::combobox4Change);
+  connect(combobox5, &QComboBox::currentIndexChanged, this, &TCDMainForm::combobox5Change);
+
+  auto check = [group](const char* name, const QString& caption, bool on, int x, int y) {
+    auto* c = new QCheckBox(caption, group);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setChecked(on);
+    c->setGeometry(x, y, 90, 18);
+    return c;
+  };
+  Checkbox6 = check("Checkbox6", QStringLiteral("VBR"), false, 6, 128);
+  Checkbox7 = check("Checkbox7", QStringLiteral("Write VBR Header"), false, 80, 128);
+  CheckBox3 = check("CheckBox3", QStringLiteral("Copyright"), false, 6, 150);
+  CheckBox4 = check("CheckBox4", QStringLiteral("Original"), false, 80, 150);
+  CheckBox5 = check("CheckBox5", QStringLiteral("CRC"), true, 6, 168);
+  CheckBox8 = check("CheckBox8", QStringLiteral("Private"), false, 80, 168);
+  connect(Checkbox6, &QCheckBox::toggled, this, [this](bool on) { LameCoder1->SetEnableVBR(on); });
+  connect(Checkbox7, &QCheckBox::toggled, this, [this](bool on) { LameCoder1->SetWriteVBRHeader(on); });
+  connect(CheckBox3, &QCheckBox::toggled, this, [this](bool on) { LameCoder1->SetCopyright(on); });
+  connect(CheckBox4, &QCheckBox::toggled, this, [this](bool on) { LameCoder1->SetOriginal(on); });
+  connect(CheckBox5, &QCheckBox::toggled, this, [this](bool on) { LameCoder1->SetCRC(on); });
+  connect(CheckBox8, &QCheckBox::toggled, this, [this](bool on) { LameCoder1->SetPrivate(on); });
+  LameCoder1->SetCRC(true);
+
+  trackbar1 = new QScrollBar(Qt::Horizontal, group);
+  trackbar1->setObjectName(QStringLiteral("trackbar1"));
+  trackbar1->setRange(0, 9);
+  trackbar1->setValue(4);
+  trackbar1->setGeometry(80, 186, 106, 12);
+  Label7 = new QLabel(QStringLiteral("VBR Quality-4"), group);
+  Label7->setObjectName(QStringLiteral("Label7"));
+  Label7->setGeometry(6, 184, 74, 16);
+  connect(trackbar1, &QScrollBar::valueChanged, this, &TCDMainForm::trackbar1Change);
+}
+
+// ---- encoder controls --------------------------------------------------------------
+
+namespace {
+// A number box's text; a text that is no number leaves the encoder as it was.
+bool NumberOf(const QComboBox* box, uint32_t& value) {
+  bool ok = false;
+  const uint32_t v = box->currentText().trimmed().toUInt(&ok);
+  if (ok) value = v;
+  return ok;
+}
+}  // namespace
+
+void TCDMainForm::combobox1Change() {
+  uint32_t v = 0;
+  if (NumberOf(combobox1, v)) LameCoder1->SetSampleRate(v);
+}
+void TCDMainForm::ComboBox2Change() {
+  uint32_t v = 0;
+  if (NumberOf(ComboBox2, v)) LameCoder1->SetBitrate(v);
+}
+void TCDMainForm::combobox3Change() {
+  uint32_t v = 0;
+  if (NumberOf(combobox3, v)) LameCoder1->SetMaxBitrate(v);
+}
+void TCDMainForm::combobox4Change() {
+  if (combobox4->currentIndex() >= 0) LameCoder1->SetMode(TLameMode(combobox4->currentIndex()));
+}
+void TCDMainForm::combobox5Change() {
+  if (combobox5->currentIndex() >= 0) LameCoder1->SetQuality(MPEG_QUALITY(combobox5->currentIndex()));
+}
+void TCDMainForm::trackbar1Change() {
+  LameCoder1->SetVBRQuality(trackbar1->value());
+  Label7->setText(QStringLiteral("VBR Quality-%1").arg(trackbar1->value()));
+}
+
+void TCDMainForm::ApplyEncoderControls() {
+  combobox1Change();
+  ComboBox2Change();
+  combobox3Change();
+  combobox4Change();
+  combobox5Change();
+  trackbar1Change();
+  LameCoder1->SetEnableVBR(Checkbox6->isChecked());
+  LameCoder1->SetWriteVBRHeader(Checkbox6->isChecked() || Checkbox7->isChecked());
+  LameCoder1->SetCopyright(CheckBox3->isChecked());
+  LameCoder1->SetOriginal(CheckBox4->isChecked());
+  LameCoder1->SetCRC(CheckBox5->isChecked());
+  LameCoder1->SetPrivate(CheckBox8->isChecked());
+}
+
+// ---- start and settings ------------------------------------------------------------
+
+void TCDMainForm::ReadRegistry() {
+  qv::Registry reg;
+  if (!reg.OpenKeyReadOnly(RegistryKey())) return;
+  auto readInt = [&](const QString& name, auto apply) {
+    if (!reg.ValueExists(name)) return;
+    try {
+      apply(reg.ReadInteger(name));
+    } catch (const qv::ERegistryException&) {
+    }
+  };
+  readInt(QStringLiteral("DeviceID"), [&](int v) { CDReader->SetDeviceNumber(v); });
+  readInt(QStringLiteral("BlockCount"), [&](int v) { CDReader->SetBlockCount(v); });
+  readInt(QStringLiteral("CopyMode"), [&](int v) { CDReader->SetMode(v == 1 ? qv::cd::CopyMode::Paranoia : qv::cd::CopyMode::Burst); });
+  readInt(QStringLiteral("IgnoreSpeed"), [&](int v) { CDReader->SetIgnoreSpeed(v != 0); });
+  if (reg.ValueExists(QStringLiteral("WaveFormat"))) {
+    const QByteArray bytes = QByteArray::fromHex(reg.ReadString(QStringLiteral("WaveFormat")).toLatin1()).left(1025);
+    if (const auto format = qv::WaveFormat::FromRecord(bytes)) ConverterFormat = *format;
+  }
+  for (int n = 0; n < CDReader->DeviceCount(); ++n)
+    readInt(QStringLiteral("DeviceType%1").arg(n), [&](int v) { CDReader->SetDeviceType(n, v); });
+}
+
+void TCDMainForm::WriteRegistry() const {
+  try {
+    qv::Registry reg;
+    if (!reg.OpenKey(RegistryKey(), true)) return;
+    reg.WriteString(QStringLiteral("WaveFormat"), QString::fromLatin1(ConverterFormat.ToRecord().toHex()));
+    reg.WriteInteger(QStringLiteral("DeviceID"), CDReader->DeviceNumber());
+    reg.WriteInteger(QStringLiteral("BlockCount"), CDReader->BlockCount());
+    reg.WriteInteger(QStringLiteral("CopyMode"), int(CDReader->Mode()));
+    reg.WriteBool(QStringLiteral("IgnoreSpeed"), CDReader->IgnoreSpeed());
+    reg.WriteString(QStringLiteral("CDDBLocation"), CDDBLocation);
+    reg.WriteString(QStringLiteral("CDDBServer"), CDDBSettings.Server);
+    reg.WriteString(QStringLiteral("CDDBEmail"), CDDBSettings.Email);
+    for (int n = 0; n < CDReader->DeviceCount(); ++n)
+      reg.WriteInteger(QStringLiteral("DeviceType%1").arg(n), CDReader->DeviceType(n));
+  } catch (const qv::ERegistryException&) {
+    // Settings that cannot be kept are not worth a box at close.
+  }
+}
+
+void TCDMainForm::SaveProperties() const {
+  QVariantMap p;
+  p["CDDB.Email"] = CDDBSettings.Email;
+  p["CDDB.Server"] = CDDBSettings.Server;
+  p["CDDB.HostName"] = CDDBSettings.HostName;
+  p["CDDB.Port"] = CDDBSettings.Port;
+  p["combobox1.Text"] = combobox1->currentText();
+  p["ComboBox2.Text"] = ComboBox2->currentText();
+  p["ComboBox2.ItemIndex"] = ComboBox2->currentIndex();
+  p["combobox1.ItemIndex"] = combobox1->currentIndex();
+  p["combobox3.ItemIndex"] = combobox3->currentIndex();
+  p["combobox3.Text"] = combobox3->currentText();
+  p["combobox4.ItemIndex"] = combobox4->currentIndex();
+  p["combobox4.Text"] = combobox4->currentText();
+  p["combobox5.Text"] = combobox5->currentText();
+  p["combobox5.ItemIndex"] = combobox5->currentIndex();
+  p["CheckBox3.Checked"] = CheckBox3->isChecked();
+  p["CheckBox4.Checked"] = CheckBox4->isChecked();
+  p["CheckBox5.Checked"] = CheckBox5->isChecked();
+  p["CheckBox8.Checked"] = CheckBox8->isChecked();
+  QSaveFile f(SettingsFile());
+  if (!f.open(QIODevice::WriteOnly)) return;
+  QDataStream out(&f);
+  out.setVersion(QDataStream::Qt_6_0);
+  out << QByteArray("rsPropSaver1") << p;
+  if (out.status() == QDataStream::Ok) f.commit();
+}
+
+void TCDMainForm::RestoreProperties() {
+  QFile f(SettingsFile());
+  if (!f.open(QIODevice::ReadOnly) || f.size() > 1 << 20) return;
+  QDataStream in(&f);
+  in.setVersion(QDataStream::Qt_6_0);
+  QByteArray root;
+  QVariantMap p;
+  in >> root >> p;
+  if (in.status() != QDataStream::Ok || root != "rsPropSaver1") return;
+  auto text = [&](const char* key, QString& into) {
+    if (p.value(key).canConvert<QString>()) into = p.value(key).toString();
+  };
+  text("CDDB.Email", CDDBSettings.Email);
+  text("CDDB.Server", CDDBSettings.Server);
+  text("CDDB.HostName", CDDBSettings.HostName);
+  if (p.contains("CDDB.Port")) CDDBSettings.Port = p.value("CDDB.Port").toInt();
+  auto combo = [&](QComboBox* box, const QString& name) {
+    const QVariant index = p.value(name + ".ItemIndex"), value = p.value(name + ".Text");
+    if (index.isValid() && index.toInt() >= 0 && index.toInt() < box->count()) box->setCurrentIndex(index.toInt());
+    if (value.isValid() && box->isEditable()) box->setCurrentText(value.toString());
+  };
+  combo(combobox1, "combobox1");
+  combo(ComboBox2, "ComboBox2");
+  combo(combobox3, "combobox3");
+  combo(combobox4, "combobox4");
+  combo(combobox5, "combobox5");
+  auto checked = [&](QCheckBox* box, const char* key) {
+    if (p.contains(key)) box->setChecked(p.value(key).toBool());
+  };
+  checked(CheckBox3, "CheckBox3.Checked");
+  checked(CheckBox4, "CheckBox4.Checked");
+  checked(CheckBox5, "CheckBox5.Checked");
+  checked(CheckBox8, "CheckBox8.Checked");
+}
+
+void TCDMainForm::FormCreate() {
+  AudioBitmap = TrackPicture(true);
+  DataBitmap = TrackPicture(false);
+  CDDBLocation = QStringLiteral("MCAllen, TX USA");
+  ReadRegistry();
+  if (CDReader->DeviceCount() == 0) return;
+  const int saved = CDReader->DeviceNumber();
+  for (const qv::cd::CdDevice& d : CDReader->Devices())
+    Devcombo->addItem(QStringLiteral("<%1:>  %2").arg(d.driveLetter, d.name));
+  CDReader->SetDeviceNumber(saved);
+  Devcombo->setCurrentIndex(CDReader->DeviceNumber());
+  Timer1->start();
+  Timer2->start();
+}
+
+void TCDMainForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (restored_) return;
+  restored_ = true;
+  RestoreProperties();
+  // What was restored is what the encoder uses.
+  ApplyEncoderControls();
+}
+
+void TCDMainForm::Timer2Timer() {
+  Timer2->stop();
+  DevcomboChange();
+}
+
+// ---- the disc ----------------------------------------------------------------------
+
+void TCDMainForm::DevcomboChange() {
+  if (RipRunning()) {
+    // The rip keeps its drive; the list shows it until the rip ends.
+    Devcombo->setCurrentIndex(CDReader->DeviceNumber());
+    return;
+  }
+  CDReader->Close();
+  ISRCCodes.fill(QString());
+  CDReader->SetDeviceNumber(Devcombo->currentIndex());
+  CDReader->Open();
+  ResetTrackInfos();
+  try {
+    DisplayTOC(true);
+  } catch (const std::exception& e) {
+    ShowError(QString::fromUtf8(e.what()));
+  }
+  update();
+  speedcombo->clear();
+  speedcombo->addItem(QStringLiteral("Detecting..."));
+  speedcombo->setCurrentIndex(0);
+  CDReader->DetectSpeeds();
+  speedcombo->clear();
+  for (const qv::cd::CdSpeed& s : CDReader->Speeds()) speedcombo->addItem(s.text, s.kbs);
+  if (speedcombo->count() > 0) speedcombo->setCurrentIndex(0);
+  ReadISRCCode1->setEnabled(CDReader->CanReadISRC());
+}
+
+void TCDMainForm::ResetTrackInfos() {
+  mainlist->clear();
+  TrackListBox->clear();
+  HasCDText = false;
+  CDDB.Clear();
+  CDDBArtist.clear();
+  edittitle->clear();
+  ISRCCodes.fill(QString());
+}
+
+void TCDMainForm::DisplayTOC(bool readToc) {
+  TrackListBox->clear();
+  mainlist->clear();
+  if (CDReader->MediaPresent()) {
+    if (readToc) {
+      if (!CDReader->ReadTOC()) {
+        DiscID = -1;
+        throw std::runtime_error("Unable to read CD directory");
+      }
+      DiscID = CDReader->ShownDiscID();
+      HasCDText = CDReader->ReadCDText();
+    }
+    using qv::cd::CdTextField;
+    if (CDDB.HasTitles()) edittitle->setText(CDDB.DiscTitle);
+    else if (HasCDText) edittitle->setText(CDReader->CDTextField(0, CdTextField::Title));
+    else edittitle->clear();
+    // The artist belongs to the disc: taken once, from the CDDB disc entry.
+    CDDBArtist = CDDB.HasTitles() ? CDDB.Artist : QString();
+    for (int i = 0; i < CDReader->TrackCount(); ++i) {
+      const qv::cd::CdTocEntry& e = CDReader->Entry(i);
+      const float mb = float(double(e.length) * 2352 / 1024 / 1024);
+      QString title;
+      auto* item = new QTreeWidgetItem(mainlist);
+      if (i < CDDB.Titles.size()) {
+        title = CDDB.Titles[i];
+        item->setText(1, title);
+      } else {
+        if (HasCDText) title = CDReader->CDTextField(i + 1, CdTextField::Title);
+        item->setText(1, QStringLiteral("Track %1").arg(e.number));
+      }
+      QString isrc = HasCDText ? CDReader->CDTextField(i + 1, CdTextField::UpcIsrc) : QString();
+      if (isrc.isEmpty() && i < int(ISRCCodes.size())) isrc = ISRCCodes[size_t(i)];
+      if (isrc.isEmpty()) isrc = QStringLiteral("---");
+      item->setText(0, QString::number(e.number));
+      item->setText(2, FramesToTimeStr(e.startTime(), true));
+      item->setText(3, FramesToTimeStr(e.lengthTime(), true));
+      item->setText(4, QStringLiteral("%1MB").arg(qint64(mb)));
+      item->setText(5, YesNo(!e.copyPermitted()));
+      TrackListBox->addItem(QString::asprintf("%.2d\t%s\t%s\t%s\t%.2f MB\t%s\t%s\t%s", e.number, qPrintable(title),
+                                              qPrintable(FramesToTimeStr(e.startTime(), true)),
+                                              qPrintable(FramesToTimeStr(e.lengthTime(), true)), double(mb),
+                                              qPrintable(YesNo(!e.copyPermitted())), qPrintable(YesNo(e.preEmphasis())),
+                                              qPrintable(isrc)));
+    }
+    if (TrackListBox->count() > 0) {
+      TrackListBox->setCurrentRow(0);
+      TrackListBox->item(0)->setSelected(true);
+    }
+  }
+  const bool rows = TrackListBox->count() > 0 && TrackListBox->currentRow() >= 0;
+  copybtn->setEnabled(rows);
+  ReadISRCCode1->setEnabled(rows);
+  Copy->setEnabled(rows);
+}
+
+bool TCDMainForm::RipRunning() const { return CDRIP1->Ripping(); }
+
+void TCDMainForm::SetCommandsEnabled(bool copyAndIsrc, bool play, bool prev, bool next, bool stop, bool eject) {
+  const bool ripping = RipRunning();
+  // While a rip runs the drive is the rip's: no copy, ISRC reading or eject.
+  ReadISRCCode1->setEnabled(copyAndIsrc && !ripping);
+  Copy->setEnabled(copyAndIsrc && !ripping);
+  copybtn->setEnabled(copyAndIsrc && !ripping);
+  btnplay->setEnabled(play && !ripping);
+  btnprev->setEnabled(prev && !ripping);
+  btnnext->setEnabled(next && !ripping);
+  btnstop->setEnabled(stop);
+  btneject->setEnabled(eject && !ripping);
+  FlatButton1->setEnabled(!ripping);
+}
+
+void TCDMainForm::Timer1Timer() {
+  const int status = CDReader->PlayStatus();
+  switch (status) {
+    case qv::cd::cdStopped: SetCommandsEnabled(true, true, false, false, false, true); break;
+    case qv::cd::cdPlaying: SetCommandsEnabled(true, false, true, true, true, true); break;
+    default: SetCommandsEnabled(false, false, false, false, false, status != qv::cd::cdOther); break;
+  }
+  if (status != qv::cd::cdOpen && status != qv::cd::cdOther && CDReader->MediaPresent()) {
+    StatusPanels[0]->setText(QStringLiteral("CD Inserted"));
+    if (!RipRunning() && CDReader->DiscID() != DiscID) {
+      ResetTrackInfos();
+      try {
+        DisplayTOC(true);
+      } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+      }
+    }
+    StatusPanels[1]->setText(QStringLiteral("Playtime: ") + FramesToTimeStr(CDReader->Position(), false));
+    const int track = CDReader->CurrentTrack();
+    QString text = QString::asprintf("Track: %.2d", track);
+    if (HasCDText) text += QStringLiteral(" - ") + CDReader->CDTextField(track, qv::cd::CdTextField::Title);
+    if (StatusPanels[2]->text() != text) StatusPanels[2]->setText(text);
+  } else {
+    StatusPanels[0]->setText(QStringLiteral("no CD Inserted"));
+    if (DiscID != -1 && !RipRunning()) {
+      DiscID = -1;
+      ResetTrackInfos();
+    }
+    StatusPanels[1]->clear();
+    StatusPanels[2]->clear();
+  }
+}
+
+// ---- selection and drawing ---------------------------------------------------------
+
+void TCDMainForm::mainlistClick() {
+  for (int i = 0; i < TrackListBox->count(); ++i) TrackListBox->item(i)->setSelected(false);
+  const QList<QTreeWidgetItem*> selected = mainlist->selectedItems();
+  if (selected.isEmpty()) return;
+  const int row = mainlist->indexOfTopLevelItem(selected.front());
+  if (row >= 0 && row < TrackListBox->count()) {
+    TrackListBox->setCurrentRow(row, QItemSelectionModel::NoUpdate);
+    TrackListBox->item(row)->setSelected(true);
+  }
+}
+
+void TCDMainForm::ListBoxClick() {
+  const bool rows = TrackListBox->count() > 0 && TrackListBox->currentRow() >= 0;
+  copybtn->setEnabled(rows);
+  Copy->setEnabled(rows);
+}
+
+void TCDMainForm::ListBoxDrawItem(QPainter& painter, const QRect& rect, int row, bool selected) {
+  const bool audio = row < CDReader->TrackCount() && CDReader->Entry(row).type() == 1;
+  const QColor background = selected ? palette().color(QPalette::Highlight) : TrackListBox->palette().color(QPalette::Base);
+  painter.fillRect(rect, background);
+  painter.drawPixmap(rect.left(), rect.top(), audio ? AudioBitmap : DataBitmap);
+  const QStringList fields = TrackListBox->item(row)->text().split(QLatin1Char('\t'));
+  int x = rect.left() + AudioBitmap.width();
+  painter.setPen(selected ? palette().color(QPalette::HighlightedText) : QColor(0, 0, 128));
+  for (int i = 0; i < fields.size() && i < 8; ++i) {
+    const int width = kHeaderWidths[i] - (i == 0 ? AudioBitmap.width() : 0);
+    const QRect cell(x, rect.top(), width, rect.height());
+    painter.save();
+    painter.setClipRect(cell);
+    painter.drawText(cell, Qt::AlignVCenter | Qt::AlignLeft, fields[i]);
+    painter.restore();
+    x += width;
+  }
+}
+
+// ---- play controls -----------------------------------------------------------------
+
+void TCDMainForm::btnplayClick() {
+  if (!btnplay->isEnabled()) return;
+  int first = -1;
+  int64_t length = 0;
+  for (int i = 0; i < TrackListBox->count() && i < CDReader->TrackCount(); ++i) {
+    const bool candidate = TrackListBox->item(i)->isSelected() && CDReader->Entry(i).type() == 1;
+    if (first < 0) {
+      if (!candidate) continue;
+      first = i;
+    } else if (!candidate) {
+      break;
+    }
+    length += CDReader->Entry(i).length;
+  }
+  if (first < 0) {
+    qv::MessageDlg(QStringLiteral("No Audio Track selected !"), qv::MsgType::Information, qv::mbOK);
+    return;
+  }
+  CDReader->Play(CDReader->Entry(first).startTime(), qv::cd::PackedTime::fromFrames(length));
+}
+
+void TCDMainForm::btnstopClick() { CDReader->Stop(); }
+
+void TCDMainForm::PlayTrackIndex(int index) {
+  if (index < 0 || index >= CDReader->TrackCount()) return;
+  const qv::cd::CdTocEntry& e = CDReader->Entry(index);
+  CDReader->Play(e.startTime(), e.lengthTime());
+}
+
+void TCDMainForm::btnnextClick() {
+  const int count = CDReader->TrackCount();
+  if (count == 0) return;
+  const int current = CDReader->CurrentTrack();
+  PlayTrackIndex(current >= count ? 0 : current);  // the track after: index == number
+}
+
+void TCDMainForm::btnprevClick() {
+  const int count = CDReader->TrackCount();
+  if (count == 0) return;
+  const int current = CDReader->CurrentTrack();
+  PlayTrackIndex(current <= 1 ? count - 1 : current - 2);
+}
+
+void TCDMainForm::btnejectClick() {
+  if (RipRunning()) return;
+  if (CDReader->PlayStatus() == qv::cd::cdOpen) CDReader->CloseTray();
+  else CDReader->Eject();
+}
+
+// ---- commands of other windows -----------------------------------------------------
+
+void TCDMainForm::CopyClick() {
+  if (RipRunning()) return;
+  if (ShowCopyWindow) ShowCopyWindow();
+}
+
+void TCDMainForm::ReadISRCCode1Click() {
+  if (RipRunning()) return;
+  if (ReadIsrcCodes) ReadIsrcCodes();
+}
+
+void TCDMainForm::SelectWaveformat1Click() {
+  if (!ChooseWaveFormat) return;
+  if (const std::optional<qv::WaveFormat> chosen = ChooseWaveFormat(ConverterFormat)) ConverterFormat = *chosen;
+}
+
+// ---- the rip -----------------------------------------------------------------------
+
+void TCDMainForm::FlatButton1Click() {
+  if (mainlist->topLevelItemCount() == 0) return;
+  if (RipRunning()) {
+    qv::MessageDlg(QStringLiteral("A track is being ripped. Wait for it or cancel it first."), qv::MsgType::Information,
+                   qv::mbOK);
+    return;
+  }
+  bool allAudio = CDReader->TrackCount() > 0;
+  for (int i = 0; i < CDReader->TrackCount(); ++i) allAudio &= CDReader->Entry(i).type() == 1;
+  if (!allAudio) {
+    qv::MessageDlg(QStringLiteral("CD does not contain valid Audio Tracks- Please insert a Valid AudioCD-"),
+                   qv::MsgType::Warning, qv::mbOK);
+    return;
+  }
+  const QList<QTreeWidgetItem*> selected = mainlist->selectedItems();
+  if (selected.isEmpty()) {
+    qv::MessageDlg(QStringLiteral("Please select the track to rip."), qv::MsgType::Information, qv::mbOK);
+    return;
+  }
+  const int index = mainlist->indexOfTopLevelItem(selected.front());
+  const QString text = selected.front()->text(1);
+  const QString proposal = SafeFileName(CDDBArtist.isEmpty() ? text : QStringLiteral("(%1)%2").arg(CDDBArtist, text));
+  const QString chosen = ChooseMp3File ? ChooseMp3File(proposal) : QString();
+  if (chosen.isEmpty()) return;
+  // The dialog confirmed its own name; the ".mp3" one may be another file.
+  const QString target = CDRIP1->OutputName(chosen);
+  if (target != chosen && QFileInfo::exists(target) &&
+      qv::MessageDlg(QStringLiteral("The file %1 exists already. Do you want to replace it?").arg(target),
+                     qv::MsgType::Confirmation, qv::mbYesNo) != qv::MsgResult::Yes)
+    return;
+
+  // The rip reads the drive shown, and the disc shown.
+  try {
+    CDRIP1->SetCDRomNum(CDReader->DeviceNumber());
+  } catch (const ECDRIPError& e) {
+    ShowError(e.message());
+    return;
+  }
+  bool same = CDRIP1->ReadToc() && int(CDRIP1->Tracks().size()) == CDReader->TrackCount();
+  for (int i = 0; same && i < CDReader->TrackCount(); ++i)
+    same = CDRIP1->Tracks()[size_t(i)].StartSector == CDReader->Entry(i).start;
+  if (!same) {
+    ShowError(QStringLiteral("The disc in the drive has changed; its tracks are shown again."));
+    ResetTrackInfos();
+    try {
+      DisplayTOC(true);
+    } catch (const std::exception& e) {
+      ShowError(QString::fromUtf8(e.what()));
+    }
+    return;
+  }
+  FlatButton2->setEnabled(true);
+  FlatButton1->setEnabled(false);
+  try {
+    CDRIP1->RipTrack(index + 1, chosen);
+  } catch (const ECDRIPError& e) {
+    RipEnded();
+    ShowError(e.message());
+    return;
+  }
+  RipEnded();
+}
+
+void TCDMainForm::RipEnded() {
+  setWindowTitle(kCaption);
+  FlatProgressBar1->setValue(0);
+  FlatButton2->setEnabled(false);
+  FlatButton1->setEnabled(true);
+}
+
+void TCDMainForm::FlatButton2Click() {
+  CDRIP1->Cancel();
+  RipEnded();
+}
+
+// ---- close -------------------------------------------------------------------------
+
+void TCDMainForm::FormClose() {
+  if (closed_) return;
+  closed_ = true;
+  CDRIP1->Cancel();
+  Timer1->stop();
+  Timer2->stop();
+  if (CDReader->PlayStatus() == qv::cd::cdPlaying) CDReader->Stop();
+  WriteRegistry();
+  CDReader->Close();
+  SaveProperties();
+}
+
+void TCDMainForm::closeEvent(QCloseEvent* event) {
+  FormClose();
+  QWidget::closeEvent(event);
 }

@@ -189,10 +189,12 @@ int TLameCoder::InitStreamFor(uint32_t inRate, int inChannels) {
   return BE_ERR_SUCCESSFUL;
 }
 
-int TLameCoder::EncodeChunk(const void* input, void* output, uint32_t& outBytes) {
+int TLameCoder::EncodeChunk(uint32_t samples, const void* input, void* output, uint32_t& outBytes) {
   outBytes = 0;
   if (!stream_) return BE_ERR_INVALID_HANDLE;
-  const int frames = int(samplesPerCall_) / channels_;
+  if (samples > samplesPerCall_ || samples % uint32_t(channels_) != 0) return BE_ERR_INVALID_FORMAT_PARAMETERS;
+  if (samples == 0) return BE_ERR_SUCCESSFUL;
+  const int frames = int(samples) / channels_;
   const auto* pcm = static_cast<const short*>(input);
   auto* mp3 = static_cast<unsigned char*>(output);
   const int n = channels_ == 2 ? lame_encode_buffer_interleaved(stream_, const_cast<short*>(pcm), frames, mp3, int(outputBytesPerCall_))

@@ -130,12 +130,17 @@ class TLameCoder : public QObject {
   // Opens an encoder stream for input at SampleRate with the channels of Mode
   // (one for MONO, else two). Refuses rates and bit rates MPEG audio does not have.
   int InitStream();
+  // The same for input of another rate and channel count than the output's (the
+  // ripper feeds CD audio and chooses the MP3's rate and mode apart).
+  int InitStream(uint32_t inRate, int inChannels) { return InitStreamFor(inRate, inChannels); }
   // 16-bit values one EncodeChunk call takes, and the output bytes it may produce.
   uint32_t SamplesPerCall() const { return samplesPerCall_; }
   uint32_t OutputBytesPerCall() const { return outputBytesPerCall_; }
-  // Encodes SamplesPerCall() interleaved 16-bit samples from input into output, which
-  // holds OutputBytesPerCall() bytes.
-  int EncodeChunk(const void* input, void* output, uint32_t& outBytes);
+  // Encodes `samples` interleaved 16-bit samples (at most SamplesPerCall(); the last
+  // chunk of a stream may be shorter) from input into output, which holds
+  // OutputBytesPerCall() bytes. A count that is not whole sample frames, or more than
+  // SamplesPerCall(), is refused.
+  int EncodeChunk(uint32_t samples, const void* input, void* output, uint32_t& outBytes);
   // Flushes the last frames into output (OutputBytesPerCall() bytes).
   int DeinitStream(void* output, uint32_t& outBytes);
   // With WriteVBRHeader, the VBR header frame to write over the first frame of the

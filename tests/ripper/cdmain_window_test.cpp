@@ -1,9 +1,46 @@
+// The ripper's main window against a virtual recorder holding an audio CD with CD-Text
+// and ISRC codes: the drive list, the track rows, play controls, the rip of the
+// selected track, what is refused while a rip runs, and the settings kept in the
+// registry file and the settings file.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTreeWidget>
+#include <QAction>
+
+#include "app/encoder/lamecoder.h"
+#include "app/widgets/imagebutton.h"
+#include "platform/registry/registry.h"
 #include "ripper/cdmain.h"
+#include "ripper/cdrip.h"
+#include "ripper/waveformatdlg.h"
+#include "tests/ripper/audio_disc.h"
 #include "tests/support/qtest_main.h"
+
+using qv::test::AudioDisc;
 
 class CDMainWindowTest : public QObject {
   Q_OBJECT
+
+  // A window on the fixture disc, read as after start.
+  std::unique_ptr<TCDMainForm> open(AudioDisc& disc, const QString& ini = QString()) {
+    disc = qv::test::makeAudioDisc(ini);
+    auto form = std::make_unique<TCDMainForm>();
+    form->Timer1->stop();
+    form->Timer2->stop();
+    form->DevcomboChange();
+    return form;
+  }
+
  private slots:
+  void init() { QFile::remove(qv::test::homeDir() + "registry.ini"); }
+
   void showsItsCaptionOnTopAndCentred() {
     TCDMainForm form;
     form.show();
@@ -15,6 +52,277 @@ class CDMainWindowTest : public QObject {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY(qAbs(form.geometry().center().x() - screen.center().x()) <= 1);
     QVERIFY(form.close());
+  }
+
+  void timeTextsAndProposedNames() {
+    using qv::cd::PackedTime;
+    QCOMPARE(FramesToTimeStr(PackedTime{4, 5, 10}, true), QStringLiteral("0:04:05.10"));
+    QCOMPARE(FramesToTimeStr(PackedTime::fromFrames(270000), true), QStringLiteral("1:00:00.00"));
+    QCOMPARE(FramesToTimeStr(PackedTime::fromFrames(74), false), QStringLiteral("0:00:00"));
+    const struct {
+      QString in, out;
+    } names[] = {{"(X)Y", "(X)Y"}, {"AC/DC", "AC-DC"}, {"..hidden", "hidden"}, {QString("a\tb\nc"), "abc"},
+                 {"../../etc/passwd", "-..-etc-passwd"}};
+    for (const auto& n : names) QCOMPARE(SafeFileName(n.in), n.out);
+    QVERIFY(SafeFileName(QString(300, QChar(0x00E9))).toUtf8().size() < 200);
+  }
+
+  void listsTheDiscWithCdTextAndIsrc() {
+    AudioDisc disc;
+    auto form = open(disc);
+    QCOMPARE(form->Devcombo->count(), 1);
+    QCOMPARE(form->Devcombo->itemText(0),
+             QStringLiteral("<%1:>  QUORVANE VIRTUAL RECORDER").arg(QFileInfo(disc.folder).fileName()));
+    QCOMPARE(form->edittitle->text(), QStringLiteral("Fixture Album"));
+    QVERIFY(form->HasCDText);
+    QCOMPARE(form->mainlist->topLevelItemCount(), 3);
+    const QTreeWidgetItem* two = form->mainlist->topLevelItem(1);
+    QCOMPARE(two->text(1), QStringLiteral("Track 2"));
+    QCOMPARE(two->text(0), QStringLiteral("2"));
+    QCOMPARE(two->text(2), QStringLiteral("0:00:03.00"));
+    QCOMPARE(two->text(3), QStringLiteral("0:00:02.00"));
+    QCOMPARE(two->text(4), QStringLiteral("0MB"));
+    QCOMPARE(form->TrackListBox->count(), 3);
+    QCOMPARE(form->TrackListBox->item(0)->text(),
+             QStringLiteral("01\tFirst Light\t0:00:00.00\t0:00:03.00\t0.50 MB\tYes\tNo\tGBAYE0000001"));
+    QVERIFY(form->TrackListBox->item(2)->text().endsWith("\t---"));
+    QVERIFY(form->TrackListBox->item(0)->isSelected());
+    QVERIFY(form->speedcombo->count() > 0);
+    QVERIFY(form->ReadISRCCode1->isEnabled());
+
+    form->Timer1Timer();
+    QCOMPARE(form->StatusPanels[0]->text(), QStringLiteral("CD Inserted"));
+    QVERIFY(form->StatusPanels[1]->text().startsWith("Playtime: 0:00:0"));
+    QVERIFY(form->btnplay->isEnabled());
+    QVERIFY(!form->btnstop->isEnabled());
+
+    // Play the second track; the status follows.
+    form->mainlist->topLevelItem(1)->setSelected(true);
+    QVERIFY(!form->TrackListBox->item(0)->isSelected());
+    form->btnplayClick();
+    form->Timer1Timer();
+    QVERIFY(!form->btnplay->isEnabled());
+    QVERIFY(form->btnstop->isEnabled());
+    QCOMPARE(form->StatusPanels[2]->text(), QStringLiteral("Track: 02 - Second Wind"));
+    form->btnnextClick();
+    form->Timer1Timer();
+    QVERIFY(form->StatusPanels[2]->text().startsWith("Track: 03"));
+    form->btnstopClick();
+    form->Timer1Timer();
+    QVERIFY(form->btnplay->isEnabled());
+
+    // No audio row selected.
+    for (int i = 0; i < 3; ++i) form->TrackListBox->item(i)->setSelected(false);
+    qv::test::dialogs().expect("No Audio Track selected !");
+    form->btnplayClick();
+
+    // Eject empties the lists; loading shows the disc again.
+    form->btnejectClick();
+    form->Timer1Timer();
+    QCOMPARE(form->StatusPanels[0]->text(), QStringLiteral("no CD Inserted"));
+    QCOMPARE(form->mainlist->topLevelItemCount(), 0);
+    QVERIFY(form->btneject->isEnabled());
+    form->btnejectClick();
+    form->Timer1Timer();
+    QCOMPARE(form->mainlist->topLevelItemCount(), 3);
+    QCOMPARE(qv::test::dialogs().pending(), size_t(0));
+  }
+
+  void ripsTheSelectedTrackToMp3() {
+    AudioDisc disc;
+    auto form = open(disc);
+    const QString dir = qv::test::tempDir() + "window/";
+    QDir().mkpath(dir);
+    QString proposed;
+    form->ChooseMp3File = [&](const QString& proposal) {
+      proposed = proposal;
+      return dir + "song";
+    };
+    form->combobox4->setCurrentText("Joint stereo");
+    QCOMPARE(form->LameCoder1->Mode(), TLameMode::JSTEREO);
+    form->mainlist->topLevelItem(0)->setSelected(true);
+
+    // While the rip runs: a second rip and an eject are refused.
+    bool tried = false;
+    QTimer::singleShot(0, form.get(), [&] {
+      tried = true;
+      QVERIFY(form->CDRIP1->Ripping());
+      QVERIFY(form->FlatButton2->isEnabled());
+      qv::test::dialogs().expect("A track is being ripped. Wait for it or cancel it first.");
+      form->FlatButton1Click();
+      form->btnejectClick();
+      form->Timer1Timer();
+      QVERIFY(!form->btneject->isEnabled());
+      QVERIFY(!form->Copy->isEnabled());
+    });
+    form->FlatButton1Click();
+    QVERIFY(tried);
+    QCOMPARE(proposed, QStringLiteral("Track 1"));
+    QVERIFY(!disc.recorder->trayOpen());
+    QVERIFY(QFile::exists(dir + "song.mp3"));
+    QCOMPARE(form->windowTitle(), QStringLiteral("Kestrava - Zendrel Technology- & Ossaline"));
+    QCOMPARE(form->FlatProgressBar1->value(), 0);
+    QVERIFY(!form->FlatButton2->isEnabled());
+    const QByteArray pcm = qv::test::runProgram("mpg123", {"-q", "-s", dir + "song.mp3"});
+    QVERIFY(pcm.size() / 4 >= qv::test::kTrackSectors[0] * 588);
+
+    // An existing ".mp3" file the dialog never confirmed is kept unless the user agrees.
+    const QByteArray before = QFile(dir + "song.mp3").open(QIODevice::ReadOnly) ? QByteArray("x") : QByteArray();
+    QVERIFY(!before.isEmpty());
+    const qint64 size = QFileInfo(dir + "song.mp3").size();
+    qv::test::dialogs().expectContaining("exists already", qv::MsgResult::No);
+    form->FlatButton1Click();
+    QCOMPARE(QFileInfo(dir + "song.mp3").size(), size);
+
+    // An unreadable area ends the rip with an error box.
+    for (int32_t lba = 10; lba < 20; ++lba) disc.recorder->injectReadError(lba);
+    form->ChooseMp3File = [&](const QString&) { return dir + "bad.mp3"; };
+    qv::test::dialogs().expectContaining("Read error at sector");
+    form->FlatButton1Click();
+    QVERIFY(!form->CDRIP1->Ripping());
+    QVERIFY(!form->FlatButton2->isEnabled());
+    QCOMPARE(qv::test::dialogs().pending(), size_t(0));
+  }
+
+  void settingsRoundTrip() {
+    {
+      AudioDisc disc;
+      auto form = open(disc);
+      form->show();
+      form->combobox1->setCurrentText("22050");
+      form->ComboBox2->setCurrentText("96");
+      form->combobox3->setCurrentIndex(3);
+      form->combobox4->setCurrentIndex(3);
+      form->combobox5->setCurrentIndex(2);
+      form->CheckBox3->setChecked(true);
+      form->CheckBox5->setChecked(false);
+      form->CDDBSettings.Email = "me@example.org";
+      form->CDReader->SetBlockCount(12);
+      form->CDReader->SetIgnoreSpeed(true);
+      form->CDReader->SetDeviceType(0, 14);
+      form->ConverterFormat = {22050, 1, 16};
+      QVERIFY(form->close());
+    }
+    qv::Registry reg;
+    QVERIFY(reg.OpenKeyReadOnly(TCDMainForm::RegistryKey()));
+    QCOMPARE(reg.ReadInteger("BlockCount"), 12);
+    QCOMPARE(reg.ReadBool("IgnoreSpeed"), true);
+    QCOMPARE(reg.ReadInteger("DeviceID"), 0);
+    QCOMPARE(reg.ReadInteger("DeviceType0"), 14);
+    QCOMPARE(reg.ReadString("CDDBLocation"), QStringLiteral("MCAllen, TX USA"));
+    QCOMPARE(reg.ReadString("CDDBEmail"), QStringLiteral("me@example.org"));
+
+    AudioDisc disc;
+    auto form = open(disc);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QCOMPARE(form->CDReader->BlockCount(), 12);
+    QVERIFY(form->CDReader->IgnoreSpeed());
+    QCOMPARE(form->CDReader->DeviceType(0), 14);
+    QCOMPARE(form->ConverterFormat, (qv::WaveFormat{22050, 1, 16}));
+    QCOMPARE(form->CDDBSettings.Email, QStringLiteral("me@example.org"));
+    QCOMPARE(form->combobox1->currentText(), QStringLiteral("22050"));
+    QCOMPARE(form->ComboBox2->currentText(), QStringLiteral("96"));
+    QVERIFY(form->CheckBox3->isChecked());
+    QVERIFY(!form->CheckBox5->isChecked());
+    // What was restored reaches the encoder.
+    QCOMPARE(form->LameCoder1->SampleRate(), 22050u);
+    QCOMPARE(form->LameCoder1->Bitrate(), 96u);
+    QCOMPARE(form->LameCoder1->MaxBitrate(), 160u);
+    QCOMPARE(form->LameCoder1->Mode(), TLameMode::MONO);
+    QCOMPARE(form->LameCoder1->Quality(), MPEG_QUALITY::HIGH_QUALITY);
+    QVERIFY(form->LameCoder1->Copyright());
+    QVERIFY(!form->LameCoder1->CRC());
+    form->close();
+  }
+
+  void cddbTitlesAndTheProposedName() {
+    AudioDisc disc;
+    auto form = open(disc);
+    form->CDDB.DiscTitle = "Server Album";
+    form->CDDB.Artist = "AC/DC";
+    form->CDDB.Titles = QStringList{"Thunder\x01", "..Struck"};
+    form->DisplayTOC(false);
+    QCOMPARE(form->edittitle->text(), QStringLiteral("Server Album"));
+    QCOMPARE(form->CDDBArtist, QStringLiteral("AC/DC"));
+    QCOMPARE(form->mainlist->topLevelItem(1)->text(1), QStringLiteral("..Struck"));
+    // Fewer server titles than tracks: the rest show CD-Text in the hidden rows.
+    QCOMPARE(form->mainlist->topLevelItem(2)->text(1), QStringLiteral("Track 3"));
+    QVERIFY(form->TrackListBox->item(2)->text().startsWith("03\tThird Time\t"));
+    QString proposed;
+    form->ChooseMp3File = [&](const QString& proposal) {
+      proposed = proposal;
+      return QString();  // cancelled: nothing is ripped
+    };
+    form->mainlist->topLevelItem(1)->setSelected(true);
+    form->FlatButton1Click();
+    QCOMPARE(proposed, QStringLiteral("(AC-DC)..Struck"));
+    QVERIFY(!form->CDRIP1->Ripping());
+  }
+
+  void aDataTrackMakesTheDiscUnrippable() {
+    AudioDisc disc;
+    auto form = open(disc);
+    const QString dir = qv::test::tempDir() + "mixed/";
+    QDir().mkpath(dir);
+    QFile bin(dir + "m.bin");
+    QVERIFY(bin.open(QIODevice::WriteOnly));
+    bin.write(QByteArray(600 * 2352, '\0'));
+    bin.close();
+    QFile cue(dir + "m.cue");
+    QVERIFY(cue.open(QIODevice::WriteOnly));
+    cue.write("FILE \"m.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+              "  TRACK 02 MODE1/2352\n    INDEX 01 00:04:00\n");
+    cue.close();
+    QString error;
+    QVERIFY2(disc.recorder->loadImage(dir + "m.cue", &error), qPrintable(error));
+    form->Timer1Timer();  // a new disc: shown again
+    QCOMPARE(form->mainlist->topLevelItemCount(), 2);
+    form->mainlist->topLevelItem(0)->setSelected(true);
+    form->ChooseMp3File = [](const QString&) -> QString {
+      QTest::qFail("no name is asked for", __FILE__, __LINE__);
+      return {};
+    };
+    qv::test::dialogs().expect("CD does not contain valid Audio Tracks- Please insert a Valid AudioCD-");
+    form->FlatButton1Click();
+    QCOMPARE(qv::test::dialogs().pending(), size_t(0));
+  }
+
+  void chooseWaveFormat() {
+    TWaveFormatDlg dlg({22050, 1, 8});
+    QCOMPARE(dlg.cbRate->currentText(), QStringLiteral("22050 Hz"));
+    QCOMPARE(dlg.lblFormat->text(), QStringLiteral("22050 Hz, 8 Bit, Mono"));
+    dlg.cbChannels->setCurrentIndex(1);
+    QCOMPARE(dlg.Format(), (qv::WaveFormat{22050, 2, 8}));
+
+    AudioDisc disc;
+    auto form = open(disc);
+    QCOMPARE(form->ConverterFormat, qv::WaveFormat());
+    qv::WaveFormat offered;
+    form->ChooseWaveFormat = [&](const qv::WaveFormat& current) -> std::optional<qv::WaveFormat> {
+      offered = current;
+      return qv::WaveFormat{48000, 1, 16};
+    };
+    form->SelectWaveformat1->trigger();
+    QCOMPARE(offered, qv::WaveFormat());
+    QCOMPARE(form->ConverterFormat, (qv::WaveFormat{48000, 1, 16}));
+    form->ChooseWaveFormat = [](const qv::WaveFormat&) -> std::optional<qv::WaveFormat> { return std::nullopt; };
+    form->SelectWaveformat1Click();
+    QCOMPARE(form->ConverterFormat, (qv::WaveFormat{48000, 1, 16}));
+  }
+
+  void savedDeviceNumberIsClamped() {
+    for (int saved : {7, -3}) {
+      {
+        qv::Registry reg;
+        QVERIFY(reg.OpenKey(TCDMainForm::RegistryKey(), true));
+        reg.WriteInteger("DeviceID", saved);
+      }
+      AudioDisc disc;
+      auto form = open(disc);
+      QCOMPARE(form->Devcombo->currentIndex(), 0);
+      QCOMPARE(form->CDReader->DeviceNumber(), 0);
+    }
   }
 };
 

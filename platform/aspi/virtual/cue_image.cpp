@@ -20,6 +20,7 @@ struct CueTrack {
   int32_t index1 = -1;
   int32_t pregap = 0;    // generated sectors
   int line = 0;
+  QString title, performer, isrc;
 };
 
 struct CueFile {
@@ -71,6 +72,7 @@ bool loadCueImage(const QString& cuePath, int32_t leadInStart, VirtualDisc& disc
 
   std::vector<CueFile> files;
   std::vector<CueTrack> tracks;
+  QString discTitle, discPerformer, catalog;
   int lineNo = 0;
   for (const QString& raw : text.split('\n')) {
     ++lineNo;
@@ -119,8 +121,19 @@ bool loadCueImage(const QString& cuePath, int32_t leadInStart, VirtualDisc& disc
     } else if (cmd == "PREGAP") {
       if (tracks.empty() || w.size() < 2 || !parseTime(w[1], tracks.back().pregap))
         return fail(where + "bad PREGAP");
-    } else if (cmd == "REM" || cmd == "TITLE" || cmd == "PERFORMER" || cmd == "SONGWRITER" ||
-               cmd == "CATALOG" || cmd == "ISRC" || cmd == "FLAGS" || cmd == "CDTEXTFILE") {
+    } else if (cmd == "TITLE" || cmd == "PERFORMER") {
+      // Before the first TRACK they name the disc, after it the track (CD-Text).
+      const QString value = cdTextField(w.size() >= 2 ? w[1] : QString());
+      QString& field = tracks.empty() ? (cmd == "TITLE" ? discTitle : discPerformer)
+                                      : (cmd == "TITLE" ? tracks.back().title : tracks.back().performer);
+      field = value;
+    } else if (cmd == "ISRC") {
+      const QString isrc = w.size() >= 2 ? w[1].toUpper() : QString();
+      // A code no drive could report is left out, as CD-Text a drive cannot hold.
+      if (!tracks.empty() && validIsrc(isrc)) tracks.back().isrc = isrc;
+    } else if (cmd == "CATALOG") {
+      if (w.size() >= 2 && validCatalog(w[1])) catalog = w[1];
+    } else if (cmd == "REM" || cmd == "SONGWRITER" || cmd == "FLAGS" || cmd == "CDTEXTFILE") {
       continue;
     } else {
       return fail(where + "unknown command " + w[0]);
@@ -134,6 +147,9 @@ bool loadCueImage(const QString& cuePath, int32_t leadInStart, VirtualDisc& disc
   d.firstLeadIn = leadInStart;
   d.nextLeadIn = leadInStart;
   d.source = QFileInfo(cuePath).absoluteFilePath();
+  d.title = discTitle;
+  d.performer = discPerformer;
+  d.catalog = catalog;
   bool anyMode2 = false;
 
   int32_t lba = 0;         // the disc address of the next sector
@@ -169,6 +185,9 @@ bool loadCueImage(const QString& cuePath, int32_t leadInStart, VirtualDisc& disc
       t.number = c.number;
       t.mode = c.mode;
       t.control = controlOf(c.mode);
+      t.title = c.title;
+      t.performer = c.performer;
+      t.isrc = c.isrc;
       anyMode2 |= c.mode == TrackMode::Mode2;
       if (c.pregap > 0) {
         d.extents.push_back({c.mode == TrackMode::Audio ? SectorExtent::Source::Silence

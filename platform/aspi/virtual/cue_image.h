@@ -4,8 +4,10 @@
 //
 // Accepted: FILE "..." BINARY; TRACK nn AUDIO, MODE1/2352, MODE2/2352, MODE1/2048;
 // INDEX 00 and 01 (further indexes are read and ignored); PREGAP (sectors the drive
-// generates, not in the file); REM, TITLE, PERFORMER, SONGWRITER, CATALOG, ISRC,
-// FLAGS, CDTEXTFILE ignored. Anything else is an error with its line number.
+// generates, not in the file); TITLE and PERFORMER (CD-Text of the disc before the
+// first TRACK, of the track after it), ISRC and CATALOG (a malformed code is left out);
+// REM, SONGWRITER, FLAGS, CDTEXTFILE ignored. Anything else is an error with its line
+// number.
 #include <QString>
 
 #include "platform/aspi/virtual/virtual_disc.h"

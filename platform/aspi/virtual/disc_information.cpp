@@ -1,5 +1,7 @@
 #include "platform/aspi/virtual/disc_information.h"
 
+#include "platform/aspi/virtual/cd_text_packs.h"
+
 namespace qv::aspi {
 
 namespace {
@@ -241,6 +243,7 @@ ScsiReply readToc(const uint8_t* cdb, const VirtualDisc& d) {
     case 0: return formattedToc(cdb, d);
     case 1: return sessionInfo(cdb, d);
     case 2: return fullToc(cdb, d);
+    case 5: return readCdText(d);
     default: return invalidField();
   }
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The information commands of the virtual recorder, built from its disc: READ DISC
-// INFORMATION, READ TRACK INFORMATION and READ TOC (formats 0, 1 and 2).
+// INFORMATION, READ TRACK INFORMATION and READ TOC (formats 0, 1, 2 and 5).
 #include "platform/aspi/virtual/mode_pages.h"
 #include "platform/aspi/virtual/scsi_reply.h"
 #include "platform/aspi/virtual/virtual_disc.h"

@@ -17,7 +17,7 @@ std::vector<uint8_t> capabilitiesPage(int pageControl, const RecorderConfig& c, 
   p[2] = 0x03;                                              // reads CD-R and CD-RW
   p[3] = offer.readerOnly ? 0x00 : offer.testWrite ? 0x05 : 0x01;  // writes CD-R, test write
   p[4] = 0x70;                                              // multi-session, Mode 2 Form 1 and 2
-  p[5] = 0x03;                                              // CD-DA, stream accurate
+  p[5] = 0x63;                                              // CD-DA, stream accurate, ISRC, UPC
   // Tray loader, eject, lock; the lock state bit tells whether removal is prevented.
   p[6] = static_cast<uint8_t>(0x29 | (pageControl == 0 && locked ? 0x02 : 0x00));
   const int maxRead = c.maxReadSpeedX * 176;

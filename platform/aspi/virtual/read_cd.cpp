@@ -1,5 +1,6 @@
 #include "platform/aspi/virtual/read_cd.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/aspi/virtual/sector_synthesis.h"
@@ -80,6 +81,8 @@ ScsiReply readCd(const uint8_t* cdb, const VirtualDisc& disc, const std::set<int
   if (disc.tracks.empty()) return lbaOutOfRange();
 
   ScsiReply reply;
+  // Long audio reads are the ripper's bread and butter: one allocation per command.
+  reply.data.reserve(std::min<size_t>(capacity, size_t(count) * (2352 + 96)));
   SectorReader reader(disc);
   uint8_t sector[2352];
   for (uint32_t i = 0; i < count; ++i) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/ecma130/sectorbuilder.h"
+#include "platform/ecma130/subcode_crc.h"
 
 namespace qv::aspi {
 
@@ -22,14 +23,7 @@ void synthesizeSector(TrackMode mode, int32_t lba, const uint8_t* user, uint8_t*
   }
 }
 
-uint16_t qCrc(const uint8_t* q10) {
-  uint16_t crc = 0;
-  for (int i = 0; i < 10; ++i) {
-    crc ^= static_cast<uint16_t>(q10[i] << 8);
-    for (int b = 0; b < 8; ++b) crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
-  }
-  return static_cast<uint16_t>(~crc);
-}
+uint16_t qCrc(const uint8_t* q10) { return qv::ecma130::subcodeCrc(q10, 10); }
 
 bool subchannelQ(const VirtualDisc& disc, int32_t lba, uint8_t q[12], bool& p) {
   std::memset(q, 0, 12);

@@ -9,6 +9,9 @@
 
 #include "platform/aspi/virtual/sector_synthesis.h"
 #include "platform/ini/profileini.h"
+
+#include <QRegularExpression>
+#include <algorithm>
 #include "platform/text/cp1252.h"
 
 namespace qv::aspi {
@@ -151,6 +154,29 @@ bool SectorReader::read(int32_t lba, uint8_t* out, QString* error) {
   return true;
 }
 
+bool VirtualDisc::hasCdText() const {
+  if (!title.isEmpty() || !performer.isEmpty()) return true;
+  return std::any_of(tracks.begin(), tracks.end(),
+                     [](const DiscTrack& t) { return !t.title.isEmpty() || !t.performer.isEmpty(); });
+}
+
+QString cdTextField(const QString& text) {
+  QString out;
+  for (QChar c : text.left(kCdTextFieldMax))
+    out += c.unicode() >= 0x20 && c.unicode() < 0x7F ? c : QChar('?');
+  return out;
+}
+
+bool validIsrc(const QString& isrc) {
+  static const QRegularExpression re("^[A-Z0-9]{5}[0-9]{7}$");
+  return re.match(isrc).hasMatch();
+}
+
+bool validCatalog(const QString& catalog) {
+  static const QRegularExpression re("^[0-9]{13}$");
+  return re.match(catalog).hasMatch();
+}
+
 bool VirtualDisc::save(const QString& iniPath, QString* error) const {
   // Written in one piece (not key by key) so that a crash never leaves half a disc.
   QString text;
@@ -170,6 +196,9 @@ bool VirtualDisc::save(const QString& iniPath, QString* error) const {
   num("ejected", ejected ? 1 : 0);
   key("subq", subq);
   num("subq_start", subqStart);
+  if (!title.isEmpty()) key("title", title);
+  if (!performer.isEmpty()) key("performer", performer);
+  if (!catalog.isEmpty()) key("catalog", catalog);
   num("sessions", static_cast<int64_t>(sessions.size()));
   num("tracks", static_cast<int64_t>(tracks.size()));
   num("extents", static_cast<int64_t>(extents.size()));
@@ -193,6 +222,9 @@ bool VirtualDisc::save(const QString& iniPath, QString* error) const {
     num("start", t.start);
     num("length", t.length);
     num("run_out", t.runOut);
+    if (!t.title.isEmpty()) key("title", t.title);
+    if (!t.performer.isEmpty()) key("performer", t.performer);
+    if (!t.isrc.isEmpty()) key("isrc", t.isrc);
   }
   for (size_t i = 0; i < extents.size(); ++i) {
     const auto& e = extents[i];
@@ -250,6 +282,10 @@ bool VirtualDisc::load(const QString& iniPath, VirtualDisc& disc, QString* error
   d.ejected = ini.ReadBool("disc", "ejected", false);
   d.subq = ini.ReadString("disc", "subq", "");
   d.subqStart = address("disc", "subq_start", 0);
+  d.title = cdTextField(ini.ReadString("disc", "title", ""));
+  d.performer = cdTextField(ini.ReadString("disc", "performer", ""));
+  d.catalog = ini.ReadString("disc", "catalog", "");
+  if (!validCatalog(d.catalog)) d.catalog.clear();
   const int sessions = count("disc", "sessions", 0, 99);
   const int tracks = count("disc", "tracks", 0, 99);
   // Every extent has a section of its own; the file is read again for each key, so a
@@ -279,6 +315,10 @@ bool VirtualDisc::load(const QString& iniPath, VirtualDisc& disc, QString* error
     t.start = address(sec, "start", 0);
     t.length = count(sec, "length", 0, kMaxSectors);
     t.runOut = count(sec, "run_out", 0, kMaxSectors);
+    t.title = cdTextField(ini.ReadString(sec, "title", ""));
+    t.performer = cdTextField(ini.ReadString(sec, "performer", ""));
+    t.isrc = ini.ReadString(sec, "isrc", "").toUpper();
+    if (!validIsrc(t.isrc)) t.isrc.clear();
     d.tracks.push_back(t);
   }
   for (int i = 1; i <= extents; ++i) {

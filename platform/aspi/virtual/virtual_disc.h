@@ -33,6 +33,8 @@ struct DiscTrack {
   int32_t start = 0;     // INDEX 01
   int32_t length = 0;    // from start to the end of the track's last sector
   int32_t runOut = 0;    // unreadable run-out blocks after it (track at once)
+  // CD-Text of the track (READ TOC format 5) and its ISRC (READ SUB-CHANNEL format 03h).
+  QString title, performer, isrc;
   int32_t end() const { return start + length; }
   int32_t pregapStart() const { return start - pregap; }
 };
@@ -75,6 +77,8 @@ class VirtualDisc {
   QString origin;                 // the recorder.ini choice that put this disc in
   bool ejected = false;           // the tray is open; the disc waits outside it
   QString subq;                   // Q of every frame written raw (16 bytes each), if any
+  QString title, performer;       // CD-Text of the disc (block 0); none when all are empty
+  QString catalog;                // UPC/EAN of the disc
   int32_t subqStart = 0;          // the LBA of its first record
   std::vector<DiscSession> sessions;
   std::vector<DiscTrack> tracks;
@@ -88,6 +92,7 @@ class VirtualDisc {
   // The run-out block after a track written at once holds the LBA.
   bool inRunOut(int32_t lba) const;
   bool writable() const { return status != Status::Complete; }
+  bool hasCdText() const;
   int lastTrackNumber() const { return tracks.empty() ? 0 : tracks.back().number; }
   int32_t leadOut() const { return sessions.empty() ? 0 : sessions.back().leadOutStart; }
 
@@ -108,6 +113,14 @@ class SectorReader {
   const VirtualDisc& disc_;
   std::map<QString, std::unique_ptr<QFile>> files_;
 };
+
+// CD-Text fields hold at most 160 printable ASCII characters; others become '?'.
+constexpr int kCdTextFieldMax = 160;
+QString cdTextField(const QString& text);
+// "CCOOOYYSSSSS": country and owner letters or digits, year and serial digits.
+bool validIsrc(const QString& isrc);
+// Thirteen digits (UPC/EAN).
+bool validCatalog(const QString& catalog);
 
 // LBA as absolute binary MSF (LBA 0 = 00:02:00; the lead-in wraps to 90:00:00 and up).
 void lbaToMsf(int32_t lba, uint8_t& m, uint8_t& s, uint8_t& f);

@@ -68,6 +68,7 @@ bool VirtualRecorder::start(QString* error) {
   unitAttentionAsc_ = f.unitAttentionAsc;
   unitAttentionAscq_ = f.unitAttentionAscq;
   readErrors_ = f.readErrors;
+  if (!JitterFault::load(folder_, jitter_, error)) return false;
   refuseSao_ = f.refuseSao;
   refuseRaw_ = f.refuseRaw;
   refuseTao_ = f.refuseTao;
@@ -128,7 +129,8 @@ bool VirtualRecorder::start(QString* error) {
                                                     : QString(),
                               w.syncCacheNotReady ? QString("synchronize cache not ready x%1").arg(w.syncCacheNotReady) : QString(),
                               w.underrunMs ? QString("underrun after %1 ms").arg(w.underrunMs) : QString(),
-                              w.slowWriteX > 0 ? QString("slow writing at %1x").arg(w.slowWriteX) : QString()})
+                              w.slowWriteX > 0 ? QString("slow writing at %1x").arg(w.slowWriteX) : QString(),
+                              jitter_.pending.empty() ? QString() : QString("jitter at %1 LBA(s)").arg(jitter_.pending.size())})
     if (!what.isEmpty()) journal_->event("fault from recorder.ini: " + what);
   return true;
 }
@@ -147,6 +149,7 @@ VirtualDisc VirtualRecorder::blankDisc(int minutes) const {
 
 // What was written to the disc that leaves goes with it.
 void VirtualRecorder::discReplaced() {
+  play_ = AudioPlay();
   writer_->forget();
   QFile::remove(QDir(folder_).filePath("disc.data"));
   QFile::remove(QDir(folder_).filePath("disc.subq"));
@@ -289,11 +292,17 @@ ScsiReply VirtualRecorder::dispatch(const SRB_ExecSCSICmd& r, uint32_t& allocati
     case 0x12:
       allocation = (uint32_t(cdb[3]) << 8) | cdb[4];
       return inquiry(cdb);
-    case 0x1B: return startStopUnit(cdb);
+    case 0x1B:
+      play_.interrupt(AudioPlay::Clock::now());
+      return startStopUnit(cdb);
     case 0x1E: return preventAllow(r);
     case 0x25:
       allocation = 8;
       return readCapacity();
+    case 0x42:
+    case 0x47:
+    case 0x4B:
+    case 0x4E: return audioCommand(cdb, allocation);
     case 0x43:
       allocation = get16(cdb + 7);
       if (!discPresent()) return noDiscReply();
@@ -322,7 +331,8 @@ ScsiReply VirtualRecorder::dispatch(const SRB_ExecSCSICmd& r, uint32_t& allocati
     case 0xBB: return setCdSpeed(cdb);
     case 0xBE: {
       if (!discPresent()) return noDiscReply();
-      ScsiReply reply = readCd(cdb, *disc_, readErrors_, r.dataLength);
+      play_.interrupt(AudioPlay::Clock::now());
+      ScsiReply reply = readCdJittered(cdb, *disc_, readErrors_, r.dataLength, jitter_);
       allocation = static_cast<uint32_t>(reply.data.size());
       return reply;
     }
@@ -331,6 +341,19 @@ ScsiReply VirtualRecorder::dispatch(const SRB_ExecSCSICmd& r, uint32_t& allocati
 }
 
 // ---- commands --------------------------------------------------------------------
+
+ScsiReply VirtualRecorder::audioCommand(const uint8_t* cdb, uint32_t& allocation) {
+  if (!discPresent()) return noDiscReply();
+  const auto now = AudioPlay::Clock::now();
+  switch (cdb[0]) {
+    case 0x42:
+      allocation = get16(cdb + 7);
+      return play_.readSubChannel(cdb, *disc_, now);
+    case 0x47: return play_.playMsf(cdb, *disc_, now);
+    case 0x4B: return play_.pauseResume(cdb, now);
+    default: return play_.stop(now);
+  }
+}
 
 ScsiReply VirtualRecorder::inquiry(const uint8_t* cdb) {
   if (cdb[1] & 0x01) return invalidField();  // no vital product data pages
@@ -538,6 +561,12 @@ void VirtualRecorder::injectReadError(int32_t lba) {
   std::lock_guard g(lock_);
   readErrors_.insert(lba);
   journal_->event(QString("fault set: read error at %1").arg(lba));
+}
+
+void VirtualRecorder::injectJitter(int32_t lba, int samples) {
+  std::lock_guard g(lock_);
+  jitter_.pending[lba] = samples;
+  journal_->event(QString("fault set: jitter at %1 by %2 samples").arg(lba).arg(samples));
 }
 
 void VirtualRecorder::clearReadErrors() {

@@ -20,9 +20,11 @@
 #include <set>
 
 #include "platform/aspi/aspi.h"
+#include "platform/aspi/virtual/audio_play.h"
 #include "platform/aspi/virtual/disc_writer.h"
 #include "platform/aspi/virtual/mode_pages.h"
 #include "platform/aspi/virtual/recorder_config.h"
+#include "platform/aspi/virtual/read_jitter.h"
 #include "platform/aspi/virtual/recorder_journal.h"
 #include "platform/aspi/virtual/scsi_reply.h"
 #include "platform/aspi/virtual/virtual_disc.h"
@@ -66,6 +68,8 @@ class VirtualRecorder : public AspiDevice {
   void injectUnitAttention(uint8_t asc = 0x28, uint8_t ascq = 0x00);
   void injectReadError(int32_t lba);
   void clearReadErrors();
+  // The next audio READ CD covering lba starts `samples` samples away (see read_jitter.h).
+  void injectJitter(int32_t lba, int samples);
   void refuseWriteType(WriteType type, bool refuse = true);
   void refuseTestWrite(bool refuse = true);
   void setReaderOnly(bool readerOnly);
@@ -101,6 +105,7 @@ class VirtualRecorder : public AspiDevice {
   ScsiReply dispatch(const SRB_ExecSCSICmd& r, uint32_t& allocation);
   ScsiReply injectedFault(uint8_t opcode);
 
+  ScsiReply audioCommand(const uint8_t* cdb, uint32_t& allocation);
   ScsiReply inquiry(const uint8_t* cdb);
   ScsiReply testUnitReady();
   ScsiReply startStopUnit(const uint8_t* cdb);
@@ -131,6 +136,8 @@ class VirtualRecorder : public AspiDevice {
   bool unitAttention_ = false;
   uint8_t unitAttentionAsc_ = 0x28, unitAttentionAscq_ = 0x00;
   std::set<int32_t> readErrors_;
+  JitterFault jitter_;
+  AudioPlay play_;
   bool refuseSao_ = false, refuseRaw_ = false, refuseTao_ = false, refuseTestWrite_ = false;
   bool readerOnly_ = false;
 };

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QtEndian>
 #include <atomic>
 #include <chrono>
@@ -376,11 +377,19 @@ TEST_F(LameCoderTest, ChunkByChunk) {
   const int chunkBytes = int(coder.SamplesPerCall()) * 2;
   QByteArray mp3;
   std::vector<unsigned char> out(coder.OutputBytesPerCall());
-  for (int pos = 0; pos + chunkBytes <= pcm.size(); pos += chunkBytes) {
+  // The last chunk is shorter: it carries its own sample count.
+  const int tail = 4 * 100;
+  const QByteArray input = pcm + pcm.left(tail);
+  ASSERT_NE(input.size() % chunkBytes, 0);
+  for (int pos = 0; pos < input.size(); pos += chunkBytes) {
+    const int bytes = std::min<int>(chunkBytes, int(input.size()) - pos);
     uint32_t n = 0;
-    ASSERT_EQ(coder.EncodeChunk(pcm.constData() + pos, out.data(), n), BE_ERR_SUCCESSFUL);
+    ASSERT_EQ(coder.EncodeChunk(uint32_t(bytes / 2), input.constData() + pos, out.data(), n), BE_ERR_SUCCESSFUL);
     mp3.append(reinterpret_cast<const char*>(out.data()), n);
   }
+  uint32_t refused = 0;
+  EXPECT_NE(coder.EncodeChunk(coder.SamplesPerCall() + 2, input.constData(), out.data(), refused), BE_ERR_SUCCESSFUL);
+  EXPECT_NE(coder.EncodeChunk(3, input.constData(), out.data(), refused), BE_ERR_SUCCESSFUL);
   uint32_t n = 0;
   ASSERT_EQ(coder.DeinitStream(out.data(), n), BE_ERR_SUCCESSFUL);
   mp3.append(reinterpret_cast<const char*>(out.data()), n);
@@ -392,6 +401,11 @@ TEST_F(LameCoderTest, ChunkByChunk) {
   const auto info = qv::test::ProbeMp3(path);
   EXPECT_EQ(info.bitrate, -1);
   EXPECT_EQ(info.xingFrames, info.decodedFrames);
+  // With the LAME tag a gapless decoder gives back exactly the samples fed in.
+  QProcess decode;
+  decode.start("mpg123", {"-q", "-s", path});
+  ASSERT_TRUE(decode.waitForFinished(30000));
+  EXPECT_EQ(decode.readAllStandardOutput().size(), input.size());
 }
 
 }  // namespace

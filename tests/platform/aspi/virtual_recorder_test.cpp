@@ -90,7 +90,7 @@ TEST(VirtualRecorderModePages, CapabilitiesPageInBothPageControls) {
     EXPECT_EQ(p[2], 0x03);
     EXPECT_EQ(p[3], 0x05);
     EXPECT_EQ(p[4], 0x70);
-    EXPECT_EQ(p[5], 0x03);
+    EXPECT_EQ(p[5], 0x63);  // CD-DA, stream accurate, ISRC and UPC from READ SUB-CHANNEL
     EXPECT_EQ(p[6], 0x29);
     EXPECT_EQ(be16(a.data, 8 + 8), 40u * 176);
     EXPECT_EQ(be16(a.data, 8 + 10), 0x0100u);

@@ -1,0 +1,294 @@
+#include "ripper/cdrip.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextStream>
+#include <QtEndian>
+#include <cstring>
+
+#include "app/encoder/lamecoder.h"
+
+namespace {
+
+TCDRomParams& params() {
+  static TCDRomParams p;
+  return p;
+}
+
+// After this many requests in a row without data the rip gives up: a drive that only
+// answers jitter cannot be followed.
+constexpr int kMaxEmptyRequests = 64;
+
+QString ChangeExt(const QString& name, const QString& ext) {
+  const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  return (dot > slash ? name.left(dot) : name) + ext;
+}
+
+QByteArray WavHeader(int channels, int rate, uint32_t dataSize) {
+  QByteArray h(44, '\0');
+  auto put32 = [&](int at, uint32_t v) { qToLittleEndian<uint32_t>(v, h.data() + at); };
+  auto put16 = [&](int at, uint16_t v) { qToLittleEndian<uint16_t>(v, h.data() + at); };
+  std::memcpy(h.data(), "RIFF", 4);
+  put32(4, dataSize + 36);
+  std::memcpy(h.data() + 8, "WAVEfmt ", 8);
+  put32(16, 16);
+  put16(20, 1);
+  put16(22, uint16_t(channels));
+  put32(24, uint32_t(rate));
+  put32(28, uint32_t(rate * channels * 2));
+  put16(32, uint16_t(channels * 2));
+  put16(34, 16);
+  std::memcpy(h.data() + 36, "data", 4);
+  put32(40, dataSize);
+  return h;
+}
+
+}  // namespace
+
+int ChannelsOf(TOutputFormat format) { return (int(format) & 1) ? 1 : 2; }
+
+int RateOf(TOutputFormat format) {
+  switch (int(format) / 2) {
+    case 0: return 44100;
+    case 1: return 22050;
+    default: return 11025;
+  }
+}
+
+QString PadTrackNumber(int number) { return QString::number(number).rightJustified(2, QLatin1Char('0')); }
+
+TCDRIP::TCDRIP(QObject* owner) : QObject(owner) {
+  try {
+    Version = QString::number(CR_GetCDRipVersion());
+    if (CR_Init() != 0) return;
+    initialised_ = true;
+    if (CR_GetCDROMParameters(&params()) == 0) {
+      CopyParameters(params());
+      cdRomNum_ = CR_GetActiveCDROM();
+      outputFormat_ = TOutputFormat(std::min<int>(params().OutputFormat, 5));
+      jitterCorrect_ = true;
+      params().JitterCorrection = -1;
+    }
+    ReadTracks();
+    jitterErrors_ = 0;
+  } catch (const std::exception&) {
+    throw ECDRIPError(QStringLiteral("Initialization failure"));
+  }
+}
+
+TCDRIP::~TCDRIP() {
+  cancel_ = true;
+  coder_ = nullptr;
+}
+
+void TCDRIP::CopyParameters(const TCDRomParams& p) {
+  driveId_ = QByteArray(p.DriveId, int(strnlen(p.DriveId, sizeof p.DriveId)));
+  driveTable_.DriveType = TDriveType(std::min<int>(p.DriveTable.DriveType, int(TDriveType::CUSTOMDRIVE)));
+  driveTable_.ReadMethod = TReadMethod(std::min<int>(p.DriveTable.ReadMethod, int(TReadMethod::READC3)));
+  driveTable_.SetSpeed = TSetSpeed(std::min<int>(p.DriveTable.SetSpeed, int(TSetSpeed::SPEEDNEC)));
+  driveTable_.Endian = TEndian(std::min<int>(p.DriveTable.Endian, 1));
+  driveTable_.EnableMode = TEnableMode(std::min<int>(p.DriveTable.EnableMode, 1));
+  driveTable_.Density = p.DriveTable.Density;
+  driveTable_.Atapi = p.DriveTable.Atapi != 0;
+  Speed = p.Speed;
+}
+
+void TCDRIP::SetCoder(TLameCoder* coder) {
+  coder_ = coder;
+  UpdateCoderFormat();
+}
+
+void TCDRIP::SetCDRomNum(int number) {
+  if (number == cdRomNum_) return;
+  try {
+    if (CR_SetActiveCDROM(number) == 0 && CR_GetCDROMParameters(&params()) == 0) {
+      CopyParameters(params());
+      outputFormat_ = TOutputFormat(std::min<int>(params().OutputFormat, 5));
+      cdRomNum_ = number;
+    }
+    ReadTracks();
+  } catch (const std::exception&) {
+    throw ECDRIPError(QStringLiteral("Initialization failure"));
+  }
+}
+
+void TCDRIP::SetOutputFormat(TOutputFormat format) {
+  outputFormat_ = format;
+  params().OutputFormat = uint8_t(format);
+  UpdateCoderFormat();
+}
+
+void TCDRIP::SetJitterCorrect(bool on) {
+  jitterCorrect_ = on;
+  params().JitterCorrection = on ? -1 : 0;
+}
+
+void TCDRIP::UpdateCoderFormat() {
+  if (!coder_) return;
+  coder_->SetMode(ChannelsOf(outputFormat_) == 1 ? TLameMode::MONO : TLameMode::STEREO);
+  coder_->SetSampleRate(uint32_t(RateOf(outputFormat_)));
+}
+
+void TCDRIP::ReadTracks() {
+  if (CR_ReadToc() == 0) tocCount_ = CR_GetNumTocEntries();
+  else tocCount_ = 0;  // no disc now: no tracks to rip from one seen earlier
+  tracks_.clear();
+  trackNames_.clear();
+  audio_.clear();
+  for (int i = 0; i < tocCount_; ++i) {
+    const auto start = int32_t(uint32_t(CR_GetTocEntry(i)));
+    const auto next = int32_t(uint32_t(CR_GetTocEntry(i + 1)));
+    tracks_.push_back({i + 1, start, next - 1});
+    trackNames_ << QStringLiteral("Track") + PadTrackNumber(i + 1);
+    audio_.push_back(CR_IsAudioTrack(i));
+  }
+}
+
+bool TCDRIP::ReadToc() {
+  if (!initialised_) return false;
+  ReadTracks();
+  return tocCount_ > 0;
+}
+
+bool TCDRIP::AllAudio() const {
+  return !audio_.empty() && std::all_of(audio_.begin(), audio_.end(), [](bool a) { return a; });
+}
+
+QString TCDRIP::OutputName(const QString& fileName) const {
+  if (!Encode || fileName.endsWith(QStringLiteral(".mp3"), Qt::CaseInsensitive)) return fileName;
+  return fileName + QStringLiteral(".mp3");
+}
+
+void TCDRIP::RipTrack(int trackNum, const QString& requestedName) {
+  if (ripping_) throw ECDRIPError(QStringLiteral("A track is being ripped already"));
+  if (OnBeginTrack) OnBeginTrack(this, uint16_t(trackNum));
+  cancel_ = false;
+  jitterLog_.clear();
+  if (trackNum < 1 || trackNum > int(tracks_.size()))
+    throw ECDRIPError(QStringLiteral("List index out of bounds (%1)").arg(trackNum - 1));
+  const TTrack track = tracks_[size_t(trackNum - 1)];
+  if (!audio_[size_t(trackNum - 1)]) throw ECDRIPError(QStringLiteral("Track %1 is not an audio track").arg(trackNum));
+  const bool encoding = Encode && coder_;
+  if (Encode && !coder_) throw ECDRIPError(QStringLiteral("No encoder for an MP3 rip"));
+
+  int32_t bufferSize = 0;
+  if (CR_OpenRipper(&bufferSize, track.StartSector, track.EndSector) != 0)
+    throw ECDRIPError(QStringLiteral("The drive refused to rip track %1").arg(trackNum));
+  ripping_ = true;
+
+  // Whatever way the rip ends, the layer's rip, the encoder stream and the flag go.
+  QFile file;
+  struct Closer {
+    TCDRIP* self;
+    TLameCoder* coder;
+    bool streamOpen = false;
+    ~Closer() {
+      if (streamOpen) coder->CloseStream();
+      CR_CloseRipper();
+      self->ripping_ = false;
+    }
+  } closer{this, coder_};
+
+  const QString fileName = OutputName(requestedName);
+  file.setFileName(fileName);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    throw ECDRIPError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+  auto write = [&](const void* data, qint64 n) {
+    if (n > 0 && file.write(static_cast<const char*>(data), n) != n) throw ECDRIPError(QStringLiteral("Write error"));
+  };
+
+  const int channels = ChannelsOf(outputFormat_);
+  const int rate = RateOf(outputFormat_);
+  if (WriteWAV && !Encode) {
+    const int64_t sectors = int64_t(track.EndSector) - track.StartSector + 1;
+    const auto dataSize = uint32_t((sectors * channels * rate * 2 * 2 + 75) / (2 * 75));
+    write(WavHeader(channels, rate, dataSize).constData(), 44);
+  }
+
+  std::vector<uint8_t> out, chunk, read;
+  uint32_t chunkBytes = 0;
+  if (encoding) {
+    // The encoder is fed what the drive delivers; its own rate and mode are the output's.
+    const int rc = coder_->InitStream(uint32_t(rate), channels);
+    if (rc != BE_ERR_SUCCESSFUL || coder_->SamplesPerCall() == 0)
+      throw ECDRIPError(QStringLiteral("The encoder refused its settings (error %1)").arg(rc));
+    closer.streamOpen = true;
+    out.resize(coder_->OutputBytesPerCall());
+    chunkBytes = 2 * coder_->SamplesPerCall();
+    read.resize(size_t(bufferSize) + chunkBytes);
+  } else {
+    read.resize(size_t(bufferSize));
+  }
+
+  auto encode = [&](const uint8_t* data, uint32_t bytes) {
+    uint32_t outBytes = 0;
+    const int rc = coder_->EncodeChunk(bytes / 2, data, out.data(), outBytes);
+    if (rc != BE_ERR_SUCCESSFUL) throw ECDRIPError(QStringLiteral("The encoder failed (error %1)").arg(rc));
+    write(out.data(), outBytes);
+  };
+  auto flush = [&] {
+    uint32_t outBytes = 0;
+    coder_->DeinitStream(out.data(), outBytes);
+    write(out.data(), outBytes);
+    // The first frame was kept for the VBR header, complete only now.
+    const QByteArray header = coder_->VBRHeaderFrame();
+    if (!header.isEmpty() && (!file.seek(0) || file.write(header) != header.size()))
+      throw ECDRIPError(QStringLiteral("Write error"));
+  };
+
+  uint32_t carry = 0;
+  int empty = 0;
+  for (;;) {
+    if (cancel_) {
+      if (encoding) flush();
+      file.close();
+      return;
+    }
+    int32_t bytes = 0;
+    const int32_t status = CR_RipChunk(read.data() + carry, &bytes);
+    if (status == CR_CHUNK_DATA && bytes > 0) {
+      empty = 0;
+      if (encoding) {
+        const uint32_t total = uint32_t(bytes) + carry;
+        const uint32_t n = total / chunkBytes;
+        for (uint32_t i = 0; i < n; ++i) encode(read.data() + size_t(i) * chunkBytes, chunkBytes);
+        carry = total - n * chunkBytes;
+        if (carry != 0 && n > 0) std::memmove(read.data(), read.data() + size_t(n) * chunkBytes, carry);
+      } else if (!Encode) {
+        write(read.data(), bytes);
+      }
+    } else if (status == CR_CHUNK_JITTER) {
+      uint32_t a = 0, b = 0;
+      CR_GetLastJitterErrorPosition(&a, &b);
+      jitterLog_ << QStringLiteral("%1 %2").arg(a).arg(b);
+    } else if (status == CR_CHUNK_READ_ERROR) {
+      throw ECDRIPError(QStringLiteral("Read error at sector %1").arg(CR_GetLastReadErrorSector()));
+    } else if (status != CR_CHUNK_DONE && ++empty > kMaxEmptyRequests) {
+      throw ECDRIPError(QStringLiteral("The drive delivers no data"));
+    }
+    if (OnProgress) OnProgress(this, uint16_t(CR_GetPercentCompleted()));
+    QCoreApplication::processEvents();
+    if (status != CR_CHUNK_DONE) continue;
+
+    if (encoding) {
+      // The last samples, fewer than a chunk, are encoded too.
+      if (carry > 0) encode(read.data(), carry - carry % uint32_t(2 * channels));
+      flush();
+    }
+    jitterErrors_ = CR_GetNumberOfJitterErrors();
+    if (!file.flush()) throw ECDRIPError(QStringLiteral("Write error"));
+    file.close();
+    if (!jitterLog_.isEmpty()) {
+      QSaveFile log(ChangeExt(fileName, QStringLiteral(".jitt")));
+      if (log.open(QIODevice::WriteOnly)) {
+        log.write((jitterLog_.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLatin1());
+        log.commit();
+      }
+    }
+    if (OnEndTrack) OnEndTrack(this, uint16_t(trackNum));
+    return;
+  }
+}

@@ -1,0 +1,37 @@
+#pragma once
+// A virtual recorder holding an audio CD made in the test: three tracks of pink noise
+// (sox) in one BIN/CUE image, with CD-Text titles, performers, a catalogue number and
+// ISRC codes, put on the ASPI bus alone.
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "platform/aspi/virtual/virtual_recorder.h"
+
+namespace qv::test {
+
+struct AudioDisc {
+  QString folder;  // the recorder's
+  QString cue, bin;
+  QByteArray binData;
+  std::vector<int32_t> starts;  // LBA of each track
+  int32_t leadOut = 0;
+  std::shared_ptr<qv::aspi::VirtualRecorder> recorder;
+
+  // The bytes of track n (1-based) as the image holds them.
+  QByteArray track(int n) const;
+};
+
+// Sector counts of the three tracks.
+inline constexpr int kTrackSectors[3] = {225, 150, 300};
+extern const char* const kTrackTitles[3];
+extern const char* const kTrackIsrcs[3];  // track 3 has none
+
+// recorderIni: extra recorder.ini text (faults).
+AudioDisc makeAudioDisc(const QString& recorderIni = QString());
+
+// Runs a program; its standard output (not null), or a null array when it failed.
+QByteArray runProgram(const QString& program, const QStringList& args, int timeoutMs = 60000);
+
+}  // namespace qv::test

@@ -1,0 +1,264 @@
+// The rip component against a virtual recorder holding an audio CD: WAV rips give the
+// disc's samples back, MP3 rips decode to the track's length, jitter is corrected and
+// logged, unreadable sectors end the rip with an error in bounded time, and every
+// way out closes the rip.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+
+#include "app/encoder/lamecoder.h"
+#include "ripper/cdrip.h"
+#include "tests/ripper/audio_disc.h"
+#include "tests/support/test_env.h"
+
+namespace qv::test {
+namespace {
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+class RipTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!QCoreApplication::instance()) {
+      static int argc = 1;
+      static char name[] = "ripper_rip_test";
+      static char* argv[] = {name, nullptr};
+      static QCoreApplication app(argc, argv);
+    }
+    dir_ = tempDir() + QString("rip%1/").arg(++serial_);
+    QDir().mkpath(dir_);
+  }
+  QString dir_;
+  static inline int serial_ = 0;
+};
+
+TEST_F(RipTest, TrackListEqualsCdInfo) {
+  AudioDisc disc = makeAudioDisc();
+  TCDRIP rip;
+  const QString info = QString::fromUtf8(
+      runProgram("cd-info", {"--no-header", "--no-device-info", "--no-cddb", "--no-vcd", "--no-ioctl", "--cue-file", disc.cue}));
+  ASSERT_FALSE(info.isEmpty());
+  // "  1: 00:02:00  000000 audio ..." and "170: ... leadout"
+  static const QRegularExpression line(R"(^\s*(\d+): \d\d:\d\d:\d\d\s+(\d+) (\w+))", QRegularExpression::MultilineOption);
+  std::vector<int32_t> starts;
+  int32_t leadOut = -1;
+  for (auto it = line.globalMatch(info); it.hasNext();) {
+    const auto m = it.next();
+    if (m.captured(3) == "leadout") leadOut = m.captured(2).toInt();
+    else starts.push_back(m.captured(2).toInt());
+  }
+  ASSERT_EQ(rip.Tracks().size(), starts.size());
+  for (size_t i = 0; i < starts.size(); ++i) {
+    EXPECT_EQ(rip.Tracks()[i].Number, int(i + 1));
+    EXPECT_EQ(rip.Tracks()[i].StartSector, starts[i]);
+    EXPECT_EQ(rip.Tracks()[i].EndSector, (i + 1 < starts.size() ? starts[i + 1] : leadOut) - 1);
+  }
+  EXPECT_EQ(rip.TrackNames(), QStringList({"Track01", "Track02", "Track03"}));
+  EXPECT_TRUE(rip.AllAudio());
+  EXPECT_EQ(PadTrackNumber(7), "07");
+  EXPECT_EQ(PadTrackNumber(100), "100");
+}
+
+TEST_F(RipTest, WavRipEqualsTheDiscSamples) {
+  AudioDisc disc = makeAudioDisc();
+  TCDRIP rip;
+  rip.WriteWAV = true;
+  int began = 0, ended = 0, lastPercent = -1;
+  rip.OnBeginTrack = [&](TCDRIP*, uint16_t n) { began = n; };
+  rip.OnEndTrack = [&](TCDRIP*, uint16_t n) { ended = n; };
+  rip.OnProgress = [&](TCDRIP*, uint16_t p) { lastPercent = p; };
+  rip.RipTrack(2, dir_ + "two.wav");
+  EXPECT_EQ(began, 2);
+  EXPECT_EQ(ended, 2);
+  EXPECT_EQ(lastPercent, 100);
+  const QByteArray wav = readFile(dir_ + "two.wav");
+  ASSERT_EQ(wav.size(), 44 + kTrackSectors[1] * 2352);
+  writeFile(dir_ + "expected.raw", disc.track(2));
+  writeFile(dir_ + "ripped.raw", wav.mid(44));
+  EXPECT_FALSE(runProgram("cmp", {dir_ + "expected.raw", dir_ + "ripped.raw"}).isNull());
+  EXPECT_EQ(wav.mid(44), disc.track(2));
+  // sox reads the header as 44,100 Hz stereo with the track's length.
+  const QString soxi = QString::fromUtf8(runProgram("soxi", {"-s", dir_ + "two.wav"})).trimmed();
+  EXPECT_EQ(soxi.toInt(), kTrackSectors[1] * 588);
+  EXPECT_FALSE(QFile::exists(dir_ + "two.jitt"));
+  EXPECT_FALSE(rip.Ripping());
+
+  // Without the header: raw samples.
+  rip.WriteWAV = false;
+  rip.RipTrack(3, dir_ + "three.pcm");
+  EXPECT_EQ(readFile(dir_ + "three.pcm"), disc.track(3));
+}
+
+// Decoded samples of an MP3 (gapless where the LAME tag says so).
+qsizetype decodedFrames(const QString& mp3) { return runProgram("mpg123", {"-q", "-s", mp3}).size() / 4; }
+
+TEST_F(RipTest, Mp3RipDecodesToTheTrackLength) {
+  AudioDisc disc = makeAudioDisc();
+  TLameCoder coder;
+  TCDRIP rip;
+  rip.Encode = true;
+  rip.SetCoder(&coder);
+  coder.SetBitrate(128);
+  const qsizetype frames = qsizetype(kTrackSectors[0]) * 588;
+
+  struct Case {
+    const char* name;
+    bool vbr;
+    const char* expectedFile;
+  } cases[] = {{"cbr.wav", false, "cbr.wav.mp3"}, {"vbr.MP3", true, "vbr.MP3"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    coder.SetEnableVBR(c.vbr);
+    coder.SetMaxBitrate(320);
+    EXPECT_EQ(rip.OutputName(dir_ + c.name), dir_ + c.expectedFile);
+    rip.RipTrack(1, dir_ + c.name);
+    const QString mp3 = dir_ + c.expectedFile;
+    ASSERT_TRUE(QFile::exists(mp3));
+    const qsizetype decoded = decodedFrames(mp3);
+    if (c.vbr) {
+      // The VBR header's LAME tag carries delay and padding: exactly the track.
+      EXPECT_EQ(decoded, frames);
+    } else {
+      // Without it the decoder keeps LAME's delay (576 + 529) and the last frame's padding.
+      EXPECT_GE(decoded, frames);
+      EXPECT_LE(decoded, frames + 576 + 529 + 1152);
+    }
+  }
+  EXPECT_FALSE(QFile::exists(dir_ + "cbr.mp3"));
+
+  // The chosen rate and mode are the output's; the input stays CD audio.
+  coder.SetEnableVBR(false);
+  coder.SetSampleRate(22050);
+  coder.SetMode(TLameMode::MONO);
+  coder.SetBitrate(64);
+  rip.RipTrack(1, dir_ + "mono22.mp3");
+  const qsizetype decoded = decodedFrames(dir_ + "mono22.mp3");
+  // Half the rate, one channel: a quarter of the bytes of the stereo decode above.
+  EXPECT_GE(decoded * 4, frames - 2 * 1152);
+  EXPECT_LE(decoded * 4, frames + 4 * 2 * 1152);
+
+  // An encoder that refuses its settings is an error, not a rip.
+  coder.SetSampleRate(12345);
+  EXPECT_THROW(rip.RipTrack(1, dir_ + "refused.mp3"), ECDRIPError);
+  EXPECT_FALSE(rip.Ripping());
+}
+
+TEST_F(RipTest, JitterIsCorrectedAndLogged) {
+  AudioDisc disc = makeAudioDisc("[faults]\njitter=40\njitter_samples=3\n");
+  disc.recorder->injectJitter(disc.starts[2] + 100, -5);
+  TCDRIP rip;
+  rip.WriteWAV = true;
+  for (int n : {1, 3}) {
+    SCOPED_TRACE(n);
+    const QString name = dir_ + QString("t%1.wav").arg(n);
+    rip.RipTrack(n, name);
+    EXPECT_EQ(readFile(name).mid(44), disc.track(n));
+    const QString log = QString::fromLatin1(readFile(dir_ + QString("t%1.jitt").arg(n)));
+    static const QRegularExpression oneLine("^\\d+ \\d+\\n$");
+    EXPECT_TRUE(oneLine.match(log).hasMatch()) << log.toStdString();
+    EXPECT_EQ(rip.JitterLog().size(), 1);
+    EXPECT_EQ(rip.JitterErrors(), 1);
+  }
+  EXPECT_TRUE(disc.recorder->journalLines().join('\n').contains("jitter at 40"));
+  // The log starts empty at each rip: a clean rip leaves none.
+  rip.RipTrack(2, dir_ + "t2.wav");
+  EXPECT_TRUE(rip.JitterLog().isEmpty());
+  EXPECT_FALSE(QFile::exists(dir_ + "t2.jitt"));
+}
+
+TEST_F(RipTest, UnreadableAreaEndsTheRipWithAnError) {
+  AudioDisc disc = makeAudioDisc();
+  for (int32_t lba = disc.starts[1] + 60; lba < disc.starts[1] + 80; ++lba) disc.recorder->injectReadError(lba);
+  TLameCoder coder;
+  TCDRIP rip;
+  for (bool encode : {false, true}) {
+    SCOPED_TRACE(encode);
+    rip.Encode = encode;
+    rip.SetCoder(encode ? &coder : nullptr);
+    bool ended = false;
+    rip.OnEndTrack = [&](TCDRIP*, uint16_t) { ended = true; };
+    QElapsedTimer clock;
+    clock.start();
+    try {
+      rip.RipTrack(2, dir_ + "bad.wav");
+      ADD_FAILURE() << "the rip did not fail";
+    } catch (const ECDRIPError& e) {
+      EXPECT_TRUE(e.message().startsWith("Read error at sector ")) << e.message().toStdString();
+    }
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_FALSE(ended);
+    EXPECT_FALSE(rip.Ripping());
+  }
+  // The drive is free again: the next track rips.
+  rip.OnEndTrack = nullptr;
+  rip.Encode = false;
+  rip.RipTrack(3, dir_ + "good.pcm");
+  EXPECT_EQ(readFile(dir_ + "good.pcm"), disc.track(3));
+}
+
+TEST_F(RipTest, RefusedStartsAndSecondRipsAreErrors) {
+  AudioDisc disc = makeAudioDisc();
+  TCDRIP rip;
+  EXPECT_THROW(rip.RipTrack(0, dir_ + "x.pcm"), ECDRIPError);
+  EXPECT_THROW(rip.RipTrack(4, dir_ + "x.pcm"), ECDRIPError);
+  rip.Encode = true;  // no coder
+  EXPECT_THROW(rip.RipTrack(1, dir_ + "x.mp3"), ECDRIPError);
+  rip.Encode = false;
+  EXPECT_THROW(rip.RipTrack(1, dir_ + "no/such/folder/x.pcm"), ECDRIPError);
+  EXPECT_FALSE(rip.Ripping());
+
+  bool refused = false;
+  rip.OnProgress = [&](TCDRIP* r, uint16_t) {
+    if (refused) return;
+    try {
+      r->RipTrack(2, dir_ + "second.pcm");
+    } catch (const ECDRIPError&) {
+      refused = true;
+    }
+  };
+  rip.RipTrack(1, dir_ + "first.pcm");
+  EXPECT_TRUE(refused);
+  EXPECT_FALSE(QFile::exists(dir_ + "second.pcm"));
+  EXPECT_EQ(readFile(dir_ + "first.pcm"), disc.track(1));
+
+  // The disc went away: the table of contents is read again and there is nothing to rip.
+  disc.recorder->removeDisc();
+  EXPECT_FALSE(rip.ReadToc());
+  EXPECT_THROW(rip.RipTrack(1, dir_ + "gone.pcm"), ECDRIPError);
+}
+
+TEST_F(RipTest, CancelFlushesTheEncoderAndClosesTheRip) {
+  AudioDisc disc = makeAudioDisc();
+  TLameCoder coder;
+  TCDRIP rip;
+  rip.Encode = true;
+  rip.SetCoder(&coder);
+  bool ended = false;
+  int chunks = 0;
+  rip.OnEndTrack = [&](TCDRIP*, uint16_t) { ended = true; };
+  rip.OnProgress = [&](TCDRIP* r, uint16_t) {
+    if (++chunks == 3) r->Cancel();
+  };
+  rip.RipTrack(3, dir_ + "cut.mp3");
+  EXPECT_FALSE(ended);
+  EXPECT_FALSE(rip.Ripping());
+  const qsizetype decoded = decodedFrames(dir_ + "cut.mp3");
+  EXPECT_GT(decoded, 0);
+  EXPECT_LT(decoded, qsizetype(kTrackSectors[2]) * 588);
+}
+
+}  // namespace
+}  // namespace qv::test
