@@ -1,11 +1,13 @@
 #include "engine/record/saocachethread.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <chrono>
 #include <cstring>
 #include <exception>
 #include <thread>
 
+#include "engine/model/calculations.h"
 #include "engine/record/cuesheet.h"
 #include "engine/record/percent.h"
 #include "engine/sector/sectorencoder.h"
@@ -217,7 +219,41 @@ bool TSAOCacheThread::CachePostgap() {
   return !Status.Aborted.IsSet();
 }
 
+bool TSAOCacheThread::ImagesHoldTheirTracks() {
+  for (const TTrackImageData& t : LayoutItems) {
+    if (isMp3(t.FileName)) continue;  // decoded audio is padded with silence
+    const int64_t trackBytes = int64_t(t.Sectors) * t.BytesPerSector;
+    const int64_t needed = t.FileOffset + (t.Bytes > 0 ? std::min(t.Bytes, trackBytes) : trackBytes);
+    const int64_t size = QFileInfo(t.FileName).size();
+    if (size < needed) {
+      AddLogLine(QStringLiteral("The file ends %1 bytes before the track does: ").arg(needed - size) + t.FileName);
+      AddLogLine(QStringLiteral("Nothing has been written; the file has changed since it was added to the layout"));
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TSAOCacheThread::FitsTheDisc(int32_t startLBA, int32_t lastLeadOutStart) {
+  int64_t sectors = 0;
+  for (const TTrackImageData& t : LayoutItems) sectors += int64_t(t.Pregap) + t.Sectors + t.Postgap;
+  const int64_t room = int64_t(lastLeadOutStart) - startLBA;
+  if (sectors <= room) return true;
+  AddLogLine(QStringLiteral("The layout is too long for the disc: it needs %1 (%2 sectors), the disc holds %3 (%4 sectors)")
+                 .arg(qv::FramesToTimeText(sectors))
+                 .arg(sectors)
+                 .arg(qv::FramesToTimeText(std::max<int64_t>(room, 0)))
+                 .arg(room));
+  AddLogLine(QStringLiteral("Nothing has been written"));
+  return false;
+}
+
 bool TSAOCacheThread::Prepare() {
+  // Every refusal here comes before the cue sheet: a blank disc is still blank after it.
+  if (!ImagesHoldTheirTracks()) {
+    Status.Aborted.Set();
+    return false;
+  }
   AddLogLine(QStringLiteral("Setting Write Parameters"));
   if (Commands->SetWriteParams(2, CurrentTrack.Mode, DiscType, TestWrite, MultiSession)) {
     Status.Aborted.Set();
@@ -248,6 +284,10 @@ bool TSAOCacheThread::Prepare() {
   }
   CurrentLBA = next.TrackStart == 0 ? -150 : int32_t(next.TrackStart);
   AddLogLine(QStringLiteral("Start LBA is ") + QString::number(CurrentLBA));
+  if (!FitsTheDisc(CurrentLBA, disc.LastLeadOutStart)) {
+    Status.Aborted.Set();
+    return false;
+  }
   AddLogLine(QStringLiteral("Sending Cue Sheet"));
   TSCSIStatus scsi;
   if (Commands->SendCueSheet(CueSheet.data(), uint16_t(CueSheet.size()), scsi)) {

@@ -36,6 +36,10 @@ class TSAOCacheThread : public qv::EngineThread {
 
  private:
   bool Prepare();
+  // False (with the reason in the log) when a track's file is shorter than its track.
+  bool ImagesHoldTheirTracks();
+  // False when the session would run past the disc's last possible lead-out start.
+  bool FitsTheDisc(int32_t startLBA, int32_t lastLeadOutStart);
   bool CachePregap();
   bool CacheTrack();
   bool CachePostgap();

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringList>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -193,6 +194,11 @@ bool VirtualDisc::save(const QString& iniPath, QString* error) const {
     num("start", t.start);
     num("length", t.length);
     num("run_out", t.runOut);
+    if (!t.indexes.empty()) {
+      QStringList lbas;
+      for (int32_t at : t.indexes) lbas << QString::number(at);
+      key("indexes", lbas.join(','));
+    }
   }
   for (size_t i = 0; i < extents.size(); ++i) {
     const auto& e = extents[i];
@@ -279,6 +285,19 @@ bool VirtualDisc::load(const QString& iniPath, VirtualDisc& disc, QString* error
     t.start = address(sec, "start", 0);
     t.length = count(sec, "length", 0, kMaxSectors);
     t.runOut = count(sec, "run_out", 0, kMaxSectors);
+    // INDEX 02 and up; files written before they were kept have none.
+    int32_t previousIndex = t.start;
+    for (const QString& text : ini.ReadString(sec, "indexes", "").split(',', Qt::SkipEmptyParts)) {
+      if (t.indexes.size() >= 98) {
+        if (bad.isEmpty()) bad = "indexes of " + sec;
+        break;
+      }
+      bool ok = false;
+      const int32_t at = int32_t(check(text.trimmed().toLongLong(&ok), previousIndex + 1, int64_t(t.start) + t.length - 1, "indexes of " + sec));
+      if (!ok && bad.isEmpty()) bad = "indexes of " + sec;
+      t.indexes.push_back(at);
+      previousIndex = at;
+    }
     d.tracks.push_back(t);
   }
   for (int i = 1; i <= extents; ++i) {

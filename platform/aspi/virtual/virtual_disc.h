@@ -33,6 +33,15 @@ struct DiscTrack {
   int32_t start = 0;     // INDEX 01
   int32_t length = 0;    // from start to the end of the track's last sector
   int32_t runOut = 0;    // unreadable run-out blocks after it (track at once)
+  std::vector<int32_t> indexes;  // LBAs of INDEX 02, 03, ... as the host laid them out
+  // The index an LBA of the track lies in: 0 in the pregap, else 1 and up.
+  int indexAt(int32_t lba) const {
+    if (lba < start) return 0;
+    int index = 1;
+    for (int32_t at : indexes)
+      if (lba >= at) ++index;
+    return index;
+  }
   int32_t end() const { return start + length; }
   int32_t pregapStart() const { return start - pregap; }
 };

@@ -145,7 +145,7 @@ TEST(VirtualWriteFaults, RecorderIniKeys) {
                                "[faults]\nwrite_errors=7,100-102\nsync_cache_failures=3\nunderrun_ms=250\n"
                                "sync_cache_not_ready=1\n");
   const auto f = recorder->writeFaults();
-  EXPECT_EQ(f.writeErrors, (std::set<int32_t>{7, 100, 101, 102}));
+  EXPECT_EQ(f.writeErrors.ranges(), (std::map<int32_t, int32_t>{{7, 7}, {100, 102}}));
   EXPECT_EQ(f.syncCacheFailures, 3);
   EXPECT_EQ(f.syncCacheNotReady, 1);
   EXPECT_EQ(f.underrunMs, 250);

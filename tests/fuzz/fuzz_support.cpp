@@ -1,0 +1,54 @@
+#include "tests/fuzz/fuzz_support.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdlib>
+
+#include "platform/dialogs/dialogs.h"
+
+namespace qv::fuzz {
+
+namespace {
+
+class QuietDialogs : public Dialogs {
+ public:
+  MsgResult show(const DialogRequest& request) override {
+    for (unsigned bit = 1; bit <= mbYesToAll; bit <<= 1)
+      if (request.buttons & bit) return resultForButton(MsgButton(bit));
+    return MsgResult::None;
+  }
+};
+
+QTemporaryDir* dir = nullptr;
+
+// libFuzzer ends a run through exit(): the folder goes then.
+void removeFolder() {
+  delete dir;
+  dir = nullptr;
+}
+
+QTemporaryDir& folder() {
+  if (!dir) {
+    dir = new QTemporaryDir();
+    std::atexit(removeFolder);
+  }
+  return *dir;
+}
+
+}  // namespace
+
+QString workDir() { return folder().path() + QLatin1Char('/'); }
+
+QString writeInput(const uint8_t* data, size_t size, const QString& name) {
+  const QString path = workDir() + name;
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(reinterpret_cast<const char*>(data), qint64(size));
+  return path;
+}
+
+void quietDialogs() {
+  static QuietDialogs dialogs;
+  Dialogs::install(&dialogs);
+}
+
+}  // namespace qv::fuzz
