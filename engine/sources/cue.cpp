@@ -30,7 +30,7 @@ int64_t sectorsFor(int64_t bytes, int32_t bytesPerSector) { return (bytes + byte
 QString decodeSheet(const QByteArray& data) {
   auto utf16 = [&](QStringDecoder::Encoding encoding) {
     QStringDecoder decoder(encoding);
-    return QString(decoder(QByteArrayView(data).mid(2)));
+    return QString(decoder(QByteArrayView(data.constData() + 2, data.size() - 2)));
   };
   if (data.startsWith("\xFF\xFE")) return utf16(QStringDecoder::Utf16LE);
   if (data.startsWith("\xFE\xFF")) return utf16(QStringDecoder::Utf16BE);
@@ -123,8 +123,8 @@ bool CueSheetReader::LoadCueSheetData(const QString& cueFileName, const QByteArr
     if (!segments.empty()) segments.back().push_back(line);
   }
   if (!anyTrack) {
-    MessageDlg(QStringLiteral("Cue sheet %1 holds no tracks: it has no TRACK line, so it is not a cue sheet that can "
-                              "be burned.")
+    MessageDlg(QStringLiteral("Cue sheet %1, no tracks: it has no TRACK line, so it is not a cue sheet that can be "
+                              "burned.")
                    .arg(QFileInfo(cueFileName).fileName()),
                MsgType::Error, mbOK);
     return true;

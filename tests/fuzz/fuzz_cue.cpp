@@ -28,7 +28,7 @@ QStringList images() {
   return paths;
 }
 
-QString lookup(const QString& name) {
+QString lookup(const QString& name, const QString&) {
   const QStringList& paths = images();
   const size_t pick = qHash(name) % size_t(paths.size() + 1);
   return pick < size_t(paths.size()) ? paths[qsizetype(pick)] : QString();
