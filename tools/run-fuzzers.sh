@@ -26,7 +26,9 @@ cmake --build "$build" --target fuzzers -j "${QV_FUZZ_JOBS:-$(nproc)}" >/dev/nul
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  for bin in "$build"/tests/fuzz/fuzz_*; do targets+=("$(basename "$bin" | sed 's/^fuzz_//')"); done
+  for bin in "$build"/tests/fuzz/fuzz_*; do
+    if [ -f "$bin" ] && [ -x "$bin" ]; then targets+=("$(basename "$bin" | sed 's/^fuzz_//')"); fi
+  done
 fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
@@ -39,7 +41,7 @@ for t in "${targets[@]}"; do
   corpus=$(mktemp -d)
   if [ -d "tests/fuzz/corpus/$t" ]; then cp -r "tests/fuzz/corpus/$t/." "$corpus/"; fi
   log=$build/fuzz-$t.log
-  if "$bin" -runs="$runs" -seed=1 -max_len=8192 -timeout=20 -rss_limit_mb=4096 \
+  if "$bin" -runs="$runs" -seed=1 -max_len=8192 -timeout=20 -rss_limit_mb=2048 \
        -artifact_prefix="$crashes/$t-" "$corpus" >"$log" 2>&1; then
     done_runs=$(grep -o 'Done [0-9]* runs' "$log" | tail -1 | grep -o '[0-9]*' || echo '?')
     echo "fuzz_$t: $done_runs runs, no faults"

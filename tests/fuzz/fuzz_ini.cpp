@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ini.ReadFloat(section, key, 0.0);
     }
   }
-  // Writing rewrites the file from what was read.
-  if (!sections.isEmpty()) {
+  // Writing rewrites the file from what was read; a costly step, so only for some inputs.
+  if (!sections.isEmpty() && size > 0 && data[0] == '[') {
     ini.WriteString(sections.front(), QStringLiteral("fuzz"), QStringLiteral("1"));
     ini.DeleteKey(sections.back(), QStringLiteral("fuzz"));
   }

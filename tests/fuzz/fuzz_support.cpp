@@ -1,6 +1,7 @@
 #include "tests/fuzz/fuzz_support.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdlib>
 
@@ -29,7 +30,10 @@ void removeFolder() {
 
 QTemporaryDir& folder() {
   if (!dir) {
-    dir = new QTemporaryDir();
+    // Every run writes its input to a file: in memory that costs microseconds, on disk
+    // it would set the pace.
+    const QString shm = QStringLiteral("/dev/shm");
+    dir = QFileInfo(shm).isWritable() ? new QTemporaryDir(shm + QStringLiteral("/qv-fuzz-XXXXXX")) : new QTemporaryDir();
     std::atexit(removeFolder);
   }
   return *dir;

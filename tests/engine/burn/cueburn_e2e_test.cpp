@@ -110,6 +110,21 @@ QStringList breakpoints(const QString& mode, const QString& cue) {
   return QString::fromLatin1(run.out).split('\n', Qt::SkipEmptyParts);
 }
 
+// Burns the layout session at once to the first recorder found; false when the job did
+// not end in time.
+bool burnLayout(const LayoutModel& model, RecordingJobStatus& status) {
+  auto job = std::make_unique<TBurnJob>(status);
+  job->Drive = *RecorderList.Objects(0);
+  for (int i = 0; i < model.Count(); ++i) job->LayoutItems.push_back(model.Track(i));
+  job->DiscType = model.DiscType;
+  job->TrackSectors = int32_t(model.TrackSectors);
+  job->TotalSectors = int32_t(model.TotalSectors);
+  job->Options.Method = kMethodSAO;
+  job->Options.EjectCD = false;
+  EXPECT_EQ(job->Start(), TBurnJob::StartResult::Started);
+  return job->RunUntilFinished(kJobLimitMs);
+}
+
 QString breakpointText(int frames) { return QString::asprintf("%d:%02d.%02d", frames / 4500, frames / 75 % 60, frames % 75); }
 
 class CueBurn : public ::testing::TestWithParam<CueBurnCase> {
@@ -133,18 +148,7 @@ class CueBurn : public ::testing::TestWithParam<CueBurnCase> {
     recorder = makeRecorder(folder, ("[identity]\nproduct=CUE TEST\n" + recorderIni).toUtf8());
     if (!recorder) return false;
     discover({recorder});
-    job = std::make_unique<TBurnJob>(status);
-    job->Drive = *RecorderList.Objects(0);
-    for (int i = 0; i < model.Count(); ++i) job->LayoutItems.push_back(model.Track(i));
-    job->DiscType = model.DiscType;
-    job->TrackSectors = int32_t(model.TrackSectors);
-    job->TotalSectors = int32_t(model.TotalSectors);
-    job->Options.Method = kMethodSAO;
-    job->Options.EjectCD = false;
-    EXPECT_EQ(job->Start(), TBurnJob::StartResult::Started);
-    const bool ended = job->RunUntilFinished(kJobLimitMs);
-    job.reset();
-    return ended;
+    return burnLayout(model, status);
   }
 
   QString dir, folder;
@@ -152,7 +156,6 @@ class CueBurn : public ::testing::TestWithParam<CueBurnCase> {
   LayoutModel model;
   RecordingJobStatus status;
   std::shared_ptr<aspi::VirtualRecorder> recorder;
-  std::unique_ptr<TBurnJob> job;
 };
 
 TEST_P(CueBurn, TheDiscIsWhatTheSheetSays) {
@@ -243,20 +246,40 @@ TEST(CueBurnRefusal, ALayoutLongerThanTheDiscIsRefusedBeforeAnythingIsWritten) {
   ASSERT_TRUE(recorder);
   discover({recorder});
   RecordingJobStatus status;
-  auto job = std::make_unique<TBurnJob>(status);
-  job->Drive = *RecorderList.Objects(0);
-  job->LayoutItems.push_back(model.Track(0));
-  job->DiscType = model.DiscType;
-  job->TrackSectors = int32_t(model.TrackSectors);
-  job->TotalSectors = int32_t(model.TotalSectors);
-  job->Options.Method = kMethodSAO;
-  job->Options.EjectCD = false;
-  ASSERT_EQ(job->Start(), TBurnJob::StartResult::Started);
-  ASSERT_TRUE(job->RunUntilFinished(kJobLimitMs));
-  job.reset();
+  ASSERT_TRUE(burnLayout(model, status));
   const QStringList log = status.Log();
   EXPECT_TRUE(log.contains("Thread1: The layout is too long for the disc: it needs 00:23:25 (1750 sectors), the disc "
                            "holds 00:18:00 (1350 sectors)"))
+      << log.join('\n').toStdString();
+  EXPECT_EQ(log.last(), "Recording aborted due to error");
+  EXPECT_TRUE(recorder->journalLines().filter("\"cdb\":\"5D").isEmpty()) << "SEND CUE SHEET was sent";
+  EXPECT_EQ(recorder->disc()->status, aspi::VirtualDisc::Status::Blank);
+}
+
+}  // namespace
+}  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// A file cut short after the layout measured it is found before the cue sheet goes out,
+// not half way through the disc.
+TEST(CueBurnRefusal, AFileShorterThanItsTrackIsRefusedBeforeAnythingIsWritten) {
+  const QString dir = tempDir();
+  ASSERT_TRUE(writeFile(dir + "cut.bin", patternBytes(4, 900 * S)));
+  ASSERT_TRUE(writeFile(dir + "cut.cue", "FILE \"cut.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                         "  TRACK 02 AUDIO\n    INDEX 01 00:06:00\n"));
+  LayoutModel model;
+  LayoutImport import(model);
+  ASSERT_FALSE(import.AddFile(dir + "cut.cue"));
+  ASSERT_TRUE(QFile::resize(dir + "cut.bin", 900 * S - 588));
+  auto recorder = makeRecorder(artifactsDir("cue_burn_cut_file"), "[identity]\nproduct=CUE TEST\n");
+  ASSERT_TRUE(recorder);
+  discover({recorder});
+  RecordingJobStatus status;
+  ASSERT_TRUE(burnLayout(model, status));
+  const QStringList log = status.Log();
+  EXPECT_TRUE(log.contains("Thread1: The file ends 588 bytes before the track does: " + dir + "cut.bin"))
       << log.join('\n').toStdString();
   EXPECT_EQ(log.last(), "Recording aborted due to error");
   EXPECT_TRUE(recorder->journalLines().filter("\"cdb\":\"5D").isEmpty()) << "SEND CUE SHEET was sent";

@@ -423,7 +423,8 @@ TEST(CueSheet, MissingImageAsksAndSkipsOnCancel) {
   EXPECT_FALSE(LoadCueSheet(dir + "/m.cue", segments, chooser));
   EXPECT_EQ(titles, QStringList({"gone.bin not found.  Please specify location.", "lost.wav not found.  Please specify location."}));
   // The chooser opens beside the sheet, and a WAVE line's chooser shows WAV files.
-  EXPECT_EQ(folders, QStringList({dir + "/", dir + "/"}));
+  ASSERT_EQ(folders.size(), 2);
+  for (const QString& folder : folders) EXPECT_EQ(QDir::cleanPath(folder), QDir::cleanPath(dir));
   EXPECT_TRUE(filters[0].contains("*.BIN")) << filters[0].toStdString();
   EXPECT_TRUE(filters[1].startsWith("WAV files (*.WAV *.wav)")) << filters[1].toStdString();
   ASSERT_EQ(segments.size(), 2u);

@@ -177,12 +177,12 @@ TEST(VirtualWriteFaults, FaultListsAreKeptAsRanges) {
   ASSERT_TRUE(recorder);
   const auto f = recorder->writeFaults();
   // Touching and overlapping ranges merge.
-  EXPECT_EQ(f.writeErrors.ranges(), (std::map<int32_t, int32_t>{{-2, 5}, {10, 30}}));
-  EXPECT_EQ(f.writeErrors.size(), 8 + 21);
+  EXPECT_EQ(f.writeErrors.ranges(), (std::map<int32_t, int32_t>{{-2, -1}, {1, 5}, {10, 30}}));
+  EXPECT_EQ(f.writeErrors.size(), 2 + 5 + 21);
   struct {
     int32_t lba;
     int hit;
-  } probes[] = {{-3, 0}, {-2, 1}, {5, 1}, {6, 0}, {9, 0}, {10, 1}, {30, 1}, {31, 0}};
+  } probes[] = {{-3, 0}, {-2, 1}, {0, 0}, {1, 1}, {5, 1}, {6, 0}, {9, 0}, {10, 1}, {30, 1}, {31, 0}};
   for (const auto& p : probes) EXPECT_EQ(f.writeErrors.count(p.lba), p.hit) << p.lba;
 
   qv::aspi::RecorderConfig config;
