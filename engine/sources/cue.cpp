@@ -146,6 +146,13 @@ bool CueSheetReader::LoadCueSheetData(const QString& cueFileName, const QByteArr
     MessageDlg(e.message(), MsgType::Error, mbOK);
     return true;
   }
+  // Every FILE that holds tracks was skipped (its box said so): nothing was loaded.
+  size_t tracks = 0;
+  for (const TCueTrackList& segment : result) tracks += segment.size();
+  if (tracks == 0) {
+    result.clear();
+    return true;
+  }
   return false;
 }
 

@@ -45,7 +45,7 @@ class CueSheetReader {
   // Fills result with one record list per FILE segment. True when nothing could be loaded:
   // the cue sheet cannot be opened, holds no track, or a line is refused (an error box
   // says why, and result is left empty). A segment whose image is not found yields no
-  // tracks.
+  // tracks; when that leaves no track at all, nothing is loaded and the result is True.
   bool LoadCueSheet(const QString& cueFileName, TCueSegments& result);
   // The same for a sheet already read; cueFileName names it and gives its folder.
   bool LoadCueSheetData(const QString& cueFileName, const QByteArray& data, TCueSegments& result);

@@ -1,6 +1,7 @@
 #include "tests/fuzz/fuzz_support.h"
 
 #include <QFile>
+#include <QtGlobal>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdlib>
@@ -19,6 +20,13 @@ class QuietDialogs : public Dialogs {
     return MsgResult::None;
   }
 };
+
+// Qt's warnings about odd input (a seek past a buffer's end, say) would fill the log
+// and slow every run; the fuzzer judges by crashes and sanitizer reports alone.
+[[maybe_unused]] const bool silenced = [] {
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  return true;
+}();
 
 QTemporaryDir* dir = nullptr;
 

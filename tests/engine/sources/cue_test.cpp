@@ -433,6 +433,13 @@ TEST(CueSheet, MissingImageAsksAndSkipsOnCancel) {
   EXPECT_EQ(segments[0][0]->Sectors, 300);
   EXPECT_TRUE(segments[1].empty());
   EXPECT_EQ(dialogs().pending(), 0u);
+
+  // When every image is missing nothing loads, and the load says so.
+  dialogs().expectContaining("Missing file: gone.bin");
+  dialogs().expectContaining("Missing file: lost.wav");
+  EXPECT_TRUE(LoadCueSheet(dir + "/m.cue", segments, [](const QString&, const QString&, const QString&) { return QString(); }));
+  EXPECT_TRUE(segments.empty());
+  EXPECT_EQ(dialogs().pending(), 0u);
 }
 
 // The sheet's text may be UTF-8 (with or without a byte-order mark), Windows-1252, or
