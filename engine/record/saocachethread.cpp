@@ -240,9 +240,9 @@ bool TSAOCacheThread::FitsTheDisc(int32_t startLBA, int32_t lastLeadOutStart) {
   const int64_t room = int64_t(lastLeadOutStart) - startLBA;
   if (sectors <= room) return true;
   AddLogLine(QStringLiteral("The layout is too long for the disc: it needs %1 (%2 sectors), the disc holds %3 (%4 sectors)")
-                 .arg(qv::FramesToTimeText(sectors))
+                 .arg(FramesToTimeText(sectors))
                  .arg(sectors)
-                 .arg(qv::FramesToTimeText(std::max<int64_t>(room, 0)))
+                 .arg(FramesToTimeText(std::max<int64_t>(room, 0)))
                  .arg(room));
   AddLogLine(QStringLiteral("Nothing has been written"));
   return false;

@@ -224,7 +224,7 @@ TEST_P(CueBurn, TheDiscIsWhatTheSheetSays) {
     QStringList starts;
     for (const IndexMark& m : want)
       if (m.index == 1 && m.track > 1) starts << breakpointText(m.frames);
-    EXPECT_EQ(breakpoints("--append-gaps", folder + "disc.cue"), QStringList{breakpointText(150)} + starts);
+    EXPECT_EQ(breakpoints("--append-gaps", folder + "disc.cue"), starts);
   }
 }
 

@@ -246,7 +246,7 @@ TEST_F(LayoutImportTest, TracksMustFitWhatARecorderWrites) {
       {2352 * 299 + 1, false, nullptr},
       {int64_t(2352) * 449999, false, nullptr},
       {int64_t(2352) * 449999 + 1, true, " holds 450000 sectors, more than any CD can hold (449999 sectors, 99:59:74)"},
-      {(int64_t(5) << 30) + 1000, true, " holds 2282418 sectors, more than any CD can hold"},
+      {(int64_t(5) << 30) + 1000, true, " holds 2282615 sectors, more than any CD can hold"},
   };
   int added = 0;
   for (const auto& c : cases) {

@@ -138,7 +138,7 @@ const std::vector<CueCase>& cases() {
        false, kAppend},
       // WAVE files: the audio of the data chunk, wherever it lies.
       {"wave_files",
-       "FILE \"one.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n"
+       "FILE \"one.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 01 00:05:00\n"
        "FILE \"two.wav\" WAVE\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n",
        {{"one.wav", 0, 588 * 1000, 31}, {"two.wav", 0, 588 * 400}},
        {{{1, "Audio", 2352, 44 + 40, 375, false, 0, 0, {375}, "one.wav"},
@@ -332,7 +332,7 @@ const std::vector<Refusal>& refusals() {
        "line 2: the INDEX 00 of TRACK 01 is alone in its FILE"},
       // Not a cue sheet at all.
       {"empty_sheet", "", "no tracks"},
-      {"random_bytes", QByteArray("\x8f\x01\xfe\x00 PK\x03\x04 \xff\xd8 noise\n\x00\x00", 24), "no tracks"},
+      {"random_bytes", QByteArray("\x8f\x01\xfe\x00 PK\x03\x04 \xff\xd8 noise\n\x00\x00", 21), "no tracks"},
       {"file_without_tracks", "FILE \"r.bin\" BINARY\nREM nothing else\n", "no tracks"},
   };
   return all;
