@@ -32,10 +32,11 @@ class TLayoutListView : public QTreeWidget {
   const qv::LayoutModel& Model() const { return model_; }
   qv::LayoutModel& Model() { return model_; }
   QString DiscType() const { return model_.DiscType; }
-  int64_t SelectedSectors() const { return model_.SelectedSectors; }
-  int64_t TrackSectors() const { return model_.TrackSectors; }
-  int64_t SelectedTotal() const { return model_.SelectedTotal; }
-  int64_t TotalSectors() const { return model_.TotalSectors; }
+  // A layout of at most 99 tracks, none longer than a CD, stays far inside 32 bits.
+  int32_t SelectedSectors() const { return model_.SelectedSectors; }
+  int32_t TrackSectors() const { return model_.TrackSectors; }
+  int32_t SelectedTotal() const { return model_.SelectedTotal; }
+  int32_t TotalSectors() const { return model_.TotalSectors; }
 
  private:
   void refreshRows();
