@@ -231,59 +231,44 @@ TEST_P(CueBurn, TheDiscIsWhatTheSheetSays) {
 INSTANTIATE_TEST_SUITE_P(Table, CueBurn, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A layout longer than the disc is refused before the cue sheet goes out: the disc stays
-// blank and the log names both lengths.
-TEST(CueBurnRefusal, ALayoutLongerThanTheDiscIsRefusedBeforeAnythingIsWritten) {
-  const QString dir = tempDir();
-  ASSERT_TRUE(writeFile(dir + "long.bin", patternBytes(3, 1600 * S)));
-  ASSERT_TRUE(writeFile(dir + "long.cue", "FILE \"long.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"));
-  LayoutModel model;
-  LayoutImport import(model);
-  ASSERT_FALSE(import.AddFile(dir + "long.cue"));
-  const QString folder = artifactsDir("cue_burn_too_long");
-  // Room for 18 seconds: a last lead-out start of LBA 1200, 1350 sectors from the first pregap.
-  auto recorder = makeRecorder(folder, "[disc]\nlast_lead_out=00:18:00\n");
-  ASSERT_TRUE(recorder);
-  discover({recorder});
-  RecordingJobStatus status;
-  ASSERT_TRUE(burnLayout(model, status));
-  const QStringList log = status.Log();
-  EXPECT_TRUE(log.contains("Thread1: The layout is too long for the disc: it needs 00:23:25 (1750 sectors), the disc "
-                           "holds 00:18:00 (1350 sectors)"))
-      << log.join('\n').toStdString();
-  EXPECT_EQ(log.last(), "Recording aborted due to error");
-  EXPECT_TRUE(recorder->journalLines().filter("\"cdb\":\"5D").isEmpty()) << "SEND CUE SHEET was sent";
-  EXPECT_EQ(recorder->disc()->status, aspi::VirtualDisc::Status::Blank);
-}
-
-}  // namespace
-}  // namespace qv::test
-
-namespace qv::test {
-namespace {
-
-// A file cut short after the layout measured it is found before the cue sheet goes out,
-// not half way through the disc.
-TEST(CueBurnRefusal, AFileShorterThanItsTrackIsRefusedBeforeAnythingIsWritten) {
-  const QString dir = tempDir();
-  ASSERT_TRUE(writeFile(dir + "cut.bin", patternBytes(4, 900 * S)));
-  ASSERT_TRUE(writeFile(dir + "cut.cue", "FILE \"cut.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
-                                         "  TRACK 02 AUDIO\n    INDEX 01 00:06:00\n"));
-  LayoutModel model;
-  LayoutImport import(model);
-  ASSERT_FALSE(import.AddFile(dir + "cut.cue"));
-  ASSERT_TRUE(QFile::resize(dir + "cut.bin", 900 * S - 588));
-  auto recorder = makeRecorder(artifactsDir("cue_burn_cut_file"), "[identity]\nproduct=CUE TEST\n");
-  ASSERT_TRUE(recorder);
-  discover({recorder});
-  RecordingJobStatus status;
-  ASSERT_TRUE(burnLayout(model, status));
-  const QStringList log = status.Log();
-  EXPECT_TRUE(log.contains("Thread1: The file ends 588 bytes before the track does: " + dir + "cut.bin"))
-      << log.join('\n').toStdString();
-  EXPECT_EQ(log.last(), "Recording aborted due to error");
-  EXPECT_TRUE(recorder->journalLines().filter("\"cdb\":\"5D").isEmpty()) << "SEND CUE SHEET was sent";
-  EXPECT_EQ(recorder->disc()->status, aspi::VirtualDisc::Status::Blank);
+// Layouts a burn would find wrong are refused before the cue sheet goes out, and the disc
+// stays blank: one longer than the disc (the log names both lengths), and one whose file
+// was cut short after the layout measured it (found before the burn, not half way).
+TEST(CueBurnRefusal, RefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* name;
+    int64_t shrinkTo;  // the image's size at the burn; -1: as loaded
+    const char* recorderIni;
+    QString line;
+  } cases[] = {
+      // Room for 18 seconds: a last lead-out start of LBA 1200, 1350 sectors from the first pregap.
+      {"too_long", -1, "[disc]\nlast_lead_out=00:18:00\n",
+       "Thread1: The layout is too long for the disc: it needs 00:23:25 (1750 sectors), the disc holds 00:18:00 (1350 "
+       "sectors)"},
+      {"cut_file", 1600 * S - 588, "", "Thread1: The file ends 588 bytes before the track does: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString dir = tempDir();
+    ASSERT_TRUE(writeFile(dir + "long.bin", patternBytes(3, 1600 * S)));
+    ASSERT_TRUE(writeFile(dir + "long.cue", "FILE \"long.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                            "  TRACK 02 AUDIO\n    INDEX 01 00:06:00\n"));
+    LayoutModel model;
+    LayoutImport import(model);
+    ASSERT_FALSE(import.AddFile(dir + "long.cue"));
+    if (c.shrinkTo >= 0) ASSERT_TRUE(QFile::resize(dir + "long.bin", c.shrinkTo));
+    auto recorder = makeRecorder(artifactsDir(QStringLiteral("cue_burn_") + c.name), c.recorderIni);
+    ASSERT_TRUE(recorder);
+    discover({recorder});
+    RecordingJobStatus status;
+    ASSERT_TRUE(burnLayout(model, status));
+    const QStringList log = status.Log();
+    const QString line = c.shrinkTo >= 0 ? c.line + dir + "long.bin" : c.line;
+    EXPECT_TRUE(log.contains(line)) << log.join('\n').toStdString();
+    EXPECT_EQ(log.last(), "Recording aborted due to error");
+    EXPECT_TRUE(recorder->journalLines().filter("\"cdb\":\"5D").isEmpty()) << "SEND CUE SHEET was sent";
+    EXPECT_EQ(recorder->disc()->status, aspi::VirtualDisc::Status::Blank);
+  }
 }
 
 }  // namespace
