@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the test configuration (AddressSanitizer + UndefinedBehaviorSanitizer) and runs
 # every test; then builds the non-visual code under ThreadSanitizer and runs the thread
-# tests again. Exits non-zero on any failure.
+# tests again; then runs every fuzz target briefly from its seed corpus. Exits non-zero on
+# any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh test
@@ -22,3 +23,6 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=thread -DQV_BUILD_GUI=OFF >/dev/null
 cmake --build build/tsan -j "$jobs"
 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L thread
+
+# A short run of each libFuzzer target (clang build); tools/run-fuzzers.sh -n N runs longer.
+QV_FUZZ_JOBS=$jobs tools/run-fuzzers.sh -b build/fuzz -n 2000

@@ -13,6 +13,7 @@ test_pkgs=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   bchunk libcdio-utils genisoimage xorriso libarchive-tools mpg123 lame sox cuetools python3-mutagen
   xvfb xauth
+  clang libclang-rt-14-dev
 )
 
 pkgs=("${build_pkgs[@]}")

@@ -42,10 +42,11 @@ class LayoutModel {
   void UpdateTotals();
 
   QString DiscType = QStringLiteral("CD-DA or CD-ROM");
-  int32_t SelectedSectors = 0;
-  int32_t TrackSectors = 0;
-  int32_t SelectedTotal = 0;
-  int32_t TotalSectors = 0;
+  // 64-bit: a layout of many long tracks and gaps must add up, not wrap.
+  int64_t SelectedSectors = 0;
+  int64_t TrackSectors = 0;
+  int64_t SelectedTotal = 0;
+  int64_t TotalSectors = 0;
 
   QString DiscTypeText() const { return QStringLiteral("DiscType: ") + DiscType; }
   QString SectorStatusText() const;

@@ -1,5 +1,7 @@
 #include "engine/record/daocachethread.h"
 
+#include "engine/record/layoutchecks.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -71,6 +73,11 @@ bool TDAOCacheThread::FrameDone(int32_t areaLength) {
 }
 
 bool TDAOCacheThread::Prepare() {
+  const auto log = [this](const QString& line) { AddLogLine(line); };
+  if (!qv::ImagesHoldTheirTracks(LayoutItems, log)) {
+    Status.Aborted.Set();
+    return false;
+  }
   if (DebugMode)
     AddLogLine(QStringLiteral("Setting Write Parameters"));
   else if (!SetWriteParameters(1, CurrentTrack.Mode, DiscType, TestWrite, MultiSession))
@@ -88,6 +95,11 @@ bool TDAOCacheThread::Prepare() {
     Status.Aborted.Set();
     AddLogLine(QStringLiteral("The disc reports its lead-in start at LBA %1 - it must lie before -150")
                    .arg(disc.LeadInStart));
+    return false;
+  }
+  // The program area starts with the first track's pause at -150.
+  if (!qv::LayoutFitsTheDisc(LayoutItems, -150, disc.LastLeadOutStart, log)) {
+    Status.Aborted.Set();
     return false;
   }
   CurrentLBA = disc.LeadInStart;

@@ -44,7 +44,12 @@ QString wavFormatText(const WavDataChunk& wav) {
 
 }  // namespace
 
-LayoutImport::LayoutImport(LayoutModel& model, TrackSink sink) : model_(model), sink_(std::move(sink)) {}
+LayoutImport::LayoutImport(LayoutModel& model, TrackSink sink) : model_(model), sink_(std::move(sink)) {
+  CanRead = [](const QString& name) {
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly);
+  };
+}
 
 bool LayoutImport::Refuse(const QString& text) const {
   MessageDlg(text, MsgType::Error, mbOK);
@@ -103,10 +108,13 @@ bool LayoutImport::MeasureAudio(TTrackImageData& track, const QString& extension
       NextMP3Bytes = 0;
       return false;
     }
+    if (QFileInfo(name).size() == 0) return Refuse(name + QStringLiteral(" is empty and cannot be added as a track."));
     try {
       track.Bytes = GetMP3DecodedSize(name);
-    } catch (const Mp3DecodeError& e) {
-      return Refuse(e.message());
+    } catch (const Mp3DecodeError&) {
+      // The decoder's own words ("Error reading the stream") do not tell the user why.
+      return Refuse(name + QStringLiteral(" is not an MP3 file: it holds no MPEG audio that can be decoded, so it "
+                                          "cannot be added as a track."));
     }
     return false;
   }
@@ -135,15 +143,13 @@ bool LayoutImport::AddFile(const QString& name) {
   if (!info.exists()) return Refuse(cannotOpen);
   if (info.isDir())
     return Refuse(QStringLiteral(
-        "You tried to import a directory as a track into the CD Layout.  Add only track image files."));
+                      "You tried to import a directory as a track into the CD Layout.  Add only track image files.  ") +
+                  name);
   if (model_.Count() >= kMaxLayoutTracks)
     return Refuse(QStringLiteral("The CD Layout already holds %1 tracks, the most a disc can hold.  ")
                       .arg(kMaxLayoutTracks) +
                   name + QStringLiteral(" was not added."));
-  {
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) return Refuse(cannotOpen);
-  }
+  if (!CanRead(name)) return Refuse(cannotOpen);
 
   auto track = std::make_unique<TTrackImageData>();
   track->Pregap = NextPregap > 1 ? NextPregap : 0;
@@ -162,7 +168,19 @@ bool LayoutImport::AddFile(const QString& name) {
   }
   if (track->Bytes <= 0) return Refuse(name + QStringLiteral(" holds no audio and cannot be added as a track."));
 
+  // The producers pad a partial last sector with zeros; the length rules are those of
+  // any recorder: at least 4 seconds, at most what a CD can address.
   const int64_t sectors = (track->Bytes + track->BytesPerSector - 1) / track->BytesPerSector;
+  if (sectors < kMinimumTrackSectors)
+    return Refuse(name + QStringLiteral(" holds %1 sectors; a track needs at least %2 (4 seconds), the least recorders "
+                                        "accept, so it cannot be added.")
+                             .arg(sectors)
+                             .arg(kMinimumTrackSectors));
+  if (sectors > kMaximumTrackSectors)
+    return Refuse(name + QStringLiteral(" holds %1 sectors, more than any CD can hold (%2 sectors, 99:59:74), so it "
+                                        "cannot be added as a track.")
+                             .arg(sectors)
+                             .arg(kMaximumTrackSectors));
   track->Sectors = int32_t(sectors);
   track->IndexCount = 1;
   track->Indexes[0].Number = 1;

@@ -37,6 +37,9 @@ class LayoutImport {
   int64_t NextMP3Bytes = 0;
   // Asks for a cue sheet's image file that is not where the sheet says.
   CueImageChooser ImageChooser;
+  // Opens a file for reading to see that it can be read; replaceable, since no file
+  // permission keeps a test run as root from reading.
+  std::function<bool(const QString& name)> CanRead;
 
   // One track, or every track of a cue sheet. True when refused or failed.
   bool AddFile(const QString& name);

@@ -1,10 +1,14 @@
 #include "engine/record/saocachethread.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <chrono>
 #include <cstring>
 #include <thread>
 
+#include "engine/model/calculations.h"
 #include "engine/record/cuesheet.h"
+#include "engine/record/layoutchecks.h"
 #include "engine/record/percent.h"
 #include "engine/record/tracksource.h"
 #include "engine/sector/sectorencoder.h"
@@ -169,6 +173,11 @@ bool TSAOCacheThread::CachePostgap() {
 }
 
 bool TSAOCacheThread::Prepare() {
+  // Every refusal here comes before the cue sheet: a blank disc is still blank after it.
+  if (!qv::ImagesHoldTheirTracks(LayoutItems, [this](const QString& line) { AddLogLine(line); })) {
+    Status.Aborted.Set();
+    return false;
+  }
   AddLogLine(QStringLiteral("Setting Write Parameters"));
   if (Commands->SetWriteParams(2, CurrentTrack.Mode, DiscType, TestWrite, MultiSession)) {
     Status.Aborted.Set();
@@ -199,6 +208,11 @@ bool TSAOCacheThread::Prepare() {
   }
   CurrentLBA = next.TrackStart == 0 ? -150 : int32_t(next.TrackStart);
   AddLogLine(QStringLiteral("Start LBA is ") + QString::number(CurrentLBA));
+  if (!qv::LayoutFitsTheDisc(LayoutItems, CurrentLBA, disc.LastLeadOutStart,
+                             [this](const QString& line) { AddLogLine(line); })) {
+    Status.Aborted.Set();
+    return false;
+  }
   AddLogLine(QStringLiteral("Sending Cue Sheet"));
   TSCSIStatus scsi;
   if (Commands->SendCueSheet(CueSheet.data(), uint16_t(CueSheet.size()), scsi)) {

@@ -1,5 +1,7 @@
 #include "engine/record/taocachethread.h"
 
+#include "engine/record/layoutchecks.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -67,6 +69,11 @@ std::unique_ptr<qv::PacketWriter> TTAOCacheThread::MakeWriter() {
 }
 
 bool TTAOCacheThread::Prepare() {
+  const auto log = [this](const QString& line) { AddLogLine(line); };
+  if (!qv::ImagesHoldTheirTracks({CurrentTrack}, log)) {
+    Status.Aborted.Set();
+    return false;
+  }
   TDiscInformation disc;
   if (!ReadDiscInfo(disc)) return false;
   // A complete disc takes no more tracks, whatever its next writable address says.
@@ -95,6 +102,10 @@ bool TTAOCacheThread::Prepare() {
   }
   CurrentLBA = int32_t(next.NextWritableAddress);
   AddLogLine(QStringLiteral("Start LBA is ") + QString::number(CurrentLBA));
+  if (!qv::LayoutFitsTheDisc({CurrentTrack}, CurrentLBA, disc.LastLeadOutStart, log)) {
+    Status.Aborted.Set();
+    return false;
+  }
   ToWrite = TrackToWrite(CurrentTrack);
   if (DebugMode && ToWrite != CurrentTrack.Sectors) {
     AddLogLine(QStringLiteral("Original Size in Sectors: ") + QString::number(CurrentTrack.Sectors));

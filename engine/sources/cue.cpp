@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <cmath>
 
 #include "platform/audio/wavfile.h"
@@ -16,22 +17,30 @@ namespace {
 
 bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
-// Windows rounds a half to the even neighbour; so do we, so that a last track's length
-// matches the sector count the same image always had.
-int64_t roundHalfEven(int64_t numerator, int64_t denominator) {
-  int64_t q = numerator / denominator;
-  int64_t r = numerator % denominator;
-  if (r < 0) {
-    r += denominator;
-    --q;
-  }
-  if (2 * r > denominator || (2 * r == denominator && (q & 1))) ++q;
-  return q;
-}
-
 QString baseNameOfAnyPath(const QString& name) {
   const qsizetype cut = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
   return cut >= 0 ? name.mid(cut + 1) : name;
+}
+
+// Sectors needed for `bytes`: a partial last sector counts whole (the producer pads it).
+int64_t sectorsFor(int64_t bytes, int32_t bytesPerSector) { return (bytes + bytesPerSector - 1) / bytesPerSector; }
+
+// Cue sheets come in the local 8-bit code page, UTF-8, or (from some Windows tools)
+// UTF-16 with a byte-order mark.
+QString decodeSheet(const QByteArray& data) {
+  auto utf16 = [&](QStringDecoder::Encoding encoding) {
+    QStringDecoder decoder(encoding);
+    return QString(decoder(QByteArrayView(data.constData() + 2, data.size() - 2)));
+  };
+  if (data.startsWith("\xFF\xFE")) return utf16(QStringDecoder::Utf16LE);
+  if (data.startsWith("\xFE\xFF")) return utf16(QStringDecoder::Utf16BE);
+  if (data.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(data.mid(3));
+  return text::decodeLegacyText(data);
+}
+
+QString timeText(int64_t frames) {
+  return QString::asprintf("%02lld:%02lld:%02lld", static_cast<long long>(frames / 4500), static_cast<long long>(frames / 75 % 60),
+                           static_cast<long long>(frames % 75));
 }
 
 bool isWindowsPath(const QString& name) {
@@ -54,6 +63,9 @@ bool validTrackType(const QString& type, int32_t size) {
 }
 
 }  // namespace
+
+CueSheetReader::CueSheetReader(CueImageChooser chooser, CueImageLookup lookup)
+    : chooser_(std::move(chooser)), lookup_(lookup ? std::move(lookup) : CueImageLookup(&CueSheetReader::LocateImage)) {}
 
 void CueSheetReader::Refuse(int lineNumber, const QString& why) const {
   throw CueSheetError(QStringLiteral("Cue sheet %1, line %2: %3").arg(QFileInfo(cueFileName_).fileName()).arg(lineNumber).arg(why));
@@ -84,10 +96,18 @@ bool CueSheetReader::LoadCueSheet(const QString& cueFileName, TCueSegments& resu
                MsgType::Error, mbOK);
     return true;
   }
-  const QString text = text::decodeLegacyText(file.readAll());
+  const QByteArray data = file.readAll();
   file.close();
+  return LoadCueSheetData(cueFileName, data, result);
+}
 
+bool CueSheetReader::LoadCueSheetData(const QString& cueFileName, const QByteArray& data, TCueSegments& result) {
+  result.clear();
+  cueFileName_ = cueFileName;
+  const QString text = decodeSheet(data);
   std::vector<Segment> segments;
+  bool anyTrack = false;
+  int misplaced = 0;  // the first track line before any FILE line
   const QStringList rawLines = text.split(u'\n');
   for (qsizetype i = 0; i < rawLines.size(); ++i) {
     QString raw = rawLines[i];
@@ -96,14 +116,27 @@ bool CueSheetReader::LoadCueSheet(const QString& cueFileName, TCueSegments& resu
     Line line = SplitCueLine(int(i + 1), raw.trimmed());
     if (line.Keyword == QLatin1String("CATALOG")) continue;
     if (line.Keyword == QLatin1String("FILE")) segments.emplace_back();
+    const bool trackLine = line.Keyword == QLatin1String("TRACK") || line.Keyword == QLatin1String("INDEX") ||
+                           line.Keyword == QLatin1String("PREGAP") || line.Keyword == QLatin1String("POSTGAP");
+    if (line.Keyword == QLatin1String("TRACK")) anyTrack = true;
+    if (segments.empty() && trackLine && !misplaced) misplaced = line.Number;
     if (!segments.empty()) segments.back().push_back(line);
+  }
+  if (!anyTrack) {
+    MessageDlg(QStringLiteral("Cue sheet %1, no tracks: it has no TRACK line, so it is not a cue sheet that can be "
+                              "burned.")
+                   .arg(QFileInfo(cueFileName).fileName()),
+               MsgType::Error, mbOK);
+    return true;
   }
 
   QString folder = QFileInfo(cueFileName).absolutePath();
   if (!folder.endsWith(u'/')) folder += u'/';
   cueFolder_ = folder;
   carried_.reset();
+  lastTrackNumber_ = 0;
   try {
+    if (misplaced) Refuse(misplaced, QStringLiteral("track lines come before any FILE line, so no image holds them."));
     for (size_t s = 0; s < segments.size(); ++s) {
       result.emplace_back();
       ParseCueFileSegment(segments[s], s + 1 < segments.size() ? &segments[s + 1] : nullptr, result.back());
@@ -111,6 +144,13 @@ bool CueSheetReader::LoadCueSheet(const QString& cueFileName, TCueSegments& resu
   } catch (const CueSheetError& e) {
     result.clear();
     MessageDlg(e.message(), MsgType::Error, mbOK);
+    return true;
+  }
+  // Every FILE that holds tracks was skipped (its box said so): nothing was loaded.
+  size_t tracks = 0;
+  for (const TCueTrackList& segment : result) tracks += segment.size();
+  if (tracks == 0) {
+    result.clear();
     return true;
   }
   return false;
@@ -129,8 +169,11 @@ bool CueSheetReader::ParseCueFileSegment(const Segment& lines, const Segment* ne
       }
     } else if (line.Keyword == QLatin1String("TRACK")) {
       ParseCueTrack(line);
+    } else if (line.Keyword != QLatin1String("INDEX") && line.Keyword != QLatin1String("PREGAP") &&
+               line.Keyword != QLatin1String("POSTGAP")) {
+      continue;  // REM, TITLE, FLAGS, ISRC and the like do not shape the disc
     } else if (!pending_) {
-      continue;  // nothing before the segment's first TRACK belongs to a track
+      Refuse(line, QStringLiteral("%1 comes before the first TRACK of its FILE, so it belongs to no track.").arg(line.Keyword));
     } else if (line.Keyword == QLatin1String("INDEX")) {
       ParseCueIndex(line);
     } else if (line.Keyword == QLatin1String("PREGAP")) {
@@ -142,7 +185,8 @@ bool CueSheetReader::ParseCueFileSegment(const Segment& lines, const Segment* ne
   if (pending_) {
     // Rippers often end a FILE with the next track's INDEX 00 and put its INDEX 01 at
     // the start of the next FILE. That gap audio stays at the end of this file's last
-    // track, and the track itself starts with the next FILE after a silent pregap.
+    // track, and the track itself starts with the next FILE: the disc plays the files
+    // in order, without a gap they do not hold.
     bool onlyIndex00 = cueTemplate_.IndexCount > 0;
     for (int i = 0; i < cueTemplate_.IndexCount; ++i)
       if (cueTemplate_.Indexes[size_t(i)].Number != 0) onlyIndex00 = false;
@@ -156,6 +200,11 @@ bool CueSheetReader::ParseCueFileSegment(const Segment& lines, const Segment* ne
         }
       }
     if (onlyIndex00 && nextContinues) {
+      // Without a track before it in the same file, the gap audio would be lost.
+      if (tracks.empty())
+        Refuse(trackLine_, QStringLiteral("the INDEX 00 of TRACK %1 is alone in its FILE, with no track before it to "
+                                          "hold that audio; put it in the FILE of its INDEX 01.")
+                               .arg(cueTemplate_.TrackNumber, 2, 10, QChar(u'0')));
       carried_ = std::make_unique<TTrackImageData>(cueTemplate_);
       carriedLine_ = trackLine_;
       pending_ = false;
@@ -165,6 +214,7 @@ bool CueSheetReader::ParseCueFileSegment(const Segment& lines, const Segment* ne
   }
   ComputeCueTrackExtents();
   ComputeCueIndexLengths();
+  CheckCueTrackLengths();
   return false;
 }
 
@@ -184,7 +234,8 @@ void CueSheetReader::ParseCueFileArgs(const Line& line, QString& name, QString& 
 
 // A relative name is taken from the cue sheet's folder; a Windows path, or a path that
 // does not exist here, by its base name there. Names made on Windows may differ in case.
-QString CueSheetReader::LocateImage(const QString& name) const {
+QString CueSheetReader::LocateImage(const QString& name, const QString& cueFolder) {
+  const QString& cueFolder_ = cueFolder;
   const QString base = baseNameOfAnyPath(name);
   if (!isWindowsPath(name)) {
     const QString direct = QDir::isAbsolutePath(name) ? name : cueFolder_ + name;
@@ -204,14 +255,18 @@ bool CueSheetReader::OpenCueImageFile(const Line& line) {
   if (type != QLatin1String("BINARY") && type != QLatin1String("WAVE"))
     Refuse(line, QStringLiteral("files of type %1 cannot be read; only BINARY and WAVE files can.").arg(type));
 
-  QString path = LocateImage(name);
+  QString path = lookup_(name, cueFolder_);
   if (path.isEmpty()) {
     const QString title = baseNameOfAnyPath(name) + QStringLiteral(" not found.  Please specify location.");
-    const QString filter = QStringLiteral("BIN, RAW, ISO and PCM files (*.BIN *.RAW *.ISO *.PCM *.bin *.raw *.iso *.pcm);;All Files (*)");
-    if (chooser_) path = chooser_(title, filter);
+    const QString filter =
+        type == QLatin1String("WAVE")
+            ? QStringLiteral("WAV files (*.WAV *.wav);;All Files (*)")
+            : QStringLiteral("BIN, RAW, ISO and PCM files (*.BIN *.RAW *.ISO *.PCM *.bin *.raw *.iso *.pcm);;All Files (*)");
+    if (chooser_) path = chooser_(title, filter, cueFolder_);
     if (path.isEmpty() || !readable(path)) {
       MessageDlg(QStringLiteral("Unable to find image file!  The operation to import tracks for this FILE command segment of "
-                                "the Cue has been aborted."),
+                                "the Cue has been aborted.  Missing file: ") +
+                     name,
                  MsgType::Error, mbOK);
       return true;
     }
@@ -241,7 +296,7 @@ bool CueSheetReader::OpenCueImageFile(const Line& line) {
     cueTemplate_.Indexes = {};
     cueTemplate_.IndexCount = 0;
     cueTemplate_.HasIndex00 = false;
-    if (cueTemplate_.Pregap == 0) cueTemplate_.Pregap = 150;
+    carriedIndex_ = carried_->Indexes[size_t(carried_->IndexCount - 1)].Number;
     trackLine_ = carriedLine_;
     pending_ = true;
     carried_.reset();
@@ -255,6 +310,7 @@ void CueSheetReader::ParseCueTrack(const Line& line) {
   else
     pending_ = true;
   carried_.reset();
+  carriedIndex_ = -1;
   trackLine_ = line.Number;
   const QString fileName = cueTemplate_.FileName, fileType = cueTemplate_.FileType;
   cueTemplate_ = TTrackImageData{};
@@ -266,6 +322,11 @@ void CueSheetReader::ParseCueTrack(const Line& line) {
   bool ok = false;
   const int number = parts[0].toInt(&ok);
   if (!ok || number < 1 || number > 99) Refuse(line, QStringLiteral("\"%1\" is not a track number from 1 to 99.").arg(parts[0]));
+  if (number <= lastTrackNumber_)
+    Refuse(line, QStringLiteral("TRACK %1 follows TRACK %2; track numbers must rise.")
+                     .arg(number, 2, 10, QChar(u'0'))
+                     .arg(lastTrackNumber_, 2, 10, QChar(u'0')));
+  lastTrackNumber_ = number;
   cueTemplate_.TrackNumber = number;
   QString type = parts[1].toUpper();
   int32_t size = 2352;
@@ -300,9 +361,14 @@ void CueSheetReader::ParseCueIndex(const Line& line) {
   const int32_t start = CueTimeToFrames(line, parts[1]);
   const int count = cueTemplate_.IndexCount;
   if (count >= kMaxTrackIndexes) Refuse(line, QStringLiteral("a track has at most 100 indexes."));
-  if (count > 0 && number <= cueTemplate_.Indexes[size_t(count - 1)].Number)
-    Refuse(line, QStringLiteral("INDEX %1 follows INDEX %2; index numbers must rise.").arg(number).arg(cueTemplate_.Indexes[size_t(count - 1)].Number));
-  if (start < lastIndexStart_) Refuse(line, QStringLiteral("the index time %1 lies before the previous index.").arg(parts[1]));
+  // A track continued from the previous FILE keeps counting from its INDEX 00 there.
+  const int previous = count > 0 ? cueTemplate_.Indexes[size_t(count - 1)].Number : carriedIndex_;
+  if (previous < 0 ? number > 1 : number != previous + 1) {
+    if (previous < 0) Refuse(line, QStringLiteral("a track's first index is INDEX 00 or INDEX 01, not INDEX %1.").arg(number));
+    Refuse(line, QStringLiteral("INDEX %1 follows INDEX %2; index numbers rise by one.").arg(number).arg(previous));
+  }
+  if (start < lastIndexStart_ || (count > 0 && start == lastIndexStart_))
+    Refuse(line, QStringLiteral("the index time %1 does not lie behind the previous index.").arg(parts[1]));
   lastIndexStart_ = start;
   TTrackIndex& index = cueTemplate_.Indexes[size_t(count)];
   index.Number = number;
@@ -316,7 +382,9 @@ void CueSheetReader::ParseCuePregap(const Line& line) { cueTemplate_.Pregap = Cu
 void CueSheetReader::ParseCuePostgap(const Line& line) { cueTemplate_.Postgap = CueTimeToFrames(line, line.Argument); }
 
 void CueSheetReader::StoreCueTrack() {
-  if (cueTemplate_.IndexCount == 0) Refuse(trackLine_, QStringLiteral("TRACK %1 has no INDEX.").arg(cueTemplate_.TrackNumber, 2, 10, QChar(u'0')));
+  bool hasIndex01 = false;
+  for (int i = 0; i < cueTemplate_.IndexCount; ++i) hasIndex01 |= cueTemplate_.Indexes[size_t(i)].Number == 1;
+  if (!hasIndex01) Refuse(trackLine_, QStringLiteral("TRACK %1 has no INDEX 01.").arg(cueTemplate_.TrackNumber, 2, 10, QChar(u'0')));
   cueTrackList_->push_back(std::make_unique<TTrackImageData>(cueTemplate_));
   storedTrackLines_.push_back(trackLine_);
 }
@@ -325,7 +393,7 @@ void CueSheetReader::ComputeCueTrackExtents() {
   TCueTrackList& list = *cueTrackList_;
   const size_t n = list.size();
   int64_t bytePos = 0;  // relative to the start of the track data in the file
-  int32_t frame = 0;
+  int64_t frame = 0;
   for (size_t i = 0; i < n; ++i) {
     TTrackImageData& t = *list[i];
     const int32_t first = t.Indexes[0].Start;
@@ -335,38 +403,56 @@ void CueSheetReader::ComputeCueTrackExtents() {
       frame = first;
     }
     t.FileOffset = imageBase_ + bytePos;
-    if (i + 1 < n) {
-      if (t.EndFrame == 0) t.EndFrame = list[i + 1]->Indexes[0].Start;
-    } else {
-      t.EndFrame = int32_t(frame + roundHalfEven(imageSize_ - bytePos, t.BytesPerSector));
-    }
-    t.Sectors = t.EndFrame - first;
-    if (t.Sectors < 0)
+    // A track runs to the next track's first index; the file's last track to the end of
+    // the file, its partial last sector included (the producer pads it with zeros).
+    const int64_t bytes = i + 1 < n ? int64_t(list[i + 1]->Indexes[0].Start - first) * t.BytesPerSector : imageSize_ - bytePos;
+    if (bytes < 0)
       Refuse(storedTrackLines_[i], QStringLiteral("track %1 starts behind the end of %2.")
                                        .arg(t.TrackNumber)
                                        .arg(QFileInfo(t.FileName).fileName()));
-    t.Bytes = int64_t(t.Sectors) * t.BytesPerSector;
-    bytePos += t.Bytes;
-    frame += t.Sectors;
+    const int64_t sectors = sectorsFor(bytes, t.BytesPerSector);
+    if (sectors > kMaximumTrackSectors)
+      Refuse(storedTrackLines_[i], QStringLiteral("track %1 would run %2 sectors, longer than any CD (99:59:74).")
+                                       .arg(t.TrackNumber)
+                                       .arg(sectors));
+    t.Sectors = int32_t(sectors);
+    t.EndFrame = int32_t(frame + sectors);
+    t.Bytes = bytes;
+    bytePos += bytes;
+    frame += sectors;
     t.EndOffset = imageBase_ + bytePos;
   }
 }
 
 void CueSheetReader::ComputeCueIndexLengths() {
-  for (size_t r = 0; r < cueTrackList_->size(); ++r) {
-    TTrackImageData& t = *(*cueTrackList_)[r];
+  for (const auto& record : *cueTrackList_) {
+    TTrackImageData& t = *record;
     const int32_t first = t.Indexes[0].Start;
     for (int i = 0; i < t.IndexCount; ++i) t.Indexes[size_t(i)].Start -= first;
     for (int i = 0; i + 1 < t.IndexCount; ++i) t.Indexes[size_t(i)].Length = t.Indexes[size_t(i + 1)].Start - t.Indexes[size_t(i)].Start;
     TTrackIndex& last = t.Indexes[size_t(t.IndexCount - 1)];
     last.Length = t.Sectors - last.Start;
-    // Only the file's last track can have an index behind its end (the file is shorter
-    // than the sheet says); such an index would be written with a negative length.
-    if (last.Length < 0)
-      Refuse(storedTrackLines_[r], QStringLiteral("INDEX %1 of track %2 lies behind the end of %3.")
+  }
+}
+
+// What SEND CUE SHEET would refuse is refused here, before anything is written: a track
+// of fewer than 300 sectors after its INDEX 00 part, or an index at or behind its end.
+void CueSheetReader::CheckCueTrackLengths() const {
+  for (size_t r = 0; r < cueTrackList_->size(); ++r) {
+    const TTrackImageData& t = *(*cueTrackList_)[r];
+    const QString file = QFileInfo(t.FileName).fileName();
+    if (t.TrackProperSectors() < kMinimumTrackSectors)
+      Refuse(storedTrackLines_[r], QStringLiteral("track %1 runs %2 from INDEX 01 to its end in %3; a track needs at least "
+                                                  "4 seconds (00:04:00), the least recorders accept.")
+                                       .arg(t.TrackNumber)
+                                       .arg(timeText(t.TrackProperSectors()))
+                                       .arg(file));
+    const TTrackIndex& last = t.Indexes[size_t(t.IndexCount - 1)];
+    if (last.Length <= 0)
+      Refuse(storedTrackLines_[r], QStringLiteral("INDEX %1 of track %2 lies at or behind the end of %3.")
                                        .arg(last.Number, 2, 10, QChar(u'0'))
                                        .arg(t.TrackNumber)
-                                       .arg(QFileInfo(t.FileName).fileName()));
+                                       .arg(file));
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Cue sheets turned into layout tracks: one list of track records per FILE segment.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -14,8 +15,17 @@ namespace qv {
 using TCueTrackList = std::vector<std::unique_ptr<TTrackImageData>>;
 using TCueSegments = std::vector<TCueTrackList>;
 
-// Asks the user for an image file: (title, Qt name filter) -> chosen path, empty when cancelled.
-using CueImageChooser = std::function<QString(const QString& title, const QString& filter)>;
+// Asks the user for an image file: (title, Qt name filter, folder to open in) -> chosen
+// path, empty when cancelled.
+using CueImageChooser = std::function<QString(const QString& title, const QString& filter, const QString& folder)>;
+// Finds the image a FILE line names: (name as written, the cue sheet's folder with a
+// trailing '/') -> readable path, empty when not found.
+using CueImageLookup = std::function<QString(const QString& name, const QString& cueFolder)>;
+
+// The least a track may hold from INDEX 01 to its end: recorders refuse shorter tracks.
+inline constexpr int32_t kMinimumTrackSectors = 300;
+// The most sectors a track may hold: 99:59:74, the longest time a CD can address.
+inline constexpr int32_t kMaximumTrackSectors = (99 * 60 + 59) * 75 + 74;
 
 // A cue sheet line the reader refuses; the message names the cue sheet and the line.
 class CueSheetError : public std::runtime_error {
@@ -30,12 +40,15 @@ class CueSheetError : public std::runtime_error {
 // Reads one cue sheet. The reader keeps no state between loads.
 class CueSheetReader {
  public:
-  explicit CueSheetReader(CueImageChooser chooser = {}) : chooser_(std::move(chooser)) {}
+  explicit CueSheetReader(CueImageChooser chooser = {}, CueImageLookup lookup = {});
 
   // Fills result with one record list per FILE segment. True when nothing could be loaded:
-  // the cue sheet cannot be opened or a line is refused (an error box says why, and
-  // result is left empty). A segment whose image is not found yields no tracks.
+  // the cue sheet cannot be opened, holds no track, or a line is refused (an error box
+  // says why, and result is left empty). A segment whose image is not found yields no
+  // tracks; when that leaves no track at all, nothing is loaded and the result is True.
   bool LoadCueSheet(const QString& cueFileName, TCueSegments& result);
+  // The same for a sheet already read; cueFileName names it and gives its folder.
+  bool LoadCueSheetData(const QString& cueFileName, const QByteArray& data, TCueSegments& result);
 
  private:
   struct Line {
@@ -49,7 +62,7 @@ class CueSheetReader {
   bool ParseCueFileSegment(const Segment& lines, const Segment* next, TCueTrackList& tracks);
   bool OpenCueImageFile(const Line& line);
   void ParseCueFileArgs(const Line& line, QString& name, QString& type) const;
-  QString LocateImage(const QString& name) const;
+  static QString LocateImage(const QString& name, const QString& cueFolder);
   void ParseCueTrack(const Line& line);
   void ParseCueIndex(const Line& line);
   void ParseCuePregap(const Line& line);
@@ -57,11 +70,13 @@ class CueSheetReader {
   void StoreCueTrack();
   void ComputeCueTrackExtents();
   void ComputeCueIndexLengths();
+  void CheckCueTrackLengths() const;
   int32_t CueTimeToFrames(const Line& line, const QString& text) const;
   [[noreturn]] void Refuse(const Line& line, const QString& why) const;
   [[noreturn]] void Refuse(int lineNumber, const QString& why) const;
 
   CueImageChooser chooser_;
+  CueImageLookup lookup_;
   QString cueFileName_;
   QString cueFolder_;
   // Per segment:
@@ -69,6 +84,8 @@ class CueSheetReader {
   TTrackImageData cueTemplate_;
   bool pending_ = false;
   int trackLine_ = 0;
+  int lastTrackNumber_ = 0;
+  int carriedIndex_ = -1;  // the last index number a continued track brought from its previous FILE  // of the sheet so far; numbers must rise
   std::vector<int> storedTrackLines_;  // the TRACK line of each stored track
   int32_t lastIndexStart_ = -1;  // frames; indexes never go backwards within one file
   int64_t imageBase_ = 0;  // where the track data starts in the file (a WAVE file's data chunk)

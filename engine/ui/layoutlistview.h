@@ -32,6 +32,7 @@ class TLayoutListView : public QTreeWidget {
   const qv::LayoutModel& Model() const { return model_; }
   qv::LayoutModel& Model() { return model_; }
   QString DiscType() const { return model_.DiscType; }
+  // A layout of at most 99 tracks, none longer than a CD, stays far inside 32 bits.
   int32_t SelectedSectors() const { return model_.SelectedSectors; }
   int32_t TrackSectors() const { return model_.TrackSectors; }
   int32_t SelectedTotal() const { return model_.SelectedTotal; }

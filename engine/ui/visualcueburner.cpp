@@ -109,8 +109,8 @@ TVisualCueBurner::TVisualCueBurner(QWidget* owner)
   ChooseFiles = [this](int filter) { return RunOpenDialog(filter); };
   OpenFolder = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
   ShowDriveSelector = [this](const TLayoutBurnRequest& request) { ShowDriveSelectorDialog(request); };
-  import_->ImageChooser = [this](const QString& title, const QString& filter) {
-    return QFileDialog::getOpenFileName(this, title, QString(), filter);
+  import_->ImageChooser = [this](const QString& title, const QString& filter, const QString& folder) {
+    return QFileDialog::getOpenFileName(this, title, folder, filter);
   };
 
   // Widgets are not streamed in, so the component finishes itself here.

@@ -30,16 +30,18 @@ QString checkLoad(bool refused, const qv::TCueSegments& result) {
       const int64_t size = QFileInfo(t->FileName).size();
       if (!QFileInfo(t->FileName).isFile()) return "a track names no file";
       if (t->BytesPerSector <= 0) return "a track without a sector size";
-      if (t->Sectors < 0 || t->Bytes != int64_t(t->Sectors) * t->BytesPerSector) return "a track of negative length";
+      // A file's last track may end in part of a sector, which the burn pads.
+      if (t->Sectors <= 0 || t->Bytes > int64_t(t->Sectors) * t->BytesPerSector ||
+          t->Bytes <= int64_t(t->Sectors - 1) * t->BytesPerSector)
+        return "a track whose length and bytes disagree";
+      if (t->TrackProperSectors() < 300) return QString("track %1 is shorter than a recorder takes").arg(t->TrackNumber);
       if (t->FileOffset < 0 || t->FileOffset > size) return QString("track %1 starts outside its file").arg(t->TrackNumber);
-      // The last track's length is rounded to whole sectors, so its end may hold part of one.
-      if (t->FileOffset + t->Bytes >= size + t->BytesPerSector)
-        return QString("track %1 runs past the end of its file").arg(t->TrackNumber);
+      if (t->FileOffset + t->Bytes > size) return QString("track %1 runs past the end of its file").arg(t->TrackNumber);
       if (t->IndexCount < 1 || t->IndexCount > kMaxTrackIndexes) return "a track with a bad index count";
       if (t->Indexes[0].Start != 0) return "the first index is not at the track's start";
       for (int i = 0; i < t->IndexCount; ++i) {
         const TTrackIndex& x = t->Indexes[size_t(i)];
-        if (x.Start < 0 || x.Start > t->Sectors || x.Length < 0 || x.Start + x.Length > t->Sectors)
+        if (x.Start < 0 || x.Start > t->Sectors || x.Length <= 0 || x.Start + x.Length > t->Sectors)
           return QString("track %1 has an index outside the track").arg(t->TrackNumber);
       }
       if (t->Pregap < 0 || t->Postgap < 0) return "a negative gap";
@@ -52,9 +54,9 @@ class CueRobustness : public ::testing::Test {
   void SetUp() override {
     dialogs().onUnexpected = [](const QString&) {};  // refusals show boxes; checkLoad judges them
     dir_ = qv::test::tempDir();
-    wav_ = qv::test::makeToneWav(dir_ + "tone.wav", 44100, 2, 2.0);
+    wav_ = qv::test::makeToneWav(dir_ + "tone.wav", 44100, 2, 20.0);
     ASSERT_FALSE(wav_.isEmpty()) << "sox failed";
-    QByteArray bin(2352 * 400, '\0');
+    QByteArray bin(2352 * 2000, '\0');
     for (qsizetype i = 0; i < bin.size(); ++i) bin[i] = char(i * 7 + i / 2352);
     qv::test::writeBytes(dir_ + "data.bin", bin);
   }
@@ -80,12 +82,12 @@ class CueRobustness : public ::testing::Test {
 
 const char* const kValidSheets[] = {
     "REM a WAVE sheet\nPERFORMER \"Someone\"\nFILE \"tone.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"One\"\n"
-    "    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    PREGAP 00:02:00\n    INDEX 00 00:00:40\n    INDEX 01 00:00:50\n"
-    "    INDEX 02 00:01:00\n  TRACK 03 AUDIO\n    INDEX 01 00:01:30\n    POSTGAP 00:01:00\n",
+    "    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    PREGAP 00:02:00\n    INDEX 00 00:05:00\n    INDEX 01 00:07:00\n"
+    "    INDEX 02 00:09:00\n  TRACK 03 AUDIO\n    INDEX 01 00:12:00\n    POSTGAP 00:01:00\n",
     "FILE \"data.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n"
-    "    INDEX 00 00:02:00\n    INDEX 01 00:02:30\n  TRACK 03 MODE2/2352\n    INDEX 01 00:04:00\n",
-    "FILE \"tone.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 00 00:01:00\n"
-    "FILE \"data.bin\" BINARY\n    INDEX 01 00:00:00\n  TRACK 03 AUDIO\n    INDEX 01 00:03:00\n",
+    "    INDEX 00 00:05:00\n    INDEX 01 00:07:00\n  TRACK 03 MODE2/2352\n    INDEX 01 00:14:00\n",
+    "FILE \"tone.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 00 00:10:00\n"
+    "FILE \"data.bin\" BINARY\n    INDEX 01 00:00:00\n  TRACK 03 AUDIO\n    INDEX 01 00:05:00\n",
 };
 
 TEST_F(CueRobustness, ValidSheetsLoad) {

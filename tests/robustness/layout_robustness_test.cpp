@@ -51,13 +51,14 @@ TEST(LayoutRobustness, DamagedFilesAreRefusedOrSane) {
   const QString dir = qv::test::tempDir();
   QDir().mkpath(dir + "tree");
   qv::test::writeBytes(dir + "tree/readme.txt", QByteArray(5000, 'r'));
+  qv::test::writeBytes(dir + "tree/fill.dat", QByteArray(2048 * 320, 'f'));  // a track needs 300 sectors
   ASSERT_TRUE(qv::test::runTool("genisoimage", {"-quiet", "-o", dir + "valid.iso", dir + "tree"}));
-  ASSERT_FALSE(qv::test::makeToneWav(dir + "valid.wav", 44100, 2, 0.5).isEmpty());
-  ASSERT_FALSE(qv::test::makeMp3(dir + "valid.mp3", 44100, 2, 0.5, {"-b", "96"}).isEmpty());
-  QByteArray bin(2352 * 300, '\x22');
+  ASSERT_FALSE(qv::test::makeToneWav(dir + "valid.wav", 44100, 2, 4.5).isEmpty());
+  ASSERT_FALSE(qv::test::makeMp3(dir + "valid.mp3", 44100, 2, 4.5, {"-b", "96"}).isEmpty());
+  QByteArray bin(2352 * 600, '\x22');
   qv::test::writeBytes(dir + "data.bin", bin);
   qv::test::writeBytes(dir + "valid.cue", "FILE \"data.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
-                                          "  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n");
+                                          "  TRACK 02 AUDIO\n    INDEX 01 00:04:00\n");
 
   const Kind kinds[] = {{"iso", 40000}, {"wav", 64}, {"mp3", 1024}, {"cue", 0}};
   for (const Kind& kind : kinds) {

@@ -52,6 +52,8 @@ std::vector<DiscTrack> SaoLayout::tracks(int session, int firstNumber) const {
       t.start = e.lba;
       t.mode = modeOfForm(e.dataForm);
       t.control = e.control;
+    } else if (e.index > 1) {
+      t.indexes.push_back(e.lba);
     }
   }
   for (size_t i = 0; i < out.size(); ++i) {

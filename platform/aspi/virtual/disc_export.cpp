@@ -77,6 +77,8 @@ QString tocText(const VirtualDisc& d) {
                .arg(tr.start)
                .arg(msfText(tr.start))
                .arg(tr.length);
+      for (size_t i = 0; i < tr.indexes.size(); ++i)
+        t += QString(" index %1 %2").arg(i + 2, 2, 10, QChar('0')).arg(tr.indexes[i]);
       t += tr.runOut ? QString(" run-out %1\n").arg(tr.runOut) : QString("\n");
     }
   }
@@ -348,6 +350,8 @@ bool exportDisc(const VirtualDisc& d, const QString& folder, QString* error) {
     cue += QString("  TRACK %1 %2\n").arg(t.number, 2, 10, QChar('0')).arg(cueType(t.mode));
     if (t.pregap > 0) cue += "    INDEX 00 " + cueTime(position) + "\n";
     cue += "    INDEX 01 " + cueTime(position + t.pregap) + "\n";
+    for (size_t i = 0; i < t.indexes.size(); ++i)
+      cue += QString("    INDEX %1 ").arg(i + 2, 2, 10, QChar('0')) + cueTime(position + (t.indexes[i] - t.pregapStart())) + "\n";
     if (!sectors.copy(t.pregapStart(), t.end(), &copyError)) return fail(copyError);
     // Run-out blocks read as nothing on the disc; here they hold the track's empty
     // sectors so that the addresses after them stay in step.

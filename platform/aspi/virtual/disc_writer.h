@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/aspi/virtual/cue_sheet.h"
+#include "platform/aspi/virtual/lba_ranges.h"
 #include "platform/aspi/virtual/mode_pages.h"
 #include "platform/aspi/virtual/raw_recording.h"
 #include "platform/aspi/virtual/scsi_reply.h"
@@ -26,7 +27,7 @@ namespace qv::aspi {
 // Write faults on demand (recorder.ini [faults] or the recorder's test API).
 struct WriteFaults {
   static constexpr int kAlways = -1;
-  std::set<int32_t> writeErrors;  // a WRITE holding one of these LBAs fails 03h/0Ch/00h
+  LbaRanges writeErrors;  // a WRITE holding one of these LBAs fails 03h/0Ch/00h
   int syncCacheFailures = 0;      // SYNCHRONIZE CACHE fails 03h/0Ch/00h N times (kAlways)
   int syncCacheNotReady = 0;      // SYNCHRONIZE CACHE of each recording answers 02h/04h/08h N times first
   int underrunMs = 0;             // a WRITE after this long without one fails 03h/0Ch/09h (0: off)

@@ -70,7 +70,7 @@ void appendMain(std::vector<uint8_t>& out, const uint8_t* s, SectorForm form, ui
 
 }  // namespace
 
-ScsiReply readCd(const uint8_t* cdb, const VirtualDisc& disc, const std::set<int32_t>& readErrors,
+ScsiReply readCd(const uint8_t* cdb, const VirtualDisc& disc, const LbaRanges& readErrors,
                  uint32_t capacity) {
   const int expected = (cdb[1] >> 2) & 0x07;
   const auto lba = static_cast<int32_t>(get32(cdb + 2));

@@ -1,7 +1,7 @@
 #pragma once
 // READ CD (BEh) of the virtual recorder: the fields of each sector that CDB byte 9
 // selects, then the sub-channel of byte 10.
-#include <set>
+#include "platform/aspi/virtual/lba_ranges.h"
 
 #include "platform/aspi/virtual/scsi_reply.h"
 #include "platform/aspi/virtual/virtual_disc.h"
@@ -10,7 +10,7 @@ namespace qv::aspi {
 
 // capacity: the host's buffer; a longer reply is refused as an overrun rather than
 // built. readErrors: LBAs that fail as unreadable.
-ScsiReply readCd(const uint8_t* cdb, const VirtualDisc& disc, const std::set<int32_t>& readErrors,
+ScsiReply readCd(const uint8_t* cdb, const VirtualDisc& disc, const LbaRanges& readErrors,
                  uint32_t capacity);
 
 }  // namespace qv::aspi

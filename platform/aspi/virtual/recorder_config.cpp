@@ -9,19 +9,18 @@
 
 namespace qv::aspi {
 
-bool parseLbaList(const QString& text, std::set<int32_t>& out) {
+bool parseLbaList(const QString& text, LbaRanges& out) {
   for (const QString& part : text.split(',', Qt::SkipEmptyParts)) {
     const QString p = part.trimmed();
     static const QRegularExpression re("^(-?\\d+)(?:-(-?\\d+))?$");
     const auto m = re.match(p);
     if (!m.hasMatch()) return false;
-    // A number too big for an LBA is refused, not read as 0; the range is walked in 64
-    // bits so that one ending at the largest LBA does not overflow.
+    // A number too big for an LBA is refused, not read as 0.
     bool okFirst = false, okLast = true;
     const int32_t first = m.captured(1).toInt(&okFirst);
     const int32_t last = m.captured(2).isEmpty() ? first : m.captured(2).toInt(&okLast);
-    if (!okFirst || !okLast || last < first || int64_t(last) - first > 100000) return false;
-    for (int64_t l = first; l <= last; ++l) out.insert(int32_t(l));
+    if (!okFirst || !okLast || last < first) return false;
+    out.insert(first, last);
   }
   return true;
 }

@@ -45,7 +45,7 @@
 // disc only the first time, and again whenever medium or image change.
 #include <QString>
 #include <cstdint>
-#include <set>
+#include "platform/aspi/virtual/lba_ranges.h"
 
 namespace qv::aspi {
 
@@ -55,10 +55,10 @@ struct RecorderFaultConfig {
   bool unitAttention = false;
   uint8_t unitAttentionAsc = 0x28;
   uint8_t unitAttentionAscq = 0x00;
-  std::set<int32_t> readErrors;
+  LbaRanges readErrors;
   bool refuseSao = false, refuseRaw = false, refuseTao = false;
   bool refuseTestWrite = false;
-  std::set<int32_t> writeErrors;
+  LbaRanges writeErrors;
   int syncCacheFailures = 0;  // -1: always
   int syncCacheNotReady = 0;
   int underrunMs = 0;
@@ -91,6 +91,6 @@ struct RecorderConfig {
 };
 
 // "100,2000-2010" -> the LBAs; false on anything else.
-bool parseLbaList(const QString& text, std::set<int32_t>& out);
+bool parseLbaList(const QString& text, LbaRanges& out);
 
 }  // namespace qv::aspi

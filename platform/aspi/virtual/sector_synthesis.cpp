@@ -35,7 +35,7 @@ bool subchannelQ(const VirtualDisc& disc, int32_t lba, uint8_t q[12], bool& p) {
   const int32_t relative = pause ? t->start - lba : lba - t->start;
   q[0] = static_cast<uint8_t>((t->control << 4) | 0x01);
   q[1] = toBcd(t->number);
-  q[2] = toBcd(pause ? 0 : 1);
+  q[2] = toBcd(t->indexAt(lba));
   q[3] = toBcd(relative / 4500);
   q[4] = toBcd(relative / 75 % 60);
   q[5] = toBcd(relative % 75);

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringList>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -225,6 +226,11 @@ bool VirtualDisc::save(const QString& iniPath, QString* error) const {
     if (!t.title.isEmpty()) key("title", t.title);
     if (!t.performer.isEmpty()) key("performer", t.performer);
     if (!t.isrc.isEmpty()) key("isrc", t.isrc);
+    if (!t.indexes.empty()) {
+      QStringList lbas;
+      for (int32_t at : t.indexes) lbas << QString::number(at);
+      key("indexes", lbas.join(','));
+    }
   }
   for (size_t i = 0; i < extents.size(); ++i) {
     const auto& e = extents[i];
@@ -319,6 +325,19 @@ bool VirtualDisc::load(const QString& iniPath, VirtualDisc& disc, QString* error
     t.performer = cdTextField(ini.ReadString(sec, "performer", ""));
     t.isrc = ini.ReadString(sec, "isrc", "").toUpper();
     if (!validIsrc(t.isrc)) t.isrc.clear();
+    // INDEX 02 and up; files written before they were kept have none.
+    int32_t previousIndex = t.start;
+    for (const QString& text : ini.ReadString(sec, "indexes", "").split(',', Qt::SkipEmptyParts)) {
+      if (t.indexes.size() >= 98) {
+        if (bad.isEmpty()) bad = "indexes of " + sec;
+        break;
+      }
+      bool ok = false;
+      const int32_t at = int32_t(check(text.trimmed().toLongLong(&ok), previousIndex + 1, int64_t(t.start) + t.length - 1, "indexes of " + sec));
+      if (!ok && bad.isEmpty()) bad = "indexes of " + sec;
+      t.indexes.push_back(at);
+      previousIndex = at;
+    }
     d.tracks.push_back(t);
   }
   for (int i = 1; i <= extents; ++i) {

@@ -35,6 +35,15 @@ struct DiscTrack {
   int32_t runOut = 0;    // unreadable run-out blocks after it (track at once)
   // CD-Text of the track (READ TOC format 5) and its ISRC (READ SUB-CHANNEL format 03h).
   QString title, performer, isrc;
+  std::vector<int32_t> indexes;  // LBAs of INDEX 02, 03, ... as the host laid them out
+  // The index an LBA of the track lies in: 0 in the pregap, else 1 and up.
+  int indexAt(int32_t lba) const {
+    if (lba < start) return 0;
+    int index = 1;
+    for (int32_t at : indexes)
+      if (lba >= at) ++index;
+    return index;
+  }
   int32_t end() const { return start + length; }
   int32_t pregapStart() const { return start - pregap; }
 };

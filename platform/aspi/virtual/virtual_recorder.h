@@ -135,9 +135,10 @@ class VirtualRecorder : public AspiDevice {
   int busy_ = 0;
   bool unitAttention_ = false;
   uint8_t unitAttentionAsc_ = 0x28, unitAttentionAscq_ = 0x00;
-  std::set<int32_t> readErrors_;
+
   JitterFault jitter_;
   AudioPlay play_;
+  LbaRanges readErrors_;
   bool refuseSao_ = false, refuseRaw_ = false, refuseTao_ = false, refuseTestWrite_ = false;
   bool readerOnly_ = false;
 };

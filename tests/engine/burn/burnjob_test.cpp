@@ -193,8 +193,10 @@ TEST_F(BurnJobTest, RawDataPregapsAndPostgapsAreReadableSectors) {
   EXPECT_EQ(sheet->LeadOutLBA, -150 + job->TotalSectors);
 }
 
-TEST_F(BurnJobTest, FileThatShrankEndsTheJobNamingIt) {
-  // Every method reads image files the same way; a raw frame is 2368 bytes.
+// A file that shrank after the layout measured it is found before the cue sheet goes
+// out: the disc is never started on a layout the producer would find short.
+TEST_F(BurnJobTest, FileThatShrankIsRefusedBeforeTheCueSheet) {
+  // Every method checks the files before its first command that changes the disc.
   for (int method : {kMethodSAO, kMethodDAO, kMethodTAO}) {
     SCOPED_TRACE(method);
     const QString pcm = file("shrinking.pcm", 6, 600 * 2352);
@@ -211,13 +213,10 @@ TEST_F(BurnJobTest, FileThatShrankEndsTheJobNamingIt) {
 
     const QStringList lines = log().mid(before);
     EXPECT_EQ(lastLine(), "Recording aborted due to error");
-    EXPECT_TRUE(lines.contains("Thread1: A critical error has occurred while reading " + pcm));
-    EXPECT_TRUE(lines.filter("ends").filter(pcm).size() == 1) << lines.join("\n").toStdString();
-    // Nothing of an earlier packet was sent again in place of the missing bytes.
-    const std::vector<uint8_t> tail = recorder->bytesFrom(101, 600);
-    const size_t frame = method == kMethodDAO ? 2368 : 2352;
-    for (size_t at = 0; at + 2352 <= tail.size(); at += frame)
-      ASSERT_TRUE(std::all_of(tail.begin() + at, tail.begin() + at + 2352, [](uint8_t b) { return b == 0; })) << at;
+    EXPECT_TRUE(lines.contains("Thread1: The file ends 1175923 bytes before the track does: " + pcm))
+        << lines.join("\n").toStdString();
+    EXPECT_FALSE(lines.contains("Thread1: Sending Cue Sheet"));
+    EXPECT_TRUE(lines.filter("Thread2: ").isEmpty()) << lines.join("\n").toStdString();
   }
 }
 
@@ -225,9 +224,12 @@ TEST_F(BurnJobTest, FilesThatCannotBeReadEndTheJobNamingThem) {
   struct Case {
     const char* name;
     QString path;
+    QString line;
   } cases[] = {
-      {"missing", dir + "gone.pcm"},
-      {"not an mp3", file("noise.mp3", 8, 200000)},
+      // A missing image is found before the cue sheet goes out; an MP3 file when it is decoded.
+      {"missing", dir + "gone.pcm", "Thread1: The file ends 705600 bytes before the track does: " + dir + "gone.pcm"},
+      {"not an mp3", file("noise.mp3", 8, 200000),
+       "Thread1: A critical error has occurred while trying to open " + dir + "noise.mp3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -238,9 +240,7 @@ TEST_F(BurnJobTest, FilesThatCannotBeReadEndTheJobNamingThem) {
     tracks.push_back(makeTrack(c.path, "Audio", 2352, 0, 300 * 2352, 0));
     make();
     ASSERT_EQ(run(), TBurnJob::StartResult::Started);
-    EXPECT_TRUE(log().contains("Thread1: A critical error has occurred while trying to open " + c.path))
-        << log().join("\n").toStdString();
-    EXPECT_TRUE(log().contains("Thread1: Error processing track 2"));
+    EXPECT_TRUE(log().contains(c.line)) << log().join("\n").toStdString();
     EXPECT_EQ(lastLine(), "Recording aborted due to error");
     job.reset();
   }

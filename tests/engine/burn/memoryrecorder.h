@@ -75,6 +75,11 @@ class MemoryRecorder : public BurnCommands, public std::enable_shared_from_this<
     info.RawData[2] = discStatus;
     info.RawData[6] = 1;
     info.LeadInStart = leadInStart;
+    // A blank 80-minute CD-R: the last possible lead-out starts at 79:59:74.
+    info.RawData[21] = 79;
+    info.RawData[22] = 59;
+    info.RawData[23] = 74;
+    info.LastLeadOutStart = (79 * 60 + 59) * 75 + 74 - 150;
     return false;
   }
   bool ReadTrackInformation(uint32_t track, TTrackInformation& info) override {

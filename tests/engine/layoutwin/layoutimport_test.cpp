@@ -131,23 +131,23 @@ TEST_F(LayoutImportTest, BadImageSizeKnowsEverySectorSize) {
 TEST_F(LayoutImportTest, AudioFilesOfEveryKind) {
   int64_t listOffset = 0;
   const QString listWav =
-      qv::test::makeWav(dir, "chunks.wav", {.dataBytes = 10000, .extraChunks = true}, &listOffset);
+      qv::test::makeWav(dir, "chunks.wav", {.dataBytes = 883764, .extraChunks = true}, &listOffset);
   int64_t plainOffset = 0;
-  const QString upperWav = qv::test::makeWav(dir, "PLAIN.WAV", {.dataBytes = 2352 * 3}, &plainOffset);
+  const QString upperWav = qv::test::makeWav(dir, "PLAIN.WAV", {.dataBytes = 2352 * 300}, &plainOffset);
   const QString pcm = qv::test::makePcm(dir, "tone.pcm", 1000000);
-  const QString upperPcm = qv::test::makePcm(dir, "TONE.PCM", 2352);
-  const QString raw = qv::test::makePcm(dir, "tone.raw", 2353);
+  const QString upperPcm = qv::test::makePcm(dir, "TONE.PCM", 2352 * 300);
+  const QString raw = qv::test::makePcm(dir, "tone.raw", 2352 * 300 + 1);
   ASSERT_EQ(listOffset, 90);
   ASSERT_EQ(plainOffset, 44);
   struct Case {
     QString file;
     Expected expected;
   } cases[] = {
-      {listWav, {"Audio", 2352, 90, 10000, 5}},
-      {upperWav, {"Audio", 2352, 44, 2352 * 3, 3}},
+      {listWav, {"Audio", 2352, 90, 883764, 376}},  // 375.75 sectors: the last one padded
+      {upperWav, {"Audio", 2352, 44, 2352 * 300, 300}},
       {pcm, {"Audio", 2352, 0, 1000000, 426}},  // 425 full sectors and a partial one
-      {upperPcm, {"Audio", 2352, 0, 2352, 1}},
-      {raw, {"Audio", 2352, 0, 2353, 2}},
+      {upperPcm, {"Audio", 2352, 0, 2352 * 300, 300}},
+      {raw, {"Audio", 2352, 0, 2352 * 300 + 1, 301}},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.file.isEmpty());
@@ -187,7 +187,7 @@ TEST_F(LayoutImportTest, WavFilesThatAreNotCdAudioAreRefusedByName) {
 }
 
 TEST_F(LayoutImportTest, Mp3FilesAreMeasuredUnlessTheirSizeIsHandedOver) {
-  const QString lower = qv::test::makeMp3(dir, "tone.mp3", 2.0);
+  const QString lower = qv::test::makeMp3(dir, "tone.mp3", 4.5);
   ASSERT_FALSE(lower.isEmpty());
   const QString upper = dir + "/SONG.MP3";
   ASSERT_TRUE(QFile::copy(lower, upper));
@@ -196,7 +196,7 @@ TEST_F(LayoutImportTest, Mp3FilesAreMeasuredUnlessTheirSizeIsHandedOver) {
   const int64_t measured = GetMP3DecodedSize(lower);
   // Both decoders drop the encoder's delay and padding; a frame either way is tolerated.
   EXPECT_NEAR(double(measured), double(judged), 1152.0 * 4);
-  EXPECT_NEAR(double(measured), 2.0 * 176400, 1152.0 * 4);
+  EXPECT_NEAR(double(measured), 4.5 * 176400, 1152.0 * 4);
   const int32_t sectors = int32_t((measured + 2351) / 2352);
 
   // Nothing measured them: both are decoded, whatever the case of the extension.
@@ -205,10 +205,10 @@ TEST_F(LayoutImportTest, Mp3FilesAreMeasuredUnlessTheirSizeIsHandedOver) {
     expectTrack(last(), file, {"Audio", 2352, 0, measured, sectors});
   }
   // A size handed over is taken once.
-  import.NextMP3Bytes = 123456;
+  import.NextMP3Bytes = 1234567;
   ASSERT_FALSE(import.AddFile(upper));
-  EXPECT_EQ(last().Bytes, 123456);
-  EXPECT_EQ(last().Sectors, 53);
+  EXPECT_EQ(last().Bytes, 1234567);
+  EXPECT_EQ(last().Sectors, 525);
   EXPECT_EQ(import.NextMP3Bytes, 0);
   ASSERT_FALSE(import.AddFile(upper));
   EXPECT_EQ(last().Bytes, measured);
@@ -220,16 +220,53 @@ TEST_F(LayoutImportTest, Mp3FilesAreMeasuredUnlessTheirSizeIsHandedOver) {
   EXPECT_TRUE(dialogs().shown().empty());
 }
 
+// The refusal says what is wrong with the file, not what the decoder said.
 TEST_F(LayoutImportTest, AnMp3FileWithoutAudioIsRefused) {
-  const QString file = dir + "/broken.mp3";
-  ASSERT_TRUE(qv::test::writeBytes(file, QByteArray(5000, 'x')));
-  dialogs().expectContaining(file);
-  EXPECT_TRUE(import.AddFile(file));
+  const QString broken = dir + "/broken.mp3";
+  ASSERT_TRUE(qv::test::writeBytes(broken, QByteArray(5000, 'x')));
+  const QString empty = dir + "/empty.mp3";
+  ASSERT_TRUE(qv::test::writeBytes(empty, QByteArray()));
+  dialogs().expect(broken + " is not an MP3 file: it holds no MPEG audio that can be decoded, so it cannot be added as a "
+                            "track.");
+  dialogs().expect(empty + " is empty and cannot be added as a track.");
+  EXPECT_TRUE(import.AddFile(broken));
+  EXPECT_TRUE(import.AddFile(empty));
   EXPECT_EQ(layout.Count(), 0);
 }
 
+// Recorders refuse tracks under 4 seconds, and no CD addresses more than 99:59:74:
+// such files are refused when they are added, not when the burn has begun.
+TEST_F(LayoutImportTest, TracksMustFitWhatARecorderWrites) {
+  struct {
+    int64_t bytes;
+    bool refused;
+    const char* says;
+  } cases[] = {
+      {2352 * 299, true, " holds 299 sectors; a track needs at least 300 (4 seconds)"},
+      {2352 * 299 + 1, false, nullptr},
+      {int64_t(2352) * 449999, false, nullptr},
+      {int64_t(2352) * 449999 + 1, true, " holds 450000 sectors, more than any CD can hold (449999 sectors, 99:59:74)"},
+      {(int64_t(5) << 30) + 1000, true, " holds 2282615 sectors, more than any CD can hold"},
+  };
+  int added = 0;
+  for (const auto& c : cases) {
+    const QString pcm = qv::test::makeSparse(dir, QString("t%1.pcm").arg(c.bytes), c.bytes);
+    ASSERT_FALSE(pcm.isEmpty());
+    if (c.refused) dialogs().expectContaining(pcm + c.says);
+    EXPECT_EQ(import.AddFile(pcm), c.refused) << c.bytes;
+    if (!c.refused) expectTrack(last(), pcm, {"Audio", 2352, 0, c.bytes, int32_t((c.bytes + 2351) / 2352)});
+    added += c.refused ? 0 : 1;
+  }
+  EXPECT_EQ(layout.Count(), added);
+  // A cooked ISO of 3 GiB is refused the same way; the totals never wrap.
+  const QString iso = qv::test::makeSparse(dir, "big.iso", int64_t(3) << 30, 16 * 2048 + 1);
+  dialogs().expectContaining(iso + " holds 1572864 sectors, more than any CD can hold");
+  EXPECT_TRUE(import.AddFile(iso));
+  EXPECT_EQ(layout.TotalSectors, 150 + 300 + 449999);
+}
+
 TEST_F(LayoutImportTest, BinFilesAreQuestionedAndThenTakenEitherWay) {
-  const QString audio = qv::test::makePcm(dir, "audio.bin", 2352 * 10);
+  const QString audio = qv::test::makePcm(dir, "audio.bin", 2352 * 300);
   const QString cooked = qv::test::makeCookedIso(dir, "cooked.iso");
   const QString data = qv::test::recodeIso(cooked, dir, "DATA.BIN", qv::test::ImageCoding::RawMode1);
 
@@ -240,7 +277,7 @@ TEST_F(LayoutImportTest, BinFilesAreQuestionedAndThenTakenEitherWay) {
 
   dialogs().expect(audio + kBin, MsgResult::Yes);
   ASSERT_FALSE(import.AddFile(audio));
-  expectTrack(last(), audio, {"Audio", 2352, 0, 2352 * 10, 10});
+  expectTrack(last(), audio, {"Audio", 2352, 0, 2352 * 300, 300});
 
   dialogs().expect(data + kBin, MsgResult::Yes);
   ASSERT_FALSE(import.AddFile(data));
@@ -280,7 +317,8 @@ TEST_F(LayoutImportTest, FilesThatAreNoTracksAreRefusedByName) {
                           "added to the CD Layout.";
 
   dialogs().expect("Unable to track image file.  An error has trying to open " + missing + ".");
-  dialogs().expect("You tried to import a directory as a track into the CD Layout.  Add only track image files.");
+  dialogs().expect("You tried to import a directory as a track into the CD Layout.  Add only track image files.  " +
+                   folder);
   dialogs().expect(text + noTrack);
   dialogs().expect(noExtension + noTrack);
   dialogs().expect(fakeIso +
@@ -293,27 +331,17 @@ TEST_F(LayoutImportTest, FilesThatAreNoTracksAreRefusedByName) {
 }
 
 TEST_F(LayoutImportTest, AnUnreadableFileIsAnOpenError) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  const QString file = qv::test::makePcm(dir, "locked.pcm", 2352);
+  const QString file = qv::test::makePcm(dir, "locked.pcm", 2352 * 300);
   QFile::setPermissions(file, QFileDevice::WriteOwner);
+  // Root reads the file whatever its permissions say; the check is what is tested here.
+  if (geteuid() == 0) import.CanRead = [&](const QString& name) { return name != file; };
   dialogs().expect("Unable to track image file.  An error has trying to open " + file + ".");
   EXPECT_TRUE(import.AddFile(file));
-}
-
-TEST_F(LayoutImportTest, FilesOfSeveralGibibytesAreMeasuredWhole) {
-  const int64_t big = (int64_t(5) << 30) + 1000;  // past both 2 GiB and 4 GiB
-  const QString pcm = qv::test::makeSparse(dir, "long.pcm", big);
-  const QString iso = qv::test::makeSparse(dir, "big.iso", int64_t(3) << 30, 16 * 2048 + 1);
-  ASSERT_FALSE(pcm.isEmpty());
-  ASSERT_FALSE(iso.isEmpty());
-  ASSERT_FALSE(import.AddFile(pcm));
-  expectTrack(last(), pcm, {"Audio", 2352, 0, big, int32_t((big + 2351) / 2352)});
-  ASSERT_FALSE(import.AddFile(iso));
-  expectTrack(last(), iso, {"Mode1", 2048, 0, int64_t(3) << 30, int32_t((int64_t(3) << 30) / 2048)});
+  EXPECT_EQ(layout.Count(), 0);
 }
 
 TEST_F(LayoutImportTest, PregapsAreTakenAboveOne) {
-  const QString a = qv::test::makePcm(dir, "a.pcm", 2352 * 200);
+  const QString a = qv::test::makePcm(dir, "a.pcm", 2352 * 300);
   ASSERT_FALSE(import.AddFile(a));  // the first track gets the minimum pregap anyway
   struct {
     int32_t next;
@@ -328,7 +356,7 @@ TEST_F(LayoutImportTest, PregapsAreTakenAboveOne) {
 }
 
 TEST_F(LayoutImportTest, ALayoutHoldsAtMost99Tracks) {
-  const QString pcm = qv::test::makePcm(dir, "short.pcm", 2352);
+  const QString pcm = qv::test::makePcm(dir, "short.pcm", 2352 * 300);
   const QString cue = dir + "/two.cue";
   ASSERT_TRUE(qv::test::writeBytes(cue, "FILE \"short.pcm\" BINARY\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
                                         "FILE \"short.pcm\" BINARY\n TRACK 02 AUDIO\n  INDEX 01 00:00:00\n"));
@@ -344,8 +372,8 @@ TEST_F(LayoutImportTest, ALayoutHoldsAtMost99Tracks) {
 }
 
 TEST_F(LayoutImportTest, AddFilesGoesOnPastARefusal) {
-  const QString a = qv::test::makePcm(dir, "a.pcm", 2352);
-  const QString b = qv::test::makePcm(dir, "b.pcm", 4704);
+  const QString a = qv::test::makePcm(dir, "a.pcm", 2352 * 300);
+  const QString b = qv::test::makePcm(dir, "b.pcm", 2352 * 301);
   dialogs().expectContaining(dir + "/gone.pcm");
   import.AddFiles({a, dir + "/gone.pcm", b});
   ASSERT_EQ(layout.Count(), 2);

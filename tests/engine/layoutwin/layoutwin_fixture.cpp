@@ -91,6 +91,8 @@ QString makeCookedIso(const QString& dir, const QString& name) {
   const QString tree = dir + "/" + name + ".tree";
   QDir().mkpath(tree);
   writeBytes(tree + "/README.TXT", QByteArray("A small file for the layout tests.\n").repeated(40));
+  // Enough data for the 300 sectors (4 seconds) every track needs.
+  writeBytes(tree + "/FILL.DAT", QByteArray(2048 * 320, 'f'));
   const QString path = dir + "/" + name;
   if (!runLayoutTool("genisoimage", {"-quiet", "-V", "LAYOUT", "-o", path, tree})) return {};
   return path;

@@ -148,7 +148,7 @@ class VisualCueTest : public QObject {
   }
 
   void droppedFilesBecomeTracks() {
-    const QString mp3 = qv::test::makeMp3(dir, "Dropped.MP3", 1.0);
+    const QString mp3 = qv::test::makeMp3(dir, "Dropped.MP3", 4.5);
     QVERIFY(!mp3.isEmpty());
     TVisualCueForm form;
     form.show();
@@ -159,15 +159,15 @@ class VisualCueTest : public QObject {
     QCOMPARE(column(burner->LayoutListView, qv::LayoutModel::ColSource), (QStringList{"one.pcm", "Dropped.MP3"}));
     // Nothing handed its size over: the dropped MP3 file was measured, not left empty.
     const TTrackImageData* track = burner->LayoutListView->Model().Track(1);
-    QVERIFY(track->Bytes > 170000);
-    QVERIFY(track->Sectors >= 74);
+    QVERIFY(track->Bytes > 4 * 176400);
+    QVERIFY(track->Sectors >= 300);
     QCOMPARE(burner->DiscTypeLabel->text(), QString("DiscType: CD-DA or CD-ROM"));
     QVERIFY(burner->SectorStatusPanel->text().startsWith("Sectors:  0 (Selected)  "));
 
     // A drag of anything but local files is not taken.
     QVERIFY(!dropFiles(burner, {QUrl("https://example.org/song.mp3")}));
     // A folder is refused with the system's own words.
-    dialogs().expect("You tried to import a directory as a track into the CD Layout.  Add only track image files.");
+    dialogs().expect("You tried to import a directory as a track into the CD Layout.  Add only track image files.  " + dir);
     QVERIFY(dropFiles(burner, {QUrl::fromLocalFile(dir)}));
     QTRY_COMPARE_WITH_TIMEOUT(dialogs().pending(), size_t(0), 10000);
     QCOMPARE(burner->LayoutListView->topLevelItemCount(), 2);
@@ -267,7 +267,7 @@ class VisualCueTest : public QObject {
   }
 
   void theMenuImportMeasuresMp3FilesAndTheCueImportTakesSheets() {
-    const QString mp3 = qv::test::makeMp3(dir, "menu.mp3", 1.0);
+    const QString mp3 = qv::test::makeMp3(dir, "menu.mp3", 4.5);
     const QString cue = dir + "/sheet.cue";
     QVERIFY(qv::test::writeBytes(cue, "FILE \"one.pcm\" BINARY\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"));
     TVisualCueBurner burner;

@@ -25,6 +25,7 @@ struct FileSpec {
   int64_t bytes;      // BIN: size in bytes
   int64_t wavFrames;  // > 0: a CD WAV file of that many sample frames instead
   int listBytes = 0;
+  int trailingBytes = 0;  // a WAV file: a LIST chunk of that many bytes behind the data
 };
 
 struct Expect {
@@ -38,6 +39,7 @@ struct Expect {
   int postgap;
   std::vector<int> indexLengths;
   QString file;  // file name the track reads
+  int64_t bytes = -1;  // what the file holds of the track when not whole sectors
 };
 
 struct CueCase {
@@ -56,9 +58,17 @@ QString writeCase(const CueCase& c, const QString& dir) {
   for (const FileSpec& f : c.files) {
     const QString path = dir + "/" + f.name;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (f.wavFrames > 0)
+    if (f.wavFrames > 0) {
       writeCdWav(path, f.wavFrames, f.listBytes);
-    else
+      if (f.trailingBytes) {
+        QFile wav(path);
+        EXPECT_TRUE(wav.open(QIODevice::Append));
+        const quint32 size = quint32(f.trailingBytes);
+        wav.write("LIST");
+        wav.write(reinterpret_cast<const char*>(&size), 4);
+        wav.write(QByteArray(f.trailingBytes, 'x'));
+      }
+    } else
       writeZeros(path, f.bytes);
   }
   const QString cue = dir + "/" + c.name + ".cue";
@@ -90,69 +100,78 @@ const std::vector<CueCase>& cases() {
          {3, "Audio", 2352, 1500 * S, 500, false, 150, 75, {500}, "gaps.bin"}}},
        false, kPrepend},  // bchunk starts a track at its last INDEX line, so it cannot judge INDEX 02
       {"index00_between_tracks",
-       "FILE \"pre.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 00 00:02:00\n"
-       "    INDEX 01 00:04:00\n  TRACK 03 AUDIO\n    INDEX 01 00:08:10\n",
-       {{"pre.bin", 1000 * S, 0}},
-       {{{1, "Mode1", 2352, 0, 150, false, 0, 0, {150}, "pre.bin"},
-         {2, "Audio", 2352, 150 * S, 460, true, 0, 0, {150, 310}, "pre.bin"},
-         {3, "Audio", 2352, 610 * S, 390, false, 0, 0, {390}, "pre.bin"}}},
+       "FILE \"pre.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 00 00:06:00\n"
+       "    INDEX 01 00:08:00\n  TRACK 03 AUDIO\n    INDEX 01 00:16:10\n",
+       {{"pre.bin", 3000 * S, 0}},
+       {{{1, "Mode1", 2352, 0, 450, false, 0, 0, {450}, "pre.bin"},
+         {2, "Audio", 2352, 450 * S, 760, true, 0, 0, {150, 610}, "pre.bin"},
+         {3, "Audio", 2352, 1210 * S, 1790, false, 0, 0, {1790}, "pre.bin"}}},
        true, kPrepend},
       // Keywords and types in any case; the file name keeps its own.
       {"lower_case_keywords",
        "rem comment\nfile \"Lower Case.bin\" binary\n  track 01 audio\n    index 01 00:00:00\n  track 02 mode1/2048\n"
-       "    index 01 00:01:00\n",
-       {{"Lower Case.bin", 75 * S + 10 * 2048, 0}},
-       {{{1, "Audio", 2352, 0, 75, false, 0, 0, {75}, "Lower Case.bin"},
-         {2, "Mode1", 2048, 75 * S, 10, false, 0, 0, {10}, "Lower Case.bin"}}},
+       "    index 01 00:05:00\n",
+       {{"Lower Case.bin", 375 * S + 300 * 2048, 0}},
+       {{{1, "Audio", 2352, 0, 375, false, 0, 0, {375}, "Lower Case.bin"},
+         {2, "Mode1", 2048, 375 * S, 300, false, 0, 0, {300}, "Lower Case.bin"}}},
        false, false},
       {"first_index_not_at_start",
-       "FILE \"late.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:10\n  TRACK 02 AUDIO\n    INDEX 01 00:04:00\n",
-       {{"late.bin", 600 * S, 0}},
-       {{{1, "Audio", 2352, 10 * S, 290, false, 0, 0, {290}, "late.bin"},
-         {2, "Audio", 2352, 300 * S, 300, false, 0, 0, {300}, "late.bin"}}},
+       "FILE \"late.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:10\n  TRACK 02 AUDIO\n    INDEX 01 00:06:00\n",
+       {{"late.bin", 900 * S, 0}},
+       {{{1, "Audio", 2352, 10 * S, 440, false, 0, 0, {440}, "late.bin"},
+         {2, "Audio", 2352, 450 * S, 450, false, 0, 0, {450}, "late.bin"}}},
        true, kPrepend},
       {"mode1_2048",
        "FILE \"data.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n",
        {{"data.iso", 900 * 2048, 0}},
        {{{1, "Mode1", 2048, 0, 900, false, 0, 0, {900}, "data.iso"}}},
        true, false},
-      // Last tracks end at the image's end, rounded to the nearest sector (a half to even).
+      // Last tracks end at the image's end; a partial last sector is kept whole, padded
+      // with zeros when it is burned, however few bytes it holds.
       {"three_files",
        "FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nFILE \"b.bin\" BINARY\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n"
        "FILE \"c.bin\" BINARY\nTRACK 03 MODE2/2336\nINDEX 01 00:00:00\n",
-       {{"a.bin", 1000 * S, 0}, {"b.bin", 500 * S + S / 2, 0}, {"c.bin", 701 * 2336 + 2336 / 2, 0}},
+       {{"a.bin", 1000 * S, 0}, {"b.bin", 500 * S + 1200, 0}, {"c.bin", 701 * 2336 + 100, 0}},
        {{{1, "Audio", 2352, 0, 1000, false, 0, 0, {1000}, "a.bin"}},
-        {{2, "Audio", 2352, 0, 500, false, 0, 0, {500}, "b.bin"}},
-        {{3, "Mode2", 2336, 0, 702, false, 0, 0, {702}, "c.bin"}}},
+        {{2, "Audio", 2352, 0, 501, false, 0, 0, {501}, "b.bin", 500 * S + 1200}},
+        {{3, "Mode2", 2336, 0, 702, false, 0, 0, {702}, "c.bin", 701 * 2336 + 100}}},
        false, kAppend},
       // WAVE files: the audio of the data chunk, wherever it lies.
       {"wave_files",
-       "FILE \"one.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n"
+       "FILE \"one.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 01 00:05:00\n"
        "FILE \"two.wav\" WAVE\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n",
-       {{"one.wav", 0, 588 * 200, 31}, {"two.wav", 0, 588 * 80}},
-       {{{1, "Audio", 2352, 44 + 40, 75, false, 0, 0, {75}, "one.wav"},
-         {2, "Audio", 2352, 44 + 40 + 75 * S, 125, false, 0, 0, {125}, "one.wav"}},
-        {{3, "Audio", 2352, 44, 80, false, 0, 0, {80}, "two.wav"}}},
+       {{"one.wav", 0, 588 * 1000, 31}, {"two.wav", 0, 588 * 400}},
+       {{{1, "Audio", 2352, 44 + 40, 375, false, 0, 0, {375}, "one.wav"},
+         {2, "Audio", 2352, 44 + 40 + 375 * S, 625, false, 0, 0, {625}, "one.wav"}},
+        {{3, "Audio", 2352, 44, 400, false, 0, 0, {400}, "two.wav"}}},
        false, kPrepend},
+      // A WAVE file's extent is its data chunk, not the file: a chunk behind it is no
+      // audio, and 883,764 bytes of audio (375.75 sectors) make 376 sectors.
+      {"wave_partial_sector_and_trailing_chunk",
+       "FILE \"tail.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n",
+       {{"tail.wav", 0, 883764 / 4, 0, 2000}},
+       {{{1, "Audio", 2352, 44, 376, false, 0, 0, {376}, "tail.wav", 883764}}},
+       false, false},
       // As rippers write it: track 2's INDEX 00 at the end of the first file, INDEX 01 in
-      // the second. The gap audio stays with track 1; track 2 gets a silent pregap.
+      // the second. The gap audio stays with track 1 and track 2 starts with its file, no
+      // silence added: the disc plays the files in order.
       {"index00_in_previous_file",
-       "FILE \"01.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 00 00:02:00\n"
-       "FILE \"02.wav\" WAVE\n    INDEX 01 00:00:00\n  TRACK 03 AUDIO\n    INDEX 01 00:01:00\n",
-       {{"01.wav", 0, 588 * 250}, {"02.wav", 0, 588 * 300}},
-       {{{1, "Audio", 2352, 44, 250, false, 0, 0, {250}, "01.wav"}},
-        {{2, "Audio", 2352, 44, 75, false, 150, 0, {75}, "02.wav"},
-         {3, "Audio", 2352, 44 + 75 * S, 225, false, 0, 0, {225}, "02.wav"}}},
+       "FILE \"01.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 00 00:06:00\n"
+       "FILE \"02.wav\" WAVE\n    INDEX 01 00:00:00\n  TRACK 03 AUDIO\n    INDEX 01 00:05:00\n",
+       {{"01.wav", 0, 588 * 600}, {"02.wav", 0, 588 * 1000}},
+       {{{1, "Audio", 2352, 44, 600, false, 0, 0, {600}, "01.wav"}},
+        {{2, "Audio", 2352, 44, 375, false, 0, 0, {375}, "02.wav"},
+         {3, "Audio", 2352, 44 + 375 * S, 625, false, 0, 0, {625}, "02.wav"}}},
        false, kAppend},  // the gap audio stays with the track before, as cuetools' default has it
       // A FILE without TRACK adds no track; an image named with another folder or as a
       // Windows path is found beside the cue sheet, also in another case.
       {"located_beside_the_sheet",
        "FILE \"/no/such/folder/First.bin\" BINARY\nFILE \"/no/such/folder/First.bin\" BINARY\n  TRACK 01 AUDIO\n"
        "    INDEX 01 00:00:00\nFILE \"C:\\Rips\\Disc Two\\SECOND.BIN\" BINARY\n  TRACK 02 MODE2/2352\n    INDEX 01 00:00:00\n",
-       {{"First.bin", 100 * S, 0}, {"second.bin", 50 * S, 0}},
+       {{"First.bin", 300 * S, 0}, {"second.bin", 350 * S, 0}},
        {{},
-        {{1, "Audio", 2352, 0, 100, false, 0, 0, {100}, "First.bin"}},
-        {{2, "Mode2", 2352, 0, 50, false, 0, 0, {50}, "second.bin"}}},
+        {{1, "Audio", 2352, 0, 300, false, 0, 0, {300}, "First.bin"}},
+        {{2, "Mode2", 2352, 0, 350, false, 0, 0, {350}, "second.bin"}}},
        false, false},
   };
   return all;
@@ -180,7 +199,7 @@ TEST_P(CueSheets, TracksAsWritten) {
       EXPECT_EQ(t.BytesPerSector, e.bps);
       EXPECT_EQ(t.FileOffset, e.fileOffset);
       EXPECT_EQ(t.Sectors, e.sectors);
-      EXPECT_EQ(t.Bytes, int64_t(e.sectors) * e.bps);
+      EXPECT_EQ(t.Bytes, e.bytes >= 0 ? e.bytes : int64_t(e.sectors) * e.bps);
       EXPECT_EQ(t.EndOffset, t.FileOffset + t.Bytes);
       EXPECT_EQ(t.HasIndex00, e.index00);
       EXPECT_EQ(t.Pregap, e.pregap);
@@ -254,7 +273,7 @@ const std::vector<Refusal>& refusals() {
       {"last_track_without_index", "FILE \"r.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\n",
        "line 4: TRACK 02 has no INDEX"},
       {"index_backwards_in_track", "FILE \"r.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:01:00\nINDEX 02 00:00:50\n",
-       "line 4: the index time 00:00:50 lies before"},
+       "line 4: the index time 00:00:50 does not lie behind"},
       {"index_backwards_across_tracks",
        "FILE \"r.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:01:00\nTRACK 02 AUDIO\nINDEX 01 00:00:74\n", "line 5:"},
       {"index_numbers_fall", "FILE \"r.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nINDEX 01 00:00:05\n",
@@ -273,6 +292,48 @@ const std::vector<Refusal>& refusals() {
       {"wave_not_riff", "FILE \"r.bin\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", "line 1: r.bin is not a WAVE file"},
       {"index_behind_image_end", "FILE \"r.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 01:00:00\n",
        "track 2 starts behind the end of r.bin"},
+      // Tracks a recorder refuses at SEND CUE SHEET (r.bin holds 1000 sectors).
+      {"same_index01_time", "FILE \"r.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n",
+       "line 2: track 1 runs 00:00:00 from INDEX 01 to its end"},
+      {"last_index01_at_file_end", "FILE \"r.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:13:25\n",
+       "line 4: track 2 runs 00:00:00"},
+      {"empty_bin", "FILE \"empty.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", "line 2: track 1 runs 00:00:00"},
+      {"shorter_than_four_seconds",
+       "FILE \"r.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:03:74\n",
+       "line 2: track 1 runs 00:03:74 from INDEX 01 to its end in r.bin; a track needs at least 4 seconds"},
+      {"index00_does_not_count",
+       "FILE \"r.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 00 00:04:00\nINDEX 01 00:13:00\n",
+       "line 4: track 2 runs 00:00:25"},
+      {"only_index00", "FILE \"r.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 00 00:00:00\n", "line 2: TRACK 01 has no INDEX 01"},
+      {"only_index02", "FILE \"r.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 02 00:00:00\n",
+       "line 3: a track's first index is INDEX 00 or INDEX 01, not INDEX 2"},
+      {"index_number_skipped", "FILE \"r.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 00 00:00:00\nINDEX 02 00:02:00\n",
+       "line 4: INDEX 2 follows INDEX 0; index numbers rise by one"},
+      {"index_times_equal", "FILE \"r.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nINDEX 02 00:00:00\n",
+       "line 4: the index time 00:00:00 does not lie behind"},
+      {"index02_at_track_end", "FILE \"r.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nINDEX 02 00:13:25\n",
+       "line 2: INDEX 02 of track 1 lies at or behind the end of r.bin"},
+      {"track_longer_than_a_cd", "FILE \"huge.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+       "line 2: track 1 would run 500000 sectors, longer than any CD"},
+      // Lines that would be dropped or misread.
+      {"index_before_first_track", "FILE \"r.bin\" BINARY\nINDEX 01 00:00:00\nTRACK 01 AUDIO\nINDEX 01 00:03:00\n",
+       "line 2: INDEX comes before the first TRACK of its FILE"},
+      {"track_before_file", "REM x\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nFILE \"r.bin\" BINARY\n",
+       "line 2: track lines come before any FILE line"},
+      {"track_numbers_repeat",
+       "FILE \"r.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 01 AUDIO\nINDEX 01 00:05:00\n",
+       "line 4: TRACK 01 follows TRACK 01; track numbers must rise"},
+      {"track_numbers_fall",
+       "FILE \"r.bin\" BINARY\nTRACK 02 AUDIO\nINDEX 01 00:00:00\nTRACK 01 AUDIO\nINDEX 01 00:05:00\n",
+       "line 4: TRACK 01 follows TRACK 02"},
+      // Audio before track 1 in a FILE of its own has no track to join.
+      {"hidden_first_track_audio",
+       "FILE \"empty.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 00 00:00:00\nFILE \"r.bin\" BINARY\nINDEX 01 00:00:00\n",
+       "line 2: the INDEX 00 of TRACK 01 is alone in its FILE"},
+      // Not a cue sheet at all.
+      {"empty_sheet", "", "no tracks"},
+      {"random_bytes", QByteArray("\x8f\x01\xfe\x00 PK\x03\x04 \xff\xd8 noise\n\x00\x00", 21), "no tracks"},
+      {"file_without_tracks", "FILE \"r.bin\" BINARY\nREM nothing else\n", "no tracks"},
   };
   return all;
 }
@@ -283,7 +344,9 @@ class CueRefusals : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(CueRefusals, NameTheLine) {
   const QString dir = tempDir();
-  writeZeros(dir + "/r.bin", 100 * S);
+  writeZeros(dir + "/r.bin", 1000 * S);
+  writeZeros(dir + "/empty.bin", 0);
+  writeZeros(dir + "/huge.bin", 500000 * S);
   writeCdWav(dir + "/48k.wav", 1000, 0, 48000, 2);
   writeCdWav(dir + "/mono.wav", 1000, 0, 44100, 1);
   writeZeros(dir + "/song.mp3", 1000);
@@ -339,40 +402,64 @@ TEST(CueSheet, UnopenableCueSheet) {
 TEST(CueSheet, MissingImageAsksAndSkipsOnCancel) {
   const QString dir = tempDir();
   QDir().mkpath(dir + "/elsewhere");
-  writeZeros(dir + "/elsewhere/found.bin", 30 * S);
+  writeZeros(dir + "/elsewhere/found.bin", 300 * S);
   const QByteArray sheet =
-      "FILE \"gone.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nFILE \"lost.bin\" BINARY\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n";
+      "FILE \"gone.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nFILE \"lost.wav\" WAVE\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n";
   QFile f(dir + "/m.cue");
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(sheet);
   f.close();
-  QStringList titles;
-  auto chooser = [&](const QString& title, const QString&) {
+  QStringList titles, filters, folders;
+  auto chooser = [&](const QString& title, const QString& filter, const QString& folder) {
     titles << title;
+    filters << filter;
+    folders << folder;
     return titles.size() == 1 ? dir + "/elsewhere/found.bin" : QString();
   };
   dialogs().expect(
-      "Unable to find image file!  The operation to import tracks for this FILE command segment of the Cue has been aborted.");
+      "Unable to find image file!  The operation to import tracks for this FILE command segment of the Cue has been "
+      "aborted.  Missing file: lost.wav");
   qv::TCueSegments segments;
   EXPECT_FALSE(LoadCueSheet(dir + "/m.cue", segments, chooser));
-  EXPECT_EQ(titles, QStringList({"gone.bin not found.  Please specify location.", "lost.bin not found.  Please specify location."}));
+  EXPECT_EQ(titles, QStringList({"gone.bin not found.  Please specify location.", "lost.wav not found.  Please specify location."}));
+  // The chooser opens beside the sheet, and a WAVE line's chooser shows WAV files.
+  ASSERT_EQ(folders.size(), 2);
+  for (const QString& folder : folders) EXPECT_EQ(QDir::cleanPath(folder), QDir::cleanPath(dir));
+  EXPECT_TRUE(filters[0].contains("*.BIN")) << filters[0].toStdString();
+  EXPECT_TRUE(filters[1].startsWith("WAV files (*.WAV *.wav)")) << filters[1].toStdString();
   ASSERT_EQ(segments.size(), 2u);
   ASSERT_EQ(segments[0].size(), 1u);
   EXPECT_EQ(segments[0][0]->FileName, dir + "/elsewhere/found.bin");
-  EXPECT_EQ(segments[0][0]->Sectors, 30);
+  EXPECT_EQ(segments[0][0]->Sectors, 300);
   EXPECT_TRUE(segments[1].empty());
+  EXPECT_EQ(dialogs().pending(), 0u);
+
+  // When every image is missing nothing loads, and the load says so.
+  dialogs().expectContaining("Missing file: gone.bin");
+  dialogs().expectContaining("Missing file: lost.wav");
+  EXPECT_TRUE(LoadCueSheet(dir + "/m.cue", segments, [](const QString&, const QString&, const QString&) { return QString(); }));
+  EXPECT_TRUE(segments.empty());
   EXPECT_EQ(dialogs().pending(), 0u);
 }
 
-// The sheet's text may be UTF-8 or Windows-1252; file names keep their case.
-TEST(CueSheet, FileNamesInUtf8AndCp1252) {
+// The sheet's text may be UTF-8 (with or without a byte-order mark), Windows-1252, or
+// UTF-16 with a byte-order mark; file names keep their case.
+TEST(CueSheet, FileNamesInEveryEncoding) {
   const QString dir = tempDir();
   const QString name = QString::fromUtf8("Caf\xc3\xa9 M\xc3\xbcsik.bin");
-  writeZeros(dir + "/" + name, 10 * S);
-  for (const QByteArray& encoded : {name.toUtf8(), QByteArray("Caf\xe9 M\xfcsik.bin")}) {
+  writeZeros(dir + "/" + name, 300 * S);
+  const QString text = "FILE \"" + name + "\" BINARY\r\nTRACK 01 AUDIO\r\nINDEX 01 00:00:00\r\n";
+  QByteArray utf16le("\xff\xfe", 2), utf16be("\xfe\xff", 2);
+  for (QChar c : text) {
+    const char lo = char(c.unicode() & 0xff), hi = char(c.unicode() >> 8);
+    utf16le.append(lo).append(hi);
+    utf16be.append(hi).append(lo);
+  }
+  for (const QByteArray& sheet : {text.toUtf8(), "\xef\xbb\xbf" + text.toUtf8(), utf16le, utf16be,
+                                  QByteArray("FILE \"Caf\xe9 M\xfcsik.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n")}) {
     QFile f(dir + "/enc.cue");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("FILE \"" + encoded + "\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+    f.write(sheet);
     f.close();
     qv::TCueSegments segments;
     ASSERT_FALSE(LoadCueSheet(dir + "/enc.cue", segments));
@@ -382,21 +469,32 @@ TEST(CueSheet, FileNamesInUtf8AndCp1252) {
   }
 }
 
-// Large images are measured, not wrapped at 2 GiB.
+// Large images are measured, not wrapped at 2 GiB; no track may be longer than a CD
+// can address (99:59:74), however large its image.
 TEST(CueSheet, ImagesBeyondTwoGigabytes) {
   const QString dir = tempDir();
   const int64_t sectors = 1200000;  // about 2.6 GiB, sparse
   writeZeros(dir + "/big.bin", sectors * S);
   QFile f(dir + "/big.cue");
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("FILE \"big.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 200:00:00\n");
+  f.write("FILE \"big.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 90:00:00\n"
+          "TRACK 03 AUDIO\nINDEX 01 180:00:00\n");
   f.close();
   qv::TCueSegments segments;
   ASSERT_FALSE(LoadCueSheet(dir + "/big.cue", segments));
-  const TTrackImageData& last = *segments[0][1];
-  EXPECT_EQ(last.FileOffset, int64_t(900000) * S);
-  EXPECT_EQ(last.Sectors, 300000);
+  const TTrackImageData& last = *segments[0][2];
+  EXPECT_EQ(last.FileOffset, int64_t(810000) * S);
+  EXPECT_EQ(last.Sectors, 390000);
   EXPECT_EQ(last.EndOffset, sectors * S);
+
+  // A 1 TiB sparse image: refused by its length, never wrapped.
+  writeZeros(dir + "/huge.bin", int64_t(1) << 40);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write("FILE \"huge.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
+  f.close();
+  dialogs().expectContaining("line 2: track 1 would run 467479434 sectors, longer than any CD (99:59:74)");
+  EXPECT_TRUE(LoadCueSheet(dir + "/big.cue", segments));
+  EXPECT_EQ(dialogs().pending(), 0u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // refusal a drive gives a session at once.
 #include <QRegularExpression>
 
+#include "platform/aspi/virtual/sector_synthesis.h"
 #include "platform/ecma130/sectorbuilder.h"
 #include "tests/platform/aspi/write_test_support.h"
 
@@ -342,6 +343,63 @@ TEST(VirtualSao, Mode2TrackFromUserDataAfterAGeneratedPregap) {
   const Answer full = readToc(2);
   EXPECT_EQ(full.data[4 + 9], 0x20);  // A0h: the disc type of the session format
   EXPECT_TRUE(readFile(recorder->folder() + "/disc.cue").contains("TRACK 02 MODE2/2352"));
+}
+
+}  // namespace
+}  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// Every index the sheet sends is kept: in the TOC the disc keeps (disc.ini), in the
+// export (disc.cue, toc.txt) and in the Q sub-channel. A disc.ini written before indexes
+// were kept still loads.
+TEST(VirtualSao, EveryIndexOfTheSheetIsKept) {
+  const QString folder = tempDir() + "indexes";
+  auto recorder = makeRecorder(kFast, folder);
+  ASSERT_TRUE(selectPage(0x02, 0x00, 0x00).good());
+  const std::vector<Entry> entries = {{0x01, 0x00, 0, 0x01, -150}, {0x01, 1, 0, 0x01, -150}, {0x01, 1, 1, 0x00, 0},
+                                      {0x01, 1, 2, 0x00, 100},     {0x01, 1, 3, 0x00, 200},  {0x01, 2, 1, 0x00, 400},
+                                      {0x01, 2, 2, 0x00, 500},     {0x01, 0xAA, 1, 0x01, 700}};
+  ASSERT_TRUE(sendCueSheet(sheetOf(entries)).good());
+  ASSERT_TRUE(write10(-150, 150, {}).good());
+  ASSERT_TRUE(writeAll(0, pattern(0, 700, 2352), 2352));
+  ASSERT_TRUE(synchronizeCache().good());
+  const auto disc = recorder->disc();
+  ASSERT_EQ(disc->tracks.size(), 2u);
+  EXPECT_EQ(disc->tracks[0].indexes, (std::vector<int32_t>{100, 200}));
+  EXPECT_EQ(disc->tracks[1].indexes, (std::vector<int32_t>{500}));
+  // The Q sub-channel of each block carries its index.
+  for (auto [lba, index] : {std::pair{-1, 0}, {0, 1}, {99, 1}, {100, 2}, {250, 3}, {400, 1}, {650, 2}}) {
+    uint8_t subq[12];
+    bool p = false;
+    ASSERT_TRUE(qv::aspi::subchannelQ(*disc, lba, subq, p));
+    EXPECT_EQ(subq[2], qv::aspi::toBcd(index)) << "LBA " << lba;
+  }
+
+  QString error;
+  ASSERT_TRUE(recorder->exportDisc(&error)) << error.toStdString();
+  const QString cue = QString::fromUtf8(readFile(folder + "/disc.cue"));
+  EXPECT_TRUE(cue.contains("INDEX 01 00:02:00\n    INDEX 02 00:03:25\n    INDEX 03 00:04:50\n")) << cue.toStdString();
+  EXPECT_TRUE(cue.contains("TRACK 02 AUDIO\n    INDEX 01 00:07:25\n    INDEX 02 00:08:50")) << cue.toStdString();
+  const QString toc = QString::fromUtf8(readFile(folder + "/toc.txt"));
+  EXPECT_TRUE(toc.contains(" index 02 100 index 03 200")) << toc.toStdString();
+
+  // Opened again from its folder, the recorder has the same indexes.
+  recorder.reset();
+  recorder = makeRecorder(QString(), folder);
+  ASSERT_TRUE(recorder);
+  EXPECT_EQ(recorder->disc()->tracks[0].indexes, (std::vector<int32_t>{100, 200}));
+
+  // A disc.ini from before indexes were kept loads with INDEX 01 alone.
+  recorder.reset();
+  QString ini = QString::fromUtf8(readFile(folder + "/disc.ini"));
+  ini.remove(QRegularExpression("indexes=[^\\n]*\\n"));
+  writeText(folder + "/disc.ini", ini);
+  recorder = makeRecorder(QString(), folder);
+  ASSERT_TRUE(recorder);
+  EXPECT_TRUE(recorder->disc()->tracks[0].indexes.empty());
+  EXPECT_EQ(recorder->disc()->tracks[1].start, 400);
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ TEST(VirtualWriteFaults, RecorderIniKeys) {
                                "[faults]\nwrite_errors=7,100-102\nsync_cache_failures=3\nunderrun_ms=250\n"
                                "sync_cache_not_ready=1\n");
   const auto f = recorder->writeFaults();
-  EXPECT_EQ(f.writeErrors, (std::set<int32_t>{7, 100, 101, 102}));
+  EXPECT_EQ(f.writeErrors.ranges(), (std::map<int32_t, int32_t>{{7, 7}, {100, 102}}));
   EXPECT_EQ(f.syncCacheFailures, 3);
   EXPECT_EQ(f.syncCacheNotReady, 1);
   EXPECT_EQ(f.underrunMs, 250);
@@ -161,6 +161,37 @@ TEST(VirtualWriteFaults, RecorderIniKeys) {
     EXPECT_FALSE(VirtualRecorder::open(folder, &error));
     EXPECT_TRUE(error.contains(QString(bad).section('=', 0, 0))) << error.toStdString();
   }
+}
+
+}  // namespace
+}  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// Fault lists stay ranges: hundreds of wide ranges load at once and answer per LBA.
+TEST(VirtualWriteFaults, FaultListsAreKeptAsRanges) {
+  QString reads;
+  for (int i = 0; i < 341; ++i) reads += QString("%1%2-%3").arg(i ? "," : "").arg(i * 200000).arg(i * 200000 + 99999);
+  auto recorder = makeRecorder(kFast + "[faults]\nread_errors=" + reads + "\nwrite_errors=5,1-3,4,10-20,15-30,-2--1\n");
+  ASSERT_TRUE(recorder);
+  const auto f = recorder->writeFaults();
+  // Touching and overlapping ranges merge.
+  EXPECT_EQ(f.writeErrors.ranges(), (std::map<int32_t, int32_t>{{-2, -1}, {1, 5}, {10, 30}}));
+  EXPECT_EQ(f.writeErrors.size(), 2 + 5 + 21);
+  struct {
+    int32_t lba;
+    int hit;
+  } probes[] = {{-3, 0}, {-2, 1}, {0, 0}, {1, 1}, {5, 1}, {6, 0}, {9, 0}, {10, 1}, {30, 1}, {31, 0}};
+  for (const auto& p : probes) EXPECT_EQ(f.writeErrors.count(p.lba), p.hit) << p.lba;
+
+  qv::aspi::RecorderConfig config;
+  QString error;
+  ASSERT_TRUE(qv::aspi::RecorderConfig::load(recorder->folder(), config, &error)) << error.toStdString();
+  EXPECT_EQ(config.faults.readErrors.ranges().size(), 341u);
+  EXPECT_EQ(config.faults.readErrors.size(), int64_t(341) * 100000);
+  EXPECT_EQ(config.faults.readErrors.count(340 * 200000 + 99999), 1);
+  EXPECT_EQ(config.faults.readErrors.count(340 * 200000 + 100000), 0);
 }
 
 }  // namespace
