@@ -21,6 +21,12 @@ int32_t sectorsPerPacket(int32_t bytesPerSector) {
   return bytesPerSector > 0 ? std::max<int32_t>(1, kPacketBytes / bytesPerSector) : 1;
 }
 
+// The decoder's own words when it has them, so the log says why a file failed.
+QString ReasonOf(const std::exception& e) {
+  if (const auto* mp3 = dynamic_cast<const qv::Mp3DecodeError*>(&e)) return mp3->message();
+  return QString::fromUtf8(e.what());
+}
+
 bool isMp3(const QString& fileName) { return fileName.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive); }
 
 }  // namespace
@@ -147,8 +153,9 @@ bool TSAOCacheThread::CacheTrack() {
       if (!file->open(QIODevice::ReadOnly) || !file->seek(CurrentTrack.FileOffset))
         throw std::runtime_error("open");
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     AddLogLine(QStringLiteral("A critical error has occurred while trying to open ") + fileName);
+    AddLogLine(ReasonOf(e));
     Status.Aborted.Set();
     return false;
   }
@@ -183,8 +190,9 @@ bool TSAOCacheThread::CacheTrack() {
         available -= got;
         if (got < want) std::memset(buffer.data() + got, 0, size_t(want - got));
       }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       AddLogLine(QStringLiteral("A critical error has occurred while reading ") + fileName);
+      AddLogLine(ReasonOf(e));
       Status.Aborted.Set();
       failed = true;
       break;

@@ -50,10 +50,9 @@ class BurnJobTest : public ::testing::Test {
   TBurnJob::StartResult run() {
     if (!job) make();
     const TBurnJob::StartResult result = job->Start();
-    if (result == TBurnJob::StartResult::Started) {
-      EXPECT_TRUE(job->RunUntilFinished(kJobLimitMs)) << "job hangs";
-    }
-    return result;
+    if (result != TBurnJob::StartResult::Started) return result;
+    EXPECT_TRUE(job->RunUntilFinished(kJobLimitMs)) << "job hangs";
+    return job->Outcome();
   }
   QString file(const QString& name, int seed, int64_t size) {
     const QString path = dir + name;
