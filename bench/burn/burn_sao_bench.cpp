@@ -19,51 +19,13 @@
 #include "engine/record/burnjob.h"
 #include "engine/scsi/discovery.h"
 #include "engine/sources/getmp3decodeddata.h"
+#include "bench/burn/playlist.h"
 #include "platform/aspi/aspi.h"
 #include "platform/aspi/virtual/virtual_recorder.h"
 
 namespace {
 
-// 18 tracks of 4:06.6 make 74 minutes.
-constexpr int kTracks = 18;
-constexpr double kTrackSeconds = 74.0 * 60.0 / kTracks;
-
-bool execute(const QString& program, const QStringList& args, const QString& outputFile = QString()) {
-  QProcess p;
-  if (!outputFile.isEmpty()) p.setStandardOutputFile(outputFile);
-  p.setStandardErrorFile(QProcess::nullDevice());
-  p.start(program, args);
-  return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-QStringList makePlaylist(const QString& cache) {
-  QDir().mkpath(cache);
-  QStringList files;
-  for (int i = 0; i < kTracks; ++i) {
-    const QString mp3 = cache + QString::asprintf("/track%02d.mp3", i + 1);
-    files << mp3;
-    if (QFileInfo::exists(mp3)) continue;
-    std::fprintf(stderr, "making %s\n", qPrintable(mp3));
-    const QString wav = cache + "/tmp.wav";
-    // Music-like content keeps the decoder honest: two tones and some noise.
-    if (!execute("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", QString::number(kTrackSeconds),
-                         "sine", QString::number(220 + 20 * i), "pinknoise", "vol", "0.4"}) ||
-        !execute("lame", {"--quiet", "-b", "192", wav, mp3 + ".part"}) || !QFile::rename(mp3 + ".part", mp3)) {
-      std::fprintf(stderr, "cannot make %s\n", qPrintable(mp3));
-      return {};
-    }
-    QFile::remove(wav);
-  }
-  return files;
-}
-
-double seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
-
-long peakKb(int who) {
-  rusage usage{};
-  getrusage(who, &usage);
-  return usage.ru_maxrss;
-}
+using namespace qv::bench;
 
 // Notes when the writer starts flushing: everything before is the pipeline of decode,
 // ring and WRITE commands; everything after is the recorder finishing the session.
@@ -83,23 +45,20 @@ class TimedJobStatus : public qv::RecordingJobStatus {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  const QString cache = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath() + "/quorvane-bench-mp3";
-  const QString work = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath();
+  const QString cache = argFolder(argc, argv, 1, QDir::tempPath() + "/quorvane-bench-mp3");
+  const QString work = argFolder(argc, argv, 2, QDir::tempPath());
   const QStringList files = makePlaylist(cache);
   if (files.isEmpty()) return 1;
 
   // Decoding alone, by an independent decoder.
+  const double decode = decodeSeconds(files);
+  if (decode < 0) return 1;
   QElapsedTimer timer;
   timer.start();
-  if (!execute("mpg123", QStringList{"-q", "-s"} + files, QProcess::nullDevice())) {
-    std::fprintf(stderr, "mpg123 failed\n");
-    return 1;
-  }
-  const double decode = seconds(timer);
   const long decodePeak = peakKb(RUSAGE_CHILDREN);
 
-  // The layout, measured as the layout window measures MP3 files: a whole decode by
-  // the engine's own decoder, reported for comparison.
+  // The layout, measured as the layout window measures MP3 files (a whole decode by the
+  // engine's own decoder), reported for comparison.
   timer.restart();
   qv::LayoutModel model;
   for (const QString& f : files) {
@@ -117,17 +76,8 @@ int main(int argc, char** argv) {
   const double measure = seconds(timer);
 
   const QString folder = work + "/quorvane-bench-recorder";
-  QDir(folder).removeRecursively();
-  QDir().mkpath(folder);
-  QString error;
-  auto recorder = qv::aspi::VirtualRecorder::open(folder, &error);
-  if (!recorder) {
-    std::fprintf(stderr, "recorder: %s\n", qPrintable(error));
-    return 1;
-  }
-  qv::aspi::AspiBus::setDevices({recorder});
-  InitializeASPI();
-  if (RecorderList.Count() != 1) return 1;
+  const auto recorder = openRecorder(folder);
+  if (!recorder) return 1;
 
   TimedJobStatus status;
   status.clock = &timer;
@@ -149,7 +99,7 @@ int main(int argc, char** argv) {
   std::printf("playlist            %d MP3s, %d sectors (%.1f min)\n", kTracks, model.TotalSectors,
               model.TotalSectors / 75.0 / 60.0);
   std::printf("mpg123 -s decode    %8.2f s   peak %6ld KB\n", decode, decodePeak);
-  std::printf("engine decode only  %8.2f s   (measuring the layout)\n", measure);
+  std::printf("measuring the layout %7.2f s\n", measure);
   std::printf("SAO burn            %8.2f s   peak %6ld KB (before the burn %ld KB)\n", burn, burnPeak, beforeBurn);
   std::printf("  of which writing  %8.2f s   (last WRITE done; the rest is SYNCHRONIZE CACHE)\n", status.flushAt);
   std::printf("burn / decode       %8.2f     (target at most 1.30)\n", burn / decode);

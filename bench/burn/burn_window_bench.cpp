@@ -28,51 +28,14 @@
 #include "engine/ui/statusform.h"
 #include "engine/ui/visualcueburner.h"
 #include "engine/ui/visualcueform.h"
+#include "bench/burn/playlist.h"
 #include "platform/aspi/aspi.h"
 #include "platform/aspi/virtual/virtual_recorder.h"
 #include "platform/dialogs/dialogs.h"
 
 namespace {
 
-// 18 tracks of 4:06.6 make 74 minutes.
-constexpr int kTracks = 18;
-constexpr double kTrackSeconds = 74.0 * 60.0 / kTracks;
-
-bool execute(const QString& program, const QStringList& args, const QString& outputFile = QString()) {
-  QProcess p;
-  if (!outputFile.isEmpty()) p.setStandardOutputFile(outputFile);
-  p.setStandardErrorFile(QProcess::nullDevice());
-  p.start(program, args);
-  return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-QStringList makePlaylist(const QString& cache) {
-  QDir().mkpath(cache);
-  QStringList files;
-  for (int i = 0; i < kTracks; ++i) {
-    const QString mp3 = cache + QString::asprintf("/track%02d.mp3", i + 1);
-    files << mp3;
-    if (QFileInfo::exists(mp3)) continue;
-    std::fprintf(stderr, "making %s\n", qPrintable(mp3));
-    const QString wav = cache + "/tmp.wav";
-    if (!execute("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", QString::number(kTrackSeconds),
-                         "sine", QString::number(220 + 20 * i), "pinknoise", "vol", "0.4"}) ||
-        !execute("lame", {"--quiet", "-b", "192", wav, mp3 + ".part"}) || !QFile::rename(mp3 + ".part", mp3)) {
-      std::fprintf(stderr, "cannot make %s\n", qPrintable(mp3));
-      return {};
-    }
-    QFile::remove(wav);
-  }
-  return files;
-}
-
-double seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
-
-long peakKb(int who) {
-  rusage usage{};
-  getrusage(who, &usage);
-  return usage.ru_maxrss;
-}
+using namespace qv::bench;
 
 // The longest time between two turns of the GUI thread's event loop.
 class Stall : public QObject {
@@ -105,31 +68,20 @@ class Stall : public QObject {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
-  const QString cache = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath() + "/quorvane-bench-mp3";
-  const QString work = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath();
+  const QString cache = argFolder(argc, argv, 1, QDir::tempPath() + "/quorvane-bench-mp3");
+  const QString work = argFolder(argc, argv, 2, QDir::tempPath());
   const QStringList files = makePlaylist(cache);
   if (files.isEmpty()) return 1;
 
+  // Decoding alone, by an independent decoder.
+  const double decode = decodeSeconds(files);
+  if (decode < 0) return 1;
   QElapsedTimer timer;
   timer.start();
-  if (!execute("mpg123", QStringList{"-q", "-s"} + files, QProcess::nullDevice())) {
-    std::fprintf(stderr, "mpg123 failed\n");
-    return 1;
-  }
-  const double decode = seconds(timer);
 
   const QString folder = work + "/quorvane-bench-window-recorder";
-  QDir(folder).removeRecursively();
-  QDir().mkpath(folder);
-  QString error;
-  auto recorder = qv::aspi::VirtualRecorder::open(folder, &error);
-  if (!recorder) {
-    std::fprintf(stderr, "recorder: %s\n", qPrintable(error));
-    return 1;
-  }
-  qv::aspi::AspiBus::setDevices({recorder});
-  InitializeASPI();
-  if (RecorderList.Count() != 1) return 1;
+  const auto recorder = openRecorder(folder);
+  if (!recorder) return 1;
 
   TStatusForm jobWindow;
   StatusForm = &jobWindow;

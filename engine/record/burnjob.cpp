@@ -356,6 +356,9 @@ void TBurnJob::BurnTerminate() {
   if (failed) Status.AddLogLine(QStringLiteral("Recording aborted due to error"));
   if (cancelled) Status.AddLogLine(QStringLiteral("Recording cancelled"));
   if (!failed && !cancelled) Status.AddLogLine(QStringLiteral("Recording complete"));
+  // Whatever a stopped job left in the ring never reaches the disc; the other bars keep
+  // what was done.
+  Status.SetProgress(JobBar::WriteCache, 0);
   // The producer has ended, and its writer before it: only the joins are left.
   producer_.reset();
   if (PacketList == ring_.get()) PacketList = nullptr;

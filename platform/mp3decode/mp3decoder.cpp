@@ -202,37 +202,7 @@ int64_t Mp3Decoder::read(uint8_t* dest, int64_t count) {
   return filled;
 }
 
-std::optional<int64_t> Mp3Decoder::scannedLength() {
-  State& s = *d_;
-  // Only audio that reaches the disc unconverted has a length the frames tell exactly:
-  // a converter's output length is its own.
-  if (s.rate != kCdRate) return std::nullopt;
-  // Every frame must keep that rate: a stream that changes it is partly converted.
-  for (;;) {
-    const int rc = mpg123_framebyframe_next(s.mh);
-    if (rc == MPG123_DONE) break;
-    if (rc == MPG123_NEW_FORMAT) {
-      long rate = 0;
-      int channels = 0, encoding = 0;
-      if (mpg123_getformat(s.mh, &rate, &channels, &encoding) != MPG123_OK || rate != kCdRate) return std::nullopt;
-      continue;
-    }
-    if (rc != MPG123_OK) return std::nullopt;
-  }
-  // A full pass over the frame headers: the exact sample count, with the encoder's
-  // delay and padding taken off as the decoder takes them off. A stream the scan
-  // cannot follow is decoded instead, so that its failure is reported as one.
-  if (mpg123_scan(s.mh) != MPG123_OK) return std::nullopt;
-  const off_t samples = mpg123_length(s.mh);
-  if (samples <= 0) return std::nullopt;
-  return int64_t(samples) * kCdFrameBytes;
-}
-
 int64_t Mp3Decoder::measure(const QString& fileName) {
-  {
-    Mp3Decoder scanner(fileName);
-    if (const std::optional<int64_t> scanned = scanner.scannedLength()) return *scanned;
-  }
   Mp3Decoder decoder(fileName);
   int64_t total = 0;
   while (decoder.refill()) total += int64_t(decoder.d_->pendingLen);

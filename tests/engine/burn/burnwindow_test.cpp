@@ -111,6 +111,14 @@ class BurnWindowTest : public QObject {
     return form;
   }
   static TDriveSelectorForm* selectorOf(TVisualCueForm* form) { return form->VisualCueBurner->DriveSelector; }
+  // Starts the layout's burn from the event loop; `returned` is set once Burn returns
+  // (Burn runs the drive selector's modal loop meanwhile).
+  static void burnLater(TVisualCueForm* form, bool& returned) {
+    QTimer::singleShot(0, form, [form, &returned] {
+      form->VisualCueBurner->Burn();
+      returned = true;
+    });
+  }
 
  private slots:
   void initTestCase() {
@@ -171,10 +179,7 @@ class BurnWindowTest : public QObject {
       }
       return false;
     });
-    QTimer::singleShot(0, owner, [&] {
-      owner->VisualCueBurner->Burn();
-      burnReturned = true;
-    });
+    burnLater(owner, burnReturned);
     QTRY_VERIFY_WITH_TIMEOUT(burnReturned, 60000);
     QVERIFY2(state == 2, qPrintable(jobWindow->debug->toPlainText()));
     QVERIFY(jobWindowShown);
@@ -204,10 +209,7 @@ class BurnWindowTest : public QObject {
       }
       return false;
     });
-    QTimer::singleShot(0, second, [&] {
-      second->VisualCueBurner->Burn();
-      burnReturned = true;
-    });
+    burnLater(second, burnReturned);
     QTRY_VERIFY_WITH_TIMEOUT(burnReturned, 60000);
     QVERIFY(jobWindow->debug->toPlainText().endsWith(QStringLiteral("Recording complete")));
     // The bars show what was written; nothing is left in the write cache.
@@ -244,10 +246,7 @@ class BurnWindowTest : public QObject {
       }
       return false;
     });
-    QTimer::singleShot(0, owner, [&] {
-      owner->VisualCueBurner->Burn();
-      burnReturned = true;
-    });
+    burnLater(owner, burnReturned);
     QTRY_VERIFY_WITH_TIMEOUT(burnReturned, 30000);
     QCOMPARE(state, 2);
     QVERIFY(stillWaiting);
@@ -290,10 +289,7 @@ class BurnWindowTest : public QObject {
       }
       return false;
     });
-    QTimer::singleShot(0, owner, [&] {
-      owner->VisualCueBurner->Burn();
-      burnReturned = true;
-    });
+    burnLater(owner, burnReturned);
     QTRY_VERIFY_WITH_TIMEOUT(burnReturned, 30000);
     QCOMPARE(state, 3);
     QVERIFY(Clock::now() - cancelledAt < std::chrono::seconds(3));

@@ -246,8 +246,9 @@ TEST(Mp3Source, DecoderFailureMidStreamIsAnError) {
   });
 }
 
-// The measure comes from a scan of the frames where that is exact, yet it must always be
-// the number of bytes the decoder delivers, on every kind of file a layout may hold.
+// The measure must always be the number of bytes the decoder delivers, on every kind of
+// file a layout may hold (a frame scan's sample count is not: libmpg123's scan of a cut
+// file counts more than its decode delivers).
 TEST(Mp3Source, MeasureIsWhatTheDecoderDelivers) {
   withinTime(120, [] {
     const QString dir = tempDir();
