@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the test configuration (AddressSanitizer + UndefinedBehaviorSanitizer) and runs
-# every test; then builds the non-visual code under ThreadSanitizer and runs the thread
-# tests again; then runs every fuzz target briefly from its seed corpus. Exits non-zero on
-# any failure.
+# every test; then builds the non-visual code and the engine's windows under
+# ThreadSanitizer and runs the thread tests again; then runs every fuzz target briefly from
+# its seed corpus. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh test
@@ -19,8 +19,8 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=address
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test --output-on-failure -j "$jobs" --no-tests=error
 
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=thread -DQV_BUILD_GUI=OFF >/dev/null
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/support/tsan.supp}
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=thread -DQV_BUILD_GUI=OFF -DQV_BUILD_ENGINE_WINDOWS=ON >/dev/null
 cmake --build build/tsan -j "$jobs"
 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L thread
 

@@ -6,8 +6,10 @@
 
 #include "engine/record/cuesheet.h"
 #include "engine/record/daocachethread.h"
+#include "engine/record/mainthreadqueue.h"
 #include "engine/record/saocachethread.h"
 #include "engine/record/taocachethread.h"
+#include "engine/scsi/scsiexec.h"
 #include "platform/dialogs/dialogs.h"
 
 namespace qv {
@@ -72,21 +74,59 @@ DAOProducerFactory& DAOProducer() {
   return factory;
 }
 
+namespace {
+
+// One piece of the job's talk with the recorder, off the main thread.
+class JobStep : public EngineThread {
+ public:
+  JobStep(JobStatus& status, std::function<void()> work) : EngineThread(status), work_(std::move(work)) {}
+  ~JobStep() override { Wait(); }
+
+ protected:
+  void Execute() override { work_(); }
+
+ private:
+  std::function<void()> work_;
+};
+
+}  // namespace
+
+struct TBurnJob::LoopState {
+  QEventLoop* loop = nullptr;
+};
+
 TBurnJob::TBurnJob(JobStatus& status, std::shared_ptr<BurnCommands> commands)
     : Status(status), commands_(std::move(commands)) {}
 
 TBurnJob::~TBurnJob() {
-  // A job still running when its owner goes must not leave a thread waiting: the ring
-  // releases both threads, and the producer stops waiting for a writer whose end
-  // handler would only run on this (main) thread after we are gone.
-  if (producer_) {
+  // Nothing a worker does waits for the main thread, so the joins below end as soon
+  // as the workers see the flags: the drive's retry loops stop at their next pause,
+  // the ring releases both threads, and the producer stops waiting for a writer whose
+  // end handler would only run on this (main) thread after we are gone.
+  abandoned_.Set();
+  preparationCancelled_.Set();
+  const bool jobWindowOpen = running_ && jobShown_;
+  if (jobWindowOpen) {
     Status.Cancelled.Set();
     if (ring_) ring_->Close();
     Status.WriterFinished.Set();
-    producer_.reset();
-    commands_->Release();
   }
+  step_.reset();
+  producer_.reset();
+  ReleaseRecorder();
   if (PacketList == ring_.get()) PacketList = nullptr;
+  // The workers' end handlers are queued; the job's own ones now do nothing, and the
+  // others (the writer's last line) come before the job's final line.
+  alive_.reset();
+  MainThreadQueue::RunPending();
+  if (jobWindowOpen && phase_ != Phase::Ejecting) {
+    // No end handler will come: the job window says how the job ended and may close.
+    Status.AddLogLine(QStringLiteral("Recording cancelled"));
+    Status.AllowClose();
+  } else if (jobWindowOpen) {
+    Status.AllowClose();
+  }
+  if (loop_ && loop_->loop) loop_->loop->quit();
 }
 
 std::function<void()> TBurnJob::Handler(void (TBurnJob::*step)()) {
@@ -94,6 +134,12 @@ std::function<void()> TBurnJob::Handler(void (TBurnJob::*step)()) {
   return [this, alive = std::weak_ptr<int>(alive_), step] {
     if (alive.lock()) (this->*step)();
   };
+}
+
+void TBurnJob::RunStep(std::function<void()> work, void (TBurnJob::*then)()) {
+  step_ = std::make_unique<JobStep>(Status, std::move(work));
+  step_->OnTerminate = Handler(then);
+  step_->Start();
 }
 
 bool TBurnJob::Validate() {
@@ -144,15 +190,12 @@ bool TBurnJob::Validate() {
   }
 }
 
-bool TBurnJob::PrepareDisc() {
+bool TBurnJob::CheckDisc() {
   if (!commands_->TestUnitReady()) return true;
+  if (preparationCancelled_.IsSet()) return false;
   commands_->StartStopUnit(QStringLiteral("Load"));
-  if (!commands_->TestUnitReady()) return true;
-  MessageDlg(QStringLiteral("Test Unit Ready failed - Please make sure CD is in drive"), MsgType::Error, mbOK);
-  commands_->StartStopUnit(QStringLiteral("Stop"));
-  commands_->AllowMediumRemoval();
-  commands_->StartStopUnit(QStringLiteral("Eject"));
-  return false;
+  if (preparationCancelled_.IsSet()) return false;
+  return !commands_->TestUnitReady();
 }
 
 TBurnJob::StartResult TBurnJob::Start() {
@@ -174,30 +217,97 @@ TBurnJob::StartResult TBurnJob::Start() {
     MessageDlg(held, MsgType::Error, mbOK);
     return StartResult::Refused;
   }
-  if (!PrepareDisc()) {
-    commands_->Release();
-    return StartResult::NoDisc;
-  }
+  claimed_ = true;
 
   running_ = true;
+  jobShown_ = false;
+  outcome_ = StartResult::Started;
+  phase_ = Phase::CheckingDisc;
+  preparationCancelled_.Clear();
+  RunStep(
+      [this] {
+        // The job window's flags belong to no job yet: only the dialog's Cancel counts.
+        const scsi::CancelScope cancel([this] { return preparationCancelled_.IsSet(); });
+        discReady_ = CheckDisc();
+      },
+      &TBurnJob::DiscChecked);
+  return StartResult::Started;
+}
+
+void TBurnJob::CancelPreparation() {
+  if (phase_ == Phase::CheckingDisc) preparationCancelled_.Set();
+}
+
+void TBurnJob::Cancel() {
+  if (!running_) return;
+  if (phase_ == Phase::CheckingDisc)
+    preparationCancelled_.Set();
+  else
+    Status.Cancelled.Set();
+}
+
+void TBurnJob::DiscChecked() {
+  step_.reset();
+  if (preparationCancelled_.IsSet()) {
+    outcome_ = StartResult::Cancelled;
+    End();
+    return;
+  }
+  if (!discReady_) {
+    outcome_ = StartResult::NoDisc;
+    const std::weak_ptr<int> alive = alive_;
+    MessageDlg(QStringLiteral("Test Unit Ready failed - Please make sure CD is in drive"), MsgType::Error, mbOK);
+    if (!alive.lock()) return;  // the dialog's owner went while the box was open
+    phase_ = Phase::Ejecting;
+    RunStep(
+        [this] {
+          const scsi::CancelScope cancel([this] { return abandoned_.IsSet(); });
+          commands_->StartStopUnit(QStringLiteral("Stop"));
+          commands_->AllowMediumRemoval();
+          commands_->StartStopUnit(QStringLiteral("Eject"));
+        },
+        &TBurnJob::End);
+    return;
+  }
+
+  phase_ = Phase::SettingUp;
+  jobShown_ = true;
   Status.ClearRunFlags();
   Status.SetCaption(JobCaption::Operation,
                     Options.TestBurn ? QStringLiteral("[Test Burning]") : QStringLiteral("[Burning]"));
   if (ShowJob) ShowJob();
   Status.AddLogLine(QStringLiteral("Recording Device is ") + Drive.Vendor + QStringLiteral(" ") + Drive.Product);
   Status.AddLogLine(QString());
+  RunStep(
+      [this] {
+        // The job window's Cancel ends the drive's waits (the worker's own scope).
+        TSCSIStatus scsi;
+        if (commands_->SetCDSpeed(uint16_t(kFastestSpeed), uint16_t(writeSpeed_), scsi)) {
+          Status.AddLogLine(QStringLiteral("Unable to set recording speed - Continuing at current setting"));
+          Status.AddLogLine(ASPIErrorText(scsi));
+        }
+        if (Status.Cancelled.IsSet()) return;
+        scsi = TSCSIStatus{};
+        if (commands_->SendOPCInformation(scsi)) {
+          Status.AddLogLine(QStringLiteral("Unable to send OPC information - Continuing at current setting"));
+          Status.AddLogLine(ASPIErrorText(scsi));
+        }
+      },
+      &TBurnJob::DriveSetUp);
+}
 
-  TSCSIStatus scsi;
-  if (commands_->SetCDSpeed(uint16_t(kFastestSpeed), uint16_t(writeSpeed_), scsi)) {
-    Status.AddLogLine(QStringLiteral("Unable to set recording speed - Continuing at current setting"));
-    Status.AddLogLine(ASPIErrorText(scsi));
+void TBurnJob::DriveSetUp() {
+  step_.reset();
+  phase_ = Phase::Burning;
+  // Cancelled while the recorder was being set up: nothing was produced.
+  if (Status.Cancelled.IsSet()) {
+    BurnTerminate();
+    return;
   }
-  scsi = TSCSIStatus{};
-  if (commands_->SendOPCInformation(scsi)) {
-    Status.AddLogLine(QStringLiteral("Unable to send OPC information - Continuing at current setting"));
-    Status.AddLogLine(ASPIErrorText(scsi));
-  }
+  StartProducers();
+}
 
+void TBurnJob::StartProducers() {
   ring_ = std::make_unique<TPacketList>();
   ring_->Capacity = kRingCapacity;
   PacketList = ring_.get();
@@ -224,7 +334,6 @@ TBurnJob::StartResult TBurnJob::Start() {
       break;
     }
   }
-  return StartResult::Started;
 }
 
 void TBurnJob::StartProducer(std::unique_ptr<EngineThread> producer, std::function<void()> onEnd) {
@@ -265,36 +374,72 @@ void TBurnJob::TAOTrackTerminate() {
 }
 
 void TBurnJob::BurnTerminate() {
-  if (!running_) return;
+  if (!running_ || phase_ == Phase::Ejecting) return;
   const bool failed = Status.Aborted.IsSet() || Status.WriteError.IsSet();
   const bool cancelled = Status.Cancelled.IsSet();
   if (failed) Status.AddLogLine(QStringLiteral("Recording aborted due to error"));
   if (cancelled) Status.AddLogLine(QStringLiteral("Recording cancelled"));
   if (!failed && !cancelled) Status.AddLogLine(QStringLiteral("Recording complete"));
-  if (Options.EjectCD) commands_->StartStopUnit(QStringLiteral("Eject"));
-  commands_->Release();
-  Status.AllowClose();
+  // Whatever a stopped job left in the ring never reaches the disc; the other bars keep
+  // what was done.
+  Status.SetProgress(JobBar::WriteCache, 0);
   // The producer has ended, and its writer before it: only the joins are left.
   producer_.reset();
   if (PacketList == ring_.get()) PacketList = nullptr;
   ring_.reset();
+  phase_ = Phase::Ejecting;
+  if (!Options.EjectCD) {
+    Ejected();
+    return;
+  }
+  RunStep(
+      [this] {
+        // The disc comes out also after a cancel; only a teardown stops the wait.
+        const scsi::CancelScope cancel([this] { return abandoned_.IsSet(); });
+        commands_->StartStopUnit(QStringLiteral("Eject"));
+      },
+      &TBurnJob::Ejected);
+}
+
+void TBurnJob::Ejected() {
+  step_.reset();
+  Status.AllowClose();
+  End();
+}
+
+void TBurnJob::ReleaseRecorder() {
+  if (!claimed_) return;
+  claimed_ = false;
+  commands_->Release();
+}
+
+void TBurnJob::End() {
+  step_.reset();
+  ReleaseRecorder();
   running_ = false;
-  if (quitLoop_) quitLoop_();
+  phase_ = Phase::Idle;
+  if (loop_ && loop_->loop) loop_->loop->quit();
   if (Finished) Finished();
 }
 
 bool TBurnJob::RunUntilFinished(int timeoutMs) {
   if (!running_) return true;
   QEventLoop loop;
-  quitLoop_ = [&loop] { loop.quit(); };
+  const auto state = std::make_shared<LoopState>();
+  state->loop = &loop;
+  loop_ = state;
+  const std::weak_ptr<int> alive = alive_;
   QTimer timer;
   if (timeoutMs >= 0) {
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(timeoutMs);
   }
-  if (running_) loop.exec();
-  quitLoop_ = nullptr;
+  loop.exec();
+  state->loop = nullptr;
+  // Torn down while the loop ran: nothing of the job is left to look at.
+  if (!alive.lock()) return true;
+  if (loop_ == state) loop_.reset();
   return !running_;
 }
 

@@ -91,14 +91,16 @@ DAOProducerFactory& DAOProducer();
 class TBurnJob {
  public:
   enum class StartResult {
-    Nothing,  // an empty layout
-    Refused,  // a box said why; nothing was sent to the recorder
-    NoDisc,   // no disc in the recorder; the dialog stays open
-    Started,  // the job runs; the end handler will follow
+    Nothing,    // an empty layout
+    Refused,    // a box said why; nothing was sent to the recorder
+    NoDisc,     // no disc in the recorder; the dialog stays open
+    Started,    // the job runs; the end handler will follow
+    Cancelled,  // the user gave up waiting for the recorder before the job began
   };
 
   // Commands go through `commands`, or to the drive itself when it is null.
   explicit TBurnJob(JobStatus& status, std::shared_ptr<BurnCommands> commands = nullptr);
+  // Releases and joins every thread of a job still running; never waits for the GUI.
   ~TBurnJob();
   TBurnJob(const TBurnJob&) = delete;
   TBurnJob& operator=(const TBurnJob&) = delete;
@@ -116,11 +118,22 @@ class TBurnJob {
   // Called by the end handler, last: the dialog closes.
   std::function<void()> Finished;
 
-  // The OK button's sequence.
+  // The OK button's sequence. Every command to the recorder runs on a worker thread:
+  // Start checks the layout and the options, then returns Started while the recorder
+  // is checked for a disc; Outcome tells later how the job went on.
   StartResult Start();
+  // Started while the job runs or once it ran; NoDisc or Cancelled when the recorder's
+  // check ended it before the job window opened.
+  StartResult Outcome() const { return outcome_; }
   bool Running() const { return running_; }
+  // The recorder is being checked for a disc (before the job window opens).
+  bool Preparing() const { return phase_ == Phase::CheckingDisc; }
+  // Gives up waiting for the recorder to become ready; the job ends as Cancelled.
+  void CancelPreparation();
+  // The user's cancel, whatever the job is doing (the job window's Cancel while it runs).
+  void Cancel();
   // Runs the caller's event loop until the job has ended; false when `timeoutMs`
-  // (negative: no limit) ran out first.
+  // (negative: no limit) ran out first or the loop was ended from outside.
   bool RunUntilFinished(int timeoutMs = -1);
 
   // End handler of the SAO and DAO producers and of a TAO job.
@@ -134,20 +147,46 @@ class TBurnJob {
   const std::vector<uint8_t>& CueSheet() const { return cueSheet_; }
 
  private:
+  enum class Phase { Idle, CheckingDisc, SettingUp, Burning, Ejecting };
+
   bool Validate();
-  bool PrepareDisc();
+  // TEST UNIT READY, LOAD and TEST UNIT READY again; true when a disc is ready.
+  bool CheckDisc();
+  // The steps that follow each worker, on the main thread.
+  void DiscChecked();
+  void DriveSetUp();
+  void Ejected();
+  void End();
+  // The recorder claimed for the job goes back to other programs once, whichever way the
+  // job ended.
+  void ReleaseRecorder();
+  bool claimed_ = false;
+  // Runs `work` on a worker thread; `then` follows on the main thread.
+  void RunStep(std::function<void()> work, void (TBurnJob::*then)());
+  void StartProducers();
   void StartProducer(std::unique_ptr<EngineThread> producer, std::function<void()> onEnd);
   std::function<void()> Handler(void (TBurnJob::*step)());
+
+  struct LoopState;
 
   JobStatus& Status;
   std::shared_ptr<BurnCommands> commands_;
   std::unique_ptr<TPacketList> ring_;
   std::unique_ptr<EngineThread> producer_;
+  // The worker of a step around the producers (disc check, speed and OPC, eject).
+  std::unique_ptr<EngineThread> step_;
   std::vector<uint8_t> cueSheet_;
   TLeadInTOC leadInTOC_;
   int writeSpeed_ = 65535;
   bool running_ = false;
-  std::function<void()> quitLoop_;
+  bool jobShown_ = false;  // the job window has been shown for this job
+  bool discReady_ = false;  // written by the disc check's worker before its end handler
+  Phase phase_ = Phase::Idle;
+  StartResult outcome_ = StartResult::Nothing;
+  RunFlag preparationCancelled_;
+  // The job is being torn down: every wait of its workers ends.
+  RunFlag abandoned_;
+  std::shared_ptr<LoopState> loop_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

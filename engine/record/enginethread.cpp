@@ -1,6 +1,9 @@
 #include "engine/record/enginethread.h"
 
+#include <QString>
 #include <exception>
+
+#include "engine/scsi/scsiexec.h"
 
 namespace qv {
 
@@ -20,10 +23,17 @@ void EngineThread::Start() {
   if (thread_.joinable()) return;
   end_->handler = OnTerminate;
   thread_ = std::thread([this, end = end_] {
+    // The drive's retry loops give up waiting once the user cancels the job.
+    const scsi::CancelScope cancel([&status = Status] { return status.Cancelled.IsSet(); });
+    // A job whose thread failed unexpectedly must still end through its handler, and
+    // the log says why.
     try {
       Execute();
-    } catch (const std::exception&) {
-      // A job whose thread failed unexpectedly must still end through its handler.
+    } catch (const std::exception& e) {
+      Status.AddLogLine(QStringLiteral("A critical error has occurred: ") + QString::fromUtf8(e.what()));
+      Status.Aborted.Set();
+    } catch (...) {
+      Status.AddLogLine(QStringLiteral("A critical error has occurred: unknown failure"));
       Status.Aborted.Set();
     }
     Status.Post([end] {

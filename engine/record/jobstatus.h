@@ -4,9 +4,11 @@
 // implementation; RecordingJobStatus keeps everything in memory, so producers and
 // writers run without any window (tests, command-line tools).
 //
-// The reporting calls are synchronized: callable from any thread, they return after
-// the step has been done on the main thread. Post hands an end handler to the main
-// thread without waiting, so a worker never waits for a main thread that waits for it.
+// The reporting calls are callable from any thread and never wait for the main thread:
+// an implementation either does the step at once under a lock of its own or queues it
+// for the main thread (the job window), keeping log lines in order. Synchronize groups
+// a worker's steps. Post hands an end handler to the main thread without waiting, so a
+// worker never waits for a main thread that waits for it.
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -50,7 +52,7 @@ class JobStatus {
   // The job is over: the window may close (CanClose is set).
   void AllowClose();
 
-  // Runs `step` on the main thread and returns when it is done.
+  // Runs `step`, a group of reporting calls, as one; never waits for the main thread.
   virtual void Synchronize(const std::function<void()>& step) = 0;
   // Queues `handler` to the main thread and returns at once. Without an application
   // object (no main loop at all) the handler runs on the calling thread.

@@ -101,6 +101,11 @@ bool LayoutImport::MeasureAudio(TTrackImageData& track, const QString& extension
     return false;
   }
   if (extension == QLatin1String("mp3")) {
+    if (const auto measured = Measured.find(name); measured != Measured.end()) {
+      if (!measured->second.Bytes) return Refuse(measured->second.Error);
+      track.Bytes = *measured->second.Bytes;
+      return false;
+    }
     // A size handed over with the file is taken once; everything else is decoded, so a
     // dropped file does not become an empty track.
     if (DecodeSizeFlag != QLatin1String("dry") && NextMP3Bytes > 0) {

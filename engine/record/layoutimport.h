@@ -11,6 +11,7 @@
 
 #include "engine/model/layoutmodel.h"
 #include "engine/model/trackimagedata.h"
+#include "engine/record/mp3measurer.h"
 #include "engine/sources/cue.h"
 
 // "dry" while the MP3 files being imported are to be measured by decoding, else empty.
@@ -35,6 +36,9 @@ class LayoutImport {
   // Decoded CD audio bytes of the next MP3 file AddFile adds, as measured by whoever
   // hands it over. An MP3 file takes it once; a file nothing measured is decoded.
   int64_t NextMP3Bytes = 0;
+  // MP3 files measured ahead of AddFile (a window's import, measured off its thread),
+  // by name; they take precedence over NextMP3Bytes and spare the decode.
+  std::map<QString, Mp3Measure> Measured;
   // Asks for a cue sheet's image file that is not where the sheet says.
   CueImageChooser ImageChooser;
   // Opens a file for reading to see that it can be read; replaceable, since no file

@@ -77,6 +77,11 @@ void MainThreadQueue::Prepare() {
     delete made;
 }
 
+void MainThreadQueue::RunPending() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() == app->thread()) runQueued();
+}
+
 void MainThreadQueue::Post(std::function<void()> function) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) {

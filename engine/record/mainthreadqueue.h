@@ -18,6 +18,9 @@ class MainThreadQueue {
   // Queues `function` for the main thread and returns at once. Without an
   // application object (no main loop at all) it runs at once on the calling thread.
   static void Post(std::function<void()> function);
+  // Runs, on the main thread, every function queued so far (a job torn down lets its
+  // workers' end handlers log before its final line).
+  static void RunPending();
 };
 
 }  // namespace qv

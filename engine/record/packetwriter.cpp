@@ -1,6 +1,7 @@
 #include "engine/record/packetwriter.h"
 
 #include "engine/record/percent.h"
+#include "engine/scsi/scsiexec.h"
 
 namespace qv {
 
@@ -35,10 +36,16 @@ bool PacketWriter::WritePacket(bool useWrite12) {
   return false;
 }
 
-void PacketWriter::LeaveRing() { Ring.Close(); }
+void PacketWriter::LeaveRing() {
+  Ring.Close();
+  // Whatever is still queued will not reach the recorder: the gauge must not claim it.
+  Status.SetProgress(JobBar::WriteCache, 0);
+}
 
 void PacketWriter::FlushCache() {
   Log(QStringLiteral("Synchronizing Cache"));
+  // Also after a cancel the recorder must empty its buffer: wait it out.
+  const scsi::CancelScope flushAlways([] { return false; });
   TSCSIStatus scsi;
   if (Commands->SynchronizeCache(scsi)) {
     Log(QStringLiteral("Synchronize Cache Error occurred"));

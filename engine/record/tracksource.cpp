@@ -6,8 +6,19 @@
 #include <vector>
 
 #include "engine/sources/getmp3decodeddata.h"
+#include "platform/mp3decode/mp3decoder.h"
 
 namespace qv {
+
+namespace {
+
+// The decoder's own words when it has them, so the log says why a file failed.
+QString ReasonOf(const std::exception& e) {
+  if (const auto* mp3 = dynamic_cast<const Mp3DecodeError*>(&e)) return mp3->message();
+  return QString::fromUtf8(e.what());
+}
+
+}  // namespace
 
 TTrackSource::TTrackSource(std::function<void(const QString&)> log) : log_(std::move(log)) {}
 
@@ -34,8 +45,9 @@ bool TTrackSource::Open(const TTrackImageData& track, int32_t skipSectors) {
       file_ = std::make_unique<QFile>(fileName_);
       if (!file_->open(QIODevice::ReadOnly) || !file_->seek(track.FileOffset + skip)) throw std::runtime_error("open");
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     log_(QStringLiteral("A critical error has occurred while trying to open ") + fileName_);
+    log_(ReasonOf(e));
     mp3_.reset();
     file_.reset();
     return false;
@@ -64,9 +76,10 @@ bool TTrackSource::Read(uint8_t* buffer, int32_t sectors) {
     available_ -= got;
     if (got < want) std::memset(buffer + got, 0, size_t(want - got));
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     std::memset(buffer, 0, size_t(want));
     log_(QStringLiteral("A critical error has occurred while reading ") + fileName_);
+    log_(ReasonOf(e));
     return false;
   }
 }

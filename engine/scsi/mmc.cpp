@@ -60,6 +60,7 @@ bool sendWithTries(const SRB_ExecSCSICmd& request, int tries, TSCSIStatus& statu
   for (int i = 0; i < tries; ++i) {
     SRB_ExecSCSICmd r = request;
     if (!ExecSCSICommandWithRetry(r, status)) return false;
+    if (qv::scsi::cancelRequested()) return true;
     if (tries > 1) qv::scsi::sleepMs(kTryPauseMs);
   }
   return true;
@@ -106,13 +107,15 @@ bool readInformation(const SRB_ExecSCSICmd& request, uint8_t* reply) {
     const bool failed = ExecSCSICommandWithRetry(r, status);
     dataLength = getBE16(reply);
     if (!failed && dataLength > 0) return false;
+    if (qv::scsi::cancelRequested()) return true;
     qv::scsi::sleepMs(kTryPauseMs);
   }
   return true;
 }
 
+// These boxes only inform, and the commands may run on a job's worker thread.
 void showError(const char* text) {
-  qv::MessageDlg(QString::fromLatin1(text), qv::MsgType::Error, qv::mbOK);
+  qv::NotifyDlg(QString::fromLatin1(text), qv::MsgType::Error);
 }
 
 }  // namespace

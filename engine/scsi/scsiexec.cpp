@@ -48,6 +48,22 @@ void sleepMs(int milliseconds) {
 }
 
 namespace {
+thread_local CancelScope* innermostScope = nullptr;
+}  // namespace
+
+CancelScope::CancelScope(std::function<bool()> cancelled)
+    : cancelled_(std::move(cancelled)), outer_(innermostScope) {
+  innermostScope = this;
+}
+
+CancelScope::~CancelScope() { innermostScope = outer_; }
+
+bool cancelRequested() {
+  const CancelScope* scope = innermostScope;
+  return scope && scope->cancelled_ && scope->cancelled_();
+}
+
+namespace {
 
 bool isTransient(const SRB_ExecSCSICmd& r) {
   if (r.hostStatus != HASTAT_OK) return false;
@@ -82,8 +98,12 @@ bool ExecSCSICommandWithRetry(SRB_ExecSCSICmd& request, TSCSIStatus& status) {
   for (;;) {
     if (!ExecSCSICommand(request)) return false;
     if (!qv::scsi::isTransient(request)) break;
+    // A cancelled job stops waiting for the drive; the last answer is its failure.
+    if (qv::scsi::cancelRequested()) break;
     if (attempt > qv::scsi::kMaxTransientRetries) {
-      qv::MessageDlg(QStringLiteral("Operation has timed out"), qv::MsgType::Error, qv::mbOK);
+      // Only told, never asked: a worker thread must not wait for the user, or the
+      // job could not be torn down while the box is open.
+      qv::NotifyDlg(QStringLiteral("Operation has timed out"), qv::MsgType::Error);
       break;
     }
     ++attempt;

@@ -20,4 +20,23 @@ using SleepFunction = std::function<void(int milliseconds)>;
 SleepFunction setSleepFunction(SleepFunction sleep);
 void sleepMs(int milliseconds);
 
+// The cancel flag of the job a thread works for. While a scope is alive, the retry
+// and wait loops of that thread stop at their next pause once `cancelled` answers
+// true, and the request fails with the status of its last try. Scopes nest; the
+// innermost one counts.
+class CancelScope {
+ public:
+  explicit CancelScope(std::function<bool()> cancelled);
+  ~CancelScope();
+  CancelScope(const CancelScope&) = delete;
+  CancelScope& operator=(const CancelScope&) = delete;
+
+ private:
+  friend bool cancelRequested();
+  std::function<bool()> cancelled_;
+  CancelScope* outer_;
+};
+// True when the calling thread's job has been cancelled.
+bool cancelRequested();
+
 }  // namespace qv::scsi

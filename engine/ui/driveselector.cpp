@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 
@@ -115,6 +116,14 @@ void TDriveSelectorForm::RecordersComboBoxChange() {
 
 void TDriveSelectorForm::CancelButtonClick() { reject(); }
 
+void TDriveSelectorForm::reject() {
+  if (job_ && job_->Preparing()) {
+    job_->CancelPreparation();
+    return;
+  }
+  QDialog::reject();
+}
+
 void TDriveSelectorForm::EjectCDCheckBoxClick() {
   if (EjectCDCheckBox->isChecked()) return;
   const qv::MsgResult answer = qv::MessageDlg(
@@ -148,7 +157,19 @@ void TDriveSelectorForm::OKButtonClick() {
     if (ShowJobWindow) ShowJobWindow(HostForm);
   };
   if (job.Start() != qv::TBurnJob::StartResult::Started) return;
-  job.RunUntilFinished();
-  // BurnTerminate has run: close the dialog, which ends its modal call.
-  done(QDialog::Accepted);
+  const QPointer<TDriveSelectorForm> self(this);
+  const bool ended = job.RunUntilFinished();
+  // Destroyed meanwhile (the job was torn down with it), or the program is quitting.
+  if (!self || !ended) return;
+  switch (job.Outcome()) {
+    case qv::TBurnJob::StartResult::Started:
+      // BurnTerminate has run: close the dialog, which ends its modal call.
+      done(QDialog::Accepted);
+      break;
+    case qv::TBurnJob::StartResult::Cancelled:
+      QDialog::reject();
+      break;
+    default:
+      break;  // no disc: the dialog stays open
+  }
 }

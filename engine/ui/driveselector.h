@@ -2,7 +2,8 @@
 // The dialog through which every layout burn starts and ends: recorder, recording
 // method, writing speed and options. OK hands the choice to a TBurnJob and keeps the
 // dialog in its modal call, hidden, until the job's end handler has run, so the
-// layout's Burn returns only when the job is over.
+// layout's Burn returns only when the job is over. While the recorder is checked for
+// a disc the dialog stays usable, and Cancel gives up the wait.
 #include <QDialog>
 #include <functional>
 #include <memory>
@@ -40,6 +41,9 @@ class TDriveSelectorForm : public QDialog {
 
   void RecordersComboBoxChange();
   void CancelButtonClick();
+  // Cancel, Escape and the close button: while the recorder is checked for a disc
+  // they give up the wait (the dialog closes once the check has ended).
+  void reject() override;
   void EjectCDCheckBoxClick();
   void OKButtonClick();
   // The job running now, if any.

@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/dialogs/dialogs.h"
@@ -23,6 +24,10 @@
 TStatusForm* StatusForm = nullptr;
 
 namespace {
+
+const QString kWindowTitle = QStringLiteral("Kestrava Digital CD Mastering");
+// Often enough for the bars to move smoothly, rarely enough to cost nothing.
+constexpr int kFlushIntervalMs = 100;
 
 QLabel* makeLabel(QWidget* owner, const char* name, const QString& text) {
   auto* label = new QLabel(text, owner);
@@ -53,8 +58,13 @@ TStatusForm::TStatusForm(QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("StatusForm"));
-  setWindowTitle(QStringLiteral("Kestrava Digital CD Mastering"));
+  setWindowTitle(kWindowTitle);
   setFixedSize(486, 234);
+  // Nothing else of the program may be used while a job runs.
+  setWindowModality(Qt::ApplicationModal);
+  flushTimer_ = new QTimer(this);
+  flushTimer_->setInterval(kFlushIntervalMs);
+  connect(flushTimer_, &QTimer::timeout, this, &TStatusForm::FlushReports);
 
   Operation = makeLabel(this, "Operation", QStringLiteral("[Operation]"));
   Operation->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -125,12 +135,34 @@ TStatusForm::~TStatusForm() {
   if (StatusForm == this) StatusForm = nullptr;
 }
 
+bool TStatusForm::OnOwnThread() const { return QThread::currentThread() == thread(); }
+
 void TStatusForm::Synchronize(const std::function<void()>& step) {
-  if (QThread::currentThread() == thread()) {
+  if (OnOwnThread()) {
     step();
     return;
   }
-  QMetaObject::invokeMethod(this, [&step] { step(); }, Qt::BlockingQueuedConnection);
+  // The steps only queue reports, so a worker runs them itself.
+  std::lock_guard guard(stepLock_);
+  step();
+}
+
+void TStatusForm::FlushReports() {
+  const qv::JobReportBatch batch = reports_.Take();
+  if (batch.Empty()) return;
+  for (const QString& line : batch.Lines) debug->appendPlainText(line);
+  QProgressBar* bars[] = {trackprogressbar, totalprogressbar, bufferprogressbar};
+  for (size_t i = 0; i < batch.Bars.size(); ++i)
+    if (batch.Bars[i]) bars[i]->setValue(*batch.Bars[i]);
+  QLabel* captions[] = {Operation, TrackProgress, TotalProgress};
+  for (size_t i = 0; i < batch.Captions.size(); ++i)
+    if (batch.Captions[i]) captions[i]->setText(*batch.Captions[i]);
+  if (batch.Title) {
+    // Where the desktop shows the program: this window and the one it stands in for.
+    qv::ApplicationTitle::set(*batch.Title);
+    setWindowTitle(*batch.Title);
+    if (HiddenForm) HiddenForm->setWindowTitle(*batch.Title);
+  }
 }
 
 void TStatusForm::showEvent(QShowEvent* event) {
@@ -141,7 +173,10 @@ void TStatusForm::showEvent(QShowEvent* event) {
 
 void TStatusForm::FormShow() {
   if (QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
-  if (HiddenForm) HiddenForm->hide();
+  if (HiddenForm) {
+    HiddenForm->hide();
+    hiddenFormTitle_ = HiddenForm->windowTitle();
+  }
   if (HideCacheGauge.IsSet()) {
     WriteCacheText->hide();
     bufferprogressbar->hide();
@@ -157,7 +192,10 @@ void TStatusForm::FormShow() {
   trackprogressbar->setValue(0);
   totalprogressbar->setValue(0);
   bufferprogressbar->setValue(0);
+  // Anything a worker of an earlier job left behind belongs to no one now.
+  reports_.Clear();
   debug->clear();
+  flushTimer_->start();
 }
 
 void TStatusForm::closeEvent(QCloseEvent* event) {
@@ -172,7 +210,12 @@ void TStatusForm::closeEvent(QCloseEvent* event) {
 bool TStatusForm::FormCloseQuery() const { return CanClose.IsSet(); }
 
 void TStatusForm::FormClose() {
+  FlushReports();
+  flushTimer_->stop();
   qv::ApplicationTitle::set(SavedTitle);
+  setWindowTitle(kWindowTitle);
+  if (HiddenForm && !hiddenFormTitle_.isNull()) HiddenForm->setWindowTitle(hiddenFormTitle_);
+  hiddenFormTitle_ = QString();
   WriteCacheText->show();
   bufferprogressbar->show();
   HideCacheGauge.Clear();
@@ -198,27 +241,30 @@ void TStatusForm::CopyBtnClick() {
   debug->copy();
 }
 
-void TStatusForm::ShowLogLine(const QString& line) { debug->appendPlainText(line); }
+// Every report is queued; the GUI thread's own come out at once, behind whatever the
+// workers queued before them.
+void TStatusForm::ShowLogLine(const QString& line) {
+  reports_.AddLine(line);
+  if (OnOwnThread()) FlushReports();
+}
 
 void TStatusForm::ShowProgress(qv::JobBar bar, int percent) {
-  switch (bar) {
-    case qv::JobBar::Track: trackprogressbar->setValue(percent); break;
-    case qv::JobBar::Total: totalprogressbar->setValue(percent); break;
-    case qv::JobBar::WriteCache: bufferprogressbar->setValue(percent); break;
-  }
+  reports_.SetBar(bar, percent);
+  if (OnOwnThread()) FlushReports();
 }
 
 void TStatusForm::ShowCaption(qv::JobCaption caption, const QString& text) {
-  switch (caption) {
-    case qv::JobCaption::Operation: Operation->setText(text); break;
-    case qv::JobCaption::TrackProgress: TrackProgress->setText(text); break;
-    case qv::JobCaption::TotalProgress: TotalProgress->setText(text); break;
-  }
+  reports_.SetCaption(caption, text);
+  if (OnOwnThread()) FlushReports();
 }
 
-void TStatusForm::ShowApplicationTitle(const QString& title) { qv::ApplicationTitle::set(title); }
+void TStatusForm::ShowApplicationTitle(const QString& title) {
+  reports_.SetTitle(title);
+  if (OnOwnThread()) FlushReports();
+}
 
 void TStatusForm::ShowCloseAllowed() {
+  FlushReports();
   CancelBtn->hide();
   OKButton->show();
   CopyBtn->setEnabled(true);

@@ -4,18 +4,25 @@
 // it, the job's threads fill it through the JobStatus calls, and the job's end
 // handler lets it close. It starts nothing itself.
 //
-// Worker threads reach it only through Synchronize: a blocking queued call to the GUI
-// thread. The window must outlive every job that reports to it.
+// Worker threads never wait for it: what they report is queued (log lines in order,
+// bars, captions and the title by their latest value) and shown by the window's own
+// thread a few times a second, and at once before anything the GUI thread itself
+// reports, so an end handler's final line always comes after every worker's line.
+// While a job runs the window blocks input to every other window of the program.
+// The window must outlive every job that reports to it.
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <mutex>
 
+#include "engine/record/jobreports.h"
 #include "engine/record/jobstatus.h"
 
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 class TStatusForm : public QWidget, public qv::JobStatus {
   Q_OBJECT
@@ -47,6 +54,8 @@ class TStatusForm : public QWidget, public qv::JobStatus {
   void CancelBtnClick();
   void OKButtonClick();
   void CopyBtnClick();
+  // Shows what the workers have reported so far.
+  void FlushReports();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -59,9 +68,17 @@ class TStatusForm : public QWidget, public qv::JobStatus {
   void ShowCloseAllowed() override;
 
  private:
+  bool OnOwnThread() const;
   void FormShow();
   bool FormCloseQuery() const;
   void FormClose();
+
+  qv::JobReports reports_;
+  QTimer* flushTimer_;
+  // Groups a worker's steps (Synchronize) without involving the GUI thread.
+  std::recursive_mutex stepLock_;
+  // The title of HiddenForm before the job's progress replaced it.
+  QString hiddenFormTitle_;
 };
 
 // The job window, created at program start and reused by every job.

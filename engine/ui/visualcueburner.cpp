@@ -1,16 +1,21 @@
 #include "engine/ui/visualcueburner.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
+#include <QTimer>
 #include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "engine/record/layoutedit.h"
 #include "engine/scsi/discovery.h"
@@ -112,6 +117,10 @@ TVisualCueBurner::TVisualCueBurner(QWidget* owner)
   import_->ImageChooser = [this](const QString& title, const QString& filter, const QString& folder) {
     return QFileDialog::getOpenFileName(this, title, folder, filter);
   };
+
+  measureTimer_ = new QTimer(this);
+  measureTimer_->setInterval(50);
+  connect(measureTimer_, &QTimer::timeout, this, &TVisualCueBurner::MeasureTick);
 
   // Widgets are not streamed in, so the component finishes itself here.
   Loaded();
@@ -218,6 +227,7 @@ void TVisualCueBurner::ClearLayout() {
   const QString discType = DiscTypeLabel->text();
   const QString sectors = SectorStatusPanel->text();
   const QString time = TimeStatusPanel->text();
+  DropImport();
   LayoutListView->Clear();
   DiscTypeLabel->setText(discType);
   SectorStatusPanel->setText(sectors);
@@ -226,11 +236,82 @@ void TVisualCueBurner::ClearLayout() {
 
 bool TVisualCueBurner::AddFile(const QString& name) { return import_->AddFile(name); }
 
-void TVisualCueBurner::AddFiles(const QStringList& names) { import_->AddFiles(names); }
+void TVisualCueBurner::AddFiles(const QStringList& names) {
+  waitingNames_ += names;
+  // Files dropped while an import runs follow it, in the order they came.
+  if (!measurer_ && !addingFiles_) StartImport();
+}
+
+bool TVisualCueBurner::Importing() const { return measurer_ || addingFiles_ || !waitingNames_.isEmpty(); }
+
+void TVisualCueBurner::StartImport() {
+  QStringList batch = std::exchange(waitingNames_, {});
+  QStringList mp3s;
+  for (const QString& name : batch)
+    if (QFileInfo(name).suffix().compare(QLatin1String("mp3"), Qt::CaseInsensitive) == 0 && QFileInfo(name).isFile())
+      mp3s << name;
+  if (mp3s.isEmpty()) {
+    addingFiles_ = true;
+    import_->AddFiles(batch);
+    addingFiles_ = false;
+    if (!waitingNames_.isEmpty()) StartImport();
+    return;
+  }
+  measuringNames_ = std::move(batch);
+  measurer_ = std::make_unique<qv::Mp3Measurer>();
+  measurer_->Start(mp3s);
+  MeasureTick();
+  measureTimer_->start();
+}
+
+void TVisualCueBurner::MeasureTick() {
+  if (!measurer_) {
+    measureTimer_->stop();
+    return;
+  }
+  if (!measurer_->Finished()) {
+    SectorStatusPanel->setText(
+        QStringLiteral("Measuring MP3 files:  %1 of %2").arg(measurer_->Measured()).arg(measurer_->Count()));
+    return;
+  }
+  measureTimer_->stop();
+  import_->Measured = measurer_->Results();
+  measurer_.reset();
+  const QStringList batch = std::exchange(measuringNames_, {});
+  const QPointer<TVisualCueBurner> self(this);
+  addingFiles_ = true;
+  // Refusals are boxes: the window may go while one is open.
+  import_->AddFiles(batch);
+  if (!self) return;
+  addingFiles_ = false;
+  import_->Measured.clear();
+  LayoutListView->UpdateLayout();
+  if (!waitingNames_.isEmpty()) StartImport();
+}
+
+void TVisualCueBurner::DropImport() {
+  measureTimer_->stop();
+  measurer_.reset();
+  measuringNames_.clear();
+  waitingNames_.clear();
+}
+
+void TVisualCueBurner::CancelImport() {
+  DropImport();
+  LayoutListView->UpdateLayout();
+}
+
+bool TVisualCueBurner::WaitForImport() {
+  const QPointer<TVisualCueBurner> self(this);
+  while (self && Importing()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  return bool(self);
+}
 
 bool TVisualCueBurner::LoadCue(const QString& cueFileName) { return import_->LoadCue(cueFileName); }
 
 bool TVisualCueBurner::Burn() {
+  // The files being measured belong to the layout to be burned.
+  if (!WaitForImport()) return true;
   if (qv::RefuseBurn(LayoutListView->Model(), RecorderList.Count())) return true;
   const qv::LayoutModel& layout = LayoutListView->Model();
   TLayoutBurnRequest request;
@@ -241,6 +322,17 @@ bool TVisualCueBurner::Burn() {
   request.HostForm = window();
   if (ShowDriveSelector) ShowDriveSelector(request);
   return false;
+}
+
+bool TVisualCueBurner::CancelRunningBurn() {
+  qv::TBurnJob* job = DriveSelector ? DriveSelector->Job() : nullptr;
+  if (!job || !job->Running()) return true;
+  if (qv::MessageDlg(QStringLiteral("Are you sure you want to cancel?"), qv::MsgType::Confirmation, qv::mbYesNo) !=
+      qv::MsgResult::Yes)
+    return false;
+  // Whoever destroys the window then tears the job down; nothing of it waits for us.
+  if (job->Running()) job->Cancel();
+  return true;
 }
 
 void TVisualCueBurner::ShowDriveSelectorDialog(const TLayoutBurnRequest& request) {
@@ -324,6 +416,7 @@ void TVisualCueBurner::TrackSectorBrowserClick() {
 }
 
 void TVisualCueBurner::SaveTrackAsClick() {
+  if (!WaitForImport()) return;
   if (!ShowBinChunker) {
     qv::MessageDlg(QStringLiteral("The BIN chunker is not available yet."), qv::MsgType::Information, qv::mbOK);
     return;
@@ -332,6 +425,7 @@ void TVisualCueBurner::SaveTrackAsClick() {
 }
 
 void TVisualCueBurner::ScanTrackClick() {
+  if (!WaitForImport()) return;
   if (!StartTrackChecker) {
     qv::MessageDlg(QStringLiteral("The track checker is not available yet."), qv::MsgType::Information, qv::mbOK);
     return;
@@ -365,6 +459,7 @@ void TVisualCueBurner::DeleteTrackClick() {
 }
 
 void TVisualCueBurner::ClearCDLayoutClick() {
+  CancelImport();
   if (LayoutListView->Model().Count() == 0) return;
   LayoutListView->Clear();
   LayoutListView->UpdateLayout();

@@ -17,6 +17,7 @@ class QAction;
 class QFileDialog;
 class QLabel;
 class QMenu;
+class QTimer;
 class TLayoutListView;
 class TDriveSelectorForm;
 class TStatusForm;
@@ -58,11 +59,23 @@ class TVisualCueBurner : public QFrame {
   void ClearLayout();
   // True when the file was refused or failed.
   bool AddFile(const QString& name);
+  // Every file in order. MP3 files among them are measured off the GUI thread first
+  // (the status bar shows how far), so the tracks may be added after this returns.
   void AddFiles(const QStringList& names);
+  // Files are being measured or added.
+  bool Importing() const;
+  // Drops the import that is being measured.
+  void CancelImport();
+  // Lets the window run until the import has ended; false when the component was
+  // destroyed meanwhile.
+  bool WaitForImport();
   // True on failure.
   bool LoadCue(const QString& cueFileName);
   // True when refused; otherwise returns once the drive selector has closed.
   bool Burn();
+  // Before the window holding the component closes: false when a burn runs and the
+  // user wants it to go on; otherwise a running burn is cancelled and true.
+  bool CancelRunningBurn();
 
   void PopupMenuPopup();
   void StatusBarResize();
@@ -129,6 +142,16 @@ class TVisualCueBurner : public QFrame {
   void PlaceHeader();
   QStringList RunOpenDialog(int filter);
   void ShowDriveSelectorDialog(const TLayoutBurnRequest& request);
+  void StartImport();
+  void MeasureTick();
+  void DropImport();
+
+  std::unique_ptr<qv::Mp3Measurer> measurer_;
+  // The files of the import being measured, and those dropped meanwhile.
+  QStringList measuringNames_;
+  QStringList waitingNames_;
+  bool addingFiles_ = false;
+  QTimer* measureTimer_ = nullptr;
 
   // The job window, when the program has not made one.
   std::unique_ptr<TStatusForm> ownJobWindow_;

@@ -1,5 +1,6 @@
 #include "engine/ui/visualcueform.h"
 
+#include <QCloseEvent>
 #include <QFrame>
 #include <QScreen>
 #include <QShowEvent>
@@ -47,6 +48,14 @@ void TVisualCueForm::showEvent(QShowEvent* event) {
   if (event->spontaneous()) return;
   if (QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
   FormShow();
+}
+
+void TVisualCueForm::closeEvent(QCloseEvent* event) {
+  if (!VisualCueBurner->CancelRunningBurn()) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
 }
 
 void TVisualCueForm::FormShow() {

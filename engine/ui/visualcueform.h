@@ -29,4 +29,6 @@ class TVisualCueForm : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Closing during a burn asks whether to cancel it.
+  void closeEvent(QCloseEvent* event) override;
 };

@@ -63,6 +63,10 @@ MsgResult MessageDlg(const QString& text, MsgType type, MsgButtons buttons) {
   return Dialogs::instance().show({type, captionForType(type), text, buttons});
 }
 
+void NotifyDlg(const QString& text, MsgType type) {
+  Dialogs::instance().notify({type, captionForType(type), text, mbOK});
+}
+
 MsgResult MessageBox(const QString& text, const QString& caption, MsgType type, MsgButtons buttons) {
   return Dialogs::instance().show({type, caption, text, buttons});
 }

@@ -41,6 +41,10 @@ class Dialogs {
   virtual ~Dialogs() = default;
   // Shows the box and returns the button the user chose. Callable from any thread.
   virtual MsgResult show(const DialogRequest& request) = 0;
+  // Shows a box that only informs (OK alone) without waiting for it to be closed, so
+  // a worker thread that reports a failure never waits for the user. Callable from
+  // any thread; by default the same as show.
+  virtual void notify(const DialogRequest& request) { show(request); }
 
   // The installed service; the console service when none is installed.
   static Dialogs& instance();
@@ -62,6 +66,8 @@ QString captionForType(MsgType type);
 
 // A message dialog: the caption comes from its type.
 MsgResult MessageDlg(const QString& text, MsgType type, MsgButtons buttons);
+// A message dialog with an OK button that its caller does not wait for.
+void NotifyDlg(const QString& text, MsgType type);
 // A message box with a caption of its own.
 MsgResult MessageBox(const QString& text, const QString& caption, MsgType type, MsgButtons buttons = mbOK);
 // A plain notice with the application title as caption and an OK button.

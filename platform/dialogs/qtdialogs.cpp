@@ -55,6 +55,24 @@ MsgResult showHere(const DialogRequest& request) {
 
 }  // namespace
 
+void QtDialogs::notify(const DialogRequest& request) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) {
+    ConsoleDialogs().show(request);
+    return;
+  }
+  // A box of its own that closes itself; nothing runs a loop for it, so the GUI
+  // thread may tear down the job that raised it while it is open.
+  QMetaObject::invokeMethod(app, [request] {
+    auto* box = new QMessageBox(iconFor(request.type), request.caption, request.text, QMessageBox::Ok,
+                                QApplication::activeWindow());
+    box->setObjectName(QStringLiteral("MessageDialog"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+  }, Qt::QueuedConnection);
+}
+
 MsgResult QtDialogs::show(const DialogRequest& request) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return ConsoleDialogs().show(request);

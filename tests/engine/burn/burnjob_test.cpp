@@ -50,10 +50,9 @@ class BurnJobTest : public ::testing::Test {
   TBurnJob::StartResult run() {
     if (!job) make();
     const TBurnJob::StartResult result = job->Start();
-    if (result == TBurnJob::StartResult::Started) {
-      EXPECT_TRUE(job->RunUntilFinished(kJobLimitMs)) << "job hangs";
-    }
-    return result;
+    if (result != TBurnJob::StartResult::Started) return result;
+    EXPECT_TRUE(job->RunUntilFinished(kJobLimitMs)) << "job hangs";
+    return job->Outcome();
   }
   QString file(const QString& name, int seed, int64_t size) {
     const QString path = dir + name;
@@ -336,6 +335,19 @@ TEST_F(BurnJobTest, Mp3TracksAreDecodedWhateverTheCaseOfTheirExtension) {
   std::vector<uint8_t> decoded(size_t(sectors) * 2352);
   TGetMP3DecodedData(mp3).Read(decoded.data(), int64_t(decoded.size()));
   EXPECT_EQ(recorder->bytesFrom(0, sectors), decoded);
+}
+
+TEST_F(BurnJobTest, UndecodableMp3FailsTheJobWithTheDecodersReason) {
+  const QString notMp3 = dir + "notes.mp3";
+  ASSERT_TRUE(writeFile(notMp3, QByteArray("This is a shopping list, not MPEG audio.\n").repeated(20000)));
+  tracks.push_back(makeTrack(notMp3, "Audio", 2352, 0, 300 * 2352, 150));
+  ASSERT_EQ(run(), TBurnJob::StartResult::Started);
+  const QStringList lines = log();
+  const int open = int(lines.indexOf("Thread1: A critical error has occurred while trying to open " + notMp3));
+  ASSERT_GE(open, 0) << lines.join("\n").toStdString();
+  EXPECT_TRUE(lines.value(open + 1).startsWith("Thread1: Unable to decode the MP3 file " + notMp3))
+      << lines.value(open + 1).toStdString();
+  EXPECT_EQ(lastLine(), "Recording aborted due to error");
 }
 
 TEST_F(BurnJobTest, RefusalsComeBeforeAnyCommand) {

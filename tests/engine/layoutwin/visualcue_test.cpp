@@ -20,6 +20,7 @@
 #include "engine/record/layoutedit.h"
 #include "engine/record/layoutimport.h"
 #include "engine/scsi/discovery.h"
+#include "engine/sources/getmp3decodeddata.h"
 #include "engine/ui/driveselector.h"
 #include "engine/ui/filedroptarget.h"
 #include "engine/ui/layoutlistview.h"
@@ -281,7 +282,9 @@ class VisualCueTest : public QObject {
     burner.NextMP3Bytes = 5;  // a stale size is not used while the import measures
     burner.LoadTracksItem->trigger();
     QCOMPARE(DecodeSizeFlag, QString());
+    // The cue sheet's tracks follow the MP3 file, whose measuring may still run.
     burner.LoadCueItem->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!burner.Importing(), 10000);
     QCOMPARE(filters, (QList<int>{0, 1}));
     QCOMPARE(flags, (QStringList{"dry", ""}));
     QCOMPARE(burner.LayoutListView->Model().Count(), 2);
@@ -292,6 +295,28 @@ class VisualCueTest : public QObject {
     burner.LoadTracksItem->trigger();
     QCOMPARE(DecodeSizeFlag, QString());
     QCOMPARE(burner.LayoutListView->Model().Count(), 2);
+  }
+
+  void mp3FilesAreMeasuredOffTheWindowThreadInTheOrderDropped() {
+    const QString a = qv::test::makeMp3(dir, "a.mp3", 1.0);
+    const QString b = qv::test::makeMp3(dir, "b.mp3", 1.5);
+    TVisualCueBurner burner;
+    burner.AddFiles({a, pcm1, b});
+    // AddFiles has returned while the files are measured.
+    QVERIFY(burner.Importing());
+    QTRY_VERIFY_WITH_TIMEOUT(!burner.Importing(), 10000);
+    QCOMPARE(column(burner.LayoutListView, qv::LayoutModel::ColSource), (QStringList{"a.mp3", "one.pcm", "b.mp3"}));
+    QCOMPARE(burner.LayoutListView->Model().Track(0)->Bytes, GetMP3DecodedSize(a));
+    QCOMPARE(burner.LayoutListView->Model().Track(2)->Bytes, GetMP3DecodedSize(b));
+    QVERIFY(burner.SectorStatusPanel->text().startsWith("Sectors:"));
+
+    // Clearing the layout drops an import still being measured.
+    burner.AddFiles({b, a});
+    QVERIFY(burner.Importing());
+    burner.ClearCDLayoutItem->trigger();
+    QVERIFY(!burner.Importing());
+    QTest::qWait(200);
+    QCOMPARE(burner.LayoutListView->Model().Count(), 0);
   }
 
   void clearLayoutLeavesTheLabelsUntilTheNextChange() {

@@ -101,6 +101,8 @@ TEST(EngineThread, ThreadThatThrowsAbortsTheJobAndStillEnds) {
   auto done = ended.get_future();
   ASSERT_TRUE(qv::test::waitPumping(done, qv::test::kJobLimit));
   EXPECT_TRUE(status.Aborted.IsSet());
+  // The log says why.
+  EXPECT_EQ(status.Log(), QStringList{"A critical error has occurred: disc image vanished"});
 }
 
 TEST(JobStatus, ClearingResetsTheFiveFlagsAndSectorsDoneOnly) {

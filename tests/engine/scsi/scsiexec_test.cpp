@@ -157,3 +157,28 @@ TEST_F(ScsiExec, SuccessAfterTheLastAllowedRetryShowsNoBox) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cancelled job stops waiting for the drive at the next pause, with the drive's last
+// answer as the failure; without a cancel the same wait goes on, and scopes nest.
+TEST_F(ScsiExec, CancelledJobStopsWaitingForTheDrive) {
+  drive->standing = checkCondition(0x02, 0x04, 0x01);
+  const qv::scsi::CancelScope outer([] { return false; });
+  {
+    const qv::scsi::CancelScope job([this] { return clock.sleeps().size() >= 5; });
+    SRB_ExecSCSICmd r = testUnitReady();
+    TSCSIStatus status;
+    EXPECT_TRUE(ExecSCSICommandWithRetry(r, status));
+    EXPECT_EQ(clock.sleeps().size(), 5u);
+    EXPECT_EQ(drive->sentCount(), 6u);
+    EXPECT_EQ(status.SenseKey, 0x02);
+    EXPECT_EQ(status.ASC, 0x04);
+    EXPECT_TRUE(qv::scsi::cancelRequested());
+  }
+  // Back in the outer scope nothing is cancelled.
+  EXPECT_FALSE(qv::scsi::cancelRequested());
+  EXPECT_TRUE(qv::test::dialogs().shown().empty());
+}
+
+}  // namespace

@@ -245,3 +245,51 @@ TEST(Mp3Source, DecoderFailureMidStreamIsAnError) {
     }
   });
 }
+
+// The measure must always be the number of bytes the decoder delivers, on every kind of
+// file a layout may hold (a frame scan's sample count is not: libmpg123's scan of a cut
+// file counts more than its decode delivers).
+TEST(Mp3Source, MeasureIsWhatTheDecoderDelivers) {
+  withinTime(120, [] {
+    const QString dir = tempDir();
+    auto concat = [&dir](const QString& name, const QList<QByteArray>& parts) {
+      const QString path = dir + "/" + name;
+      QFile out(path);
+      if (!out.open(QIODevice::WriteOnly)) return QString();
+      for (const QByteArray& p : parts) out.write(p);
+      return path;
+    };
+    auto bytesOf = [](const QString& path) {
+      QFile f(path);
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QString cbr = makeMp3(dir, "cbr.mp3", 44100, 2, 2.0, {"-b", "128"});
+    const QString at48 = makeMp3(dir, "at48.mp3", 48000, 2, 1.0, {"-b", "128"});
+    const QByteArray cbrBytes = bytesOf(cbr);
+    const struct {
+      const char* name;
+      QString file;
+    } cases[] = {
+        {"cbr", cbr},
+        {"vbr with Xing", makeMp3(dir, "vbr.mp3", 44100, 2, 2.0, {"-V", "2"})},
+        {"vbr without Xing", makeMp3(dir, "vbrnotag.mp3", 44100, 2, 2.0, {"-V", "2", "-t"})},
+        {"id3v2", makeMp3(dir, "id3.mp3", 44100, 2, 2.0, {"-b", "96", "--id3v2-only", "--tt", "Title"})},
+        {"truncated", concat("cut.mp3", {cbrBytes.left(cbrBytes.size() / 2 + 33)})},
+        {"48 kHz", at48},
+        {"22.05 kHz mono", makeMp3(dir, "mono22.mp3", 22050, 1, 2.0, {"-m", "m", "-b", "32"})},
+        {"MPEG-2.5", makeMp3(dir, "mpeg25.mp3", 8000, 1, 2.0, {"-m", "m", "-b", "16"})},
+        {"44.1 kHz then 48 kHz", concat("mixed.mp3", {cbrBytes, bytesOf(at48)})},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      ASSERT_FALSE(c.file.isEmpty());
+      const int64_t measured = GetMP3DecodedSize(c.file);
+      qv::Mp3Decoder decoder(c.file);
+      std::vector<uint8_t> buffer(64 * 1024);
+      int64_t delivered = 0;
+      for (int64_t got; (got = decoder.read(buffer.data(), int64_t(buffer.size()))) > 0;) delivered += got;
+      EXPECT_GT(delivered, 0);
+      EXPECT_EQ(measured, delivered);
+    }
+  });
+}

@@ -114,6 +114,8 @@ class StatusFormTest : public QObject {
     QCOMPARE(form->bufferprogressbar->value(), 50);
     QCOMPARE(form->Operation->text(), QStringLiteral("[Burning]"));
     QCOMPARE(qv::ApplicationTitle::get(), QStringLiteral("Burn [40%]"));
+    // Shown where the desktop shows the program.
+    QCOMPARE(form->windowTitle(), QStringLiteral("Burn [40%]"));
     QVERIFY(form->CanClose.IsSet());
     QVERIFY(form->CancelBtn->isHidden());
     QVERIFY(!form->OKButton->isHidden());
@@ -126,10 +128,12 @@ class StatusFormTest : public QObject {
     form->SetApplicationTitle(QStringLiteral("Burn [12%]"));
     QVERIFY(!form->close());
     QVERIFY(form->isVisible());
+    QCOMPARE(form->windowTitle(), QStringLiteral("Burn [12%]"));
     form->AllowClose();
     QVERIFY(form->close());
     QVERIFY(!form->isVisible());
     QCOMPARE(qv::ApplicationTitle::get(), QStringLiteral("MP3 Quorvane 2.7 QV Edition"));
+    QCOMPARE(form->windowTitle(), QStringLiteral("Kestrava Digital CD Mastering"));
   }
 
   void okButtonClosesTheFinishedJob() {
