@@ -111,13 +111,14 @@ int64_t TMMAudioFile::Position() {
   std::lock_guard lock(mutex_);
   openLocked();
   const off_t frame = mpg123_tell(d_->mh);
-  return frame < 0 ? 0 : int64_t(frame) * 1000 / d_->rate;
+  // Rounded both ways, so a position set in milliseconds reads back unchanged.
+  return frame < 0 ? 0 : (int64_t(frame) * 1000 + d_->rate / 2) / d_->rate;
 }
 
 void TMMAudioFile::setPosition(int64_t ms) {
   std::lock_guard lock(mutex_);
   openLocked();
-  int64_t frame = std::max<int64_t>(0, ms) * d_->rate / 1000;
+  int64_t frame = (std::max<int64_t>(0, ms) * d_->rate + 500) / 1000;
   if (d_->lengthFrames > 0) frame = std::min(frame, d_->lengthFrames);
   if (mpg123_seek(d_->mh, off_t(frame), SEEK_SET) < 0)
     throw AudioSourceError(QStringLiteral("Cannot seek in %1: %2").arg(fileName_, QString::fromUtf8(mpg123_strerror(d_->mh))));
