@@ -59,7 +59,7 @@ TMLCheckBox::Layout TMLCheckBox::layout() const {
 
   int x = 0, y = 0;
   if (side) {
-    x = FAlignment == baRightButton ? r.right() - kSquare : 0;
+    x = FAlignment == baRightButton ? r.right() - 14 : 0;
     y = vFlag == Qt::AlignBottom ? r.bottom() - kSquare : vFlag == Qt::AlignVCenter ? (r.height() - kSquare) / 2 : 0;
   } else {
     x = FHTextAlignment == taRightJustify ? r.right() - 14 : FHTextAlignment == taCenter ? (r.right() + 1) / 2 - 7 : 0;
