@@ -69,8 +69,9 @@ void TMMWaveOut::Start() {
   source_->open();  // throws for a file that cannot be played, before anything changes
   if (state_ != State::Closed && rate_ != source_->SampleRate()) Close();
   if (state_ == State::Closed) openSink();
-  sink_->stop();
+  // The generation moves first: an end the device reports while it stops is already stale.
   ++generation_;
+  sink_->stop();
   sourceDone_ = false;
   tailLeft_ = 0;
   if (eq_) eq_->reset();
@@ -98,24 +99,24 @@ void TMMWaveOut::Restart() {
 
 void TMMWaveOut::Stop() {
   if (state_ == State::Closed) return;
-  sink_->stop();
   ++generation_;
+  sink_->stop();
   state_ = State::Stopped;
   emit OnStop();
 }
 
 void TMMWaveOut::Close() {
   if (state_ == State::Closed) return;
-  sink_->stop();
   ++generation_;
+  sink_->stop();
   sink_.reset();
   state_ = State::Closed;
 }
 
 void TMMWaveOut::endOfStream(unsigned generation) {
   if (generation != generation_ || state_ == State::Closed || state_ == State::Stopped) return;
-  sink_->stop();
   ++generation_;
+  sink_->stop();
   state_ = State::Stopped;
   emit OnStop();
 }
