@@ -5,6 +5,7 @@
 #include <QSlider>
 #include <QWidget>
 #include <array>
+#include <cmath>
 #include <functional>
 
 class QPushButton;
