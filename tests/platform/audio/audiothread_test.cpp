@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -20,8 +21,11 @@ TEST(AudioThreads, ReadingAndFilteringWhileTheMainThreadEdits) {
   const QString a = test::MakeMp3(dir + "a.mp3", wav, {"-b", "128"});
   const QString b = test::MakeMp3(dir + "b.mp3", wav, {"-b", "64"});
   ASSERT_FALSE(a.isEmpty() || b.isEmpty());
-  TMMAudioFile source;
-  TMMEqualizer eq;
+  // On the heap: the stack here held the fixture makers' locks a moment ago.
+  auto sourcePtr = std::make_unique<TMMAudioFile>();
+  auto eqPtr = std::make_unique<TMMEqualizer>();
+  TMMAudioFile& source = *sourcePtr;
+  TMMEqualizer& eq = *eqPtr;
   eq.setFFTLength(256);
   eq.setFilters(TMMEqualizer::StandardBands());
   eq.Open();
