@@ -9,23 +9,46 @@
 
 #include "platform/audio/mmaudiofile.h"
 #include "platform/audio/mmequalizer.h"
-#include "tests/app/media/media_fixtures.h"
+#include <lame/lame.h>
+
+#include <QFile>
+#include <cmath>
+
 #include "tests/support/test_env.h"
 
 namespace qv {
 namespace {
 
+// A sine tone encoded in this process: a program started from a thread test would leave
+// ThreadSanitizer blind to the main thread's locks (its child shares the address space
+// until it execs).
+QString EncodeTone(const QString& path, int kbps, double seconds) {
+  lame_global_flags* lame = lame_init();
+  lame_set_in_samplerate(lame, 44100);
+  lame_set_num_channels(lame, 2);
+  lame_set_brate(lame, kbps);
+  lame_set_quality(lame, 7);
+  if (lame_init_params(lame) < 0) return {};
+  const int frames = int(44100 * seconds);
+  std::vector<short> left(frames), right(frames);
+  for (int i = 0; i < frames; ++i) left[i] = right[i] = short(12000 * std::sin(2 * M_PI * 440 * i / 44100.0));
+  std::vector<unsigned char> mp3(frames * 5 / 4 + 7200 + 7200);
+  int n = lame_encode_buffer(lame, left.data(), right.data(), frames, mp3.data(), int(mp3.size()));
+  n += lame_encode_flush(lame, mp3.data() + n, int(mp3.size()) - n);
+  lame_close(lame);
+  QFile f(path);
+  if (n <= 0 || !f.open(QIODevice::WriteOnly)) return {};
+  f.write(reinterpret_cast<const char*>(mp3.data()), n);
+  return path;
+}
+
 TEST(AudioThreads, ReadingAndFilteringWhileTheMainThreadEdits) {
   const QString dir = test::tempDir();
-  const QString wav = test::MakeWav(dir + "t.wav", 44100, 2, 3.0);
-  const QString a = test::MakeMp3(dir + "a.mp3", wav, {"-b", "128"});
-  const QString b = test::MakeMp3(dir + "b.mp3", wav, {"-b", "64"});
+  const QString a = EncodeTone(dir + "a.mp3", 128, 3.0);
+  const QString b = EncodeTone(dir + "b.mp3", 64, 3.0);
   ASSERT_FALSE(a.isEmpty() || b.isEmpty());
-  // On the heap: the stack here held the fixture makers' locks a moment ago.
-  auto sourcePtr = std::make_unique<TMMAudioFile>();
-  auto eqPtr = std::make_unique<TMMEqualizer>();
-  TMMAudioFile& source = *sourcePtr;
-  TMMEqualizer& eq = *eqPtr;
+  TMMAudioFile source;
+  TMMEqualizer eq;
   eq.setFFTLength(256);
   eq.setFilters(TMMEqualizer::StandardBands());
   eq.Open();
