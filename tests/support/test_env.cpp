@@ -37,6 +37,8 @@ void setUpTestEnvironment() {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Tests own the recorder folders they use; a developer's own setting must not leak in.
   qunsetenv("QUORVANE_VIRTUAL_RECORDER");
+  // No test plays through a sound device: the player's output stays on the silent sink.
+  qputenv("QUORVANE_AUDIO_OUTPUT", "silent");
   Dialogs::install(&scripted);
 }
 

@@ -1,0 +1,40 @@
+#include "platform/audio/levelanalyzer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qv {
+
+void LevelAnalyzer::clear() {
+  level_ = peak_ = 0;
+  peakAge_ = 0;
+}
+
+void LevelAnalyzer::feed(const float* stereo, int frames, int rate) {
+  float peak = 0;
+  for (int i = 0; i < frames; ++i) {
+    const float l = std::fabs(stereo[2 * i]), r = std::fabs(stereo[2 * i + 1]);
+    switch (Channel) {
+      case MeterChannel::Left: peak = std::max(peak, l); break;
+      case MeterChannel::Right: peak = std::max(peak, r); break;
+      case MeterChannel::Both: peak = std::max({peak, l, r}); break;
+    }
+  }
+  double value = peak * std::pow(10.0, Sensitivity / 20.0);
+  if (LogAmp) value = value <= 0.001 ? 0 : (20 * std::log10(value) + 60) / 60;  // -60 dB .. 0 dB
+  value = std::clamp(value, 0.0, 1.0);
+  switch (Decay) {
+    case DecayMode::None: level_ = value; break;
+    case DecayMode::StepUp:
+    case DecayMode::Exponential: level_ = std::max(value, level_ * (1 - DecayAmount / 100.0)); break;
+    case DecayMode::Uniform: level_ = std::max(value, level_ - DecayAmount / 100.0); break;
+  }
+  if (level_ >= peak_ || ++peakAge_ > PeakDelay) {
+    peak_ = level_;
+    peakAge_ = 0;
+  }
+  ++readings_;
+  if (onChanged) onChanged();
+}
+
+}  // namespace qv
