@@ -228,6 +228,7 @@ bool ReadTrackInformation(uint8_t adapter, uint8_t target, uint32_t track, TTrac
   info.Packet = bit(reply[6], 5);
   info.FP = bit(reply[6], 4);
   info.DataMode = reply[6] & 0x0F;
+  info.NWAValid = bit(reply[7], 0);
   info.TrackStart = getBE32(reply + 8);
   info.NextWritableAddress = getBE32(reply + 12);
   info.FreeBlocks = getBE32(reply + 16);

@@ -37,6 +37,7 @@ struct TTrackInformation {
   bool Packet = false;
   bool FP = false;
   uint8_t DataMode = 0;
+  bool NWAValid = false;  // the next writable address may be written to
   uint32_t TrackStart = 0;
   uint32_t NextWritableAddress = 0;
   uint32_t FreeBlocks = 0;
