@@ -109,5 +109,133 @@ TEST_F(IsoImageTest, FixtureTreeReadsBackEqualInEveryJudge) {
   EXPECT_TRUE(text.contains("PaddingBytes: 2047\n"));
 }
 
+// The descriptor sectors and path tables byte for byte where readers are lenient.
+TEST_F(IsoImageTest, DescriptorsAndPathTablesFollowTheFormat) {
+  QDir().mkpath(root + "/in/odd");
+  QDir().mkpath(root + "/in/even");
+  writePatternFile(root + "/in/readme.txt", 1, 1);
+  TFileSystemTree tree;
+  tree.AddFiles({root + "/in/odd", root + "/in/even", root + "/in/readme.txt"}, nullptr);
+  const QString image = root + "/d.iso";
+  ASSERT_TRUE(build(tree, image));
+  QFile f(image);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray all = f.readAll();
+  ASSERT_EQ(all.size(), 300 * 2048);  // padded to the shortest track
+  const auto* b = reinterpret_cast<const uint8_t*>(all.constData());
+  const uint8_t* pvd = b + 16 * 2048;
+  const auto le32 = [](const uint8_t* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24); };
+  const auto be32 = [](const uint8_t* p) { return uint32_t(p[3] | p[2] << 8 | p[1] << 16 | uint32_t(p[0]) << 24); };
+  EXPECT_EQ(pvd[0], 1);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(pvd + 1), 5), "CD001");
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(pvd + 8), 64), QByteArray(64, ' '));
+  EXPECT_EQ(le32(pvd + 80), 300u);
+  EXPECT_EQ(be32(pvd + 84), 300u);
+  EXPECT_EQ(le32(pvd + 132), 10u + 12u + 12u);  // the root, "EVEN", and "ODD" with its pad byte
+  EXPECT_EQ(le32(pvd + 140), 18u);
+  EXPECT_EQ(be32(pvd + 148), 19u);
+  EXPECT_EQ(le32(pvd + 158), 20u);  // the root directory follows both tables
+  EXPECT_EQ(le32(pvd + 166), 2048u);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(pvd + 190), 512), QByteArray(512, ' '));
+  // Expiration and effective dates are "not specified": sixteen zero digits, offset 0.
+  for (int at : {847, 864}) {
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(pvd + at), 16), QByteArray(16, '0'));
+    EXPECT_EQ(pvd[at + 16], 0);
+  }
+  // Creation and modification are now, in UTC.
+  const QString year = QString::number(QDateTime::currentDateTimeUtc().date().year());
+  for (int at : {813, 830}) {
+    EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(pvd + at), 4) == year.toLatin1());
+    EXPECT_EQ(pvd[at + 16], 0);
+  }
+  EXPECT_EQ(pvd[881], 1);
+  const uint8_t* end = b + 17 * 2048;
+  EXPECT_EQ(end[0], 255);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(end + 1), 6), QByteArray("CD001\x01"));
+  // Path tables: "EVEN" (even) has no pad byte, "ODD" one; the M table is big-endian.
+  const uint8_t* l = b + 18 * 2048;
+  const uint8_t* m = b + 19 * 2048;
+  EXPECT_EQ(l[10], 4);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(l + 18), 4), "EVEN");
+  EXPECT_EQ(l[22], 3);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(l + 30), 4), QByteArray("ODD\0", 4));
+  EXPECT_EQ(le32(l + 12), be32(m + 12));
+  EXPECT_EQ(l[16], 1);  // parent: the root
+  EXPECT_EQ(m[17], 1);
+  // The root directory: ".", "..", then EVEN, ODD, README.TXT in identifier order; the
+  // file's recording date is its modification time in UTC.
+  const uint8_t* dir = b + 20 * 2048;
+  EXPECT_EQ(dir[0], 34);
+  EXPECT_EQ(dir[34 + 33], 1);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(dir + 68 + 33), 4), "EVEN");
+  EXPECT_EQ(dir[68 + 25], 2);
+  const int readme = 68 + 38 + 36;
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(dir + readme + 33), 10), "README.TXT");
+  const QDateTime modified = QFileInfo(root + "/in/readme.txt").lastModified().toUTC();
+  EXPECT_EQ(dir[readme + 18], modified.date().year() - 1900);
+  EXPECT_EQ(dir[readme + 21], modified.time().hour());
+  EXPECT_EQ(dir[readme + 24], 0);
+  EXPECT_EQ(dir[readme + 25], 0);  // no protection flag without an extended attribute record
+}
+
+// Status that cancels the job at a given log line, as a user pressing Cancel would.
+class CancellingStatus : public RecordingJobStatus {
+ public:
+  QString cancelAt;
+
+ protected:
+  void ShowLogLine(const QString& line) override {
+    RecordingJobStatus::ShowLogLine(line);
+    if (!cancelAt.isEmpty() && line.startsWith(cancelAt)) Cancelled.Set();
+  }
+};
+
+struct FailedImageCase {
+  const char* name;
+  bool cancel;
+  const char* finalLine;
+  const char* reason;
+};
+void PrintTo(const FailedImageCase& c, std::ostream* os) { *os << c.name; }
+
+class FailedImageTest : public IsoImageTest, public testing::WithParamInterface<FailedImageCase> {};
+
+// A build that does not complete never reports success and leaves the file that was
+// there before, and no temporary file beside it.
+TEST_P(FailedImageTest, LeavesTheEarlierFileAsItWas) {
+  const FailedImageCase c = GetParam();
+  writePatternFile(root + "/in/a.bin", 100000, 1);
+  writePatternFile(root + "/in/b.bin", 5000, 2);
+  TFileSystemTree tree;
+  tree.AddFiles({root + "/in"}, nullptr);
+  if (!c.cancel) writePatternFile(root + "/in/b.bin", 5001, 2);  // changed after it was added
+  const QString image = root + "/out/image.iso";
+  writePatternFile(image, 777, 3);
+
+  CancellingStatus cancelling;
+  cancelling.cancelAt = c.cancel ? "FTotalSizeinSectors" : "";
+  TDataDiscJob job(cancelling);
+  job.Nodes = tree.Snapshot();
+  job.Sizes = tree.Sizes();
+  job.ISOFileName = image;
+  job.Options.ISOFileOnly = true;
+  ASSERT_EQ(job.Start(), TDataDiscJob::StartResult::Started);
+  ASSERT_TRUE(job.RunWhileBusy(60000));
+  const QStringList log = cancelling.Log();
+  EXPECT_EQ(log.last(), c.finalLine) << log.join("\n").toStdString();
+  EXPECT_FALSE(log.join("\n").contains("written successfully")) << log.join("\n").toStdString();
+  if (*c.reason) {
+    EXPECT_TRUE(log.join("\n").contains(c.reason)) << log.join("\n").toStdString();
+  }
+  EXPECT_EQ(QFileInfo(image).size(), 777);
+  EXPECT_EQ(QDir(root + "/out").entryList(QDir::Files | QDir::Hidden), QStringList{"image.iso"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, FailedImageTest,
+    testing::Values(FailedImageCase{"Cancelled", true, "Recording cancelled", ""},
+                    FailedImageCase{"FileChangedSize", false, "Recording aborted due to error", "has changed size"}),
+    [](const testing::TestParamInfo<FailedImageCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace qv::test
