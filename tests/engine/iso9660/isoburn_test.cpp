@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "engine/iso9660/datadiscjob.h"
@@ -186,6 +187,28 @@ TEST_F(IsoBurnTest, SecondBurnMakesASecondSessionReadAtItsStart) {
   const QString error = extractWithXorriso(disc, root + "/extracted", start2);
   ASSERT_TRUE(error.isEmpty()) << error.toStdString();
   EXPECT_TRUE(diffTrees(root + "/expected", root + "/extracted").isEmpty());
+}
+
+TEST_F(IsoBurnTest, ImageFileOnlyTouchesNoDrive) {
+  writePatternFile(root + "/in/a.bin", 4097, 1);
+  TFileSystemTree tree;
+  tree.AddFiles({root + "/in"}, nullptr);
+  recorder->removeDisc();  // no disc is needed either
+  const int before = recorder->journalLines().size();
+  RecordingJobStatus image;
+  TDataDiscJob job(image);
+  job.HaveDrive = true;
+  job.Drive = drive;
+  job.Nodes = tree.Snapshot();
+  job.Sizes = tree.Sizes();
+  job.ISOFileName = root + "/only.iso";
+  job.Options.ISOFileOnly = true;
+  ASSERT_EQ(job.Start(), TDataDiscJob::StartResult::Started);
+  ASSERT_TRUE(job.RunWhileBusy(60000));
+  EXPECT_EQ(image.Log().last(), "Recording complete");
+  EXPECT_EQ(recorder->journalLines().size(), before);
+  EXPECT_EQ(job.Builder()->Layout().Start, 0);
+  EXPECT_EQ(QFileInfo(root + "/only.iso").size(), 300 * 2048);
 }
 
 struct RefusedDiscCase {
