@@ -1,9 +1,7 @@
 #include "engine/iso9660/datadiscjob.h"
 
-#include <QEventLoop>
-#include <QTimer>
-
 #include "engine/record/burnjob.h"
+#include "engine/record/jobcontrol.h"
 #include "platform/dialogs/dialogs.h"
 
 namespace qv {
@@ -12,8 +10,6 @@ namespace {
 
 constexpr uint32_t kRingCapacity = 128;
 constexpr uint32_t kPacketSize = 32768;
-// Below this the recorder's own buffer cannot bridge a busy moment of the machine.
-constexpr int kSmallCacheKB = 512;
 
 }  // namespace
 
@@ -25,9 +21,7 @@ TDataDiscJob::~TDataDiscJob() {
   // releases builder and writer, and the builder stops waiting for a writer whose end
   // handler would only run on this (main) thread after we are gone.
   if (builder_) {
-    Status.Cancelled.Set();
-    if (ring_) ring_->Close();
-    Status.WriterFinished.Set();
+    ReleaseJobThreads(Status, ring_.get());
     builder_.reset();
   }
   preparation_.reset();
@@ -53,14 +47,7 @@ TDataDiscJob::StartResult TDataDiscJob::Start() {
   }
   writeSpeed_ = *speed;
   if (!commands_) commands_ = std::make_shared<DriveBurnCommands>(Drive);
-  if (Drive.BufferSize != 0 && Drive.BufferSize < kSmallCacheKB) {
-    MessageDlg(QStringLiteral("Korrindel has detected that your CDR has a critically small amount of hardware write "
-                              "cache (") +
-                   QString::number(Drive.BufferSize) +
-                   QStringLiteral("k).  It is absolutely imperative that you close all other unnecessary applications "
-                                  "at this time.  Press OK to proceed with the burn."),
-               MsgType::Warning, mbOK);
-  }
+  WarnOfSmallCache(Drive);
   preparing_ = true;
   ready_ = false;
   auto commands = commands_;
@@ -115,16 +102,7 @@ void TDataDiscJob::StartBuilder() {
   if (!image) {
     // Speed and OPC go to the drive from the builder's thread, in the job's log order.
     builder_->BeforeBuild = [&status = Status, commands = commands_, speed = writeSpeed_] {
-      TSCSIStatus scsi;
-      if (commands->SetCDSpeed(uint16_t(kFastestSpeed), uint16_t(speed), scsi)) {
-        status.AddLogLine(QStringLiteral("Unable to set recording speed - Continuing at current setting"));
-        status.AddLogLine(ASPIErrorText(scsi));
-      }
-      scsi = TSCSIStatus{};
-      if (commands->SendOPCInformation(scsi)) {
-        status.AddLogLine(QStringLiteral("Unable to send OPC information - Continuing at current setting"));
-        status.AddLogLine(ASPIErrorText(scsi));
-      }
+      SetSpeedAndOPC(status, *commands, speed);
       status.AddLogLine(QStringLiteral("Beginning Multi-session TAO Burn"));
     };
   }
@@ -136,11 +114,7 @@ void TDataDiscJob::StartBuilder() {
 
 void TDataDiscJob::BurnTerminate() {
   if (!running_) return;
-  const bool failed = Status.Aborted.IsSet() || Status.WriteError.IsSet();
-  const bool cancelled = Status.Cancelled.IsSet();
-  if (failed) Status.AddLogLine(QStringLiteral("Recording aborted due to error"));
-  if (cancelled) Status.AddLogLine(QStringLiteral("Recording cancelled"));
-  if (!failed && !cancelled) Status.AddLogLine(QStringLiteral("Recording complete"));
+  LogJobEnd(Status);
   // An image file touched no drive; the tray is left alone.
   if (Options.EjectCD && !Options.ISOFileOnly) commands_->StartStopUnit(QStringLiteral("Eject"));
   Status.AllowClose();
@@ -159,21 +133,7 @@ void TDataDiscJob::Quit() {
 }
 
 bool TDataDiscJob::RunWhileBusy(int timeoutMs) {
-  if (!Busy()) return true;
-  QEventLoop loop;
-  quitLoop_ = [&loop] { loop.quit(); };
-  QTimer timer;
-  if (timeoutMs >= 0) {
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(timeoutMs);
-  }
-  while (Busy()) {
-    loop.exec();
-    if (timeoutMs >= 0 && !timer.isActive()) break;
-  }
-  quitLoop_ = nullptr;
-  return !Busy();
+  return RunEventLoopWhile([this] { return Busy(); }, quitLoop_, timeoutMs);
 }
 
 }  // namespace qv

@@ -1,10 +1,9 @@
 #include "engine/record/burnjob.h"
 
-#include <QEventLoop>
 #include <QRegularExpression>
-#include <QTimer>
 
 #include "engine/record/cuesheet.h"
+#include "engine/record/jobcontrol.h"
 #include "engine/record/saocachethread.h"
 #include "platform/dialogs/dialogs.h"
 
@@ -69,9 +68,7 @@ TBurnJob::~TBurnJob() {
   // releases both threads, and the producer stops waiting for a writer whose end
   // handler would only run on this (main) thread after we are gone.
   if (producer_) {
-    Status.Cancelled.Set();
-    if (ring_) ring_->Close();
-    Status.WriterFinished.Set();
+    ReleaseJobThreads(Status, ring_.get());
     producer_.reset();
   }
   if (PacketList == ring_.get()) PacketList = nullptr;
@@ -240,11 +237,7 @@ void TBurnJob::TAOTrackTerminate() {
 
 void TBurnJob::BurnTerminate() {
   if (!running_) return;
-  const bool failed = Status.Aborted.IsSet() || Status.WriteError.IsSet();
-  const bool cancelled = Status.Cancelled.IsSet();
-  if (failed) Status.AddLogLine(QStringLiteral("Recording aborted due to error"));
-  if (cancelled) Status.AddLogLine(QStringLiteral("Recording cancelled"));
-  if (!failed && !cancelled) Status.AddLogLine(QStringLiteral("Recording complete"));
+  LogJobEnd(Status);
   if (Options.EjectCD) commands_->StartStopUnit(QStringLiteral("Eject"));
   Status.AllowClose();
   // The producer has ended, and its writer before it: only the joins are left.
@@ -257,18 +250,7 @@ void TBurnJob::BurnTerminate() {
 }
 
 bool TBurnJob::RunUntilFinished(int timeoutMs) {
-  if (!running_) return true;
-  QEventLoop loop;
-  quitLoop_ = [&loop] { loop.quit(); };
-  QTimer timer;
-  if (timeoutMs >= 0) {
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(timeoutMs);
-  }
-  if (running_) loop.exec();
-  quitLoop_ = nullptr;
-  return !running_;
+  return RunEventLoopWhile([this] { return running_; }, quitLoop_, timeoutMs);
 }
 
 }  // namespace qv

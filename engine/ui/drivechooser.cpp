@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "engine/scsi/discovery.h"
+#include "engine/ui/recorderchoice.h"
 #include "platform/dialogs/dialogs.h"
 
 namespace {
@@ -96,10 +97,7 @@ void TDriveChooserForm::RecordersComboBoxChange() {
   const int index = RecordersComboBox->currentIndex();
   if (index < 0 || index >= RecorderList.Count()) return;
   const TDriveData& recorder = *RecorderList.Objects(index);
-  SpeedComboBox->clear();
-  if (recorder.WriteSpeeds)
-    for (const TSpeedEntry& entry : *recorder.WriteSpeeds) SpeedComboBox->addItem(entry.Text, entry.KBps);
-  SpeedComboBox->setCurrentIndex(SpeedComboBox->count() > 0 ? 0 : -1);
+  FillWriteSpeeds(SpeedComboBox, recorder);
   Drive = recorder;
   HaveDrive = true;
 }
@@ -112,15 +110,7 @@ void TDriveChooserForm::reject() {
   QDialog::reject();
 }
 
-void TDriveChooserForm::EjectCDCheckBoxClick() {
-  if (EjectCDCheckBox->isChecked()) return;
-  const qv::MsgResult answer = qv::MessageDlg(
-      QStringLiteral("A recording operation requires that the drive's cache memory be emptied.  If you disable this "
-                     "feature, you may need to manually eject and re-insert your CD to zero cache memory in between "
-                     "burning operations.  Are you sure you want to do this?"),
-      qv::MsgType::Warning, qv::mbYesNo);
-  if (answer != qv::MsgResult::Yes) EjectCDCheckBox->setChecked(true);
-}
+void TDriveChooserForm::EjectCDCheckBoxClick() { ConfirmEjectOff(EjectCDCheckBox); }
 
 void TDriveChooserForm::setBusy(bool busy) {
   OKButton->setEnabled(!busy);

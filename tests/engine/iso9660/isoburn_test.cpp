@@ -59,9 +59,7 @@ class IsoBurnTest : public testing::Test {
     TDataDiscJob job(*status, commands);
     job.HaveDrive = true;
     job.Drive = drive;
-    job.Nodes = tree.Snapshot();
-    job.Sizes = tree.Sizes();
-    job.ISOFileName = root + "/unused.iso";
+    fillJob(job, tree, root + "/unused.iso", false);
     job.Options.TestBurn = test;
     EXPECT_EQ(job.Start(), TDataDiscJob::StartResult::Preparing);
     EXPECT_TRUE(job.RunWhileBusy(120000));
@@ -199,10 +197,7 @@ TEST_F(IsoBurnTest, ImageFileOnlyTouchesNoDrive) {
   TDataDiscJob job(image);
   job.HaveDrive = true;
   job.Drive = drive;
-  job.Nodes = tree.Snapshot();
-  job.Sizes = tree.Sizes();
-  job.ISOFileName = root + "/only.iso";
-  job.Options.ISOFileOnly = true;
+  fillJob(job, tree, root + "/only.iso", true);
   ASSERT_EQ(job.Start(), TDataDiscJob::StartResult::Started);
   ASSERT_TRUE(job.RunWhileBusy(60000));
   EXPECT_EQ(image.Log().last(), "Recording complete");

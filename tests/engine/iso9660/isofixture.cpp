@@ -12,6 +12,13 @@
 
 namespace qv::test {
 
+void fillJob(TDataDiscJob& job, const TFileSystemTree& tree, const QString& isoFileName, bool imageOnly) {
+  job.Nodes = tree.Snapshot();
+  job.Sizes = tree.Sizes();
+  job.ISOFileName = isoFileName;
+  job.Options.ISOFileOnly = imageOnly;
+}
+
 bool writePatternFile(const QString& path, qint64 bytes, int seed) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QFile f(path);

@@ -6,7 +6,14 @@
 #include <QString>
 #include <QStringList>
 
+#include "engine/iso9660/datadiscjob.h"
+#include "engine/iso9660/filesystemtree.h"
+
 namespace qv::test {
+
+// Hands the tree to the job as the drive chooser does; with `image` set, the job
+// writes only that image file.
+void fillJob(TDataDiscJob& job, const TFileSystemTree& tree, const QString& isoFileName, bool imageOnly);
 
 // Writes `bytes` bytes of a pattern that differs per file (seeded by `seed`).
 bool writePatternFile(const QString& path, qint64 bytes, int seed);

@@ -24,11 +24,7 @@ class IsoImageTest : public testing::Test {
   // Builds `tree` into `image` as the drive chooser does with "Output to ISO file only".
   bool build(TFileSystemTree& tree, const QString& image) {
     TDataDiscJob job(status);
-    job.Nodes = tree.Snapshot();
-    job.Sizes = tree.Sizes();
-    job.ISOFileName = image;
-    job.Options.ISOFileOnly = true;
-    job.Options.EjectCD = true;
+    fillJob(job, tree, image, true);
     bool finished = false;
     job.Finished = [&] { finished = true; };
     if (job.Start() != TDataDiscJob::StartResult::Started) return false;
@@ -215,10 +211,7 @@ TEST_P(FailedImageTest, LeavesTheEarlierFileAsItWas) {
   CancellingStatus cancelling;
   cancelling.cancelAt = c.cancel ? "FTotalSizeinSectors" : "";
   TDataDiscJob job(cancelling);
-  job.Nodes = tree.Snapshot();
-  job.Sizes = tree.Sizes();
-  job.ISOFileName = image;
-  job.Options.ISOFileOnly = true;
+  fillJob(job, tree, image, true);
   ASSERT_EQ(job.Start(), TDataDiscJob::StartResult::Started);
   ASSERT_TRUE(job.RunWhileBusy(60000));
   const QStringList log = cancelling.Log();
