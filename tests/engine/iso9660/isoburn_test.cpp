@@ -54,8 +54,10 @@ class IsoBurnTest : public testing::Test {
   }
 
   // Burns `tree` as the drive chooser does; returns the track's first LBA and sectors.
-  std::pair<int32_t, int32_t> burn(TFileSystemTree& tree, bool test, std::shared_ptr<BurnCommands> commands = nullptr) {
-    status = std::make_unique<RecordingJobStatus>();
+  std::pair<int32_t, int32_t> burn(TFileSystemTree& tree, bool test, std::shared_ptr<BurnCommands> commands = nullptr,
+                                   const QString& cancelAt = QString()) {
+    status = std::make_unique<CancellingStatus>();
+    status->cancelAt = cancelAt;
     TDataDiscJob job(*status, commands);
     job.HaveDrive = true;
     job.Drive = drive;
@@ -106,7 +108,7 @@ class IsoBurnTest : public testing::Test {
   QString root;
   std::shared_ptr<aspi::VirtualRecorder> recorder;
   TDriveData drive;
-  std::unique_ptr<RecordingJobStatus> status;
+  std::unique_ptr<CancellingStatus> status;
   QStringList log;
 };
 
@@ -185,6 +187,34 @@ TEST_F(IsoBurnTest, SecondBurnMakesASecondSessionReadAtItsStart) {
   const QString error = extractWithXorriso(disc, root + "/extracted", start2);
   ASSERT_TRUE(error.isEmpty()) << error.toStdString();
   EXPECT_TRUE(diffTrees(root + "/expected", root + "/extracted").isEmpty());
+}
+
+TEST_F(IsoBurnTest, WriteErrorEndsTheJobWithoutClosingTheSession) {
+  writePatternFile(root + "/in/a.bin", 400000, 1);
+  TFileSystemTree tree;
+  tree.AddFiles({root + "/in"}, nullptr);
+  recorder->injectWriteError(100);
+  burn(tree, false);
+  EXPECT_EQ(log.last(), "Recording aborted due to error") << log.join("\n").toStdString();
+  // The file area's packets start at LBA 22 (after one sector each of path table and two
+  // of directories): the failing sector lies in the packet from 86 on.
+  EXPECT_TRUE(log.contains("Thread2: Write Error @ Sector 86")) << log.join("\n").toStdString();
+  EXPECT_FALSE(log.join("\n").contains("written successfully"));
+  EXPECT_FALSE(log.contains("Thread2: Closing Session"));
+  EXPECT_TRUE(log.contains("FSB TAO Track Writer has terminated"));
+  EXPECT_EQ(commands(0x5B), 0);
+}
+
+TEST_F(IsoBurnTest, CancelStopsTheWriterAndClosesNoSession) {
+  writePatternFile(root + "/in/a.bin", 400000, 1);
+  TFileSystemTree tree;
+  tree.AddFiles({root + "/in"}, nullptr);
+  burn(tree, false, nullptr, "Creating write tread");
+  EXPECT_EQ(log.last(), "Recording cancelled") << log.join("\n").toStdString();
+  EXPECT_FALSE(log.join("\n").contains("written successfully"));
+  EXPECT_FALSE(log.contains("Thread2: Closing Session"));
+  EXPECT_EQ(commands(0x5B), 0);
+  EXPECT_NE(discInformation().DiscStatus, 2);
 }
 
 TEST_F(IsoBurnTest, ImageFileOnlyTouchesNoDrive) {

@@ -11,6 +11,19 @@
 
 namespace qv::test {
 
+// A job status that cancels the job at the first log line starting with `cancelAt`, as
+// a user pressing Cancel would.
+class CancellingStatus : public RecordingJobStatus {
+ public:
+  QString cancelAt;
+
+ protected:
+  void ShowLogLine(const QString& line) override {
+    RecordingJobStatus::ShowLogLine(line);
+    if (!cancelAt.isEmpty() && line.startsWith(cancelAt)) Cancelled.Set();
+  }
+};
+
 // Hands the tree to the job as the drive chooser does; with `image` set, the job
 // writes only that image file.
 void fillJob(TDataDiscJob& job, const TFileSystemTree& tree, const QString& isoFileName, bool imageOnly);

@@ -174,18 +174,6 @@ TEST_F(IsoImageTest, DescriptorsAndPathTablesFollowTheFormat) {
   EXPECT_EQ(dir[readme + 25], 0);  // no protection flag without an extended attribute record
 }
 
-// Status that cancels the job at a given log line, as a user pressing Cancel would.
-class CancellingStatus : public RecordingJobStatus {
- public:
-  QString cancelAt;
-
- protected:
-  void ShowLogLine(const QString& line) override {
-    RecordingJobStatus::ShowLogLine(line);
-    if (!cancelAt.isEmpty() && line.startsWith(cancelAt)) Cancelled.Set();
-  }
-};
-
 struct FailedImageCase {
   const char* name;
   bool cancel;
