@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "engine/record/cuesheet.h"
+#include "engine/record/drivepreparation.h"
 #include "engine/record/jobcontrol.h"
 #include "engine/record/saocachethread.h"
 #include "platform/dialogs/dialogs.h"
@@ -123,16 +124,7 @@ bool TBurnJob::Validate() {
   }
 }
 
-bool TBurnJob::PrepareDisc() {
-  if (!commands_->TestUnitReady()) return true;
-  commands_->StartStopUnit(QStringLiteral("Load"));
-  if (!commands_->TestUnitReady()) return true;
-  MessageDlg(QStringLiteral("Test Unit Ready failed - Please make sure CD is in drive"), MsgType::Error, mbOK);
-  commands_->StartStopUnit(QStringLiteral("Stop"));
-  commands_->AllowMediumRemoval();
-  commands_->StartStopUnit(QStringLiteral("Eject"));
-  return false;
-}
+bool TBurnJob::PrepareDisc() { return MakeDiscReady(*commands_); }
 
 TBurnJob::StartResult TBurnJob::Start() {
   if (running_) return StartResult::Refused;
