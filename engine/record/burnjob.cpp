@@ -16,8 +16,6 @@ constexpr uint32_t kRingCapacity = 128;
 // Whole 2352-byte sectors fit 65535 bytes 27 times; 65536 would hold no more.
 constexpr uint32_t kSessionPacketSize = 65535;
 constexpr uint32_t kTrackPacketSize = 32768;
-// Below this the recorder's own buffer cannot bridge a busy moment of the machine.
-constexpr int kSmallCacheKB = 512;
 
 }  // namespace
 
@@ -132,14 +130,7 @@ TBurnJob::StartResult TBurnJob::Start() {
   if (!commands_) commands_ = std::make_shared<DriveBurnCommands>(Drive);
   if (!Validate()) return StartResult::Refused;
 
-  if (Drive.BufferSize != 0 && Drive.BufferSize < kSmallCacheKB) {
-    MessageDlg(QStringLiteral("Korrindel has detected that your CDR has a critically small amount of hardware write "
-                              "cache (") +
-                   QString::number(Drive.BufferSize) +
-                   QStringLiteral("k).  It is absolutely imperative that you close all other unnecessary applications "
-                                  "at this time.  Press OK to proceed with the burn."),
-               MsgType::Warning, mbOK);
-  }
+  WarnOfSmallCache(Drive);
   if (!PrepareDisc()) return StartResult::NoDisc;
 
   running_ = true;
@@ -150,16 +141,7 @@ TBurnJob::StartResult TBurnJob::Start() {
   Status.AddLogLine(QStringLiteral("Recording Device is ") + Drive.Vendor + QStringLiteral(" ") + Drive.Product);
   Status.AddLogLine(QString());
 
-  TSCSIStatus scsi;
-  if (commands_->SetCDSpeed(uint16_t(kFastestSpeed), uint16_t(writeSpeed_), scsi)) {
-    Status.AddLogLine(QStringLiteral("Unable to set recording speed - Continuing at current setting"));
-    Status.AddLogLine(ASPIErrorText(scsi));
-  }
-  scsi = TSCSIStatus{};
-  if (commands_->SendOPCInformation(scsi)) {
-    Status.AddLogLine(QStringLiteral("Unable to send OPC information - Continuing at current setting"));
-    Status.AddLogLine(ASPIErrorText(scsi));
-  }
+  SetSpeedAndOPC(Status, *commands_, writeSpeed_);
 
   ring_ = std::make_unique<TPacketList>();
   ring_->Capacity = kRingCapacity;
