@@ -6,6 +6,7 @@
 
 #include "engine/record/cuesheet.h"
 #include "engine/record/daocachethread.h"
+#include "engine/record/jobcontrol.h"
 #include "engine/record/mainthreadqueue.h"
 #include "engine/record/saocachethread.h"
 #include "engine/record/taocachethread.h"
@@ -20,8 +21,6 @@ constexpr uint32_t kRingCapacity = 128;
 // Whole 2352-byte sectors fit 65535 bytes 27 times; 65536 would hold no more.
 constexpr uint32_t kSessionPacketSize = 65535;
 constexpr uint32_t kTrackPacketSize = 32768;
-// Below this the recorder's own buffer cannot bridge a busy moment of the machine.
-constexpr int kSmallCacheKB = 512;
 
 }  // namespace
 
@@ -204,14 +203,7 @@ TBurnJob::StartResult TBurnJob::Start() {
   if (!commands_) commands_ = std::make_shared<DriveBurnCommands>(Drive);
   if (!Validate()) return StartResult::Refused;
 
-  if (Drive.BufferSize != 0 && Drive.BufferSize < kSmallCacheKB) {
-    MessageDlg(QStringLiteral("Korrindel has detected that your CDR has a critically small amount of hardware write "
-                              "cache (") +
-                   QString::number(Drive.BufferSize) +
-                   QStringLiteral("k).  It is absolutely imperative that you close all other unnecessary applications "
-                                  "at this time.  Press OK to proceed with the burn."),
-               MsgType::Warning, mbOK);
-  }
+  WarnOfSmallCache(Drive);
   const QString held = commands_->Claim();
   if (!held.isEmpty()) {
     MessageDlg(held, MsgType::Error, mbOK);
@@ -375,11 +367,7 @@ void TBurnJob::TAOTrackTerminate() {
 
 void TBurnJob::BurnTerminate() {
   if (!running_ || phase_ == Phase::Ejecting) return;
-  const bool failed = Status.Aborted.IsSet() || Status.WriteError.IsSet();
-  const bool cancelled = Status.Cancelled.IsSet();
-  if (failed) Status.AddLogLine(QStringLiteral("Recording aborted due to error"));
-  if (cancelled) Status.AddLogLine(QStringLiteral("Recording cancelled"));
-  if (!failed && !cancelled) Status.AddLogLine(QStringLiteral("Recording complete"));
+  LogJobEnd(Status);
   // Whatever a stopped job left in the ring never reaches the disc; the other bars keep
   // what was done.
   Status.SetProgress(JobBar::WriteCache, 0);

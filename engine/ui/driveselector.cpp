@@ -10,6 +10,7 @@
 #include <QShowEvent>
 
 #include "engine/scsi/discovery.h"
+#include "engine/ui/recorderchoice.h"
 #include "platform/dialogs/dialogs.h"
 
 namespace {
@@ -103,10 +104,7 @@ void TDriveSelectorForm::RecordersComboBoxChange() {
   const int index = recorderscombobox->currentIndex();
   if (index < 0 || index >= RecorderList.Count()) return;
   const TDriveData& recorder = *RecorderList.Objects(index);
-  speedcombobox->clear();
-  if (recorder.WriteSpeeds)
-    for (const TSpeedEntry& entry : *recorder.WriteSpeeds) speedcombobox->addItem(entry.Text, entry.KBps);
-  speedcombobox->setCurrentIndex(speedcombobox->count() > 0 ? 0 : -1);
+  FillWriteSpeeds(speedcombobox, recorder);
   RecordingMethodComboBox->clear();
   for (const qv::TRecordingMethodEntry& method : qv::RecordingMethodsFor(recorder))
     RecordingMethodComboBox->addItem(method.Text, method.Method);
@@ -124,15 +122,7 @@ void TDriveSelectorForm::reject() {
   QDialog::reject();
 }
 
-void TDriveSelectorForm::EjectCDCheckBoxClick() {
-  if (EjectCDCheckBox->isChecked()) return;
-  const qv::MsgResult answer = qv::MessageDlg(
-      QStringLiteral("A recording operation requires that the drive's cache memory be emptied.  If you disable this "
-                     "feature, you may need to manually eject and re-insert your CD to zero cache memory in between "
-                     "burning operations.  Are you sure you want to do this?"),
-      qv::MsgType::Warning, qv::mbYesNo);
-  if (answer != qv::MsgResult::Yes) EjectCDCheckBox->setChecked(true);
-}
+void TDriveSelectorForm::EjectCDCheckBoxClick() { ConfirmEjectOff(EjectCDCheckBox); }
 
 void TDriveSelectorForm::OKButtonClick() {
   if (job_ && job_->Running()) return;

@@ -1,0 +1,63 @@
+#pragma once
+// The panel in which the user composes a data disc: a tree of files and folders filled
+// by dropping them, with the totals of the track it would make against a 74-minute
+// disc. The tree and its sizes are kept by a TFileSystemTree; this panel shows it and
+// hands it to the drive chooser to be built.
+#include <QFrame>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "engine/iso9660/filesystemtree.h"
+
+class QLabel;
+class QProgressBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TDriveChooserForm;
+class TStatusForm;
+
+class TVisualFileSystemBuilder : public QFrame {
+  Q_OBJECT
+ public:
+  explicit TVisualFileSystemBuilder(QWidget* owner = nullptr);
+  ~TVisualFileSystemBuilder() override;
+
+  QTreeWidget* TreeView;
+  QWidget* TopStatusBar;
+  QLabel* TopPanels[2];
+  QProgressBar* ProgressBar;
+  QWidget* BottomStatusBar;
+  QLabel* BottomPanels[2];
+  QString VolumeIdentifier;
+
+  // Adds dropped files and folders where the selection says.
+  void AddFiles(const QStringList& paths);
+  // Hands the tree to the drive chooser, which builds it into `imageFileName` or burns it.
+  void Build(const QString& imageFileName);
+  void Clear();
+
+  void TreeViewCollapsed(QTreeWidgetItem* item);
+  void TreeViewExpanded(QTreeWidgetItem* item);
+  // The right button clears the selection, so that the next drop goes to the root.
+  void TreeViewMouseUp(Qt::MouseButton button);
+  // Delete removes the selected entry with everything below it.
+  void TreeViewKeyUp(int key);
+
+  const TFileSystemTree& Tree() const { return tree_; }
+  TFsNode* NodeOf(QTreeWidgetItem* item) const;
+  // Called with the drive chooser before it is shown (tests script it from here).
+  std::function<void(TDriveChooserForm&)> OnDriveChooser;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void showChildren(QTreeWidgetItem* parentItem, const std::vector<std::unique_ptr<TFsNode>>& children);
+  QTreeWidgetItem* makeItem(TFsNode* node);
+  void RefreshStatus();
+
+  TFileSystemTree tree_;
+  std::unique_ptr<TStatusForm> ownJobWindow_;
+};
