@@ -30,7 +30,7 @@ bool audioAt(const VirtualDisc& disc, int32_t lba) {
 
 bool JitterFault::load(const QString& folder, JitterFault& fault, QString* error) {
   const ProfileIni ini(QDir(folder).filePath("recorder.ini"));
-  std::set<int32_t> lbas;
+  LbaRanges lbas;
   if (!parseLbaList(ini.ReadString("faults", "jitter", ""), lbas)) {
     if (error) *error = "recorder.ini: bad jitter";
     return false;
@@ -42,12 +42,18 @@ bool JitterFault::load(const QString& folder, JitterFault& fault, QString* error
     if (error) *error = "recorder.ini: bad jitter_samples";
     return false;
   }
+  // Each listed LBA fires once; a range this long is no jitter test but a typo.
+  if (lbas.size() > 100000) {
+    if (error) *error = "recorder.ini: bad jitter";
+    return false;
+  }
   fault.pending.clear();
-  for (int32_t lba : lbas) fault.pending[lba] = shift;
+  for (const auto& [first, last] : lbas.ranges())
+    for (int64_t lba = first; lba <= last; ++lba) fault.pending[int32_t(lba)] = shift;
   return true;
 }
 
-ScsiReply readCdJittered(const uint8_t* cdb, const VirtualDisc& disc, const std::set<int32_t>& readErrors,
+ScsiReply readCdJittered(const uint8_t* cdb, const VirtualDisc& disc, const LbaRanges& readErrors,
                          uint32_t capacity, JitterFault& jitter) {
   const auto lba = static_cast<int32_t>(get32(cdb + 2));
   const uint32_t count = (uint32_t(cdb[6]) << 16) | (uint32_t(cdb[7]) << 8) | cdb[8];

@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 
+#include "platform/aspi/virtual/lba_ranges.h"
 #include "platform/aspi/virtual/scsi_reply.h"
 #include "platform/aspi/virtual/virtual_disc.h"
 
@@ -25,7 +26,7 @@ struct JitterFault {
 };
 
 // READ CD with the jitter fault applied (see read_cd.h for the rest).
-ScsiReply readCdJittered(const uint8_t* cdb, const VirtualDisc& disc, const std::set<int32_t>& readErrors,
+ScsiReply readCdJittered(const uint8_t* cdb, const VirtualDisc& disc, const LbaRanges& readErrors,
                          uint32_t capacity, JitterFault& jitter);
 
 }  // namespace qv::aspi
