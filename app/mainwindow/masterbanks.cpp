@@ -26,34 +26,24 @@ namespace {
 
 const QString kSelectPlaylist = QStringLiteral("Select Playlist....");
 
-// The assign window's file field: a key pressed in it is reported as such.
-class KeyWatch : public QObject {
+// Reports one kind of event of a widget: a key pressed in the assign window's file field,
+// the closing of the assign window.
+class EventWatch : public QObject {
  public:
-  KeyWatch(QWidget* watched, Tmaster* owner) : QObject(watched), owner_(owner) { watched->installEventFilter(this); }
+  EventWatch(QWidget* watched, QEvent::Type type, std::function<void()> report)
+      : QObject(watched), type_(type), report_(std::move(report)) {
+    watched->installEventFilter(this);
+  }
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress) owner_->AHMFileLookup2KeyPress();
+    if (event->type() == type_) report_();
     return false;
   }
 
  private:
-  Tmaster* owner_;
-};
-
-// Resets the assign window's status label when the window closes.
-class CloseWatch : public QObject {
- public:
-  CloseWatch(QWidget* watched, Tmaster* owner) : QObject(watched), owner_(owner) { watched->installEventFilter(this); }
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Close) owner_->ToolWindow972Close();
-    return false;
-  }
-
- private:
-  Tmaster* owner_;
+  QEvent::Type type_;
+  std::function<void()> report_;
 };
 
 QPushButton* button(QWidget* parent, const char* name, const QString& text, int x, int y, int w, int h) {
@@ -110,8 +100,8 @@ void Tmaster::buildBankControls() {
   AHMFileLookup2->setReadOnly(true);
   AHMFileLookup2->setGeometry(4, 44, 262, 22);
   auto* browse = button(ToolWindow972, "AHMFileLookup2Button", QStringLiteral("..."), 270, 44, 26, 22);
-  new KeyWatch(AHMFileLookup2, this);
-  new CloseWatch(ToolWindow972, this);
+  new EventWatch(AHMFileLookup2, QEvent::KeyPress, [this] { AHMFileLookup2KeyPress(); });
+  new EventWatch(ToolWindow972, QEvent::Close, [this] { ToolWindow972Close(); });
   LocateFavorites = [this] { return QFileDialog::getOpenFileName(ToolWindow972, QStringLiteral("Locate Favorites"), QString(), QStringLiteral("Kestrava EAC (*.ksv)")); };
   connect(browse, &QPushButton::clicked, this, [this] {
     const QString chosen = LocateFavorites ? LocateFavorites() : QString();
