@@ -15,6 +15,7 @@
 #include "app/mainwindow/driveorder.h"
 #include "app/mainwindow/playlistmodel.h"
 #include "app/mainwindow/playlistview.h"
+#include "app/mainwindow/recentfiles.h"
 #include "app/mainwindow/splash.h"
 #include "app/mainwindow/themetrack.h"
 #include "app/media/audioinfo.h"
@@ -80,6 +81,8 @@ Tmaster::Tmaster(QWidget* parent) : QWidget(parent), playlist_(new TPlaylistMode
   setFixedSize(608, 534);
   move(101, 4);
   buildControls();
+  // The saved settings are in place before the creation handler runs.
+  loadSettings();
   FormCreate();
 }
 
@@ -117,13 +120,16 @@ void Tmaster::FormCreate() {
     setModeChecks(TCdrMode::Min74, true);
     MPEGList = std::make_unique<TMPEGAudioList>();
     MPEGList->DefaultArtist = QStringLiteral("[notag]");
+    FillNapsterMenu();
+    showBanks();
+    showRecentFiles();
     FAudioInfo = std::make_unique<TAudioInfo>();
     loadAutosave();
     if (playlist_->Count() > 0) {
       FTotalTimeMs = playlist_->SumLengths();
       RefreshTotals();
     }
-    if (ApplySettingsRows) ApplySettingsRows();
+    ApplySettingsRows();
     if (QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->geometry().width() > 800) {
       const QRect area = screen->geometry();
       move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
@@ -292,7 +298,26 @@ bool Tmaster::FormCloseQuery() {
     Timer2->start();
   }
   sweepWorkFolder();
+  if (SaveSettingsOnClose) saveSettings();
   return true;
+}
+
+void Tmaster::loadSettings() {
+  // Missing or damaged values give each row its default.
+  loadRowTexts();
+  if (!QFile::exists(SettingsFileName())) return;
+  const qv::ProfileIni ini(SettingsFileName());
+  for (size_t i = 0; i < playlistx.size(); ++i)
+    playlistx[i] = ini.ReadString(QStringLiteral("GlobalHex"), QStringLiteral("playlistx.Value%1").arg(i), QString());
+  mrulist_->Load(SettingsFileName());
+}
+
+void Tmaster::saveSettings() const {
+  qv::ProfileIni ini(SettingsFileName());
+  for (size_t i = 0; i < playlistx.size(); ++i)
+    ini.WriteString(QStringLiteral("GlobalHex"), QStringLiteral("playlistx.Value%1").arg(i), playlistx[i]);
+  mrulist_->Save(SettingsFileName());
+  saveRowTexts();
 }
 
 void Tmaster::sweepWorkFolder() {

@@ -9,23 +9,30 @@
 #include <QStringList>
 #include <QWidget>
 #include <array>
+#include <utility>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "app/mainwindow/playlisttotals.h"
+#include "app/mainwindow/settingsrows.h"
 #include "engine/ui/masterhandover.h"
 
 class QAction;
 class QCheckBox;
 class QLabel;
+class QLineEdit;
+class TRecentFiles;
 class QMenu;
 class QMenuBar;
 class QProgressBar;
 class QPushButton;
 class QTimer;
 class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 class THKProgressBar;
 class TAudioInfo;
 class TMPEGFile;
@@ -92,6 +99,28 @@ class Tmaster : public QWidget {
   QAction* DigitalOptionsGlobalLayoutTime1 = nullptr;
   QAction* AHMHotKeyHolder1GlobalKeys0 = nullptr;
   QTimer* Timer2 = nullptr;
+  // Imports: the hidden list of paths the MP3 explorer hands over ("ListBox2"), the folder
+  // import's menu item, and the shared-folder menu "Napster" with its items Napster2..5.
+  QStringList ListBox2;
+  QAction* FileMP3DirectFolder1 = nullptr;
+  QMenu* Napster1 = nullptr;
+  std::array<QAction*, 4> NapsterItems{};
+  // Banks and recent playlists: the bank items of "Fa&vorites" (FavoritesBank11, 21, 31,
+  // 42), the bank buttons DFWImageButton1..4, the assign window "ToolWindow972" with its
+  // bank buttons (DFWImageButton19, 20, 24, 18), status label and file field, and the
+  // recent entries of the "File" menu.
+  std::array<QAction*, 4> FavoritesBanks{};
+  std::array<QPushButton*, 4> BankButtons{};
+  QPushButton* DFWImageButton10 = nullptr;
+  QPushButton* ImgBtn5 = nullptr;
+  QAction* FavoritesAddFavorite1 = nullptr;
+  QAction* FileOpenPlaylistFiles1 = nullptr;
+  QAction* FileSaveall1 = nullptr;
+  QWidget* ToolWindow972 = nullptr;
+  std::array<QPushButton*, 4> AssignButtons{};
+  QLabel* faderx = nullptr;
+  QLineEdit* AHMFileLookup2 = nullptr;
+  QMenu* mrulistMenu = nullptr;
   // The progress runners of the burn preparation and of the folder import.
   THKProgressBar* SetupProg = nullptr;
   THKProgressBar* dirx = nullptr;
@@ -100,11 +129,29 @@ class Tmaster : public QWidget {
   // Player chain: starts the wave output on a file (false when it cannot), and stops it.
   std::function<bool(const QString& path)> StartPlayback;
   std::function<void()> StopPlayback;
+  // The folder dialog "Direct MP3 Folder Load.." (LMDBrowseDlg1); empty when cancelled.
+  std::function<QString()> LMDBrowseDlg1;
+  // The knob's scale follows the list (its maximum is the last row).
+  std::function<void(int maximum)> SetKnobScaleMax;
+  // "Open Digital Playlist File" (OpenDialog4): the file and the filter index (1 playlist,
+  // 2 M3U, 3 PLS); an empty file when cancelled.
+  std::function<std::pair<QString, int>()> OpenDialog4;
+  // "Save Current DIGITAL-EAC" (AgSaveDialog1) and the assign field's "Locate Favorites".
+  std::function<QString()> AgSaveDialog1;
+  std::function<QString()> LocateFavorites;
+  // The settings values "playlistx": the four bank paths and one value of the close.
+  std::array<QString, 5> playlistx;
   // Settings storage ("globalhex.gex"): active, and saving when the window closes.
   bool GlobalHexActive = false;
   bool SaveSettingsOnClose = false;
-  // Applies the settings rows to the player, the meters and the spectrum at start.
-  std::function<void()> ApplySettingsRows;
+  // The settings grid's components: the setters by row name (meters, spectrum, output,
+  // connector), whether the wave output is open, closing it (stop and close), and the
+  // values the output rows show at start (empty: the stored text stays).
+  TSettingsTargets SettingsTargets;
+  std::function<bool()> OutputOpen;
+  std::function<void()> CloseOutput;
+  std::function<QString(const QString& row)> OutputValue;
+  QTreeWidget* dxInspector1 = nullptr;
   // Band gains of the equalizer "eq" as loaded at start; the sliders GSlider0..15 follow them.
   std::array<int, 16> EqualizerSliders{};
   // The tool windows the window shows with itself ("Palvex-Interface" and the equalizer).
@@ -138,6 +185,39 @@ class Tmaster : public QWidget {
   void DigitalOptionsGlobalLayoutTime1Click();
   void globaltimeVisibleChanged(bool visible);
 
+  // Imports: the listed paths and a folder append, M3U and PLS files replace the list.
+  // A file that cannot be read as MPEG audio is skipped; the skipped files are reported
+  // once, when the import ends.
+  void ImportListedFiles();
+  void FileMP3DirectFolder1Click();
+  void NapsterClick(int item);
+  void dirxProcessItem();
+  void dirxEnd();
+  void ReadM3UPlaylist(const QString& path);
+  void ReadPLSPlaylist(const QString& path);
+  void FillNapsterMenu();
+
+  // Settings grid: a row's text, and an edit of a row (false when it is not taken).
+  QString RowText(const QString& row) const;
+  // Applies the rows to their components in the start-up's order and fills the output
+  // rows, "Cd Burner" and the collapsed "Digital MP3 Configuration" (the start-up calls it).
+  void ApplySettingsRows();
+  bool dxInspector1Edited(const QString& row, const QString& text);
+
+  // Banks and recent playlists.
+  void FileOpenPlaylistFiles1Click();
+  void ImgBtn5Click();
+  void FileSaveall1Click();
+  void mrulistClick(const QString& fileName);
+  void BankClick(int bank);
+  void ShowAssignWindow();
+  void AssignButtonClick(int bank);
+  void AHMFileLookup2Change(const QString& fileName);
+  void AHMFileLookup2KeyPress();
+  void ToolWindow972Close();
+  const class TRecentFiles& RecentFiles() const { return *mrulist_; }
+  static QString SettingsFileName();
+
   // Loads a playlist file in place of the list; the list is unchanged when it throws.
   void LoadPlaylist(const QString& fileName);
   // Saves the list; throws qv::EFileError with the cause.
@@ -154,6 +234,13 @@ class Tmaster : public QWidget {
 
  private:
   void buildControls();
+  void buildBankControls();
+  void loadSettings();
+  void buildSettingsGrid();
+  void loadRowTexts();
+  void showRowText(const QString& row);
+  void saveRowTexts() const;
+  void saveSettings() const;
   void loadAutosave();
   void loadEqualizerState();
   void showSplash();
@@ -163,6 +250,20 @@ class Tmaster : public QWidget {
   std::vector<bool> selectedRows() const;
   int selectedRow() const;
   void applyTotals(const TTotalsDisplay& d);
+  // Measures and appends the files; the refused ones go to `skipped`.
+  void importFiles(const QStringList& paths, QStringList& skipped, const std::function<void(int, int)>& progress = {});
+  void stopForLoad();
+  // Loads the file in place of the list; false (and the error box) when it cannot.
+  bool loadForCommand(const QString& fileName);
+  void recount(bool renumber);
+  void storeBank(int bank, const QString& fileName, bool menuItem);
+  void showBanks();
+  void showRecentFiles();
+  void addRecent(const QString& fileName);
+  void readForeignPlaylist(const QString& path, bool pls);
+  void reportSkipped(const QStringList& skipped);
+  void importEnded();
+  friend class ImportScope;
   void setModeChecks(TCdrMode mode, bool checkBox);
 
   TPlaylistModel* playlist_ = nullptr;
@@ -170,6 +271,11 @@ class Tmaster : public QWidget {
   TCdrMode mode_ = TCdrMode::Min74;
   bool shownOnce_ = false;
   bool closing_ = false;
+  QString chosenFolder_;
+  std::unique_ptr<TRecentFiles> mrulist_;
+  std::map<QString, QString> rowTexts_;
+  std::map<QString, class QTreeWidgetItem*> rowItems_;
+  bool fillingGrid_ = false;
 };
 
 // The main window of the process.

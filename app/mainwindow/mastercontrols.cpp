@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -58,8 +59,10 @@ void Tmaster::buildControls() {
       action(this, "DigitalOptionsGlobalLayoutTime1", QStringLiteral("Global Layout Time"), QKeySequence(Qt::Key_Insert));
   DigitalOptionsGlobalLayoutTime1->setCheckable(true);
   DigitalOptionsResetProgram1 = action(this, "DigitalOptionsResetProgram1", QStringLiteral("Reset Program"));
+  FileMP3DirectFolder1 = action(this, "FileMP3DirectFolder1", QStringLiteral("MP3 Direct Folder"), QKeySequence(Qt::CTRL | Qt::Key_D));
   QMenu* file = MainMenu->addMenu(QStringLiteral("File"));
   file->setObjectName(QStringLiteral("File1"));
+  file->addAction(FileMP3DirectFolder1);
   file->addAction(FileDeleteAllFiles1);
   file->addSeparator();
   file->addAction(FileCloseQuorvane1);
@@ -68,6 +71,18 @@ void Tmaster::buildControls() {
   options->addAction(DigitalOptionsGlobalLayoutTime1);
   options->addSeparator();
   options->addAction(DigitalOptionsResetProgram1);
+  Napster1 = MainMenu->addMenu(QStringLiteral("Napster"));
+  Napster1->setObjectName(QStringLiteral("Napster1"));
+  const Qt::Key napsterKeys[] = {Qt::Key_F9, Qt::Key_F10, Qt::Key_F11, Qt::Key_F12};
+  for (size_t i = 0; i < NapsterItems.size(); ++i) {
+    const QByteArray name = "Napster" + QByteArray::number(int(i) + 2);
+    NapsterItems[i] = action(this, name.constData(), QStringLiteral(">Empty"), QKeySequence(napsterKeys[i]));
+    NapsterItems[i]->setEnabled(false);
+    Napster1->addAction(NapsterItems[i]);
+    addAction(NapsterItems[i]);
+    connect(NapsterItems[i], &QAction::triggered, this, [this, i] { NapsterClick(int(i)); });
+  }
+  addAction(FileMP3DirectFolder1);
   addAction(FileCloseQuorvane1);
   addAction(DigitalOptionsGlobalLayoutTime1);
 
@@ -146,6 +161,9 @@ void Tmaster::buildControls() {
   };
   SetupProg = runner("SetupProg", QStringLiteral("Processing...Files- Please Wait"), QStringLiteral("Please wait"));
   dirx = runner("dirx", QStringLiteral("Importing...."), QStringLiteral("Please wait.. Analyzing files-"));
+  dirx->OnProcessItem = [this] { dirxProcessItem(); };
+  dirx->OnEnd = [this](bool) { dirxEnd(); };
+  LMDBrowseDlg1 = [this] { return QFileDialog::getExistingDirectory(this, QStringLiteral("Direct MP3 Folder Load..")); };
 
   Timer2 = new QTimer(this);
   Timer2->setObjectName(QStringLiteral("Timer2"));
@@ -171,7 +189,10 @@ void Tmaster::buildControls() {
   connect(ExplorerButton1, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { cdtimes->popup(ExplorerButton1->mapToGlobal(at)); });
   connect(DigitalOptionsGlobalLayoutTime1, &QAction::triggered, this, &Tmaster::DigitalOptionsGlobalLayoutTime1Click);
+  connect(FileMP3DirectFolder1, &QAction::triggered, this, &Tmaster::FileMP3DirectFolder1Click);
   connect(FileCloseQuorvane1, &QAction::triggered, this, &QWidget::close);
   connect(DigitalOptionsResetProgram1, &QAction::triggered, this, &Tmaster::DigitalOptionsResetProgram1Click);
   connect(Timer2, &QTimer::timeout, this, &Tmaster::Timer2Timer);
+  buildBankControls();
+  buildSettingsGrid();
 }

@@ -57,7 +57,12 @@ bool TMPEGFile::SetFileName(const QString& fileName) {
   }
   mpg123_frameinfo info{};
   mpg123_info(h.get(), &info);
-  if (mpg123_scan(h.get()) != MPG123_OK) {
+  // An encoder's Info tag (it names the delay) counts the frames, so the length is known
+  // without reading the whole file; without one every frame header is read.
+  long delay = -1;
+  double unused = 0;
+  const bool tagged = mpg123_getstate(h.get(), MPG123_ENC_DELAY, &delay, &unused) == MPG123_OK && delay >= 0;
+  if (!tagged && mpg123_scan(h.get()) != MPG123_OK) {
     error_ = QString::fromUtf8(mpg123_strerror(h.get()));
     return false;
   }

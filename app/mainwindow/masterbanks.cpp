@@ -1,0 +1,298 @@
+// Whole playlists: the open and save commands, the recent playlists and the four banks
+// that each remember one playlist file, with the small window in which a bank is assigned.
+// A load replaces the list only when the file was read whole; the totals are then counted
+// again from the stored lengths of the tracks whose files still exist.
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include "app/mainwindow/master.h"
+#include "app/mainwindow/playlistmodel.h"
+#include "app/mainwindow/recentfiles.h"
+#include "app/media/mpgtools.h"
+#include "app/media/playlistfile.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/ini/profileini.h"
+#include "platform/paths/apppath.h"
+
+namespace {
+
+const QString kSelectPlaylist = QStringLiteral("Select Playlist....");
+
+// Reports one kind of event of a widget: a key pressed in the assign window's file field,
+// the closing of the assign window.
+class EventWatch : public QObject {
+ public:
+  EventWatch(QWidget* watched, QEvent::Type type, std::function<void()> report)
+      : QObject(watched), type_(type), report_(std::move(report)) {
+    watched->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == type_) report_();
+    return false;
+  }
+
+ private:
+  QEvent::Type type_;
+  std::function<void()> report_;
+};
+
+QPushButton* button(QWidget* parent, const char* name, const QString& text, int x, int y, int w, int h) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(QLatin1String(name));
+  b->setGeometry(x, y, w, h);
+  b->setFocusPolicy(Qt::NoFocus);
+  return b;
+}
+
+}  // namespace
+
+QString Tmaster::SettingsFileName() { return TAppPath::GetPath() + QStringLiteral("globalhex.gex"); }
+
+void Tmaster::buildBankControls() {
+  mrulist_ = std::make_unique<TRecentFiles>();
+  FileOpenPlaylistFiles1 = new QAction(QStringLiteral("Open Playlist Files"), this);
+  FileOpenPlaylistFiles1->setObjectName(QStringLiteral("FileOpenPlaylistFiles1"));
+  FileOpenPlaylistFiles1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  FileSaveall1 = new QAction(QStringLiteral("Save Playlist"), this);
+  FileSaveall1->setObjectName(QStringLiteral("FileSaveall1"));
+  FileSaveall1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  if (QMenu* file = MainMenu->findChild<QMenu*>(QStringLiteral("File1"))) {
+    QAction* first = file->actions().value(0);
+    file->insertAction(first, FileOpenPlaylistFiles1);
+    file->insertAction(first, FileSaveall1);
+    mrulistMenu = new QMenu(QStringLiteral("Recent Playlists"), file);
+    mrulistMenu->setObjectName(QStringLiteral("mrulist"));
+    file->insertMenu(first, mrulistMenu);
+  }
+  addAction(FileOpenPlaylistFiles1);
+  addAction(FileSaveall1);
+
+  QMenu* favorites = MainMenu->addMenu(QStringLiteral("Fa&vorites"));
+  favorites->setObjectName(QStringLiteral("Favorites2"));
+  FavoritesAddFavorite1 = favorites->addAction(QStringLiteral("Add Favorite"));
+  FavoritesAddFavorite1->setObjectName(QStringLiteral("FavoritesAddFavorite1"));
+  const char* bankItems[] = {"FavoritesBank11", "FavoritesBank21", "FavoritesBank31", "FavoritesBank42"};
+  const Qt::Key bankKeys[] = {Qt::Key_Z, Qt::Key_X, Qt::Key_C, Qt::Key_V};
+  const char* assignNames[] = {"DFWImageButton19", "DFWImageButton20", "DFWImageButton24", "DFWImageButton18"};
+
+  ToolWindow972 = new QWidget(this, Qt::Tool);
+  ToolWindow972->setObjectName(QStringLiteral("ToolWindow972"));
+  ToolWindow972->setWindowTitle(QStringLiteral("Assign Playlist Data"));
+  ToolWindow972->setFixedSize(300, 70);
+  auto* prompt = new QLabel(QStringLiteral("Push button to assign digital path>>"), ToolWindow972);
+  prompt->setGeometry(4, 4, 180, 16);
+  faderx = new QLabel(QStringLiteral("Awaiting Assign-"), ToolWindow972);
+  faderx->setObjectName(QStringLiteral("faderx"));
+  faderx->setGeometry(4, 24, 150, 16);
+  faderx->hide();
+  AHMFileLookup2 = new QLineEdit(kSelectPlaylist, ToolWindow972);
+  AHMFileLookup2->setObjectName(QStringLiteral("AHMFileLookup2"));
+  AHMFileLookup2->setReadOnly(true);
+  AHMFileLookup2->setGeometry(4, 44, 262, 22);
+  auto* browse = button(ToolWindow972, "AHMFileLookup2Button", QStringLiteral("..."), 270, 44, 26, 22);
+  new EventWatch(AHMFileLookup2, QEvent::KeyPress, [this] { AHMFileLookup2KeyPress(); });
+  new EventWatch(ToolWindow972, QEvent::Close, [this] { ToolWindow972Close(); });
+  LocateFavorites = [this] { return QFileDialog::getOpenFileName(ToolWindow972, QStringLiteral("Locate Favorites"), QString(), QStringLiteral("Kestrava EAC (*.ksv)")); };
+  connect(browse, &QPushButton::clicked, this, [this] {
+    const QString chosen = LocateFavorites ? LocateFavorites() : QString();
+    if (chosen.isEmpty()) return;
+    AHMFileLookup2->setText(chosen);
+    AHMFileLookup2Change(chosen);
+  });
+
+  for (int i = 0; i < 4; ++i) {
+    FavoritesBanks[size_t(i)] = favorites->addAction(QStringLiteral("Bank%1>>").arg(i + 1));
+    FavoritesBanks[size_t(i)]->setObjectName(QLatin1String(bankItems[i]));
+    FavoritesBanks[size_t(i)]->setShortcut(QKeySequence(Qt::ALT | bankKeys[i]));
+    FavoritesBanks[size_t(i)]->setEnabled(false);
+    addAction(FavoritesBanks[size_t(i)]);
+    connect(FavoritesBanks[size_t(i)], &QAction::triggered, this, [this, i] { BankClick(i + 1); });
+    const QByteArray name = "DFWImageButton" + QByteArray::number(i + 1);
+    BankButtons[size_t(i)] = button(this, name.constData(), QStringLiteral("B%1").arg(i + 1), 388 + i * 40, 240, 36, 24);
+    connect(BankButtons[size_t(i)], &QPushButton::clicked, this, [this, i] { BankClick(i + 1); });
+    AssignButtons[size_t(i)] = button(ToolWindow972, assignNames[i], QString::number(i + 1), 160 + i * 34, 4, 30, 36);
+    connect(AssignButtons[size_t(i)], &QPushButton::clicked, this, [this, i] { AssignButtonClick(i + 1); });
+  }
+  DFWImageButton10 = button(this, "DFWImageButton10", QStringLiteral("Assign"), 548, 240, 52, 24);
+  ImgBtn5 = button(this, "ImgBtn5", QStringLiteral("Save"), 388, 270, 68, 24);
+  ImgBtn5->setToolTip(QStringLiteral("Save Album to Corvel-"));
+
+  OpenDialog4 = [this]() -> std::pair<QString, int> {
+    QFileDialog dialog(this, QStringLiteral("Open Digital Playlist File"));
+    const QStringList filters = {QStringLiteral("KestravaX-Digital Playlist (*.ksv)"), QStringLiteral("WinAmp M3U (*.m3u)"),
+                                 QStringLiteral("WinAmp PLS (*.pls)")};
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(QStringLiteral("ksv"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return {dialog.selectedFiles().first(), int(filters.indexOf(dialog.selectedNameFilter())) + 1};
+  };
+  AgSaveDialog1 = [this] {
+    return QFileDialog::getSaveFileName(this, QStringLiteral("Save Current DIGITAL-EAC"), QString(),
+                                        QStringLiteral("Kestrava Quorvane Digital (*.ksv)"));
+  };
+
+  connect(FileOpenPlaylistFiles1, &QAction::triggered, this, &Tmaster::FileOpenPlaylistFiles1Click);
+  connect(FileSaveall1, &QAction::triggered, this, &Tmaster::FileSaveall1Click);
+  connect(ImgBtn5, &QPushButton::clicked, this, &Tmaster::ImgBtn5Click);
+  connect(DFWImageButton10, &QPushButton::clicked, this, &Tmaster::ShowAssignWindow);
+  connect(FavoritesAddFavorite1, &QAction::triggered, this, &Tmaster::ShowAssignWindow);
+}
+
+void Tmaster::showBanks() {
+  for (size_t i = 0; i < FavoritesBanks.size(); ++i) {
+    if (playlistx[i].isEmpty()) continue;
+    FavoritesBanks[i]->setEnabled(true);
+    FavoritesBanks[i]->setText(playlistx[i]);
+  }
+}
+
+void Tmaster::showRecentFiles() {
+  if (!mrulistMenu) return;
+  mrulistMenu->clear();
+  for (const QString& entry : mrulist_->Entries())
+    connect(mrulistMenu->addAction(entry), &QAction::triggered, this, [this, entry] { mrulistClick(entry); });
+}
+
+void Tmaster::addRecent(const QString& fileName) {
+  mrulist_->Add(fileName);
+  if (GlobalHexActive) mrulist_->Save(SettingsFileName());
+  showRecentFiles();
+}
+
+void Tmaster::stopForLoad() {
+  if (!FPlaying) return;
+  FPlaying = false;
+  stopOutput();
+  for (int i = 0; i < playlist_->Count(); ++i) playlist_->EditItem(i, [](TPlaylistItem& item) { item.ImageIndex = kImageIdle; });
+}
+
+bool Tmaster::loadForCommand(const QString& fileName) {
+  try {
+    LoadPlaylist(fileName);
+  } catch (const qv::EFileError& e) {
+    // The list stays as it was: nothing is lost to a file that cannot be read.
+    qv::MessageDlg(e.message(), qv::MsgType::Error, qv::mbOK);
+    return false;
+  }
+  if (MPEGList) MPEGList->Clear();
+  FCurrentIndex = -1;
+  return true;
+}
+
+void Tmaster::recount(bool renumber) {
+  // From the stored lengths: the files are not read again, only looked for.
+  FTotalTimeMs = 0;
+  bool anyFound = false;
+  for (const TPlaylistItem& item : playlist_->Items()) {
+    if (!QFile::exists(item.Column(kColPath))) continue;
+    anyFound = true;
+    FTotalTimeMs += TPlaylistModel::LengthOf(item);
+  }
+  if (renumber && anyFound) RenumberCaptions();
+  RefreshTotals();
+}
+
+void Tmaster::FileOpenPlaylistFiles1Click() {
+  const auto [file, filter] = OpenDialog4 ? OpenDialog4() : std::pair<QString, int>{};
+  if (file.isEmpty()) return;
+  stopForLoad();
+  if (filter == 2) return ReadM3UPlaylist(file);
+  if (filter == 3) return ReadPLSPlaylist(file);
+  addRecent(file);
+  if (loadForCommand(file)) recount(true);
+}
+
+void Tmaster::mrulistClick(const QString& fileName) {
+  stopForLoad();
+  if (!loadForCommand(fileName)) return;
+  RenumberCaptions();
+  recount(false);
+}
+
+void Tmaster::BankClick(int bank) {
+  if (!BankLoadIdle) return;
+  const QString path = playlistx.at(size_t(bank - 1));
+  BankLoadIdle = false;
+  setBusy(true);
+  FImporting = true;
+  // The guard and the cursor come back however the load ends.
+  struct Release {
+    Tmaster* w;
+    ~Release() {
+      BankLoadIdle = true;
+      w->setBusy(false);
+    }
+  } release{this};
+  if (path.isEmpty()) return;
+  stopForLoad();
+  // Bank 1 lists its file before the load, the others after a load that worked.
+  if (bank == 1) addRecent(path);
+  if (!loadForCommand(path)) return;
+  if (bank != 1) addRecent(path);
+  recount(false);
+}
+
+void Tmaster::ShowAssignWindow() {
+  if (!ToolWindow972->isVisible()) ToolWindow972->show();
+  faderx->show();
+}
+
+void Tmaster::AssignButtonClick(int bank) {
+  BankToAssign = bank;
+  faderx->setText(QStringLiteral("Ready for Bank %1 data").arg(bank));
+}
+
+void Tmaster::storeBank(int bank, const QString& fileName, bool menuItem) {
+  if (bank < 1 || bank > 4) return;
+  playlistx[size_t(bank - 1)] = fileName;
+  faderx->setText(QStringLiteral("Bank (%1) Loaded>>").arg(bank));
+  if (menuItem) {
+    FavoritesBanks[size_t(bank - 1)]->setEnabled(true);
+    FavoritesBanks[size_t(bank - 1)]->setText(fileName);
+  }
+}
+
+void Tmaster::AHMFileLookup2Change(const QString& fileName) { storeBank(BankToAssign, fileName, true); }
+
+void Tmaster::AHMFileLookup2KeyPress() {
+  // Only a chosen file is stored, never the field's prompt.
+  const QString text = AHMFileLookup2->text();
+  if (text.isEmpty() || text == kSelectPlaylist) return;
+  storeBank(BankToAssign, text, false);
+}
+
+void Tmaster::ToolWindow972Close() {
+  faderx->setText(QStringLiteral("Awaiting Data for Banks-"));
+  faderx->hide();
+}
+
+void Tmaster::ImgBtn5Click() {
+  const QString file = AgSaveDialog1 ? AgSaveDialog1() : QString();
+  if (file.isEmpty()) return;
+  try {
+    SavePlaylist(file);
+  } catch (const qv::EFileError& e) {
+    qv::MessageDlg(e.message(), qv::MsgType::Error, qv::mbOK);
+  }
+}
+
+void Tmaster::FileSaveall1Click() {
+  if (FPlaying) {
+    FPlaying = false;
+    stopOutput();
+    if (FCurrentIndex >= 0 && FCurrentIndex < playlist_->Count())
+      playlist_->EditItem(FCurrentIndex, [](TPlaylistItem& item) { item.ImageIndex = kImageIdle; });
+  }
+  ImgBtn5Click();
+}
