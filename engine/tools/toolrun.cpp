@@ -1,5 +1,6 @@
 #include "engine/tools/toolrun.h"
 
+#include <QFileInfo>
 #include <QIODevice>
 
 bool ReadUpTo(QIODevice& source, char* buffer, int64_t count) {
@@ -11,4 +12,17 @@ bool ReadUpTo(QIODevice& source, char* buffer, int64_t count) {
     done += got;
   }
   return true;
+}
+
+QString FreeOutputName(const QString& wanted, const TToolRun& run) {
+  if (!QFileInfo::exists(wanted)) return wanted;
+  const QFileInfo info(wanted);
+  const QString stem = info.path() + QLatin1Char('/') + info.completeBaseName();
+  for (int n = 2;; ++n) {
+    const QString candidate = stem + QStringLiteral(" (%1).").arg(n) + info.suffix();
+    if (!QFileInfo::exists(candidate)) {
+      run.AddLogLine(wanted + QStringLiteral(" already exists; saving as ") + candidate);
+      return candidate;
+    }
+  }
 }

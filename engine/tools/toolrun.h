@@ -43,3 +43,7 @@ inline bool IsKnownTrackMode(const QString& mode) {
 // is left as it is (the caller clears the buffer first). False on a read error.
 class QIODevice;
 bool ReadUpTo(QIODevice& source, char* buffer, int64_t count);
+
+// The wanted name, or "name (2).ext", "name (3).ext", ... when a file has it: derived
+// names never replace a file. A changed name is logged.
+QString FreeOutputName(const QString& wanted, const TToolRun& run);

@@ -27,17 +27,6 @@ QString folderWithSlash(const QString& folder) {
   return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-// A name that no file has yet: "name (2).ext", "name (3).ext", ...
-QString freeName(const QString& wanted) {
-  if (!QFileInfo::exists(wanted)) return wanted;
-  const QFileInfo info(wanted);
-  const QString stem = info.path() + QLatin1Char('/') + info.completeBaseName();
-  for (int n = 2;; ++n) {
-    const QString candidate = stem + QStringLiteral(" (%1).").arg(n) + info.suffix();
-    if (!QFileInfo::exists(candidate)) return candidate;
-  }
-}
-
 // The track's sectors as CD audio or raw bytes, from an image file or decoded from an MP3.
 class TChunkSource {
  public:
@@ -115,10 +104,7 @@ TToolOutcome ChunkTrack(const TTrackImageData& track, int trackNumber, const TCh
     run.AddLogLine(critical(QStringLiteral("open "), track.FileName) + QStringLiteral(" for reading"));
     return TToolOutcome::Aborted;
   }
-  const QString wanted = ChunkFileName(track, trackNumber, options);
-  const QString outputName = freeName(wanted);
-  if (outputName != wanted)
-    run.AddLogLine(wanted + QStringLiteral(" already exists; saving as ") + outputName);
+  const QString outputName = FreeOutputName(ChunkFileName(track, trackNumber, options), run);
   QFile output(outputName);
   if (!output.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
     run.AddLogLine(critical(QStringLiteral("open "), outputName) + QStringLiteral(" for writing"));
