@@ -4,7 +4,6 @@
 // calls them between blocks and never waits on them.
 #include <QString>
 #include <QStringList>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -15,9 +14,9 @@ struct TToolRun {
   std::function<void(const QString&)> Log;
   // Sectors done in the current track and in the whole job.
   std::function<void(int64_t sectorsDoneInTrack, int64_t totalSectorsDone)> Progress;
-  const std::atomic<bool>* Cancelled = nullptr;
+  std::function<bool()> Cancelled;
 
-  bool IsCancelled() const { return Cancelled && Cancelled->load(std::memory_order_relaxed); }
+  bool IsCancelled() const { return Cancelled && Cancelled(); }
   void AddLogLine(const QString& line) const {
     if (Log) Log(line);
   }

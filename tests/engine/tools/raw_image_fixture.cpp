@@ -79,7 +79,7 @@ TToolRun ToolLog::Run() {
   TToolRun run;
   run.Log = [this](const QString& line) { Lines << line; };
   run.Progress = [this](int64_t, int64_t total) { LastTotal = total; };
-  run.Cancelled = &Cancelled;
+  run.Cancelled = [this] { return Cancelled.load(); };
   return run;
 }
 

@@ -3,6 +3,7 @@
 // layout tracks the cue reader makes of it.
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <vector>
 
 #include "engine/tools/toolrun.h"
