@@ -26,3 +26,17 @@ QString FreeOutputName(const QString& wanted, const TToolRun& run) {
     }
   }
 }
+
+TToolOutcome FinishChain(bool aborted, const TToolRun& run, const QStringList& abortedLines,
+                         const QString& cancelledLine, const QString& doneLine) {
+  if (aborted) {
+    for (const QString& line : abortedLines) run.AddLogLine(line);
+    return TToolOutcome::Aborted;
+  }
+  if (run.IsCancelled()) {
+    run.AddLogLine(cancelledLine);
+    return TToolOutcome::Cancelled;
+  }
+  run.AddLogLine(doneLine);
+  return TToolOutcome::Done;
+}

@@ -46,3 +46,8 @@ bool ReadUpTo(QIODevice& source, char* buffer, int64_t count);
 // The wanted name, or "name (2).ext", "name (3).ext", ... when a file has it: derived
 // names never replace a file. A changed name is logged.
 QString FreeOutputName(const QString& wanted, const TToolRun& run);
+
+// The closing line(s) of a chain of track workers: the failure lines when a track failed,
+// else the cancel line when cancelled, else the success line.
+TToolOutcome FinishChain(bool aborted, const TToolRun& run, const QStringList& abortedLines,
+                         const QString& cancelledLine, const QString& doneLine);

@@ -76,15 +76,8 @@ TToolOutcome CheckTracks(const std::vector<TSelectedTrack>& tracks, const TToolR
     if (outcome == TCheckOutcome::Corrupt || outcome == TCheckOutcome::Failed) aborted = true;
   }
   run.AddLogLine(QString());
-  if (aborted) {
-    run.AddLogLine(QStringLiteral("Verification failed due to error"));
-    run.AddLogLine(QStringLiteral("Burn or BINChunk this BIN/CUE at your own risk"));
-    return TToolOutcome::Aborted;
-  }
-  if (run.IsCancelled()) {
-    run.AddLogLine(QStringLiteral("Verification cancelled"));
-    return TToolOutcome::Cancelled;
-  }
-  run.AddLogLine(QStringLiteral("Verification complete (No errors found)"));
-  return TToolOutcome::Done;
+  return FinishChain(aborted, run,
+                     {QStringLiteral("Verification failed due to error"),
+                      QStringLiteral("Burn or BINChunk this BIN/CUE at your own risk")},
+                     QStringLiteral("Verification cancelled"), QStringLiteral("Verification complete (No errors found)"));
 }

@@ -175,14 +175,6 @@ TToolOutcome ChunkTracks(const std::vector<TSelectedTrack>& tracks, const TChunk
     if (run.IsCancelled()) break;
     if (ChunkTrack(t.Track, t.TrackNumber, options, run, total) == TToolOutcome::Aborted) aborted = true;
   }
-  if (aborted) {
-    run.AddLogLine(QStringLiteral("Conversion aborted due to error"));
-    return TToolOutcome::Aborted;
-  }
-  if (run.IsCancelled()) {
-    run.AddLogLine(QStringLiteral("Conversion cancelled"));
-    return TToolOutcome::Cancelled;
-  }
-  run.AddLogLine(QStringLiteral("Conversion complete"));
-  return TToolOutcome::Done;
+  return FinishChain(aborted, run, {QStringLiteral("Conversion aborted due to error")},
+                     QStringLiteral("Conversion cancelled"), QStringLiteral("Conversion complete"));
 }

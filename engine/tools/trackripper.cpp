@@ -252,14 +252,6 @@ TToolOutcome RipTracks(const TDriveData& drive, const std::vector<TRipTrack>& tr
     if (run.IsCancelled()) break;
     if (RipTrack(drive, t.Track, t.TrackNumber, options, run, total) == TToolOutcome::Aborted) aborted = true;
   }
-  if (aborted) {
-    run.AddLogLine(QStringLiteral("Copy failed"));
-    return TToolOutcome::Aborted;
-  }
-  if (run.IsCancelled()) {
-    run.AddLogLine(QStringLiteral("Copy cancelled"));
-    return TToolOutcome::Cancelled;
-  }
-  run.AddLogLine(QStringLiteral("Copy successful"));
-  return TToolOutcome::Done;
+  return FinishChain(aborted, run, {QStringLiteral("Copy failed")}, QStringLiteral("Copy cancelled"),
+                     QStringLiteral("Copy successful"));
 }

@@ -75,6 +75,12 @@ QByteArray readAll(const QString& fileName) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+QByteArray everySector(const QByteArray& raw, int from, int size) {
+  QByteArray out;
+  for (int64_t at = 0; at + 2352 <= raw.size(); at += 2352) out += raw.mid(at + from, size);
+  return out;
+}
+
 TToolRun ToolLog::Run() {
   TToolRun run;
   run.Log = [this](const QString& line) { Lines << line; };

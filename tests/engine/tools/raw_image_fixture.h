@@ -30,6 +30,8 @@ struct RawImage {
 RawImage makeRawImage(const QString& dir, const QString& name, const std::vector<RawTrackSpec>& tracks);
 
 QByteArray readAll(const QString& fileName);
+// Bytes from..from+size of every 2352-byte sector: what cooking a raw track keeps.
+QByteArray everySector(const QByteArray& raw, int from, int size);
 
 // Collects what a tool reports, for the test to compare.
 struct ToolLog {

@@ -20,12 +20,6 @@ RawImage mixedImage(const QString& dir) {
   return makeRawImage(dir, "Game", {{RawKind::Mode1, 1000}, {RawKind::Audio, 230}, {RawKind::Mode2Form1, 120}});
 }
 
-QByteArray everySector(const QByteArray& raw, int from, int size) {
-  QByteArray out;
-  for (int64_t at = 0; at + 2352 <= raw.size(); at += 2352) out += raw.mid(at + from, size);
-  return out;
-}
-
 uint32_t wavDataSize(const QByteArray& file) {
   uint32_t size = 0;
   std::memcpy(&size, file.constData() + 40, 4);

@@ -16,12 +16,6 @@
 namespace qv::test {
 namespace {
 
-QByteArray everySector(const QByteArray& raw, int from, int size) {
-  QByteArray out;
-  for (int64_t at = 0; at + 2352 <= raw.size(); at += 2352) out += raw.mid(at + from, size);
-  return out;
-}
-
 class TrackCopy : public ::testing::Test {
  protected:
   void SetUp() override {
