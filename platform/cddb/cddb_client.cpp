@@ -12,13 +12,22 @@ namespace qv::cddb {
 // One connection: the handshake, commands and bounded reading of reply lines.
 class CddbClient::Session {
  public:
-  explicit Session(CddbClient& client) : c_(client) { socket_.setReadBufferSize(kMaxLineBytes * 16); }
+  // A new exchange starts unaborted.
+  explicit Session(CddbClient& client) : c_(client) {
+    c_.aborted_ = false;
+    socket_.setReadBufferSize(kMaxLineBytes * 16);
+  }
   ~Session() {
     c_.wake_ = nullptr;
     socket_.abort();
   }
 
-  bool open(const QString& user, const QString& host) {
+  // Checks the e-mail address before anything reaches the network, then connects,
+  // reads the greeting, shakes hands and sets protocol level 6.
+  bool open() {
+    const auto names = helloNames(c_.Email);
+    if (!names) return failed(QStringLiteral("Please select Configure CD DataBase and input your E-mail address"));
+    const auto& [user, host] = *names;
     const std::optional<CddbSite> server = parseServer(c_.Server, c_.Port);
     if (!server) return failed(QStringLiteral("No CDDB server is set."));
     c_.state(QStringLiteral("Connecting to %1").arg(server->address()));
@@ -191,21 +200,10 @@ QString CddbClient::queryArguments(const cd::CdToc& toc) {
   return s + QStringLiteral(" %1").arg((toc.leadOut + 150) / 75);
 }
 
-static const QString kNoEmail = QStringLiteral("Please select Configure CD DataBase and input your E-mail address");
-
 bool CddbClient::Query(const cd::CdToc& toc) {
-  aborted_ = false;
-  const auto names = helloNames(Email);
-  if (!names) {
-    fail(kNoEmail);
-    return false;
-  }
-  if (toc.tracks.empty() || toc.tracks.size() > 99) {
-    fail(QStringLiteral("There is no disc to look up."));
-    return false;
-  }
   Session s(*this);
-  if (!s.open(names->first, names->second)) return false;
+  if (toc.tracks.empty() || toc.tracks.size() > 99) return s.failed(QStringLiteral("There is no disc to look up."));
+  if (!s.open()) return false;
   state(QStringLiteral("Querying the database"));
   int code = 0;
   QString text;
@@ -251,14 +249,8 @@ bool CddbClient::Query(const cd::CdToc& toc) {
 }
 
 bool CddbClient::QuerySites() {
-  aborted_ = false;
-  const auto names = helloNames(Email);
-  if (!names) {
-    fail(kNoEmail);
-    return false;
-  }
   Session s(*this);
-  if (!s.open(names->first, names->second)) return false;
+  if (!s.open()) return false;
   state(QStringLiteral("Reading the site list"));
   int code = 0;
   QString text;
