@@ -11,6 +11,7 @@ build_pkgs=(
 )
 test_pkgs=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libcddb2-dev
   bchunk libcdio-utils genisoimage xorriso libarchive-tools mpg123 lame sox cuetools python3-mutagen
   xvfb xauth
   clang libclang-rt-14-dev
