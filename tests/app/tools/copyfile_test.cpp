@@ -1,0 +1,189 @@
+// The file copier, judged by cmp and stat.
+#include "app/tools/copyfile.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "tests/support/program_run.h"
+#include "tests/support/test_env.h"
+
+namespace qv {
+namespace {
+
+QByteArray Pattern(int size, char seed) {
+  QByteArray b(size, 0);
+  for (int i = 0; i < size; ++i) b[i] = char(seed + i * 7);
+  return b;
+}
+
+void Write(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+  f.write(bytes);
+}
+
+QByteArray Read(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+bool Same(const QString& a, const QString& b) { return test::runProgram("cmp", {a, b}).ok; }
+
+struct stat Stat(const QString& path) {
+  struct stat st{};
+  ::stat(QFile::encodeName(path).constData(), &st);
+  return st;
+}
+
+bool Exists(const QString& path) { return QFileInfo::exists(path); }
+
+TEST(CopyFile, CopiesInBlocksWithProgress) {
+  const QString dir = test::tempDir();
+  Write(dir + "src.mp3", Pattern(10000, 1));
+  TCopyFile c;
+  c.Source = dir + "src.mp3";
+  c.Destination = dir + "new/folder/dst.mp3";  // missing folders are made
+  c.ProgressOrSilent = swCProgress;
+  c.DateOptions = swCSource;
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {315532800 - 86400, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(c.Source).constData(), times, 0), 0);
+  QList<int> progress;
+  int copies = 0;
+  c.OnProgress = [&](int p) { progress << p; };
+  c.OnCopy = [&] { ++copies; };
+  ASSERT_EQ(c.Execute(), TCopyResult::Done) << c.LastError().toStdString();
+  EXPECT_TRUE(Same(c.Source, c.Destination));
+  EXPECT_EQ(progress, (QList<int>{0, 33, 66, 100, 100}));
+  EXPECT_EQ(copies, 4);  // three blocks and the empty read that ends the loop
+  EXPECT_EQ(Stat(c.Destination).st_mtim.tv_sec, 315532800 - 86400);  // 1979 is kept
+  EXPECT_FALSE(Exists(c.Destination + ".part"));
+}
+
+TEST(CopyFile, NameConflictsNeverAppend) {
+  const struct {
+    TCopyOrMove mode;
+    TConflictChoice choice;
+    TBackupOrThrow backup;
+    TCopyResult result;
+    bool sourceStays;
+    const char* destHolds;   // "new" or "old"
+    const char* extra;       // another file expected beside it, and what it holds
+    const char* extraHolds;
+  } rows[] = {
+      {swCCopy, TConflictChoice::Replace, swCThrow, TCopyResult::Done, true, "new", nullptr, nullptr},
+      {swCCopy, TConflictChoice::Replace, swCBackup, TCopyResult::Done, true, "new", "dst.BAK", "old"},
+      {swCCopy, TConflictChoice::Skip, swCThrow, TCopyResult::Skipped, true, "old", nullptr, nullptr},
+      {swCCopy, TConflictChoice::KeepBoth, swCThrow, TCopyResult::Done, true, "old", "dst (2).mp3", "new"},
+      {swCMove, TConflictChoice::Replace, swCBackup, TCopyResult::Done, false, "new", "dst.BAK", "old"},
+      {swCMove, TConflictChoice::Skip, swCThrow, TCopyResult::Skipped, true, "old", nullptr, nullptr},
+      {swCMove, TConflictChoice::KeepBoth, swCThrow, TCopyResult::Done, false, "old", "dst (2).mp3", "new"},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(n);
+    const QString dir = test::tempDir() + QString::number(n++) + "/";
+    QDir().mkpath(dir);
+    const QByteArray fresh = Pattern(5000, 3), previous = Pattern(3000, 9);
+    Write(dir + "src.mp3", fresh);
+    Write(dir + "dst.mp3", previous);
+    TCopyFile c;
+    c.CopyOrMove = row.mode;
+    c.BackupOrThrow = row.backup;
+    c.Source = dir + "src.mp3";
+    c.Destination = dir + "dst.mp3";
+    QString asked;
+    c.OnConflict = [&](const QString& d) { asked = d; return row.choice; };
+    EXPECT_EQ(c.Execute(), row.result) << c.LastError().toStdString();
+    EXPECT_EQ(asked, dir + "dst.mp3");
+    EXPECT_EQ(Exists(dir + "src.mp3"), row.sourceStays);
+    EXPECT_EQ(Read(dir + "dst.mp3"), QByteArray(row.destHolds) == "new" ? fresh : previous);
+    if (row.extra) {
+      EXPECT_EQ(Read(dir + row.extra), QByteArray(row.extraHolds) == "new" ? fresh : previous);
+    }
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files).size(), 1 + (row.sourceStays ? 1 : 0) + (row.extra ? 1 : 0));
+  }
+}
+
+TEST(CopyFile, MovesRenameWithinOneFileSystemAndOntoThemselvesDoNothing) {
+  const QString dir = test::tempDir();
+  const QByteArray data = Pattern(7000, 5);
+  Write(dir + "a.mp3", data);
+  const ino_t ino = Stat(dir + "a.mp3").st_ino;
+  TCopyFile c;
+  c.CopyOrMove = swCMove;
+  c.Source = dir + "a.mp3";
+  c.Destination = dir + "sub/b.mp3";
+  ASSERT_EQ(c.Execute(), TCopyResult::Done) << c.LastError().toStdString();
+  EXPECT_FALSE(Exists(dir + "a.mp3"));
+  EXPECT_EQ(Stat(dir + "sub/b.mp3").st_ino, ino);  // renamed, not copied
+  EXPECT_EQ(c.FinalDestination(), dir + "sub/b.mp3");
+
+  c.Source = dir + "sub/b.mp3";
+  c.Destination = dir + "sub/../sub/b.mp3";
+  c.OnConflict = [](const QString&) { ADD_FAILURE() << "asked"; return TConflictChoice::Replace; };
+  EXPECT_EQ(c.Execute(), TCopyResult::Done);
+  EXPECT_EQ(Read(dir + "sub/b.mp3"), data);
+  c.CopyOrMove = swCCopy;
+  EXPECT_EQ(c.Execute(), TCopyResult::Failed);
+  EXPECT_EQ(Read(dir + "sub/b.mp3"), data);
+
+  c.Source = dir + "missing.mp3";
+  c.RequestOrSilent = swCRequest;
+  test::dialogs().expectContaining("missing.mp3");  // the warning box without OnDialog
+  EXPECT_EQ(c.Execute(), TCopyResult::Failed);
+  QString told;
+  c.OnDialog = [&](const QString& m) { told = m; };
+  EXPECT_EQ(c.Execute(), TCopyResult::Failed);
+  EXPECT_TRUE(told.contains("missing.mp3"));
+}
+
+// Runs in its own mount namespace with a 64 KiB tmpfs at QV_SMALL_DISK (see below).
+void SmallDiskCases(const QString& small) {
+  const QString dir = test::tempDir();
+  Write(dir + "big.mp3", Pattern(200 * 1024, 1));
+  Write(dir + "fits.mp3", Pattern(20 * 1024, 2));
+  Write(small + "/old.mp3", Pattern(8 * 1024, 3));
+
+  TCopyFile c;
+  c.CopyOrMove = swCMove;
+  c.Source = dir + "big.mp3";
+  c.Destination = small + "/old.mp3";
+  c.OnConflict = [](const QString&) { return TConflictChoice::Replace; };
+  EXPECT_EQ(c.Execute(), TCopyResult::Failed);
+  EXPECT_TRUE(c.LastError().contains("disk space")) << c.LastError().toStdString();
+  EXPECT_EQ(Read(dir + "big.mp3"), Pattern(200 * 1024, 1));  // the source stays
+  EXPECT_EQ(Read(small + "/old.mp3"), Pattern(8 * 1024, 3));  // and so does the old file
+  EXPECT_EQ(QDir(small).entryList(QDir::Files), QStringList{"old.mp3"});
+
+  c.Source = dir + "fits.mp3";  // across file systems: copied, then deleted
+  EXPECT_EQ(c.Execute(), TCopyResult::Done) << c.LastError().toStdString();
+  EXPECT_FALSE(Exists(dir + "fits.mp3"));
+  EXPECT_EQ(Read(small + "/old.mp3"), Pattern(20 * 1024, 2));
+}
+
+TEST(CopyFile, FullDisksLoseNothing) {
+  if (const QByteArray small = qgetenv("QV_SMALL_DISK"); !small.isEmpty()) {
+    SmallDiskCases(QString::fromLocal8Bit(small));
+    return;
+  }
+  const QString mountPoint = test::tempDir() + "small";
+  QDir().mkpath(mountPoint);
+  if (!test::runProgram("unshare", {"-rm", "true"}).ok) GTEST_SKIP() << "no user mount namespaces here";
+  const test::ProgramRun run = test::runProgram(
+      "unshare", {"-rm", "sh", "-c",
+                  "mount -t tmpfs -o size=64k tmpfs \"$1\" && QV_SMALL_DISK=\"$1\" exec \"$2\" "
+                  "--gtest_filter=CopyFile.FullDisksLoseNothing",
+                  "sh", mountPoint, QCoreApplication::applicationFilePath()},
+      60000, QString(), true);
+  EXPECT_TRUE(run.ok) << run.failure.toStdString() << run.out.toStdString();
+  EXPECT_TRUE(run.out.contains("[  PASSED  ] 1 test")) << run.out.toStdString();
+}
+
+}  // namespace
+}  // namespace qv

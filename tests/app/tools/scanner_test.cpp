@@ -1,0 +1,314 @@
+// The scanners against fixture trees, judged by find and grep.
+#include "app/tools/scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTimer>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include "tests/support/program_run.h"
+#include "tests/support/test_env.h"
+
+namespace qv {
+namespace {
+
+struct ScanResult {
+  bool done = false;
+  QString error;
+  quint64 count = 0, size = 0;
+  QSet<QString> files;  // full paths
+  QMap<QString, qint64> sizes;
+  QMap<QString, QDateTime> dates;
+  QStringList hits;  // "path:offset"
+};
+
+void Write(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+  f.write(bytes);
+}
+
+void SetMtime(const QString& path, time_t t) {
+  const struct timespec times[2] = {{t, 0}, {t, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+// A tree with the awkward entries: a symbolic-link loop, a FIFO named like an MP3, a
+// folder named like an MP3, dates before 1980 and after 2107, a path far beyond 255
+// characters, a hidden file and a sparse file over 4 GB.
+QString MakeTree() {
+  const QString root = test::tempDir() + "tree";
+  QDir().mkpath(root + "/a/b/c");
+  QDir().mkpath(root + "/folder.mp3");
+  Write(root + "/a/Song One.mp3", "xx abc ABC aBc");
+  Write(root + "/a/b/deep.MP3", "aaaa");
+  Write(root + "/a/b/c/x.wav", "ab");
+  Write(root + "/note.txt", "abc");
+  Write(root + "/.hidden.mp3", "");
+  Write(root + "/folder.mp3/inner.mp3", "a");
+  Write(root + "/old.mp3", "abc");
+  SetMtime(root + "/old.mp3", -157766400);  // 1965
+  Write(root + "/future.mp3", "");
+  SetMtime(root + "/future.mp3", 7258118400);  // 2200
+  EXPECT_EQ(::mkfifo(QFile::encodeName(root + "/pipe.mp3").constData(), 0644), 0);
+  EXPECT_EQ(::symlink("..", QFile::encodeName(root + "/a/b/loop").constData()), 0);
+  EXPECT_EQ(::symlink("a/Song One.mp3", QFile::encodeName(root + "/link.mp3").constData()), 0);
+  QString deep = root;
+  for (int i = 0; i < 3; ++i) deep += "/" + QString(120, QChar(u'd' + i));
+  QDir().mkpath(deep);
+  Write(deep + "/" + QString(200, u'n') + ".mp3", "abc");
+  const int fd = ::open(QFile::encodeName(root + "/big.mp3").constData(), O_CREAT | O_WRONLY, 0644);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(::ftruncate(fd, 5LL << 30), 0);
+  ::close(fd);
+  return root;
+}
+
+const QString& Tree() {
+  static const QString root = MakeTree();
+  return root;
+}
+
+ScanResult RunScan(TBaseScanner& scanner) {
+  ScanResult r;
+  QEventLoop loop;
+  QObject::connect(&scanner, &TBaseScanner::OnFileFound,
+                   [&](const QString& name, const QString& path, int, qint64 size, const QDateTime& dt) {
+                     const QString full = QDir::cleanPath(path + "/" + name);
+                     r.files.insert(full);
+                     r.sizes[full] = size;
+                     r.dates[full] = dt;
+                   });
+  if (auto* cs = qobject_cast<TContextScanner*>(&scanner))
+    QObject::connect(cs, &TContextScanner::OnContextFound, [&](const QString& file, qint64, qint64 pos) {
+      r.hits << QStringLiteral("%1:%2").arg(file).arg(pos);
+    });
+  QObject::connect(&scanner, &TBaseScanner::OnProcessDone, [&](quint64 count, quint64 size, const QString& error) {
+    r.done = true;
+    r.count = count;
+    r.size = size;
+    r.error = error;
+    loop.quit();
+  });
+  QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+  scanner.Start();
+  loop.exec();
+  return r;
+}
+
+QSet<QString> Find(const QString& root, const QStringList& args) {
+  const test::ProgramRun run = test::runProgram("find", QStringList{root, "-mindepth", "1"} + args);
+  EXPECT_TRUE(run.ok) << run.failure.toStdString() << run.err.toStdString();
+  QSet<QString> out;
+  for (const QByteArray& line : run.out.split('\n'))
+    if (!line.isEmpty()) out.insert(QFile::decodeName(line));
+  return out;
+}
+
+TEST(Scanner, FileScansMatchFind) {
+  const struct {
+    const char* files;
+    int attributes;
+    bool recursive;
+    QStringList find;
+  } rows[] = {
+      {"*.mp3", faArchive, true, {"-type", "f", "-iname", "*.mp3"}},
+      {"*.mp3; *.wav", 0, true, {"(", "-iname", "*.mp3", "-o", "-iname", "*.wav", ")"}},
+      {"*", faDirectory, true, {"-type", "d"}},
+      {"*.mp3", faArchive, false, {"-maxdepth", "1", "-type", "f", "-iname", "*.mp3"}},
+      {"[ab]*", 0, true, {"-iname", "[ab]*"}},
+      {".*", faHidden | faArchive, true, {"-type", "f", "-iname", ".*"}},
+      {"", 0, true, {"-false"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.files);
+    TBaseScanner scanner;
+    scanner.setScanStrategy(ssSpecifiedDir);
+    scanner.setDirectory(Tree());
+    scanner.setFiles(row.files);
+    scanner.setAttributes(row.attributes);
+    scanner.setRecursive(row.recursive);
+    const ScanResult r = RunScan(scanner);
+    ASSERT_TRUE(r.done);
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.files, Find(Tree(), row.find));
+    EXPECT_EQ(r.count, quint64(r.files.size()));
+  }
+}
+
+TEST(Scanner, SizesAndDatesAreTheFileSystemsOwn) {
+  TBaseScanner scanner;
+  scanner.setScanStrategy(ssSpecifiedDir);
+  scanner.setDirectory(Tree() + "/");
+  scanner.setFiles("*.mp3");
+  const ScanResult r = RunScan(scanner);
+  ASSERT_TRUE(r.done);
+  EXPECT_EQ(r.error, "");
+  quint64 total = 0;
+  for (const QString& f : r.files) {
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(f).constData(), &st), 0) << f.toStdString();
+    EXPECT_EQ(r.sizes[f], qint64(st.st_size)) << f.toStdString();
+    EXPECT_EQ(r.dates[f].toSecsSinceEpoch(), qint64(st.st_mtim.tv_sec)) << f.toStdString();
+    total += quint64(st.st_size);
+  }
+  EXPECT_EQ(r.size, total);
+  EXPECT_EQ(r.sizes[Tree() + "/big.mp3"], 5LL << 30);
+  EXPECT_EQ(r.dates[Tree() + "/old.mp3"].date().year(), 1965);
+  EXPECT_EQ(r.dates[Tree() + "/future.mp3"].date().year(), 2200);
+}
+
+TEST(Scanner, ErrorsAreReportedNotCompleted) {
+  const QString missing = test::tempDir() + "no-such-folder";
+  const struct { TScanStrategy strategy; QString dir; const char* expected; } rows[] = {
+      {ssSpecifiedDir, missing, "Cannot open folder"},
+      {ssSpecifiedDir, "/proc", "system folder"},
+      {ssSpecifiedDir, "/dev/", "system folder"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.dir.toStdString());
+    TBaseScanner scanner;
+    scanner.setScanStrategy(row.strategy);
+    scanner.setDirectory(row.dir);
+    const ScanResult r = RunScan(scanner);
+    ASSERT_TRUE(r.done);
+    EXPECT_TRUE(r.error.contains(row.expected)) << r.error.toStdString();
+    EXPECT_TRUE(r.files.isEmpty());
+  }
+}
+
+TEST(Scanner, RootsOfDiskAndGlobalScans) {
+  const auto mounts = ParseMounts(
+      "/dev/sda1 / ext4 rw 0 0\n"
+      "proc /proc proc rw 0 0\n"
+      "tmpfs /tmp tmpfs rw 0 0\n"
+      "/dev/sr0 /media/cd iso9660 ro 0 0\n"
+      "devtmpfs /dev devtmpfs rw 0 0\n"
+      "tmpfs /dev/shm tmpfs rw 0 0\n");
+  const auto dirs = [&](TScanStrategy strategy, const QString& dir, TScanDrives drives) {
+    TScanSettings s;
+    s.ScanStrategy = strategy;
+    s.Directory = dir;
+    s.ScanDrives = drives;
+    QList<QByteArray> out;
+    for (const TScanRoot& r : ScanRoots(s, mounts)) out << r.Dir + (r.MountWalk ? "" : " (folder)");
+    return out;
+  };
+  const TScanDrives all = TScanSettings().ScanDrives;
+  EXPECT_EQ(dirs(ssGlobal, "", all), (QList<QByteArray>{"/", "/tmp", "/media/cd"}));
+  EXPECT_EQ(dirs(ssGlobal, "", ScanDrive(sdCDROM)), (QList<QByteArray>{"/media/cd"}));
+  EXPECT_EQ(dirs(ssSpecifiedDisk, "/tmp/x/y", all), (QList<QByteArray>{"/tmp"}));
+  EXPECT_EQ(dirs(ssSpecifiedDisk, "/home", all), (QList<QByteArray>{"/"}));
+  EXPECT_EQ(dirs(ssSpecifiedDir, "/home/ann", all), (QList<QByteArray>{"/home/ann (folder)"}));
+}
+
+TEST(Scanner, StopAndDestroyWhileScanningReturn) {
+  TBaseScanner scanner;
+  scanner.setScanStrategy(ssSpecifiedDir);
+  scanner.setDirectory(Tree());
+  QObject::connect(&scanner, &TBaseScanner::OnFileFound, [&] { scanner.Stop(); });
+  const ScanResult r = RunScan(scanner);
+  EXPECT_TRUE(r.done);
+  EXPECT_FALSE(scanner.IsScanning());
+  {
+    TContextScanner running;
+    running.setScanStrategy(ssSpecifiedDir);
+    running.setDirectory(Tree());
+    running.Context().setContextAsString("zzz");
+    running.Start();
+    EXPECT_TRUE(running.IsScanning());
+  }  // destroyed mid-scan (the 5 GB sparse file is being read): must not hang or crash
+}
+
+// Offsets of every start of `text` in a file, overlapping ones included, as grep sees them.
+QStringList Grep(const QString& file, const QByteArray& text, bool caseSensitive, bool firstOnly) {
+  QByteArray pattern = caseSensitive ? "" : "(?i)";
+  pattern += "\\Q" + text.left(1) + "\\E(?=\\Q" + text.mid(1) + "\\E)";
+  QStringList args{"-obUaP", QString::fromLatin1(pattern), file};
+  if (firstOnly) args.prepend("-m1");
+  const test::ProgramRun run = test::runProgram("env", QStringList{"LC_ALL=C", "grep"} + args);
+  QStringList hits;
+  for (const QByteArray& line : run.out.split('\n')) {
+    if (line.isEmpty()) continue;
+    hits << QStringLiteral("%1:%2").arg(file, QString::fromLatin1(line.left(line.indexOf(':'))));
+    if (firstOnly) break;
+  }
+  return hits;
+}
+
+TEST(ContextScanner, HitsMatchGrep) {
+  const QString root = test::tempDir() + "content";
+  QDir().mkpath(root);
+  QByteArray block(1024, 'x');
+  QByteArray straddle = block;
+  straddle.replace(1022, 3, "abc");  // ends at the block's last byte
+  QByteArray lastByte = block + "bc" + block;
+  lastByte[1023] = 'a';  // the hit's first byte is the block's last one
+  QByteArray across = block;
+  across.replace(1023, 1, "A");
+  across += "Bc";
+  Write(root + "/straddle.mp3", straddle);
+  Write(root + "/lastbyte.mp3", lastByte);
+  Write(root + "/across.mp3", across);
+  Write(root + "/tail.mp3", block + "ab");  // the candidate runs past the end
+  Write(root + "/aaaa.mp3", "aaaa");
+  Write(root + "/one.mp3", "a");
+  Write(root + "/empty.mp3", "");
+  Write(root + "/mixed.mp3", "xx abc ABC aBc abcabc");
+  const struct {
+    const char* context;
+    bool caseSensitive;
+    bool firstOnly;
+  } rows[] = {
+      {"abc", false, false}, {"abc", true, false}, {"aa", false, false}, {"aa", false, true},
+      {"a", false, false},   {"ABC", true, true},  {"xa", false, false},
+  };
+  const QStringList names = QDir(root).entryList(QDir::Files, QDir::Name);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.context);
+    TContextScanner scanner;
+    scanner.setScanStrategy(ssSpecifiedDir);
+    scanner.setDirectory(root);
+    scanner.setFiles("*.mp3");
+    scanner.Context().setContextAsString(row.context);
+    scanner.Context().setCaseSensitive(row.caseSensitive);
+    scanner.Context().setFirstEntryOnly(row.firstOnly);
+    scanner.Context().setBufferSizeKb(1);
+    ScanResult r = RunScan(scanner);
+    ASSERT_TRUE(r.done);
+    EXPECT_EQ(r.error, "");
+    QStringList expected;
+    for (const QString& n : names) expected += Grep(root + "/" + n, row.context, row.caseSensitive, row.firstOnly);
+    expected.sort();
+    r.hits.sort();
+    EXPECT_EQ(r.hits, expected);
+    EXPECT_FALSE(scanner.Context().Locked());
+  }
+}
+
+TEST(ContextScanner, SearchesRegularFilesOnly) {
+  TContextScanner scanner;
+  scanner.setScanStrategy(ssSpecifiedDir);
+  scanner.setDirectory(Tree());
+  scanner.setFiles("pipe.mp3;link.mp3;folder.mp3;old.mp3");
+  scanner.setAttributes(0);  // the FIFO, the link and the folder are reported, never opened
+  scanner.Context().setContextAsString("abc");
+  scanner.Context().setFirstEntryOnly(true);
+  const ScanResult r = RunScan(scanner);
+  ASSERT_TRUE(r.done);
+  EXPECT_TRUE(r.files.contains(Tree() + "/pipe.mp3"));
+  EXPECT_TRUE(r.files.contains(Tree() + "/link.mp3"));
+  for (const QString& h : r.hits) EXPECT_FALSE(h.contains("pipe") || h.contains("link")) << h.toStdString();
+  EXPECT_TRUE(r.hits.contains(Tree() + "/old.mp3:0"));
+}
+
+}  // namespace
+}  // namespace qv
