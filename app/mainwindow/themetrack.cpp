@@ -78,15 +78,13 @@ void WriteThemeTrack(const QString& fileName) {
   coder.SetWriteVBRHeader(true);
   if (coder.InitStream() != BE_ERR_SUCCESSFUL) throw std::runtime_error("The MP3 encoder did not start");
   const qsizetype chunkBytes = qsizetype(coder.SamplesPerCall()) * 2;
-  QByteArray chunk(chunkBytes, '\0');
   QByteArray out(qsizetype(coder.OutputBytesPerCall()), Qt::Uninitialized);
   QByteArray mp3;
   for (qsizetype at = 0; at < pcm.size(); at += chunkBytes) {
+    // The last chunk is encoded as it is: no silence is added to the piece.
     const qsizetype n = std::min(chunkBytes, pcm.size() - at);
-    chunk.fill('\0');
-    std::memcpy(chunk.data(), pcm.constData() + at, size_t(n));
     uint32_t produced = 0;
-    if (coder.EncodeChunk(chunk.constData(), out.data(), produced) != BE_ERR_SUCCESSFUL)
+    if (coder.EncodeChunk(uint32_t(n / 2), pcm.constData() + at, out.data(), produced) != BE_ERR_SUCCESSFUL)
       throw std::runtime_error("The MP3 encoder failed");
     mp3.append(out.constData(), produced);
   }
