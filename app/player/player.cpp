@@ -203,7 +203,7 @@ bool TPlayer::startFrom(int index, Entry entry) {
     }
     setImage(i, kImagePlaying);
     if (entry == Entry::PlayButton || entry == Entry::ListDoubleClick) {
-      mpegfile.setFileName(path);
+      mpegfile.SetFileName(path);
       view_.setBitRateText(QString::number(mpegfile.BitRate()));
       view_.setSampleRateText(QString::number(mpegfile.SampleRate()));
     }

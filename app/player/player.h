@@ -18,7 +18,7 @@
 #include "platform/audio/mmaudiofile.h"
 #include "platform/audio/mmconnector.h"
 #include "platform/audio/mmequalizer.h"
-#include "platform/audio/mmmpegfile.h"
+#include "platform/audio/mpegfile.h"
 #include "platform/audio/mmwaveout.h"
 #include "platform/audio/spectrumanalyzer.h"
 
@@ -52,7 +52,7 @@ class TPlayer : public QObject {
   LevelAnalyzer MMLevel1;  // right channel
   LevelAnalyzer MMLevel2;  // left channel
   SpectrumAnalyzer MMSpectrum1;
-  TMMMPEGFile mpegfile;
+  TMPEGFile mpegfile;
 
   // Play state.
   int FPlaying = 0;

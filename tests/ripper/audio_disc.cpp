@@ -2,8 +2,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
+#include "tests/support/program_run.h"
 #include "tests/support/test_env.h"
 
 namespace qv::test {
@@ -19,17 +19,10 @@ void check(bool ok, const char* what) {
 const char* const kTrackTitles[3] = {"First Light", "Second Wind", "Third Time"};
 const char* const kTrackIsrcs[3] = {"GBAYE0000001", "USRC17607839", ""};
 
-QByteArray runProgram(const QString& program, const QStringList& args, int timeoutMs) {
-  QProcess p;
-  p.start(program, args);
-  if (!p.waitForFinished(timeoutMs)) {
-    p.kill();
-    p.waitForFinished();
-    return {};
-  }
-  if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return {};
-  const QByteArray out = p.readAllStandardOutput();
-  return out.isNull() ? QByteArray("") : out;  // success is never a null array
+QByteArray programOutput(const QString& program, const QStringList& args, int timeoutMs) {
+  const ProgramRun run = runProgram(program, args, timeoutMs);
+  if (!run.ok) return {};
+  return run.out.isNull() ? QByteArray("") : run.out;  // success is never a null array
 }
 
 QByteArray AudioDisc::track(int n) const {
@@ -49,7 +42,7 @@ AudioDisc makeAudioDisc(const QString& recorderIni) {
     for (int i = 0; i < 3; ++i) {
       const QString raw = dir + QString("t%1.raw").arg(i + 1);
       const QString seconds = QString::number(kTrackSectors[i] / 75.0, 'f', 6);
-      runProgram("sox", {"-R", "-n", "-r", "44100", "-c", "2", "-b", "16", "-e", "signed-integer", "-L", "-t", "raw",
+      programOutput("sox", {"-R", "-n", "-r", "44100", "-c", "2", "-b", "16", "-e", "signed-integer", "-L", "-t", "raw",
                          raw, "synth", seconds, "pinknoise", "vol", "0.5"});
       QFile f(raw);
       check(f.open(QIODevice::ReadOnly), "f.open(QIODevice::ReadOnly)");

@@ -32,6 +32,6 @@ extern const char* const kTrackIsrcs[3];  // track 3 has none
 AudioDisc makeAudioDisc(const QString& recorderIni = QString());
 
 // Runs a program; its standard output (not null), or a null array when it failed.
-QByteArray runProgram(const QString& program, const QStringList& args, int timeoutMs = 60000);
+QByteArray programOutput(const QString& program, const QStringList& args, int timeoutMs = 60000);
 
 }  // namespace qv::test

@@ -48,7 +48,7 @@ TEST(CdReader, TableOfContentsCdTextAndIsrc) {
   EXPECT_EQ(reader.CDTextField(0, CdTextField::UpcIsrc), "4006381333931");
   // cd-info reads the same titles from the sheet.
   const QString info = QString::fromUtf8(
-      runProgram("cd-info", {"--no-header", "--no-device-info", "--no-cddb", "--no-vcd", "--no-ioctl", "--cue-file", disc.cue}));
+      programOutput("cd-info", {"--no-header", "--no-device-info", "--no-cddb", "--no-vcd", "--no-ioctl", "--cue-file", disc.cue}));
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(reader.CDTextField(i + 1, CdTextField::Title), kTrackTitles[i]);
     EXPECT_EQ(reader.CDTextField(i + 1, CdTextField::UpcIsrc), kTrackIsrcs[i]);

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -163,7 +162,7 @@ class CDMainWindowTest : public QObject {
     QCOMPARE(form->windowTitle(), QStringLiteral("Kestrava - Zendrel Technology- & Ossaline"));
     QCOMPARE(form->FlatProgressBar1->value(), 0);
     QVERIFY(!form->FlatButton2->isEnabled());
-    const QByteArray pcm = qv::test::runProgram("mpg123", {"-q", "-s", dir + "song.mp3"});
+    const QByteArray pcm = qv::test::programOutput("mpg123", {"-q", "-s", dir + "song.mp3"});
     QVERIFY(pcm.size() / 4 >= qv::test::kTrackSectors[0] * 588);
 
     // An existing ".mp3" file the dialog never confirmed is kept unless the user agrees.

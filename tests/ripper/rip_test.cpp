@@ -49,7 +49,7 @@ TEST_F(RipTest, TrackListEqualsCdInfo) {
   AudioDisc disc = makeAudioDisc();
   TCDRIP rip;
   const QString info = QString::fromUtf8(
-      runProgram("cd-info", {"--no-header", "--no-device-info", "--no-cddb", "--no-vcd", "--no-ioctl", "--cue-file", disc.cue}));
+      programOutput("cd-info", {"--no-header", "--no-device-info", "--no-cddb", "--no-vcd", "--no-ioctl", "--cue-file", disc.cue}));
   ASSERT_FALSE(info.isEmpty());
   // "  1: 00:02:00  000000 audio ..." and "170: ... leadout"
   static const QRegularExpression line(R"(^\s*(\d+): \d\d:\d\d:\d\d\s+(\d+) (\w+))", QRegularExpression::MultilineOption);
@@ -88,10 +88,10 @@ TEST_F(RipTest, WavRipEqualsTheDiscSamples) {
   ASSERT_EQ(wav.size(), 44 + kTrackSectors[1] * 2352);
   writeFile(dir_ + "expected.raw", disc.track(2));
   writeFile(dir_ + "ripped.raw", wav.mid(44));
-  EXPECT_FALSE(runProgram("cmp", {dir_ + "expected.raw", dir_ + "ripped.raw"}).isNull());
+  EXPECT_FALSE(programOutput("cmp", {dir_ + "expected.raw", dir_ + "ripped.raw"}).isNull());
   EXPECT_EQ(wav.mid(44), disc.track(2));
   // sox reads the header as 44,100 Hz stereo with the track's length.
-  const QString soxi = QString::fromUtf8(runProgram("soxi", {"-s", dir_ + "two.wav"})).trimmed();
+  const QString soxi = QString::fromUtf8(programOutput("soxi", {"-s", dir_ + "two.wav"})).trimmed();
   EXPECT_EQ(soxi.toInt(), kTrackSectors[1] * 588);
   EXPECT_FALSE(QFile::exists(dir_ + "two.jitt"));
   EXPECT_FALSE(rip.Ripping());
@@ -103,7 +103,7 @@ TEST_F(RipTest, WavRipEqualsTheDiscSamples) {
 }
 
 // Decoded samples of an MP3 (gapless where the LAME tag says so).
-qsizetype decodedFrames(const QString& mp3) { return runProgram("mpg123", {"-q", "-s", mp3}).size() / 4; }
+qsizetype decodedFrames(const QString& mp3) { return programOutput("mpg123", {"-q", "-s", mp3}).size() / 4; }
 
 TEST_F(RipTest, Mp3RipDecodesToTheTrackLength) {
   AudioDisc disc = makeAudioDisc();

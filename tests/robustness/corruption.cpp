@@ -1,7 +1,7 @@
 #include "tests/robustness/corruption.h"
+#include "tests/support/program_run.h"
 
 #include <QFile>
-#include <QProcess>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -146,14 +146,7 @@ void withinTime(const QString& what, int seconds, const std::function<void()>& f
 }
 
 bool runTool(const QString& program, const QStringList& args) {
-  QProcess p;
-  p.start(program, args);
-  if (!p.waitForFinished(60000)) {
-    p.kill();
-    p.waitForFinished(5000);
-    return false;
-  }
-  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  return runProgram(program, args, 60000).ok;
 }
 
 QByteArray readBytes(const QString& path) {

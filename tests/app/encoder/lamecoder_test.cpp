@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QtEndian>
 #include <atomic>
 #include <chrono>
@@ -13,6 +12,7 @@
 
 #include "app/media/fileerrors.h"
 #include "tests/app/media/media_fixtures.h"
+#include "tests/support/program_run.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -402,10 +402,9 @@ TEST_F(LameCoderTest, ChunkByChunk) {
   EXPECT_EQ(info.bitrate, -1);
   EXPECT_EQ(info.xingFrames, info.decodedFrames);
   // With the LAME tag a gapless decoder gives back exactly the samples fed in.
-  QProcess decode;
-  decode.start("mpg123", {"-q", "-s", path});
-  ASSERT_TRUE(decode.waitForFinished(30000));
-  EXPECT_EQ(decode.readAllStandardOutput().size(), input.size());
+  const qv::test::ProgramRun decode = qv::test::runProgram("mpg123", {"-q", "-s", path}, 30000);
+  ASSERT_TRUE(decode.ok) << decode.failure.toStdString();
+  EXPECT_EQ(decode.out.size(), input.size());
 }
 
 }  // namespace

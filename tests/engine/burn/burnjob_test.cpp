@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QCoreApplication>
 #include <algorithm>
 #include <atomic>
@@ -18,6 +17,7 @@
 #include "engine/sources/getmp3decodeddata.h"
 #include "tests/engine/burn/burntracks.h"
 #include "tests/engine/burn/memoryrecorder.h"
+#include "tests/support/program_run.h"
 #include "tests/support/test_env.h"
 
 namespace qv::test {
@@ -323,9 +323,9 @@ TEST_F(BurnJobTest, TestBurnAsksTheRecorderToSimulate) {
 TEST_F(BurnJobTest, Mp3TracksAreDecodedWhateverTheCaseOfTheirExtension) {
   const QString wav = dir + "tone.wav";
   const QString mp3 = dir + "Tone.MP3";
-  ASSERT_EQ(QProcess::execute("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "2", "sine", "440"}),
+  ASSERT_EQ(runProgram("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "2", "sine", "440"}).exitCode,
             0);
-  ASSERT_EQ(QProcess::execute("lame", {"--quiet", "-b", "128", wav, mp3}), 0);
+  ASSERT_TRUE(runProgram("lame", {"--quiet", "-b", "128", wav, mp3}).ok);
   const int64_t bytes = GetMP3DecodedSize(mp3);
   tracks.push_back(makeTrack(mp3, "Audio", 2352, 0, bytes, 150));
   ASSERT_EQ(run(), TBurnJob::StartResult::Started);

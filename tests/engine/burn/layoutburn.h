@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -17,6 +16,7 @@
 #include "platform/audio/wavfile.h"
 #include "tests/engine/burn/burntracks.h"
 #include "tests/engine/burn/virtualrecorders.h"
+#include "tests/support/program_run.h"
 #include "tests/support/test_env.h"
 
 namespace qv::test {
@@ -31,21 +31,10 @@ inline QByteArray readAll(const QString& path) {
 // Runs a judge; its output goes to the test log when it fails.
 inline bool run(const QString& program, const QStringList& args, const QString& workDir = QString(),
                 QByteArray* output = nullptr) {
-  QProcess p;
-  if (!workDir.isEmpty()) p.setWorkingDirectory(workDir);
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(program, args);
-  if (!p.waitForFinished(60000)) {
-    ADD_FAILURE() << program.toStdString() << " did not finish";
-    p.kill();
-    p.waitForFinished();
-    return false;
-  }
-  const QByteArray out = p.readAll();
-  if (output) *output = out;
-  const bool ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-  if (!ok) ADD_FAILURE() << program.toStdString() << " " << args.join(' ').toStdString() << ":\n" << out.toStdString();
-  return ok;
+  const ProgramRun r = runProgram(program, args, 60000, workDir, true);
+  if (output) *output = r.out;
+  if (!r.ok) ADD_FAILURE() << r.failure.toStdString();
+  return r.ok;
 }
 
 class LayoutBurnTest : public ::testing::Test {

@@ -4,11 +4,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <random>
 
 #include "engine/sector/edc_ecc.h"
 #include "engine/sector/sectorencoder.h"
+#include "tests/support/program_run.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -20,19 +20,11 @@ struct RunResult {
 };
 
 RunResult run(const QString& program, const QStringList& args, const QString& workDir) {
-  QProcess p;
-  p.setWorkingDirectory(workDir);
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(program, args);
+  const qv::test::ProgramRun p = qv::test::runProgram(program, args, 30000, workDir, true);
   RunResult r;
-  if (!p.waitForStarted(10000)) {
-    r.output = program + QStringLiteral(" did not start");
-    return r;
-  }
-  r.finished = p.waitForFinished(30000);
-  if (!r.finished) p.kill();
-  r.exitCode = p.exitCode();
-  r.output = QString::fromLocal8Bit(p.readAll());
+  r.finished = p.finished;
+  r.exitCode = p.exitCode;
+  r.output = p.finished ? QString::fromLocal8Bit(p.out) : p.failure;
   return r;
 }
 

@@ -5,13 +5,13 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <vector>
 
 #include "engine/sources/cue.h"
 #include "platform/audio/wavfile.h"
 #include "tests/engine/sources/cue_fixture.h"
+#include "tests/support/program_run.h"
 #include "tests/support/test_env.h"
 
 using namespace qv::test;
@@ -218,11 +218,9 @@ TEST_P(CueSheets, TracksAsWritten) {
   EXPECT_TRUE(dialogs().shown().empty());
 
   if (c.judgeByBchunk) {
-    QProcess p;
-    p.setWorkingDirectory(dir);
-    p.start("bchunk", {"-v", c.files[0].name, QFileInfo(cue).fileName(), "cut"});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    const QString log = QString::fromLatin1(p.readAllStandardOutput());
+    const ProgramRun bchunk = runProgram("bchunk", {"-v", c.files[0].name, QFileInfo(cue).fileName(), "cut"}, 60000, dir);
+    ASSERT_TRUE(bchunk.finished) << bchunk.failure.toStdString();
+    const QString log = QString::fromLatin1(bchunk.out);
     static const QRegularExpression bytesLine(QStringLiteral("mmc bytes (\\d+)->(\\d+)"));
     auto it = bytesLine.globalMatch(log);
     size_t i = 0;

@@ -2,7 +2,6 @@
 // (genisoimage) and tones (sox): its TOC agrees with cd-info's reading of the same
 // sheet, READ CD returns the image's sectors in every form, and the export gives the
 // image back.
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTextStream>
 
@@ -10,6 +9,7 @@
 #include "platform/aspi/virtual/sector_synthesis.h"
 #include "platform/ecma130/sectorbuilder.h"
 #include "tests/platform/aspi/aspi_test_support.h"
+#include "tests/support/program_run.h"
 
 namespace qv::test {
 namespace {
@@ -22,14 +22,9 @@ QByteArray readAll(const QString& path) {
 }
 
 bool run(const QString& program, const QStringList& args, QString* output = nullptr) {
-  QProcess p;
-  p.start(program, args);
-  if (!p.waitForFinished(30000)) {
-    p.kill();
-    return false;
-  }
-  if (output) *output = QString::fromUtf8(p.readAllStandardOutput());
-  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  const ProgramRun r = runProgram(program, args, 30000);
+  if (output) *output = QString::fromUtf8(r.out);
+  return r.ok;
 }
 
 // A tone as 16-bit stereo little-endian PCM, whole sectors.

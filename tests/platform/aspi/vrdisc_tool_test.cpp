@@ -1,17 +1,15 @@
 // The developer tool on a recorder folder: create, print, export, remove.
-#include <QProcess>
-
 #include "tests/platform/aspi/aspi_test_support.h"
+#include "tests/support/program_run.h"
 
 namespace qv::test {
 namespace {
 
 QString vrdisc(const QStringList& args, int* exitCode = nullptr) {
-  QProcess p;
-  p.start(QStringLiteral(QV_VRDISC_PATH), args);
-  EXPECT_TRUE(p.waitForFinished(30000));
-  if (exitCode) *exitCode = p.exitCode();
-  return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+  const ProgramRun run = runProgram(QStringLiteral(QV_VRDISC_PATH), args, 30000);
+  EXPECT_TRUE(run.finished) << run.failure.toStdString();
+  if (exitCode) *exitCode = run.exitCode;
+  return QString::fromUtf8(run.out + run.err);
 }
 
 TEST(VrdiscTool, CreatePrintExportRemove) {

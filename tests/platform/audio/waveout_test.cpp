@@ -11,7 +11,7 @@
 #include "platform/audio/mmaudiofile.h"
 #include "platform/audio/mmconnector.h"
 #include "platform/audio/mmequalizer.h"
-#include "platform/audio/mmmpegfile.h"
+#include "platform/audio/mpegfile.h"
 #include "platform/audio/mmwaveout.h"
 #include "platform/audio/spectrumanalyzer.h"
 #include "tests/app/media/media_fixtures.h"
@@ -200,14 +200,14 @@ TEST(Connector, FeedsMetersAndSpectrumEvery25MsWhilePlaying) {
 }
 
 TEST(MpegFileInfo, ReportsRatesAndTime) {
-  TMMMPEGFile info;
-  info.setFileName(ToneMp3());
+  TMPEGFile info;
+  info.SetFileName(ToneMp3());
   EXPECT_TRUE(info.Valid());
   EXPECT_EQ(info.BitRate(), 128);
   EXPECT_EQ(info.SampleRate(), 44100);
   EXPECT_EQ(info.Version(), 1);
   EXPECT_NEAR(double(info.Time()), 2000, 60);
-  info.setFileName(test::tempDir() + "missing.mp3");
+  info.SetFileName(test::tempDir() + "missing.mp3");
   EXPECT_FALSE(info.Valid());
   EXPECT_EQ(info.BitRate(), 0);
 }
