@@ -73,11 +73,6 @@ bool TDAOCacheThread::FrameDone(int32_t areaLength) {
 }
 
 bool TDAOCacheThread::Prepare() {
-  const auto log = [this](const QString& line) { AddLogLine(line); };
-  if (!qv::ImagesHoldTheirTracks(LayoutItems, log)) {
-    Status.Aborted.Set();
-    return false;
-  }
   if (DebugMode)
     AddLogLine(QStringLiteral("Setting Write Parameters"));
   else if (!SetWriteParameters(1, CurrentTrack.Mode, DiscType, TestWrite, MultiSession))
@@ -98,7 +93,9 @@ bool TDAOCacheThread::Prepare() {
     return false;
   }
   // The program area starts with the first track's pause at -150.
-  if (!qv::LayoutFitsTheDisc(LayoutItems, -150, disc.LastLeadOutStart, log)) {
+  const auto log = [this](const QString& line) { AddLogLine(line); };
+  if (!qv::ImagesHoldTheirTracks(LayoutItems, log) ||
+      !qv::LayoutFitsTheDisc(LayoutItems, -150, disc.LastLeadOutStart, log)) {
     Status.Aborted.Set();
     return false;
   }
