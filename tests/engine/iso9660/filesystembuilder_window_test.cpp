@@ -144,7 +144,7 @@ class FileSystemBuilderWindowTest : public QObject {
 
   void imageFileNeedsNoRecorder() {
     qv::aspi::AspiBus::setDevices({});
-    dialogs().expect("ASPI Manager (wnaspi32.dll) not found.  ASPI Interface disabled.");
+    dialogs().expectContaining("No CD drive was found.");
     InitializeASPI();
     QCOMPARE(RecorderList.Count(), 0);
     const QString src = makeFixtureTree(root + "/img");
