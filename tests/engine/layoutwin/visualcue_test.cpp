@@ -298,8 +298,8 @@ class VisualCueTest : public QObject {
   }
 
   void mp3FilesAreMeasuredOffTheWindowThreadInTheOrderDropped() {
-    const QString a = qv::test::makeMp3(dir, "a.mp3", 1.0);
-    const QString b = qv::test::makeMp3(dir, "b.mp3", 1.5);
+    const QString a = qv::test::makeMp3(dir, "a.mp3", 4.5);
+    const QString b = qv::test::makeMp3(dir, "b.mp3", 5.0);
     TVisualCueBurner burner;
     burner.AddFiles({a, pcm1, b});
     // AddFiles has returned while the files are measured.
