@@ -20,6 +20,7 @@
 #include "engine/record/burnjob.h"
 #include "engine/scsi/discovery.h"
 #include "engine/sources/getmp3decodeddata.h"
+#include "bench/burn/playlist.h"
 #include "platform/aspi/aspi.h"
 #include "platform/aspi/virtual/virtual_recorder.h"
 
@@ -37,46 +38,7 @@ using BenchJobWindow = qv::RecordingJobStatus;
 
 namespace {
 
-// 18 tracks of 4:06.6 make 74 minutes.
-constexpr int kTracks = 18;
-constexpr double kTrackSeconds = 74.0 * 60.0 / kTracks;
-
-bool execute(const QString& program, const QStringList& args, const QString& outputFile = QString()) {
-  QProcess p;
-  if (!outputFile.isEmpty()) p.setStandardOutputFile(outputFile);
-  p.setStandardErrorFile(QProcess::nullDevice());
-  p.start(program, args);
-  return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-QStringList makePlaylist(const QString& cache) {
-  QDir().mkpath(cache);
-  QStringList files;
-  for (int i = 0; i < kTracks; ++i) {
-    const QString mp3 = cache + QString::asprintf("/track%02d.mp3", i + 1);
-    files << mp3;
-    if (QFileInfo::exists(mp3)) continue;
-    std::fprintf(stderr, "making %s\n", qPrintable(mp3));
-    const QString wav = cache + "/tmp.wav";
-    // Music-like content keeps the decoder honest: two tones and some noise.
-    if (!execute("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", QString::number(kTrackSeconds),
-                         "sine", QString::number(220 + 20 * i), "pinknoise", "vol", "0.4"}) ||
-        !execute("lame", {"--quiet", "-b", "192", wav, mp3 + ".part"}) || !QFile::rename(mp3 + ".part", mp3)) {
-      std::fprintf(stderr, "cannot make %s\n", qPrintable(mp3));
-      return {};
-    }
-    QFile::remove(wav);
-  }
-  return files;
-}
-
-double seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
-
-long peakKb(int who) {
-  rusage usage{};
-  getrusage(who, &usage);
-  return usage.ru_maxrss;
-}
+using namespace qv::bench;
 
 // Notes when the writer starts flushing: everything before is the pipeline of decode,
 // ring and WRITE commands; everything after is the recorder finishing the session.
