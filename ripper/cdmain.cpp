@@ -30,7 +30,10 @@
 #include "platform/paths/apppath.h"
 #include "platform/paths/apptitle.h"
 #include "platform/registry/registry.h"
+#include "ripper/cdcopy.h"
+#include "ripper/cdisrc.h"
 #include "ripper/cdrip.h"
+#include "ripper/wavecopy.h"
 #include "ripper/waveformatdlg.h"
 
 TCDMainForm* CDMainForm = nullptr;
@@ -148,12 +151,41 @@ TCDMainForm::TCDMainForm(QWidget* parent) : QWidget(parent) {
     if (dlg.exec() != QDialog::Accepted) return std::nullopt;
     return dlg.Format();
   };
+  ChooseWavFile = [this](const QString& proposal) {
+    QFileDialog dlg(this, QString(), proposal, QStringLiteral("Wave-Files (*.wav);;All Files (*.*)"));
+    dlg.setObjectName(QStringLiteral("SaveDlg"));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setDefaultSuffix(QStringLiteral("wav"));
+    return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().front() : QString();
+  };
+  ShowConfigDialog = [this] { ConfigDriveClick(); };
+  ShowCopyWindow = [this] { CopyTracks(*this); };
+  ReadIsrcCodes = [this] { ReadAllIsrcCodes(*this); };
+  ShowCddbLookup = [this] { GetFromCDDB1Click(); };
+  ShowCddbConfig = [this] { ConfigureCDDB1Click(); };
+
+  WaveCopy = new TWaveCopy(this);
+  WaveCopy->OnStart = [this] { TriggerStart(); };
+  WaveCopy->OnStop = [this] { TriggerStop(); };
+  WaveCopy->OnClose = [this] { TriggerClose(); };
+  WaveCopy->OnError = [this] { TriggerError(); };
+  WaveCopy->OnWaveClose = [this] { WaveFileClose(); };
+  CDDB.ConnectTimeOut = 30000;
+  CDDB.AppName = QStringLiteral("MMCDDA");
+  CDDB.Revision = QStringLiteral("1.0");
+  CDDB.UseFirstMatch = false;
+  CDDB.OnState = [this](const QString& text) { CDDBState(text); };
+  CDDB.OnSelectMatch = [this](const std::vector<qv::cddb::CddbMatch>& matches, int& match) {
+    CDDBSelectmatch(matches, match);
+  };
+  CDDB.OnError = [this](const QString& message) { CDDBError(message); };
   BuildControls();
   FormCreate();
 }
 
 TCDMainForm::~TCDMainForm() {
   CDRIP1->Cancel();
+  CDDB.Abort();
   if (CDMainForm == this) CDMainForm = nullptr;
 }
 
@@ -417,10 +449,16 @@ void TCDMainForm::ReadRegistry() {
     } catch (const qv::ERegistryException&) {
     }
   };
+  // The file is outside input: numbers are clamped to what the controls offer, a copy
+  // mode or flag that is none of its values is left at its default.
   readInt(QStringLiteral("DeviceID"), [&](int v) { CDReader->SetDeviceNumber(v); });
   readInt(QStringLiteral("BlockCount"), [&](int v) { CDReader->SetBlockCount(v); });
-  readInt(QStringLiteral("CopyMode"), [&](int v) { CDReader->SetMode(v == 1 ? qv::cd::CopyMode::Paranoia : qv::cd::CopyMode::Burst); });
-  readInt(QStringLiteral("IgnoreSpeed"), [&](int v) { CDReader->SetIgnoreSpeed(v != 0); });
+  readInt(QStringLiteral("CopyMode"), [&](int v) {
+    if (v >= 0 && v <= int(qv::cd::CopyMode::SectorSync)) CDReader->SetMode(qv::cd::CopyMode(v));
+  });
+  readInt(QStringLiteral("IgnoreSpeed"), [&](int v) {
+    if (v == 0 || v == 1) CDReader->SetIgnoreSpeed(v != 0);
+  });
   if (reg.ValueExists(QStringLiteral("WaveFormat"))) {
     const QByteArray bytes = QByteArray::fromHex(reg.ReadString(QStringLiteral("WaveFormat")).toLatin1()).left(1025);
     if (const auto format = qv::WaveFormat::FromRecord(bytes)) ConverterFormat = *format;
@@ -543,7 +581,7 @@ void TCDMainForm::Timer2Timer() {
 // ---- the disc ----------------------------------------------------------------------
 
 void TCDMainForm::DevcomboChange() {
-  if (RipRunning()) {
+  if (Busy()) {
     // The rip keeps its drive; the list shows it until the rip ends.
     Devcombo->setCurrentIndex(CDReader->DeviceNumber());
     return;
@@ -767,7 +805,7 @@ void TCDMainForm::btnprevClick() {
 }
 
 void TCDMainForm::btnejectClick() {
-  if (RipRunning()) return;
+  if (Busy()) return;
   if (CDReader->PlayStatus() == qv::cd::cdOpen) CDReader->CloseTray();
   else CDReader->Eject();
 }
@@ -775,12 +813,12 @@ void TCDMainForm::btnejectClick() {
 // ---- commands of other windows -----------------------------------------------------
 
 void TCDMainForm::CopyClick() {
-  if (RipRunning()) return;
+  if (Busy()) return;
   if (ShowCopyWindow) ShowCopyWindow();
 }
 
 void TCDMainForm::ReadISRCCode1Click() {
-  if (RipRunning()) return;
+  if (Busy()) return;
   if (ReadIsrcCodes) ReadIsrcCodes();
 }
 
@@ -792,7 +830,7 @@ void TCDMainForm::SelectWaveformat1Click() {
 // ---- the rip -----------------------------------------------------------------------
 
 void TCDMainForm::FlatButton1Click() {
-  if (mainlist->topLevelItemCount() == 0) return;
+  if (mainlist->topLevelItemCount() == 0 || stopTask_) return;
   if (RipRunning()) {
     qv::MessageDlg(QStringLiteral("A track is being ripped. Wait for it or cancel it first."), qv::MsgType::Information,
                    qv::mbOK);
@@ -881,6 +919,60 @@ void TCDMainForm::FormClose() {
 }
 
 void TCDMainForm::closeEvent(QCloseEvent* event) {
+  if (stopTask_) {
+    // The task ends first (it holds the drive); the close follows.
+    pendingClose_ = true;
+    stopTask_();
+    event->ignore();
+    return;
+  }
   FormClose();
   QWidget::closeEvent(event);
+}
+
+void TCDMainForm::FinishPendingClose() {
+  if (!pendingClose_ || stopTask_) return;
+  pendingClose_ = false;
+  QTimer::singleShot(0, this, &QWidget::close);
+}
+
+TCDMainForm::BusyScope::BusyScope(TCDMainForm& form, std::function<void()> stop)
+    : form_(form), watching_(form.Timer1->isActive()) {
+  form_.stopTask_ = std::move(stop);
+  form_.Timer1->stop();
+  for (QWidget* w : {static_cast<QWidget*>(form_.Devcombo), static_cast<QWidget*>(form_.FlatButton1),
+                     static_cast<QWidget*>(form_.btneject), static_cast<QWidget*>(form_.copybtn)})
+    w->setEnabled(false);
+  form_.Copy->setEnabled(false);
+  form_.ReadISRCCode1->setEnabled(false);
+}
+
+TCDMainForm::BusyScope::~BusyScope() {
+  form_.stopTask_ = nullptr;
+  form_.Devcombo->setEnabled(true);
+  form_.FlatButton1->setEnabled(!form_.RipRunning());
+  form_.btneject->setEnabled(true);
+  const bool rows = form_.TrackListBox->count() > 0 && form_.TrackListBox->currentRow() >= 0;
+  form_.copybtn->setEnabled(rows);
+  form_.Copy->setEnabled(rows);
+  form_.ReadISRCCode1->setEnabled(rows);
+  if (watching_) form_.Timer1->start();
+}
+
+// ---- the WAV copy chain's events ---------------------------------------------------
+
+void TCDMainForm::TriggerStart() {
+  if (CopyDlg) CopyDlg->CopyStarted();
+}
+void TCDMainForm::TriggerStop() {
+  if (CopyDlg) CopyDlg->TriggerStop();
+}
+void TCDMainForm::TriggerClose() {
+  if (CopyDlg) CopyDlg->TriggerClose();
+}
+void TCDMainForm::TriggerError() {
+  if (CopyDlg) CopyDlg->TriggerError();
+}
+void TCDMainForm::WaveFileClose() {
+  if (CopyDlg) CopyDlg->WaveFileClose();
 }

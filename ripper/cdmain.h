@@ -13,6 +13,7 @@
 
 #include "platform/audio/waveformat.h"
 #include "platform/cd/cd_reader.h"
+#include "platform/cddb/cddb_client.h"
 
 class QAction;
 class QCheckBox;
@@ -31,6 +32,8 @@ class TCDRIP;
 class TImageButton;
 class TLameCoder;
 class TCDMainForm;
+class TCDISRCDlg;
+class TWaveCopy;
 
 // The hidden track rows: an owner-drawn list with the track type's picture before each row.
 class TTrackListBox : public QListWidget {
@@ -40,15 +43,6 @@ class TTrackListBox : public QListWidget {
 
  private:
   TCDMainForm* form_;
-};
-
-// What the CDDB client holds for the shown disc.
-struct TCddbResults {
-  QString DiscTitle;
-  QString Artist;
-  QStringList Titles;  // track i+1 at index i
-  bool HasTitles() const { return !Titles.isEmpty(); }
-  void Clear() { *this = TCddbResults(); }
 };
 
 // The CDDB client's settings the window keeps.
@@ -84,8 +78,11 @@ class TCDMainForm : public QWidget {
 
   // Components.
   std::unique_ptr<qv::cd::CdReader> CDReader;
-  TCddbResults CDDB;
+  // The CDDB client; its results belong to the shown disc.
+  qv::cddb::CddbClient CDDB;
   TCddbSettings CDDBSettings;
+  // The WAV copy chain (reader range, converter, trigger, wave file).
+  TWaveCopy* WaveCopy = nullptr;
   // The format converter's output format (the WAV copy writes it).
   qv::WaveFormat ConverterFormat;
   TLameCoder* LameCoder1 = nullptr;
@@ -138,6 +135,9 @@ class TCDMainForm : public QWidget {
   // Seams: the save dialog (returns the chosen name, empty when cancelled) and the
   // windows other parts of the program provide.
   std::function<QString(const QString& proposal)> ChooseMp3File;
+  std::function<QString(const QString& proposal)> ChooseWavFile;
+  // Called after each ISRC code read, with the window and the track index.
+  std::function<void(TCDISRCDlg&, int)> OnIsrcRead;
   // The format chooser on the current format: the choice, or none when cancelled.
   std::function<std::optional<qv::WaveFormat>(const qv::WaveFormat& current)> ChooseWaveFormat;
   std::function<void()> ShowConfigDialog, ShowCopyWindow, ReadIsrcCodes, ShowCddbLookup,
@@ -168,7 +168,38 @@ class TCDMainForm : public QWidget {
   void combobox5Change();
   void trackbar1Change();
   void ApplyEncoderControls();
+  void ConfigDriveClick();
+  void ConfigureCDDB1Click();
+  void GetFromCDDB1Click();
+  void CDDBState(const QString& text);
+  void CDDBSelectmatch(const std::vector<qv::cddb::CddbMatch>& matches, int& match);
+  void CDDBError(const QString& message);
+  // The copy chain's events, passed on to the copy window.
+  void TriggerStart();
+  void TriggerStop();
+  void TriggerClose();
+  void TriggerError();
+  void WaveFileClose();
+  // The client takes the kept server, port and e-mail address.
+  void ApplyCddbSettings();
 
+  // A task that holds the drive and the shown disc (reading ISRC codes, a CDDB
+  // lookup). While it runs, the disc watcher rests, and a drive change, rip, copy or
+  // eject is refused; a close asks the task to stop and happens when it has.
+  class BusyScope {
+   public:
+    BusyScope(TCDMainForm& form, std::function<void()> stop);
+    ~BusyScope();
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+   private:
+    TCDMainForm& form_;
+    bool watching_;
+  };
+  bool Busy() const { return bool(stopTask_) || RipRunning(); }
+  // Closes the window when a close waited for a task.
+  void FinishPendingClose();
   // The registry key and the settings file.
   static QString RegistryKey() { return QStringLiteral("Software\\Brevant\\OSL"); }
   static QString SettingsFile();
@@ -196,6 +227,8 @@ class TCDMainForm : public QWidget {
 
   bool restored_ = false;
   bool closed_ = false;
+  std::function<void()> stopTask_;
+  bool pendingClose_ = false;
 };
 
 extern TCDMainForm* CDMainForm;

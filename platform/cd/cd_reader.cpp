@@ -53,7 +53,7 @@ int CdReader::DeviceType(int device) const {
 }
 
 void CdReader::SetDeviceType(int device, int type) {
-  if (device >= 0 && device < DeviceCount()) devices_[size_t(device)].driveType = type;
+  if (device >= 0 && device < DeviceCount()) devices_[size_t(device)].driveType = std::clamp(type, 0, kDriveTypeCount - 1);
 }
 
 bool CdReader::Open() {

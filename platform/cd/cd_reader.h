@@ -28,7 +28,9 @@ struct CdSpeed {
 };
 
 // How audio is read (kept for the settings; digital reads are always MMC READ CD).
-enum class CopyMode { Burst = 0, Paranoia = 1 };
+enum class CopyMode { Normal = 0, Burst = 1, SectorSync = 2 };
+inline constexpr int kMinBlockCount = 1, kMaxBlockCount = 50;
+inline constexpr int kDriveTypeCount = 25;  // "AutoDetect" and 24 makers
 
 // Play status.
 enum : int { cdOther = 0, cdStopped = 1, cdPlaying = 2, cdSeeking = 3, cdPaused = 4, cdOpen = 5 };
@@ -53,7 +55,7 @@ class CdReader {
   CopyMode Mode() const { return copyMode_; }
   void SetMode(CopyMode mode) { copyMode_ = mode; }
   int BlockCount() const { return blockCount_; }
-  void SetBlockCount(int count) { blockCount_ = std::clamp(count, 1, 64); }
+  void SetBlockCount(int count) { blockCount_ = std::clamp(count, kMinBlockCount, kMaxBlockCount); }
   bool IgnoreSpeed() const { return ignoreSpeed_; }
   void SetIgnoreSpeed(bool ignore) { ignoreSpeed_ = ignore; }
 
@@ -104,7 +106,7 @@ class CdReader {
   CdToc toc_;
   std::vector<CdTextBlock> cdText_;
   std::vector<CdSpeed> speeds_;
-  CopyMode copyMode_ = CopyMode::Burst;
+  CopyMode copyMode_ = CopyMode::Normal;
   int blockCount_ = 26;
   bool ignoreSpeed_ = false;
 };

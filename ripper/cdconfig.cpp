@@ -1,0 +1,141 @@
+#include "ripper/cdconfig.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "ripper/cdmain.h"
+
+const QStringList& DriveTypeNames() {
+  static const QStringList names = {
+      "AutoDetect", "ATAPI",   "CYBER",   "DEC",     "GRUNDIG", "HITACHI", "HP",      "IBM",     "IMS",
+      "KODAK",      "MATSHITA", "MITSUMI", "MP",      "MS",      "NEC",     "PANASONIC", "PHILIPS", "PIONEER",
+      "PLASMON",    "PLEXTOR", "RICOH",   "SONY",    "TOSHIBA", "TEAC",    "YAMAHA"};
+  return names;
+}
+
+TConfigDlg::TConfigDlg(TCDMainForm& form) : QDialog(&form), form_(form) {
+  setObjectName(QStringLiteral("ConfigDlg"));
+  setWindowTitle(QStringLiteral("Options"));
+  auto* pages = new QTabWidget(this);
+  auto* general = new QWidget(pages);
+  pages->addTab(general, QStringLiteral("General"));
+
+  edDeviceName = new QLineEdit(general);
+  edDeviceName->setObjectName(QStringLiteral("edDeviceName"));
+  edDeviceName->setReadOnly(true);
+  comboDeviceType = new QComboBox(general);
+  comboDeviceType->setObjectName(QStringLiteral("comboDeviceType"));
+  auto* modes = new QGroupBox(QStringLiteral(" Copy Mode "), general);
+  modes->setObjectName(QStringLiteral("radioCopyMode"));
+  radioCopyMode = new QButtonGroup(modes);
+  auto* modeColumn = new QVBoxLayout(modes);
+  int id = 0;
+  for (const QString& caption : {QStringLiteral("&Normal"), QStringLiteral("&Burst-Copy"),
+                                 QStringLiteral("&Sectorsynchronization")}) {
+    auto* button = new QRadioButton(caption, modes);
+    radioCopyMode->addButton(button, id++);
+    modeColumn->addWidget(button);
+  }
+  edBlockCount = new QLineEdit(general);
+  edBlockCount->setObjectName(QStringLiteral("edBlockCount"));
+  edBlockCount->setMaxLength(4);
+  edBlockCount->setValidator(new QIntValidator(qv::cd::kMinBlockCount, qv::cd::kMaxBlockCount, edBlockCount));
+  spinBlockcount = new QSpinBox(general);
+  spinBlockcount->setObjectName(QStringLiteral("spinBlockcount"));
+  spinBlockcount->setRange(qv::cd::kMinBlockCount, qv::cd::kMaxBlockCount);
+  spinBlockcount->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+  spinBlockcount->setFixedWidth(20 + spinBlockcount->sizeHint().height());
+  connect(spinBlockcount, &QSpinBox::valueChanged, this, &TConfigDlg::spinBlockcountChange);
+  connect(edBlockCount, &QLineEdit::editingFinished, this, &TConfigDlg::edBlockCountExit);
+  ckbIgnoreSpeed = new QCheckBox(QStringLiteral("Ignore Speed"), general);
+  ckbIgnoreSpeed->setObjectName(QStringLiteral("ckbIgnoreSpeed"));
+
+  auto* fields = new QFormLayout(general);
+  auto* name = new QLabel(QStringLiteral("Device &Name: "), general);
+  name->setBuddy(edDeviceName);
+  fields->addRow(name, edDeviceName);
+  auto* type = new QLabel(QStringLiteral("Drive &Type: "), general);
+  type->setBuddy(comboDeviceType);
+  fields->addRow(type, comboDeviceType);
+  fields->addRow(modes);
+  auto* count = new QLabel(QStringLiteral("&Block count"), general);
+  count->setBuddy(edBlockCount);
+  auto* countRow = new QHBoxLayout;
+  countRow->addWidget(edBlockCount);
+  countRow->addWidget(spinBlockcount);
+  countRow->addStretch(1);
+  fields->addRow(count, countRow);
+  fields->addRow(ckbIgnoreSpeed);
+
+  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  ok->setObjectName(QStringLiteral("btnOK"));
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  cancel->setObjectName(QStringLiteral("btnCancel"));
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  auto* column = new QVBoxLayout(this);
+  column->addWidget(pages);
+  column->addLayout(buttons);
+}
+
+void TConfigDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  FormShow();
+}
+
+void TConfigDlg::FormShow() {
+  qv::cd::CdReader& reader = *form_.CDReader;
+  comboDeviceType->clear();
+  comboDeviceType->addItems(DriveTypeNames());
+  comboDeviceType->setCurrentIndex(std::clamp(reader.DriveType(), 0, int(DriveTypeNames().size()) - 1));
+  if (QAbstractButton* mode = radioCopyMode->button(int(reader.Mode()))) mode->setChecked(true);
+  spinBlockcount->setValue(reader.BlockCount());
+  edBlockCount->setText(QString::number(spinBlockcount->value()));
+  if (reader.DeviceCount() > 0) {
+    const qv::cd::CdDevice& d = reader.Devices()[size_t(reader.DeviceNumber())];
+    edDeviceName->setText(QStringLiteral("<%1:>  %2").arg(d.driveLetter, d.name));
+  }
+  ckbIgnoreSpeed->setChecked(reader.IgnoreSpeed());
+}
+
+void TConfigDlg::spinBlockcountChange() { edBlockCount->setText(QString::number(spinBlockcount->value())); }
+
+void TConfigDlg::edBlockCountExit() {
+  bool ok = false;
+  const int value = edBlockCount->text().toInt(&ok);
+  if (ok) spinBlockcount->setValue(value);
+}
+
+void TConfigDlg::done(int result) {
+  // Enter on the number edit closes the dialog before the edit is left: what it
+  // shows is what is meant.
+  if (result == QDialog::Accepted) edBlockCountExit();
+  QDialog::done(result);
+  FormClose();
+}
+
+void TConfigDlg::FormClose() {
+  if (result() != QDialog::Accepted) return;
+  qv::cd::CdReader& reader = *form_.CDReader;
+  reader.SetDriveType(comboDeviceType->currentIndex());
+  reader.SetMode(qv::cd::CopyMode(std::max(radioCopyMode->checkedId(), 0)));
+  reader.SetBlockCount(spinBlockcount->value());
+  reader.SetIgnoreSpeed(ckbIgnoreSpeed->isChecked());
+}

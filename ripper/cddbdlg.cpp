@@ -1,0 +1,129 @@
+#include "ripper/cddbdlg.h"
+
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "platform/dialogs/dialogs.h"
+#include "ripper/cdmain.h"
+#include "ripper/cddbpro.h"
+#include "ripper/cddbsel.h"
+
+namespace {
+const QString kNoEmail = QStringLiteral("Please select Configure CD DataBase and input your E-mail address");
+}
+
+TCDDBDlg::TCDDBDlg(TCDMainForm& form) : QDialog(&form), form_(form) {
+  setObjectName(QStringLiteral("CDDBDlg"));
+  setWindowTitle(QStringLiteral("CDDB Settings"));
+  auto* server = new QGroupBox(QStringLiteral(" CDDB server "), this);
+  editServer = new QLineEdit(server);
+  editServer->setObjectName(QStringLiteral("editServer"));
+  editServer->setReadOnly(true);
+  editLocation = new QLineEdit(server);
+  editLocation->setObjectName(QStringLiteral("editLocation"));
+  editLocation->setReadOnly(true);
+  btnGetSites = new QPushButton(QStringLiteral("&Get List"), server);
+  btnGetSites->setObjectName(QStringLiteral("btnGetSites"));
+  connect(btnGetSites, &QPushButton::clicked, this, &TCDDBDlg::btnGetSitesClick);
+  auto* serverGrid = new QGridLayout(server);
+  serverGrid->addWidget(editServer, 0, 0);
+  serverGrid->addWidget(btnGetSites, 0, 1);
+  serverGrid->addWidget(editLocation, 1, 0, 1, 2);
+
+  auto* mail = new QGroupBox(QStringLiteral(" E-mail settings "), this);
+  auto* mailLabel = new QLabel(QStringLiteral("&Your E-mail settings:"), mail);
+  editEmail = new QLineEdit(mail);
+  editEmail->setObjectName(QStringLiteral("editEmail"));
+  mailLabel->setBuddy(editEmail);
+  auto* mailColumn = new QVBoxLayout(mail);
+  mailColumn->addWidget(mailLabel);
+  mailColumn->addWidget(editEmail);
+
+  auto* credits = new QGroupBox(this);
+  lblAddress = new QLabel(QString::fromLatin1(kCddbHomepage), credits);
+  lblAddress->setObjectName(QStringLiteral("lblAddress"));
+  lblAddress->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+  lblAddress->setCursor(Qt::PointingHandCursor);
+  connect(lblAddress, &QLabel::linkActivated, this, &TCDDBDlg::lblAddressClick);
+  lblAddress->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(QString::fromLatin1(kCddbHomepage)));
+  auto* creditRow = new QHBoxLayout(credits);
+  creditRow->addWidget(new QLabel(QStringLiteral("CDDB homepage:"), credits));
+  creditRow->addWidget(lblAddress, 1);
+
+  btnOK = new QPushButton(QStringLiteral("OK"), this);
+  btnOK->setObjectName(QStringLiteral("btnOK"));
+  btnOK->setDefault(true);
+  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(btnOK);
+  buttons->addWidget(btnCancel);
+
+  auto* column = new QVBoxLayout(this);
+  column->addWidget(server);
+  column->addWidget(mail);
+  column->addWidget(credits);
+  column->addLayout(buttons);
+
+  OpenAddress = [](const QString& address) {
+    const QUrl url(address);
+    if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+      QDesktopServices::openUrl(url);
+  };
+}
+
+void TCDDBDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  FormShow();
+}
+
+void TCDDBDlg::FormShow() { email_ = form_.CDDBSettings.Email; }
+
+void TCDDBDlg::btnGetSitesClick() {
+  if (editEmail->text().trimmed().isEmpty()) {
+    qv::MessageDlg(kNoEmail, qv::MsgType::Information, qv::mbOK);
+    return;
+  }
+  form_.CDDBSettings.Email = editEmail->text().trimmed();
+  qv::cddb::CddbClient& client = form_.CDDB;
+  // The list is fetched once per run.
+  if (client.Sites.empty()) {
+    form_.ApplyCddbSettings();
+    RunCddbExchange(this, client, client.Server, [&client] { return client.QuerySites(); });
+  }
+  if (client.Sites.empty()) return;
+  TCDDBSelectDlg chooser(this);
+  QStringList rows;
+  for (const qv::cddb::CddbSite& site : client.Sites) rows << site.address() + QLatin1Char('\t') + site.location;
+  chooser.Setup(QStringLiteral("Available CDDB sites"), QStringLiteral("Internet Address"),
+                QStringLiteral("Located at"), QStringLiteral("Select a site close to you."), rows);
+  if (chooser.exec() != QDialog::Accepted || chooser.Chosen < 0 || chooser.Chosen >= int(client.Sites.size()))
+    return;
+  const qv::cddb::CddbSite& site = client.Sites[size_t(chooser.Chosen)];
+  // The site's own port goes with it, whatever port the settings name.
+  editServer->setText(QStringLiteral("%1:%2").arg(site.host).arg(site.port));
+  editLocation->setText(site.location);
+}
+
+void TCDDBDlg::lblAddressClick() {
+  if (OpenAddress) OpenAddress(QString::fromLatin1(kCddbHomepage));
+}
+
+void TCDDBDlg::done(int result) {
+  if (result == QDialog::Accepted && editEmail->text().trimmed().isEmpty()) {
+    qv::MessageDlg(kNoEmail, qv::MsgType::Information, qv::mbOK);
+    return;
+  }
+  if (result != QDialog::Accepted) form_.CDDBSettings.Email = email_;
+  QDialog::done(result);
+}

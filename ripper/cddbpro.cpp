@@ -1,0 +1,91 @@
+#include "ripper/cddbpro.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "platform/cddb/cddb_client.h"
+
+TCDDBProgress* CDDBProgress = nullptr;
+
+TCDDBProgress::TCDDBProgress(qv::cddb::CddbClient& client, const QString& server, QWidget* owner)
+    : QWidget(owner, Qt::Window), client_(client) {
+  setObjectName(QStringLiteral("CDDBProgress"));
+  setWindowTitle(QStringLiteral("Connecting to ") + server);
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  Gauge = new QProgressBar(this);
+  Gauge->setObjectName(QStringLiteral("Gauge"));
+  Gauge->setRange(0, 100);
+  Gauge->setValue(0);
+  Gauge->setTextVisible(false);
+  Gauge->setMaximumHeight(10);
+  Label1 = new QLabel(this);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  btnCancel = new QPushButton(QStringLiteral("&Abort"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  connect(btnCancel, &QPushButton::clicked, this, &QWidget::close);
+  Timer = new QTimer(this);
+  Timer->setObjectName(QStringLiteral("Timer"));
+  Timer->setInterval(50);
+  connect(Timer, &QTimer::timeout, this, &TCDDBProgress::TimerTimer);
+  auto* column = new QVBoxLayout(this);
+  column->addWidget(Gauge);
+  column->addWidget(Label1);
+  column->addWidget(btnCancel, 0, Qt::AlignHCenter);
+  resize(300, 110);
+}
+
+TCDDBProgress::~TCDDBProgress() {
+  if (CDDBProgress == this) CDDBProgress = nullptr;
+}
+
+void TCDDBProgress::TimerTimer() {
+  if (Gauge->value() >= 100) Gauge->setValue(0);
+  Gauge->setValue(Gauge->value() + 5);
+}
+
+void TCDDBProgress::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  Timer->start();
+}
+
+void TCDDBProgress::hideEvent(QHideEvent* event) {
+  Timer->stop();
+  QWidget::hideEvent(event);
+}
+
+void TCDDBProgress::closeEvent(QCloseEvent* event) {
+  client_.Abort();
+  QWidget::closeEvent(event);
+}
+
+bool RunCddbExchange(QWidget* owner, qv::cddb::CddbClient& client, const QString& server,
+                     const std::function<bool()>& exchange) {
+  // A window of its own: a child window would be disabled with its owner.
+  std::unique_ptr<TCDDBProgress> progress(new TCDDBProgress(client, server, nullptr));
+  if (owner) progress->move(owner->frameGeometry().center() - progress->rect().center());
+  CDDBProgress = progress.get();
+  struct Disabled {
+    QPointer<QWidget> active = QApplication::activeWindow();
+    QList<QPointer<QWidget>> windows;
+    ~Disabled() {
+      for (const QPointer<QWidget>& w : windows)
+        if (w) w->setEnabled(true);
+      if (active) active->activateWindow();
+    }
+  } disabled;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w == progress.get() || !w->isEnabled()) continue;
+    w->setEnabled(false);
+    disabled.windows << w;
+  }
+  progress->show();
+  progress->repaint();
+  return exchange();
+}

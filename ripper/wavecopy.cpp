@@ -1,0 +1,109 @@
+#include "ripper/wavecopy.h"
+
+#include <QTimer>
+#include <algorithm>
+
+#include "platform/audio/formatconverter.h"
+#include "platform/audio/wavwriter.h"
+
+namespace {
+const qv::WaveFormat kCdAudio{44100, 2, 16};
+}
+
+TWaveCopy::TWaveCopy(QObject* parent)
+    : QObject(parent), pump_(new QTimer(this)), wave_(std::make_unique<qv::WavWriter>()) {
+  pump_->setInterval(0);
+  connect(pump_, &QTimer::timeout, this, &TWaveCopy::Pump);
+}
+
+TWaveCopy::~TWaveCopy() = default;
+
+void TWaveCopy::SetCopyRange(int32_t start, int32_t length) {
+  start_ = start;
+  length_ = std::max(length, 0);
+  position_ = start;
+}
+
+void TWaveCopy::Start() {
+  if (started_) throw EWaveCopyError(QStringLiteral("The copy runs already."));
+  open_ = true;
+  position_ = start_;
+  lastError_.clear();
+  converter_.reset();
+  if (OutputFormat != kCdAudio) {
+    try {
+      converter_ = std::make_unique<qv::FormatConverter>(kCdAudio, OutputFormat);
+    } catch (const qv::FormatConverterError& e) {
+      throw EWaveCopyError(QString::fromUtf8(e.what()));
+    }
+  }
+  if (!wave_->Open(FileName, OutputFormat))
+    throw EWaveCopyError(QStringLiteral("Cannot create the file %1: %2").arg(FileName, wave_->ErrorString()));
+  started_ = true;
+  if (OnStart) OnStart();
+  if (started_) pump_->start();
+}
+
+void TWaveCopy::Stop() {
+  if (!started_) return;
+  started_ = false;
+  pump_->stop();
+  if (!wave_->Close() && lastError_.isEmpty()) {
+    lastError_ = QStringLiteral("Cannot finish the file %1.").arg(FileName);
+    if (OnError) OnError();
+  }
+  if (OnStop) OnStop();
+}
+
+void TWaveCopy::Close() {
+  Stop();
+  if (!open_) return;
+  open_ = false;
+  converter_.reset();
+  if (OnClose) OnClose();
+}
+
+void TWaveCopy::Fail(const QString& why) {
+  lastError_ = why;
+  if (OnError) OnError();
+  Stop();
+}
+
+bool TWaveCopy::WriteOut(const QByteArray& bytes) {
+  if (bytes.isEmpty() || wave_->Write(bytes.constData(), bytes.size())) return true;
+  lastError_ = QStringLiteral("Cannot write to %1: %2").arg(FileName, wave_->ErrorString());
+  wave_->Close();
+  // The file closed under a running copy: the window decides what that means.
+  if (OnWaveClose) OnWaveClose();
+  Stop();
+  return false;
+}
+
+void TWaveCopy::Pump() {
+  if (!started_) return;
+  const int32_t end = start_ + length_;
+  const int count = int(std::min<int32_t>(kBufferSectors, end - position_));
+  QByteArray audio;
+  if (count > 0) {
+    audio.resize(qsizetype(count) * 2352);
+    if (!drive_.readAudio(position_, count, reinterpret_cast<uint8_t*>(audio.data()))) {
+      const qv::cd::CdSense& s = drive_.lastSense();
+      Fail(QStringLiteral("Read error at sector %1 (sense %2/%3/%4)")
+               .arg(position_)
+               .arg(s.key, 2, 16, QLatin1Char('0'))
+               .arg(s.asc, 2, 16, QLatin1Char('0'))
+               .arg(s.ascq, 2, 16, QLatin1Char('0')));
+      return;
+    }
+    position_ += count;
+  }
+  QByteArray out;
+  if (converter_) {
+    converter_->Convert(audio.constData(), size_t(audio.size()), out);
+    if (position_ >= end) converter_->Flush(out);
+  } else {
+    out = audio;
+  }
+  if (!WriteOut(out)) return;
+  if (position_ >= end) Stop();
+}
