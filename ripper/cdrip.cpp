@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/encoder/lamecoder.h"
+#include "platform/audio/wavwriter.h"
 
 namespace {
 
@@ -25,25 +26,6 @@ QString ChangeExt(const QString& name, const QString& ext) {
   const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
   const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
   return (dot > slash ? name.left(dot) : name) + ext;
-}
-
-QByteArray WavHeader(int channels, int rate, uint32_t dataSize) {
-  QByteArray h(44, '\0');
-  auto put32 = [&](int at, uint32_t v) { qToLittleEndian<uint32_t>(v, h.data() + at); };
-  auto put16 = [&](int at, uint16_t v) { qToLittleEndian<uint16_t>(v, h.data() + at); };
-  std::memcpy(h.data(), "RIFF", 4);
-  put32(4, dataSize + 36);
-  std::memcpy(h.data() + 8, "WAVEfmt ", 8);
-  put32(16, 16);
-  put16(20, 1);
-  put16(22, uint16_t(channels));
-  put32(24, uint32_t(rate));
-  put32(28, uint32_t(rate * channels * 2));
-  put16(32, uint16_t(channels * 2));
-  put16(34, 16);
-  std::memcpy(h.data() + 36, "data", 4);
-  put32(40, dataSize);
-  return h;
 }
 
 }  // namespace
@@ -205,7 +187,7 @@ void TCDRIP::RipTrack(int trackNum, const QString& requestedName) {
   if (WriteWAV && !Encode) {
     const int64_t sectors = int64_t(track.EndSector) - track.StartSector + 1;
     const auto dataSize = uint32_t((sectors * channels * rate * 2 * 2 + 75) / (2 * 75));
-    write(WavHeader(channels, rate, dataSize).constData(), 44);
+    write(qv::WavWriter::Header({uint32_t(rate), uint16_t(channels), 16}, dataSize).constData(), 44);
   }
 
   std::vector<uint8_t> out, chunk, read;

@@ -20,6 +20,7 @@
 #include "ripper/cdrip.h"
 #include "ripper/waveformatdlg.h"
 #include "tests/ripper/audio_disc.h"
+#include "tests/ripper/ripper_window.h"
 #include "tests/support/qtest_main.h"
 
 using qv::test::AudioDisc;
@@ -27,14 +28,8 @@ using qv::test::AudioDisc;
 class CDMainWindowTest : public QObject {
   Q_OBJECT
 
-  // A window on the fixture disc, read as after start.
-  std::unique_ptr<TCDMainForm> open(AudioDisc& disc, const QString& ini = QString()) {
-    disc = qv::test::makeAudioDisc(ini);
-    auto form = std::make_unique<TCDMainForm>();
-    form->Timer1->stop();
-    form->Timer2->stop();
-    form->DevcomboChange();
-    return form;
+  static std::unique_ptr<TCDMainForm> open(AudioDisc& disc, const QString& ini = QString()) {
+    return qv::test::openRipperWindow(disc, ini);
   }
 
  private slots:

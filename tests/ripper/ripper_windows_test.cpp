@@ -29,6 +29,7 @@
 #include "ripper/wavecopy.h"
 #include "tests/platform/cddb/cddb_test_server.h"
 #include "tests/ripper/audio_disc.h"
+#include "tests/ripper/ripper_window.h"
 #include "tests/support/qtest_main.h"
 
 using qv::test::AudioDisc;
@@ -81,13 +82,8 @@ QString soxInfo(const QString& option, const QString& wav) {
 class RipperWindowsTest : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<TCDMainForm> open(AudioDisc& disc, const QString& ini = QString()) {
-    disc = qv::test::makeAudioDisc(ini);
-    auto form = std::make_unique<TCDMainForm>();
-    form->Timer1->stop();
-    form->Timer2->stop();
-    form->DevcomboChange();
-    return form;
+  static std::unique_ptr<TCDMainForm> open(AudioDisc& disc, const QString& ini = QString()) {
+    return qv::test::openRipperWindow(disc, ini);
   }
 
   static void selectRows(TCDMainForm& form, std::initializer_list<int> rows) {
@@ -335,7 +331,7 @@ class RipperWindowsTest : public QObject {
         "210 jazz 1e025a04 CD database entry follows (until terminating `.')\r\n# xmcd\r\n"
         "DTITLE=Artist B / Album B\r\nTTITLE0=One\r\nTTITLE1=Two, first half\r\nTTITLE1= and second\r\n"
         "TTITLE2=../Three/\r\nTTITLE7=Beyond the disc\r\n.\r\n";
-    enum Choice { Row1, CancelChooser, AbortProgress, None };
+    enum Choice { Row1, CancelChooser, AbortProgress, CloseWindow, None };
     const struct {
       const char* name;
       QByteArray queryReply;
@@ -348,6 +344,7 @@ class RipperWindowsTest : public QObject {
         {"cancelled chooser", inexact, CancelChooser, {}, {}},
         {"no match", "202 No match found\r\n", None, {}, "No match found for this disc."},
         {"aborted", qv::test::CddbScenario::kSilent, AbortProgress, {}, {}},
+        {"closed", qv::test::CddbScenario::kSilent, CloseWindow, {}, {}},
     };
     for (const auto& c : cases) {
       AudioDisc disc;
@@ -380,6 +377,8 @@ class RipperWindowsTest : public QObject {
           QTimer::singleShot(150, [] {
             if (CDDBProgress) CDDBProgress->btnCancel->click();
           });
+        if (c.choice == CloseWindow && text.startsWith("Querying"))
+          QTimer::singleShot(150, form.get(), [&form] { QVERIFY(!form->close()); });
       };
       if (!c.error.isEmpty()) qv::test::dialogs().expect(c.error);
       QElapsedTimer clock;
@@ -388,7 +387,9 @@ class RipperWindowsTest : public QObject {
       QVERIFY2(clock.elapsed() < 4000, c.name);
       QVERIFY2(!CDDBProgress, c.name);
       QVERIFY2(form->isEnabled(), c.name);
-      QVERIFY(states.contains("Querying the database") || c.choice == AbortProgress);
+      QVERIFY(states.contains("Querying the database"));
+      // A close asked for during the lookup ended it, and follows it.
+      if (c.choice == CloseWindow) QTRY_VERIFY(!form->isVisible());
       QCOMPARE(form->CDDB.Titles, c.titles);
       if (!c.titles.isEmpty()) {
         for (int i = 0; i < 3; ++i) QCOMPARE(form->mainlist->topLevelItem(i)->text(1), c.titles[i]);
