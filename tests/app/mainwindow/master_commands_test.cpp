@@ -402,11 +402,31 @@ class MasterCommandsTest : public QObject {
     item(master, "FileMultimediaPropertiesCDAudio1")->trigger();
     QCOMPARE(qv::test::dialogs().pending(), size_t(0));
 
+    // A program that notes its arguments when it runs.
+    auto recorder = [&dir](const QString& name) {
+      const QString program = dir + name, record = dir + name + "-args";
+      writeFile(program, ("#!/bin/sh\necho \"$#:$*\" > \"" + record + ".part\"\nmv \"" + record + ".part\" \"" + record + "\"\n").toUtf8());
+      QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+      return std::pair{program, record};
+    };
+    auto recorded = [](const QString& record) {
+      QFile f(record);
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    // The desktop's sound settings start with their fixed arguments.
+    const auto [settings, settingsRecord] = recorder("sound-settings");
+    c.SoundSettingsProgram = [program = settings] { return QStringList{program, "sound"}; };
+    item(master, "FileMultimediaPropertiesSystemAudio1")->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(recorded(settingsRecord), QByteArray("1:sound\n"), 10000);
+
+    // Printer setup: the print dialog on the program's printer.
+    QPrinter* setUp = nullptr;
+    c.PrinterSetupDialog1 = [&setUp](QPrinter& p) { setUp = &p; };
+    item(master, "FilePrinterSetup1")->trigger();
+    QCOMPARE(setUp, &c.Printer);
+
     // zendrel starts from the program's folder with no arguments, without waiting.
-    const QString ripper = dir + "zendrel";
-    const QString record = dir + "zendrel-args";
-    writeFile(ripper, ("#!/bin/sh\necho \"$#:$*\" > \"" + record + ".part\"\nmv \"" + record + ".part\" \"" + record + "\"\n").toUtf8());
-    QFile::setPermissions(ripper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const auto [ripper, record] = recorder("zendrel");
     QVERIFY(c.RipperPath == TAppPath::InstallPath() + "zendrel");
     c.RipperPath = ripper;
     for (const char* how : {"menu", "button", "image button"}) {
@@ -414,10 +434,7 @@ class MasterCommandsTest : public QObject {
       if (QByteArray(how) == "menu") item(master, "DigitalOptionsZendrelCDRipping1")->trigger();
       else if (QByteArray(how) == "button") c.FlatButton6->click();
       else c.ImageButton13xz->click();
-      QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
-      QFile f(record);
-      QVERIFY(f.open(QIODevice::ReadOnly));
-      QCOMPARE(f.readAll(), QByteArray("0:\n"));
+      QTRY_COMPARE_WITH_TIMEOUT(recorded(record), QByteArray("0:\n"), 10000);
     }
     // A ripper that cannot start is not reported.
     c.RipperPath = dir + "missing-zendrel";
