@@ -226,12 +226,12 @@ void TMasterCommands::buildButtons() {
   ImageButton2 = button("ImageButton2", QStringLiteral("XML"), QStringLiteral("Export Playlist to XML-"), 442, 300, 50, &C::ImageButton2Click);
   ImageButton3 = button("ImageButton3", QStringLiteral("Excel"), QStringLiteral("Export Playlist to Excel-"), 496, 300, 50, &C::ImageButton3Click);
   ImageButton1 = button("ImageButton1", QStringLiteral("Word"), QStringLiteral("Export Playlist to Word-"), 550, 300, 50, &C::ImageButton1Click);
-  FlatButton5 = button("FlatButton5", QStringLiteral("Create a CD Cover"), QString(), 388, 328, 104, &C::FlatButton5Click);
-  ImgBtn2 = button("ImgBtn2", QStringLiteral("Explorer"), QStringLiteral("Open Kestrava Explorer"), 496, 328, 104, &C::FileExplorerInterface2Click);
-  DFWImageButton15 = button("DFWImageButton15", QStringLiteral("Scan"), QStringLiteral("Scan/Decode File"), 388, 356, 50, &C::DFWImageButton15Click);
-  FlatButton6 = button("FlatButton6", QStringLiteral("Zendrel"), QStringLiteral("Launch Zendrel- CD to MP3"), 442, 356, 50, &C::DigitalOptionsZendrelCDRipping1Click);
-  ImageButton13xz = button("ImageButton13xz", QStringLiteral("Rip"), QStringLiteral("Launch Zendrel- CD to MP3"), 496, 356, 50, &C::DigitalOptionsZendrelCDRipping1Click);
-  FlatButton8 = button("FlatButton8", QStringLiteral("Upgrades"), QStringLiteral("Product Upgrades and Patches"), 550, 356, 50, nullptr);
+  FlatButton5 = button("FlatButton5", QStringLiteral("Create a CD Cover"), QString(), 388, 328, 128, &C::FlatButton5Click);
+  ImgBtn2 = button("ImgBtn2", QStringLiteral("Explorer"), QStringLiteral("Open Kestrava Explorer"), 520, 328, 80, &C::FileExplorerInterface2Click);
+  DFWImageButton15 = button("DFWImageButton15", QStringLiteral("Scan"), QStringLiteral("Scan/Decode File"), 388, 356, 44, &C::DFWImageButton15Click);
+  FlatButton6 = button("FlatButton6", QStringLiteral("Zendrel"), QStringLiteral("Launch Zendrel- CD to MP3"), 436, 356, 58, &C::DigitalOptionsZendrelCDRipping1Click);
+  ImageButton13xz = button("ImageButton13xz", QStringLiteral("Rip"), QStringLiteral("Launch Zendrel- CD to MP3"), 498, 356, 36, &C::DigitalOptionsZendrelCDRipping1Click);
+  FlatButton8 = button("FlatButton8", QStringLiteral("Upgrades"), QStringLiteral("Product Upgrades and Patches"), 538, 356, 62, nullptr);
   connect(FlatButton8, &QPushButton::clicked, this,
           [this] { if (OpenUrl) OpenUrl(QUrl(kMakerSecondSite + QStringLiteral("quorvane/DownloadsX.html"))); });
 }
