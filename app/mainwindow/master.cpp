@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "app/mainwindow/driveorder.h"
+#include "app/mainwindow/mastercommands.h"
 #include "app/mainwindow/playlistmodel.h"
 #include "app/mainwindow/playlistview.h"
 #include "app/mainwindow/recentfiles.h"
@@ -81,6 +82,8 @@ Tmaster::Tmaster(QWidget* parent) : QWidget(parent), playlist_(new TPlaylistMode
   setFixedSize(608, 534);
   move(101, 4);
   buildControls();
+  Commands = new TMasterCommands(*this);
+  Commands->ArrangeMenus();
   // The saved settings are in place before the creation handler runs.
   loadSettings();
   FormCreate();

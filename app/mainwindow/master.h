@@ -157,6 +157,8 @@ class Tmaster : public QWidget {
   // The tool windows the window shows with itself ("Palvex-Interface" and the equalizer).
   QWidget* ToolWindow973 = nullptr;
   QWidget* EqToolbar = nullptr;
+  // The menu commands, exports and secondary windows.
+  class TMasterCommands* Commands = nullptr;
 
   // ---- operations -------------------------------------------------------------------
   void FormCreate();

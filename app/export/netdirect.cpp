@@ -1,0 +1,123 @@
+#include "app/export/netdirect.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "platform/paths/apppath.h"
+
+TNetDirect::TNetDirect(QObject* parent) : QObject(parent), dialog_(new TNetDialog(*this)) {}
+
+TNetDirect::~TNetDirect() { delete dialog_; }
+
+QString TNetDirect::Title() const { return dialog_->windowTitle(); }
+
+void TNetDirect::SetTitle(const QString& title) { dialog_->setWindowTitle(title); }
+
+void TNetDirect::Execute() {
+  dialog_->SetURL(URL);
+  dialog_->show();
+}
+
+TNetDialog::TNetDialog(TNetDirect& owner) : QWidget(nullptr, Qt::Tool), owner_(owner) {
+  setObjectName(QStringLiteral("NetDialog"));
+  setMinimumSize(470, 310);
+  resize(470, 310);
+  auto* top = new QWidget(this);
+  top->setObjectName(QStringLiteral("Panel1"));
+  auto* topRow = new QHBoxLayout(top);
+  topRow->setContentsMargins(4, 4, 4, 4);
+  btnUpdate = new QPushButton(QStringLiteral("Update"), top);
+  btnUpdate->setObjectName(QStringLiteral("btnUpdate"));
+  btnUpdate->setFlat(true);
+  topRow->addWidget(btnUpdate);
+  topRow->addStretch();
+  tvDirect = new QTreeWidget(this);
+  tvDirect->setObjectName(QStringLiteral("tvDirect"));
+  tvDirect->header()->hide();
+  tvDirect->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tvDirect->setMouseTracking(true);
+  StatusBar = new QStatusBar(this);
+  StatusBar->setObjectName(QStringLiteral("StatusBar"));
+  StatusBar->setSizeGripEnabled(false);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(top);
+  column->addWidget(tvDirect, 1);
+  column->addWidget(StatusBar);
+  OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  connect(btnUpdate, &QPushButton::clicked, this, &TNetDialog::btnUpdateClick);
+  connect(tvDirect, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { tvDirectClick(node); });
+  connect(&Fetch, &TLinksFetch::Finished, this, &TNetDialog::fetched);
+}
+
+QString TNetDialog::LocalFile() const {
+  QString name = qv::links::LocalFileName(QUrl(url_).path());
+  // The name comes from our own address; still, it never leaves the program folder.
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) name = QStringLiteral("netdirect.inf");
+  return TAppPath::GetPath() + name;
+}
+
+void TNetDialog::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  FormShow();
+}
+
+void TNetDialog::FormShow() { StatusBar->clearMessage(); }
+
+void TNetDialog::btnUpdateClick() {
+  urls_.clear();
+  tvDirect->clear();
+  StatusBar->showMessage(TLinksFetch::ConnectingText(url_));
+  btnUpdate->setEnabled(false);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  Fetch.Start(QUrl(url_), LocalFile());
+}
+
+void TNetDialog::fetched(const TLinksFetch::TResult& result) {
+  QApplication::restoreOverrideCursor();
+  btnUpdate->setEnabled(true);
+  StatusBar->showMessage(result.Status);
+  const QIcon images[] = {style()->standardIcon(QStyle::SP_DirIcon), style()->standardIcon(QStyle::SP_FileLinkIcon),
+                          style()->standardIcon(QStyle::SP_DriveFDIcon), style()->standardIcon(QStyle::SP_ComputerIcon)};
+  const QUrl base(url_);
+  for (const qv::links::TLinkGroup& group : result.Groups) {
+    auto* root = new QTreeWidgetItem(tvDirect, {group.Caption});
+    root->setIcon(0, images[0]);
+    root->setData(0, ImageRole, 0);
+    for (const qv::links::TLink& link : group.Links) {
+      auto* node = new QTreeWidgetItem(root, {link.Caption});
+      node->setIcon(0, images[link.Image]);
+      node->setData(0, ImageRole, link.Image);
+      node->setData(0, UrlIndexRole, int(urls_.size()));
+      const QUrl target = qv::links::LinkTarget(base, link.Url);
+      node->setToolTip(0, target.isEmpty() ? QStringLiteral("Not a web address: ") + link.Url : target.toString());
+      urls_.append(link.Url);
+    }
+  }
+}
+
+void TNetDialog::tvDirectClick(QTreeWidgetItem* node) {
+  if (!node || !node->parent()) return;
+  const QVariant index = node->data(0, UrlIndexRole);
+  if (!index.isValid() || index.toInt() >= urls_.size()) return;
+  const QString url = urls_.at(index.toInt());
+  if (url.isEmpty()) return;
+  if (owner_.OnURLSelected) owner_.OnURLSelected(url);
+  const QUrl target = qv::links::LinkTarget(QUrl(url_), url);
+  if (target.isEmpty()) {
+    StatusBar->showMessage(QStringLiteral("Not a web address: ") + url);
+  } else {
+    StatusBar->showMessage(QStringLiteral("Opening: ") + target.toString());
+    if (OpenUrl) OpenUrl(target);
+  }
+  tvDirect->clearSelection();
+  tvDirect->setCurrentItem(nullptr);
+}

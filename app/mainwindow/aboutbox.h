@@ -1,0 +1,21 @@
+#pragma once
+// The about box "About QV": version, credits, the maker's home page and the end-user
+// agreement; "&Ok" hides it. Shown modeless; each command makes a new one.
+#include <QWidget>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+class Taboutx : public QWidget {
+  Q_OBJECT
+ public:
+  explicit Taboutx(QWidget* parent = nullptr);
+
+  QLabel* Version = nullptr;
+  QLabel* HomeLink = nullptr;
+  QPlainTextEdit* Agreement = nullptr;
+  QPushButton* Button1 = nullptr;
+
+  void Button1Click() { hide(); }
+};
