@@ -30,13 +30,8 @@
 Tmaster* master = nullptr;
 int32_t FolderImportMode = 0;
 QString FolderImportPath;
-int32_t IndicatorMode = 0;
-int32_t CueMemory1 = 0, CueMemory2 = 0, CueMemory3 = 0;
 bool BankLoadIdle = false;
 int32_t BankToAssign = 0;
-int32_t VolumeMemory = 0, PanningMemory = 0;
-QString KnobMode;
-bool SliderDragging = false, PauseToggle = false;
 bool Busy = false;
 
 int Tmaster::SplashTime = 5000;
@@ -118,7 +113,7 @@ void Tmaster::FormCreate() {
     FArtistColumnShown = true;
     FTrackTimeColumnShown = true;
     BankLoadIdle = true;
-    IndicatorMode = 1;
+    Player().IndicatorMode = 1;
     FCurrentIndex = 0;
     setModeChecks(TCdrMode::Min74, true);
     MPEGList = std::make_unique<TMPEGAudioList>();
@@ -126,7 +121,6 @@ void Tmaster::FormCreate() {
     FillNapsterMenu();
     showBanks();
     showRecentFiles();
-    FAudioInfo = std::make_unique<TAudioInfo>();
     loadAutosave();
     if (playlist_->Count() > 0) {
       FTotalTimeMs = playlist_->SumLengths();
@@ -141,7 +135,7 @@ void Tmaster::FormCreate() {
     setBusy(true);
     ShowSplashScreen(SplashTime);
     if (!WriteDriveOrderFile()) throw std::runtime_error(("Cannot write " + DriveOrderFileName()).toStdString());
-    VolumeMemory = 0;
+    Player().VolumeMemory = 0;
     setBusy(false);
     if (!QFile::exists(FirstRunFileName())) {
       while (FFirstRunPending) {
@@ -185,29 +179,6 @@ void Tmaster::loadAutosave() {
   RenumberCaptions();
 }
 
-void Tmaster::loadEqualizerState() {
-  const QString path = EqualizerFileName();
-  if (!QFile::exists(path)) {
-    const QString shipped = TAppPath::InstallPath() + QStringLiteral("eqdata.ini");
-    if (!QFile::exists(shipped) || !QFile::copy(shipped, path)) WriteStoredFile(path, DefaultEqualizerIni());
-  }
-  // The equalizer's bands as the sliders show them: band i's gain, truncated.
-  qv::ProfileIni ini(path);
-  const QString section = QStringLiteral("EQ.KestravaX");
-  const int bands = ini.ReadInteger(section, QStringLiteral("FFTLen"), -1) > 0 ? ini.ReadInteger(section, QStringLiteral("Bands"), 0) : 0;
-  if (bands < int(EqualizerSliders.size()))
-    throw std::runtime_error(QStringLiteral("The equalizer in \"%1\" has %2 bands, 16 are needed").arg(path).arg(bands).toStdString());
-  for (size_t i = 0; i < EqualizerSliders.size(); ++i) {
-    const QString key = QStringLiteral("Band%1 Gain").arg(i);
-    QString text = ini.ReadString(section, key, QStringLiteral("0"));
-    bool ok = false;
-    const double gain = text.replace(u',', u'.').toDouble(&ok);
-    if (!ok || !std::isfinite(gain))
-      throw std::runtime_error(QStringLiteral("\"%1\" in \"%2\" is not a number: %3").arg(key, path, text).toStdString());
-    EqualizerSliders[i] = int(std::trunc(std::clamp(gain, -1000.0, 1000.0)));
-  }
-}
-
 void Tmaster::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!shownOnce_) {
@@ -236,7 +207,7 @@ void Tmaster::AddThemeTrack() {
   }
   mainlist->setUpdatesEnabled(true);
   setBusy(false);
-  KnobMode = QStringLiteral("selected");
+  Player().KnobMode = qv::KnobModes::Selected;
 }
 
 void Tmaster::CaptionThemeTrack() {
@@ -249,20 +220,7 @@ void Tmaster::CaptionThemeTrack() {
   FFirstRunPending = false;
 }
 
-void Tmaster::PlaySelectedTrack() {
-  const int row = selectedRow();
-  if (row < 0) return;
-  FPlaying = false;
-  if (playlist_->Count() > 1)
-    for (int i = 0; i < playlist_->Count(); ++i) playlist_->EditItem(i, [](TPlaylistItem& item) { item.ImageIndex = kImageIdle; });
-  FCurrentIndex = row;
-  stopOutput();
-  FPlayingPath = playlist_->Item(row).Column(kColPath);
-  FPlayingItemId = playlist_->Item(row).Column(kColId);
-  playlist_->EditItem(row, [](TPlaylistItem& item) { item.ImageIndex = kImagePlaying; });
-  FPlaying = StartPlayback && StartPlayback(FPlayingPath);
-  KnobMode = QStringLiteral("selected");
-}
+void Tmaster::PlaySelectedTrack() { Player().PlaySelectedTrack(); }
 
 bool Tmaster::FormCloseQuery() {
   if (FPlaying) {

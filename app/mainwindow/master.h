@@ -18,6 +18,7 @@
 
 #include "app/mainwindow/playlisttotals.h"
 #include "app/mainwindow/settingsrows.h"
+#include "app/player/player.h"
 #include "engine/ui/masterhandover.h"
 
 class QAction;
@@ -38,6 +39,8 @@ class TAudioInfo;
 class TMPEGFile;
 class TPlaylistModel;
 class TPlaylistView;
+struct TMasterPlayer;
+struct TPlayerControls;
 
 class Tmaster : public QWidget {
   Q_OBJECT
@@ -48,21 +51,34 @@ class Tmaster : public QWidget {
   // How long the splash screen stays, in milliseconds (tests shorten it).
   static int SplashTime;
 
+  // ---- the player ---------------------------------------------------------------------
+  // The audio chain, the transport, the knob and the cue memories (masterplayer.cpp). It
+  // comes first: the play state below lives in it, so the window, the other windows and
+  // the player always see one state.
+ private:
+  struct PlayerDeleter {
+    void operator()(TMasterPlayer* player) const;
+  };
+  static std::unique_ptr<TMasterPlayer, PlayerDeleter> MakePlayer(Tmaster* window);
+  std::unique_ptr<TMasterPlayer, PlayerDeleter> player_ = MakePlayer(this);
+ public:
+  qv::TPlayer& Player() const;
+
   // ---- state other windows read and write ------------------------------------------
-  std::unique_ptr<TAudioInfo> FAudioInfo;
+  TAudioInfo& FAudioInfo = Player().FAudioInfo;
   int32_t FTrackPcmBytes = 0;
-  bool FStopRequested = false;
+  int& FStopRequested = Player().FStopRequested;
   bool FBurnAborted = false;
   QString FSelectedPath;
   bool FNormalizePending = false;
   // Sum of the counted tracks' lengths, in ms (64 bits: a long list passes 2^31 ms).
   int64_t FTotalTimeMs = 0;
-  QString FPlayingPath;
+  QString& FPlayingPath = Player().FPlayingPath;
   // Index of the playing item; -1 when that item is gone.
-  int32_t FCurrentIndex = 0;
-  bool FPlaying = false;
-  bool FImporting = false;
-  QString FPlayingItemId;
+  int& FCurrentIndex = Player().FCurrentIndex;
+  int& FPlaying = Player().FPlaying;
+  int& FImporting = Player().FImporting;
+  QString& FPlayingItemId = Player().FPlayingItemId;
   bool FArtistColumnShown = false;
   bool FTrackTimeColumnShown = false;
   bool FFirstRunPending = false;
@@ -126,8 +142,7 @@ class Tmaster : public QWidget {
   THKProgressBar* dirx = nullptr;
 
   // ---- seams ------------------------------------------------------------------------
-  // Player chain: starts the wave output on a file (false when it cannot), and stops it.
-  std::function<bool(const QString& path)> StartPlayback;
+  // Stops the player's output for a command that must not run while a track plays.
   std::function<void()> StopPlayback;
   // The folder dialog "Direct MP3 Folder Load.." (LMDBrowseDlg1); empty when cancelled.
   std::function<QString()> LMDBrowseDlg1;
@@ -159,6 +174,8 @@ class Tmaster : public QWidget {
   QWidget* EqToolbar = nullptr;
   // The menu commands, exports and secondary windows.
   class TMasterCommands* Commands = nullptr;
+  // The player's controls (masterplayer.cpp), bound to the player's handlers.
+  TPlayerControls* PlayerControls = nullptr;
 
   // ---- operations -------------------------------------------------------------------
   void FormCreate();
@@ -236,6 +253,7 @@ class Tmaster : public QWidget {
 
  private:
   void buildControls();
+  void buildPlayerControls();
   void buildBankControls();
   void loadSettings();
   void buildSettingsGrid();
@@ -286,13 +304,10 @@ extern Tmaster* master;
 // State the main window's other windows share, one of each for the process.
 extern int32_t FolderImportMode;
 extern QString FolderImportPath;
-extern int32_t IndicatorMode;
-extern int32_t CueMemory1, CueMemory2, CueMemory3;
 extern bool BankLoadIdle;
 extern int32_t BankToAssign;
-extern int32_t VolumeMemory, PanningMemory;
-extern QString KnobMode;
-extern bool SliderDragging, PauseToggle;
+// The player's own state (knob mode, live indicator, cue memories, volume and panning
+// memories, slider drag, pause) is kept by the player: master->Player().
 // A long main-thread job runs: the mouse handlers leave the hourglass in place.
 extern bool Busy;
 

@@ -195,4 +195,5 @@ void Tmaster::buildControls() {
   connect(Timer2, &QTimer::timeout, this, &Tmaster::Timer2Timer);
   buildBankControls();
   buildSettingsGrid();
+  buildPlayerControls();
 }

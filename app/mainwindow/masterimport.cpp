@@ -48,7 +48,7 @@ class ImportScope {
 };
 
 void Tmaster::importEnded() {
-  KnobMode = QStringLiteral("selected");
+  Player().KnobMode = qv::KnobModes::Selected;
   if (SetKnobScaleMax) SetKnobScaleMax(playlist_->Count() - 1);
 }
 

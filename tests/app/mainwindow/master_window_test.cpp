@@ -109,7 +109,8 @@ class MasterWindowTest : public QObject {
       QCOMPARE(theme.ImageIndex, int(kImagePlaying));
       QCOMPARE(master.FPlayingPath, Tmaster::ThemeTrackFileName());
       QCOMPARE(master.FCurrentIndex, 0);
-      QCOMPARE(KnobMode, QStringLiteral("selected"));
+      QCOMPARE(master.Player().KnobMode, qv::KnobModes::Selected);
+      QCOMPARE(master.FPlaying, 1);
       QVERIFY(master.close());
     }
     QVERIFY(QFile::exists(Tmaster::AutosaveFileName()));
