@@ -1,0 +1,50 @@
+#pragma once
+// Writes 16-bit (or 8-bit) PCM as a RIFF/WAVE file. The audio goes to a ".part" file
+// beside the target, which takes the target's name only when Finish completes it, so a
+// failed or cancelled write leaves whatever the target was before.
+#include <QFile>
+#include <QString>
+#include <cstdint>
+#include <stdexcept>
+
+#include "platform/audio/waveformat.h"
+
+namespace qv {
+
+class WavWriteError : public std::runtime_error {
+ public:
+  explicit WavWriteError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+  QString message() const { return message_; }
+
+ private:
+  QString message_;
+};
+
+class WavWriter {
+ public:
+  // Throws WavWriteError when the file cannot be created.
+  WavWriter(const QString& fileName, const WaveFormat& format);
+  // Without Finish, the partial file is removed.
+  ~WavWriter();
+  WavWriter(const WavWriter&) = delete;
+  WavWriter& operator=(const WavWriter&) = delete;
+
+  // Appends audio bytes. Throws WavWriteError when the disk refuses them or the data
+  // would pass what a RIFF size field can count.
+  void Write(const char* data, int64_t bytes);
+  // Completes the header and puts the file in place (replacing an existing one).
+  void Finish();
+
+  int64_t DataSize() const { return dataSize_; }
+  const WaveFormat& Format() const { return format_; }
+
+ private:
+  [[noreturn]] void fail(const QString& what);
+  QString fileName_;
+  WaveFormat format_;
+  QFile part_;
+  int64_t dataSize_ = 0;
+  bool finished_ = false;
+};
+
+}  // namespace qv
