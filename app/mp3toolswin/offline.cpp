@@ -119,8 +119,8 @@ TMpegEdit::TMpegEdit(const QString& track, const QString& playing, QWidget* pare
     Label1->setText(QStringLiteral("Track Stopped"));
   });
   connect(previewTimer_, &QTimer::timeout, this, [this] {
-    const int64_t length = AudioFile.Length();
-    Gauge->setValue(length > 0 ? int(AudioFile.Position() * 100 / length) : 0);
+    const int64_t length = SourceWave.Length();
+    Gauge->setValue(length > 0 ? int(SourceWave.Position() * 100 / length) : 0);
   });
   for (qv::TMMTrigger* t : {&MMTrigger1, &Trigger, &Encoder})
     connect(t, &qv::TMMTrigger::OnBufferReady, this, [this, t] { Gauge->setValue(t->Progress()); });
@@ -131,7 +131,7 @@ TMpegEdit::TMpegEdit(const QString& track, const QString& playing, QWidget* pare
   qv::SetDesignSettings(LameCoder1);
   WaveOut.setBufferSize(4096);
   WaveOut.setNumBuffers(25);
-  WaveOut.setInput(&AudioFile, &EQ, nullptr);
+  WaveOut.setInput(&SourceWave, &EQ, nullptr);
   FormCreate();
 }
 
@@ -155,7 +155,6 @@ void TMpegEdit::FormCreate() {
   }
   EQ.Open();
   Label1->setText(QStringLiteral("Loading file into memory!"));
-  AudioFile.setFileName(track_);
   storage_ = qv::NewWorkFile(QStringLiteral("STORAGE"));
   if (storage_.isEmpty()) {
     qv::ShowToolError(QStringLiteral("Cannot create a work file in %1").arg(TAppPath::WorkPath()));
@@ -182,6 +181,7 @@ void TMpegEdit::MMTrigger1Stop(qv::TMMTrigger::Ending ending, const QString& err
 void TMpegEdit::PreviewClick() {
   if (sourceFile_.isEmpty()) return;
   try {
+    SourceWave.setFileName(sourceFile_);
     WaveOut.Start();
     previewTimer_->start();
   } catch (const qv::AudioSourceError& e) {
@@ -324,6 +324,7 @@ void TMpegEdit::stopAll() {
   MMTrigger1.Close();
   previewTimer_->stop();
   WaveOut.Close();
+  SourceWave.close();
 }
 
 void TMpegEdit::deleteWorkFiles() {

@@ -10,9 +10,9 @@
 
 #include "app/encoder/lamecoder.h"
 #include "app/mp3toolswin/toolwindowfiles.h"
-#include "platform/audio/mmaudiofile.h"
 #include "platform/audio/mmequalizer.h"
 #include "platform/audio/mmtrigger.h"
+#include "platform/audio/mmwavefile.h"
 #include "platform/audio/mmwaveout.h"
 
 class QCheckBox;
@@ -58,7 +58,7 @@ class TMpegEdit : public QDialog {
 
   TLameCoder LameCoder1;
   qv::TMMEqualizer EQ;
-  qv::TMMAudioFile AudioFile;
+  qv::TMMWaveFile SourceWave;  // the preview's source, the WAV the render reads
   qv::TMMWaveOut WaveOut;
   qv::TMMTrigger MMTrigger1;  // decode
   qv::TMMTrigger Trigger;     // render

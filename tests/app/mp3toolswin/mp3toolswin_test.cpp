@@ -248,6 +248,18 @@ class Mp3ToolsWindowsTest : public QObject {
     window.show();
     QTRY_VERIFY_WITH_TIMEOUT(window.FlatButton2->isEnabled(), 30000);
 
+    // The preview plays the decoded track through the equalizer.
+    window.DFWImageButton1->click();
+    QCOMPARE(window.Label1->text(), "Playing Track");
+    QCOMPARE(window.WaveOut.state(), qv::TMMWaveOut::State::Playing);
+    window.DFWImageButton3->click();
+    QCOMPARE(window.WaveOut.state(), qv::TMMWaveOut::State::Paused);
+    window.DFWImageButton3->click();
+    QCOMPARE(window.WaveOut.state(), qv::TMMWaveOut::State::Playing);
+    window.DFWImageButton2->click();
+    QCOMPARE(window.Label1->text(), "Track Stopped");
+    QCOMPARE(window.WaveOut.state(), qv::TMMWaveOut::State::Stopped);
+
     // "&Save" writes the equalized WAV; no MP3 is asked for.
     window.SaveButton->setEnabled(true);
     DialogScript wave, mp3;
