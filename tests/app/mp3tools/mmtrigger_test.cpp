@@ -67,11 +67,12 @@ TEST(MMTrigger, EndsFinishedFailedOrCancelled) {
   w.stops = 0;
   ASSERT_TRUE(t.Start(Spin));
   EXPECT_FALSE(t.Start(Spin)) << "one work at a time";
-  while (t.Count() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // The work runs until cancelled: the interval reports it meanwhile.
+  while (w.buffers == 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   t.Cancel();
   ASSERT_TRUE(w.waitStop());
   EXPECT_EQ(w.ending, TMMTrigger::Ending::Cancelled);
-  EXPECT_GT(w.buffers, 0);
+  EXPECT_GT(t.Count(), 0);
 }
 
 TEST(MMTrigger, CloseAndDestructionReleaseTheWorker) {
