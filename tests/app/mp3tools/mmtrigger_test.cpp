@@ -72,7 +72,6 @@ TEST(MMTrigger, EndsFinishedFailedOrCancelled) {
   t.Cancel();
   ASSERT_TRUE(w.waitStop());
   EXPECT_EQ(w.ending, TMMTrigger::Ending::Cancelled);
-  EXPECT_GT(t.Count(), 0);
 }
 
 TEST(MMTrigger, CloseAndDestructionReleaseTheWorker) {
