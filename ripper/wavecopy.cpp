@@ -11,7 +11,7 @@ const qv::WaveFormat kCdAudio{44100, 2, 16};
 }
 
 TWaveCopy::TWaveCopy(QObject* parent)
-    : QObject(parent), pump_(new QTimer(this)), wave_(std::make_unique<qv::WavWriter>()) {
+    : QObject(parent), pump_(new QTimer(this)) {
   pump_->setInterval(0);
   connect(pump_, &QTimer::timeout, this, &TWaveCopy::Pump);
 }
@@ -37,8 +37,11 @@ void TWaveCopy::Start() {
       throw EWaveCopyError(QString::fromUtf8(e.what()));
     }
   }
-  if (!wave_->Open(FileName, OutputFormat))
-    throw EWaveCopyError(QStringLiteral("Cannot create the file %1: %2").arg(FileName, wave_->ErrorString()));
+  try {
+    wave_ = std::make_unique<qv::WavWriter>(FileName, OutputFormat);
+  } catch (const qv::WavWriteError& e) {
+    throw EWaveCopyError(e.message());
+  }
   started_ = true;
   if (OnStart) OnStart();
   if (started_) pump_->start();
@@ -48,10 +51,17 @@ void TWaveCopy::Stop() {
   if (!started_) return;
   started_ = false;
   pump_->stop();
-  if (!wave_->Close() && lastError_.isEmpty()) {
-    lastError_ = QStringLiteral("Cannot finish the file %1.").arg(FileName);
-    if (OnError) OnError();
+  // A copy that failed leaves no file behind (the writer drops its partial file); a
+  // stopped or finished one keeps what was copied.
+  if (wave_ && lastError_.isEmpty()) {
+    try {
+      wave_->Finish();
+    } catch (const qv::WavWriteError& e) {
+      lastError_ = e.message();
+      if (OnError) OnError();
+    }
   }
+  wave_.reset();
   if (OnStop) OnStop();
 }
 
@@ -70,9 +80,14 @@ void TWaveCopy::Fail(const QString& why) {
 }
 
 bool TWaveCopy::WriteOut(const QByteArray& bytes) {
-  if (bytes.isEmpty() || wave_->Write(bytes.constData(), bytes.size())) return true;
-  lastError_ = QStringLiteral("Cannot write to %1: %2").arg(FileName, wave_->ErrorString());
-  wave_->Close();
+  if (bytes.isEmpty()) return true;
+  try {
+    wave_->Write(bytes.constData(), bytes.size());
+    return true;
+  } catch (const qv::WavWriteError& e) {
+    lastError_ = e.message();
+  }
+  wave_.reset();
   // The file closed under a running copy: the window decides what that means.
   if (OnWaveClose) OnWaveClose();
   Stop();

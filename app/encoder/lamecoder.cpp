@@ -3,7 +3,6 @@
 #include "platform/audio/wavfile.h"
 
 #include <lame/lame.h>
-#include <sys/stat.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "app/media/fileerrors.h"
+#include "platform/paths/samefile.h"
 
 namespace {
 
@@ -48,13 +48,6 @@ QString ChangeExt(const QString& name, const QString& ext) {
   const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
   if (dot > slash) return name.left(dot) + ext;
   return name + ext;
-}
-
-bool SameFile(const QString& a, const QString& b) {
-  struct stat sa {}, sb {};
-  if (::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0)
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
 }  // namespace
@@ -282,7 +275,7 @@ void TLameCoder::EncodeFile(int index) {
     throw ELameError(QStringLiteral("List index out of bounds (%1)").arg(index));
   const QString inName = inputFiles_[index];
   const QString outName = outputFiles_[index];
-  if (SameFile(inName, outName))
+  if (qv::SameFile(inName, outName))
     throw ELameError(QStringLiteral("The output file is the input file: %1").arg(inName));
 
   const Source source = OpenSource(inName);

@@ -29,10 +29,24 @@ constexpr int kVolumeMax = 32768;
 constexpr int kPanningMax = 32768;
 void ApplyVolumePanning(float* stereo, int frames, int volume, int panning);
 
-class TMMAudioFile {
+// What the wave output plays: a source of interleaved stereo float frames at its own
+// rate. The output's thread reads while the main thread asks for the position.
+class TMMAudioSource {
+ public:
+  virtual ~TMMAudioSource() = default;
+  // Throws AudioSourceError when the source cannot be played.
+  virtual void open() = 0;
+  virtual int SampleRate() = 0;
+  virtual int64_t Length() = 0;    // ms
+  virtual int64_t Position() = 0;  // ms
+  // Fewer frames than asked only at the end (0 there).
+  virtual int read(float* stereo, int frames) = 0;
+};
+
+class TMMAudioFile : public TMMAudioSource {
  public:
   TMMAudioFile();
-  ~TMMAudioFile();
+  ~TMMAudioFile() override;
   TMMAudioFile(const TMMAudioFile&) = delete;
   TMMAudioFile& operator=(const TMMAudioFile&) = delete;
 
@@ -42,16 +56,16 @@ class TMMAudioFile {
   void setFileName(const QString& name);
 
   // Opens FileName. Throws AudioSourceError when it is no playable MP3 file.
-  void open();
+  void open() override;
   bool isOpen() const;
   void close();
 
   // Throw AudioSourceError when the file cannot be opened.
-  int64_t Length();    // ms
-  int64_t Position();  // ms
+  int64_t Length() override;    // ms
+  int64_t Position() override;  // ms
   // Takes effect at once; a position past the end is the end, one before the start the start.
   void setPosition(int64_t ms);
-  int SampleRate();
+  int SampleRate() override;
   int Channels();  // of the file; what read() gives is always stereo
 
   int Volume() const { return volume_; }
@@ -61,7 +75,7 @@ class TMMAudioFile {
 
   // Reads up to `frames` stereo frames; fewer only at the end of the file (0 there).
   // Throws AudioSourceError when decoding fails hard.
-  int read(float* stereo, int frames);
+  int read(float* stereo, int frames) override;
   bool atEnd() const;
 
  private:

@@ -22,7 +22,7 @@ TMMWaveOut::~TMMWaveOut() {
   sink_.reset();
 }
 
-void TMMWaveOut::setInput(TMMAudioFile* source, TMMEqualizer* eq, TMMVolume* volume) {
+void TMMWaveOut::setInput(TMMAudioSource* source, TMMEqualizer* eq, TMMVolume* volume) {
   source_ = source;
   eq_ = eq;
   volume_ = volume;

@@ -47,7 +47,7 @@ class TMMWaveOut : public QObject {
   explicit TMMWaveOut(QObject* parent = nullptr);
   ~TMMWaveOut() override;
 
-  void setInput(TMMAudioFile* source, TMMEqualizer* eq, TMMVolume* volume);
+  void setInput(TMMAudioSource* source, TMMEqualizer* eq, TMMVolume* volume);
   // The clock of the silent sink and the connector; the system clock when not set. A clock
   // set here also makes the output silent, as does QUORVANE_AUDIO_OUTPUT=silent.
   void setClock(AudioClock* clock);
@@ -93,7 +93,7 @@ class TMMWaveOut : public QObject {
   void endOfStream(unsigned generation);
   void openSink();
 
-  TMMAudioFile* source_ = nullptr;
+  TMMAudioSource* source_ = nullptr;
   TMMEqualizer* eq_ = nullptr;
   TMMVolume* volume_ = nullptr;
   AudioClock* clock_ = nullptr;

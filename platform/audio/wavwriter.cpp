@@ -1,56 +1,80 @@
 #include "platform/audio/wavwriter.h"
 
 #include <QtEndian>
-#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace qv {
 
-QByteArray WavWriter::Header(const WaveFormat& format, int64_t dataBytes) {
-  const uint32_t size = uint32_t(std::clamp<int64_t>(dataBytes, 0, 0xFFFFFFFFll - 36));
-  QByteArray h(44, '\0');
-  auto put32 = [&](int at, uint32_t v) { qToLittleEndian<uint32_t>(v, h.data() + at); };
-  auto put16 = [&](int at, uint16_t v) { qToLittleEndian<uint16_t>(v, h.data() + at); };
-  std::memcpy(h.data(), "RIFF", 4);
-  put32(4, size + 36 + (size & 1));  // the pad byte of an odd data chunk counts
-  std::memcpy(h.data() + 8, "WAVEfmt ", 8);
-  put32(16, 16);
-  put16(20, 1);
-  put16(22, format.Channels);
-  put32(24, format.SampleRate);
-  put32(28, format.SampleRate * format.BlockAlign());
-  put16(32, format.BlockAlign());
-  put16(34, format.BitsPerSample);
-  std::memcpy(h.data() + 36, "data", 4);
-  put32(40, size);
+namespace {
+
+constexpr int kHeaderSize = 44;
+// The RIFF size counts the 36 header bytes after it and the data; it has 32 bits.
+constexpr int64_t kMaxData = int64_t(0xFFFFFFFFu) - 36 - 1;
+
+}  // namespace
+
+QByteArray WavWriter::Header(const WaveFormat& f, int64_t dataSize) {
+  QByteArray h(kHeaderSize, '\0');
+  char* p = h.data();
+  auto put32 = [](char* at, uint32_t v) { qToLittleEndian<uint32_t>(v, at); };
+  auto put16 = [](char* at, uint16_t v) { qToLittleEndian<uint16_t>(v, at); };
+  std::memcpy(p, "RIFF", 4);
+  // An odd data size is followed by a pad byte, which the RIFF size counts.
+  put32(p + 4, uint32_t(36 + dataSize + (dataSize & 1)));
+  std::memcpy(p + 8, "WAVEfmt ", 8);
+  put32(p + 16, 16);
+  put16(p + 20, 1);
+  put16(p + 22, f.Channels);
+  put32(p + 24, f.SampleRate);
+  put32(p + 28, f.SampleRate * f.BlockAlign());
+  put16(p + 32, f.BlockAlign());
+  put16(p + 34, f.BitsPerSample);
+  std::memcpy(p + 36, "data", 4);
+  put32(p + 40, uint32_t(dataSize));
   return h;
 }
 
-bool WavWriter::Open(const QString& fileName, const WaveFormat& format) {
-  Close();
-  format_ = format;
-  data_ = 0;
-  file_.setFileName(fileName);
-  if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  if (file_.write(Header(format_, 0)) == 44) return true;
-  file_.close();
-  return false;
+WavWriter::WavWriter(const QString& fileName, const WaveFormat& format)
+    : fileName_(fileName), format_(format), part_(fileName + QStringLiteral(".part")) {
+  if (format.Channels < 1 || format.SampleRate == 0 || (format.BitsPerSample != 8 && format.BitsPerSample != 16))
+    throw WavWriteError(QStringLiteral("Cannot write %1: unsupported format %2").arg(fileName, format.Text()));
+  if (!part_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    throw WavWriteError(QStringLiteral("Cannot create file \"%1\". %2").arg(part_.fileName(), part_.errorString()));
+  if (part_.write(Header(format_, 0)) != kHeaderSize) fail(part_.errorString());
 }
 
-bool WavWriter::Write(const char* data, qint64 bytes) {
-  if (!file_.isOpen()) return false;
-  const qint64 written = file_.write(data, bytes);
-  if (written > 0) data_ += written;
-  return written == bytes;
+WavWriter::~WavWriter() {
+  if (finished_) return;
+  part_.close();
+  part_.remove();
 }
 
-bool WavWriter::Close() {
-  if (!file_.isOpen()) return true;
-  // An odd-sized data chunk is padded to keep the RIFF chunks word-aligned.
-  bool ok = (data_ % 2 == 0 || file_.write("\0", 1) == 1) && file_.flush();
-  ok = ok && file_.seek(0) && file_.write(Header(format_, data_)) == 44 && file_.flush();
-  file_.close();
-  return ok;
+void WavWriter::fail(const QString& what) {
+  throw WavWriteError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName_, what));
+}
+
+void WavWriter::Write(const char* data, int64_t bytes) {
+  if (bytes <= 0) return;
+  if (dataSize_ + bytes > kMaxData) fail(QStringLiteral("The audio is too long for a WAV file."));
+  if (part_.write(data, bytes) != bytes) fail(part_.errorString());
+  dataSize_ += bytes;
+}
+
+void WavWriter::Finish() {
+  if (finished_) return;
+  if (dataSize_ & 1) {
+    if (part_.write("\0", 1) != 1) fail(part_.errorString());
+  }
+  if (!part_.seek(0) || part_.write(Header(format_, dataSize_)) != kHeaderSize || !part_.flush())
+    fail(part_.errorString());
+  part_.close();
+  if (part_.error() != QFileDevice::NoError) fail(part_.errorString());
+  // rename() puts the new file in place in one step: there is never no target at all.
+  if (::rename(QFile::encodeName(part_.fileName()).constData(), QFile::encodeName(fileName_).constData()) != 0)
+    fail(QString::fromLocal8Bit(std::strerror(errno)));
+  finished_ = true;
 }
 
 }  // namespace qv

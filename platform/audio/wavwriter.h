@@ -1,38 +1,53 @@
 #pragma once
-// The wave file writer: PCM of one WaveFormat into a RIFF/WAVE file with a 44-byte
-// header whose sizes are filled in when the file is closed.
+// Writes 16-bit (or 8-bit) PCM as a RIFF/WAVE file. The audio goes to a ".part" file
+// beside the target, which takes the target's name only when Finish completes it, so a
+// failed or cancelled write leaves whatever the target was before.
 #include <QFile>
 #include <QString>
 #include <cstdint>
+#include <stdexcept>
 
 #include "platform/audio/waveformat.h"
 
 namespace qv {
 
-class WavWriter {
+class WavWriteError : public std::runtime_error {
  public:
-  WavWriter() = default;
-  WavWriter(const WavWriter&) = delete;
-  WavWriter& operator=(const WavWriter&) = delete;
-  ~WavWriter() { Close(); }
-
-  // Creates (or truncates) the file and writes a header for no data yet.
-  bool Open(const QString& fileName, const WaveFormat& format);
-  bool IsOpen() const { return file_.isOpen(); }
-  // False when not all of it reached the file (a full disk); the file stays open.
-  bool Write(const char* data, qint64 bytes);
-  // Fills in the sizes and closes; false when the header could not be written.
-  bool Close();
-  int64_t DataBytes() const { return data_; }
-  QString ErrorString() const { return file_.errorString(); }
-
-  // The header for `dataBytes` of audio (capped at what a RIFF size can hold).
-  static QByteArray Header(const WaveFormat& format, int64_t dataBytes);
+  explicit WavWriteError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+  QString message() const { return message_; }
 
  private:
-  QFile file_;
+  QString message_;
+};
+
+class WavWriter {
+ public:
+  // Throws WavWriteError when the file cannot be created.
+  WavWriter(const QString& fileName, const WaveFormat& format);
+  // Without Finish, the partial file is removed.
+  ~WavWriter();
+  WavWriter(const WavWriter&) = delete;
+  WavWriter& operator=(const WavWriter&) = delete;
+
+  // Appends audio bytes. Throws WavWriteError when the disk refuses them or the data
+  // would pass what a RIFF size field can count.
+  void Write(const char* data, int64_t bytes);
+  // Completes the header and puts the file in place (replacing an existing one).
+  void Finish();
+
+  // The 44-byte header for `dataSize` bytes of audio, for writers that stream their own file.
+  static QByteArray Header(const WaveFormat& format, int64_t dataSize);
+
+  int64_t DataSize() const { return dataSize_; }
+  const WaveFormat& Format() const { return format_; }
+
+ private:
+  [[noreturn]] void fail(const QString& what);
+  QString fileName_;
   WaveFormat format_;
-  int64_t data_ = 0;
+  QFile part_;
+  int64_t dataSize_ = 0;
+  bool finished_ = false;
 };
 
 }  // namespace qv

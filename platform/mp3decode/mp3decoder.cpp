@@ -32,6 +32,7 @@ Mp3DecodeError::Mp3DecodeError(const QString& message)
 
 struct Mp3Decoder::State {
   QString fileName;
+  bool native = false;
   mpg123_handle* mh = nullptr;
   long rate = 0;
   int channels = 0;
@@ -59,6 +60,14 @@ struct Mp3Decoder::State {
     long newRate = 0;
     int newChannels = 0, encoding = 0;
     if (mpg123_getformat(mh, &newRate, &newChannels, &encoding) != MPG123_OK) fail(libraryError());
+    if (native) {
+      // One WAV file holds one format.
+      if (rate != 0 && (newRate != rate || newChannels != channels))
+        fail(QStringLiteral("the stream changes its sample rate or channels"));
+      rate = newRate;
+      channels = newChannels;
+      return;
+    }
     if (newRate != rate && soxr) {
       // A stream that changes its rate: the old converter's tail belongs before the new audio.
       flushConverter();
@@ -116,21 +125,23 @@ struct Mp3Decoder::State {
   }
 };
 
-Mp3Decoder::Mp3Decoder(const QString& fileName) : d_(std::make_unique<State>()) {
+Mp3Decoder::Mp3Decoder(const QString& fileName, Mp3Output output) : d_(std::make_unique<State>()) {
   initLibrary();
   d_->fileName = fileName;
+  d_->native = output == Mp3Output::Native;
   if (!QFileInfo(fileName).isFile())
     throw Mp3DecodeError(QStringLiteral("Unable to open the MP3 file %1: the file does not exist.").arg(fileName));
   int err = MPG123_OK;
   d_->mh = mpg123_new(nullptr, &err);
   if (!d_->mh) d_->fail(QString::fromUtf8(mpg123_plain_strerror(err)));
-  mpg123_param(d_->mh, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_FORCE_STEREO, 0.0);
-  // Only 16-bit stereo at the stream's own rate; conversion to 44,100 Hz is ours.
+  mpg123_param(d_->mh, MPG123_ADD_FLAGS, d_->native ? MPG123_QUIET : MPG123_QUIET | MPG123_FORCE_STEREO, 0.0);
+  // Only 16-bit at the stream's own rate; conversion to 44,100 Hz stereo is ours.
   mpg123_format_none(d_->mh);
   const long* rates = nullptr;
   size_t rateCount = 0;
   mpg123_rates(&rates, &rateCount);
-  for (size_t i = 0; i < rateCount; ++i) mpg123_format(d_->mh, rates[i], MPG123_STEREO, MPG123_ENC_SIGNED_16);
+  const int channelSet = d_->native ? MPG123_MONO | MPG123_STEREO : MPG123_STEREO;
+  for (size_t i = 0; i < rateCount; ++i) mpg123_format(d_->mh, rates[i], channelSet, MPG123_ENC_SIGNED_16);
   const QByteArray path = QFile::encodeName(fileName);
   if (mpg123_open(d_->mh, path.constData()) != MPG123_OK)
     throw Mp3DecodeError(QStringLiteral("Unable to open the MP3 file %1: %2").arg(fileName, d_->libraryError()));

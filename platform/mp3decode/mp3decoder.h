@@ -1,8 +1,9 @@
 #pragma once
 // MP3 files decoded to CD audio: 44,100 Hz, 16-bit little-endian, interleaved stereo.
 // Mono is doubled to both channels and other sample rates are converted, because every
-// decode in the engine feeds a disc. Each decoder owns its own libmpg123 handle, so any
-// number of them may run at once on different threads.
+// decode in the engine feeds a disc. The MP3 tools ask for the file's own format instead
+// (16-bit at its own rate and channel count), as a WAV conversion keeps it. Each decoder
+// owns its own libmpg123 handle, so any number of them may run at once on different threads.
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -20,10 +21,15 @@ class Mp3DecodeError : public std::runtime_error {
   QString message_;
 };
 
+enum class Mp3Output {
+  CdAudio,  // 44,100 Hz stereo
+  Native,   // the first frame's rate and channels; a stream that changes them is an error
+};
+
 class Mp3Decoder {
  public:
   // Opens the file and reads up to its first audio frame. Throws Mp3DecodeError.
-  explicit Mp3Decoder(const QString& fileName);
+  explicit Mp3Decoder(const QString& fileName, Mp3Output output = Mp3Output::CdAudio);
   ~Mp3Decoder();
   Mp3Decoder(const Mp3Decoder&) = delete;
   Mp3Decoder& operator=(const Mp3Decoder&) = delete;
@@ -36,7 +42,7 @@ class Mp3Decoder {
   // decoding it. A file without a single decodable frame is an error, not 0.
   static int64_t measure(const QString& fileName);
 
-  // The file's own sample rate and channel count.
+  // The file's own sample rate and channel count (those of the native output).
   long sourceRate() const;
   int sourceChannels() const;
 

@@ -1,0 +1,14 @@
+#pragma once
+// An MP3 file decoded into a WAV file of its own format: 16-bit at the file's sample rate
+// and channel count, as any other decoder's WAV output of it holds.
+#include <QString>
+
+#include "platform/audio/mmtrigger.h"
+
+namespace qv {
+
+// Runs as a trigger's work. The WAV appears only when the whole file is decoded; a
+// cancelled or failed conversion leaves the target as it was. Throws on failure.
+void DecodeMp3ToWav(const QString& mp3, const QString& wav, TMMTrigger::Control& control);
+
+}  // namespace qv

@@ -1,0 +1,96 @@
+// The re-encoder's boxes reach the MP3: each check box sets its setting to its state,
+// the rate and mode boxes choose the output. Judged by mpg123 -t -vvv.
+#include "app/mp3tools/encoderchoices.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+#include "app/encoder/lamecoder.h"
+#include "app/mp3tools/reencode.h"
+#include "tests/app/media/media_fixtures.h"
+#include "tests/app/mp3tools/mp3tools_fixture.h"
+#include "tests/support/test_env.h"
+
+using namespace qv::test;
+
+TEST(EncoderChoices, BoxesChooseTheOutput) {
+  const QString wav = MakeWav(tempDir() + "in.wav", 44100, 2, 1.0);
+  ASSERT_FALSE(wav.isEmpty());
+  struct Case {
+    const char* name;
+    qv::TEncoderChecks checks;
+    QString bitrate, mode, rate;
+    // What mpg123 reports.
+    int outBitrate;  // -1 VBR
+    bool xing, crc, copyright;
+    int outRate, channels;
+    QString version;
+  } cases[] = {
+      {"design", qv::DesignChecks(), "128", "JStereo", "44100", -1, true, true, false, 44100, 2, "1.0"},
+      {"cbr", {false, false, false, false}, "192", "Stereo", "44100", 192, false, false, false, 44100, 2, "1.0"},
+      {"vbrNoHeader", {true, true, true, false}, "128", "Stereo", "32000", -1, false, true, true, 32000, 2, "1.0"},
+      {"mono22", {false, false, false, false}, "64", "Mono", "22050", 64, false, false, false, 22050, 1, "2.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLameCoder coder;
+    qv::SetDesignSettings(coder);
+    ASSERT_TRUE(qv::ApplyBitrateText(coder, c.bitrate));
+    ASSERT_TRUE(qv::ApplyModeText(coder, c.mode));
+    ASSERT_TRUE(qv::ApplySampleRateText(coder, c.rate));
+    qv::ApplyEncoderChecks(coder, c.checks);
+    const QString mp3 = tempDir() + c.name + ".mp3";
+    const TriggerRun run = RunOnTrigger([&](qv::TMMTrigger::Control& control) { qv::EncodeToMp3(coder, wav, mp3, control); });
+    ASSERT_EQ(run.ending, qv::TMMTrigger::Ending::Finished) << run.error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(mp3 + ".part"));
+    const Mpg123Info info = ProbeMp3(mp3);
+    ASSERT_TRUE(info.ok) << info.raw.toStdString();
+    if (c.outBitrate < 0 && !c.xing) {
+      // Without the header mpg123 names each frame's rate; VBR shows in their spread only.
+      EXPECT_NE(info.bitrate, 0);
+    } else {
+      EXPECT_EQ(info.bitrate, c.outBitrate);
+    }
+    EXPECT_EQ(info.xingFrames >= 0, c.xing);
+    EXPECT_EQ(info.crc, c.crc);
+    EXPECT_EQ(info.copyright, c.copyright);
+    EXPECT_EQ(info.rate, c.outRate);
+    EXPECT_EQ(info.channels, c.channels);
+    EXPECT_EQ(info.version, c.version);
+  }
+}
+
+TEST(EncoderChoices, TextsTheBoxesDoNotListChangeNothing) {
+  TLameCoder coder;
+  qv::SetDesignSettings(coder);
+  EXPECT_FALSE(qv::ApplyBitrateText(coder, "Bitrate"));
+  EXPECT_FALSE(qv::ApplyBitrateText(coder, "100"));
+  EXPECT_FALSE(qv::ApplyModeText(coder, "Mode"));
+  EXPECT_FALSE(qv::ApplySampleRateText(coder, "48000"));
+  EXPECT_EQ(coder.Bitrate(), 320u);
+  EXPECT_EQ(coder.Mode(), TLameMode::STEREO);
+  EXPECT_EQ(coder.SampleRate(), 44100u);
+  ASSERT_TRUE(qv::ApplyModeText(coder, "Mono"));
+  EXPECT_EQ(int(coder.Mode()), 3);
+  EXPECT_TRUE(coder.EnableVBR());
+  EXPECT_TRUE(coder.WriteVBRHeader());
+  EXPECT_TRUE(coder.CRC());
+}
+
+TEST(EncoderChoices, CancelledOrFailedEncodeKeepsTheOldFile) {
+  const QString wav = MakeWav(tempDir() + "long.wav", 44100, 2, 30.0);
+  ASSERT_FALSE(wav.isEmpty());
+  const QString target = tempDir() + "old.mp3";
+  WriteAll(target, "old mp3");
+  TLameCoder coder;
+  qv::SetDesignSettings(coder);
+  TriggerRun run = RunOnTrigger([&](qv::TMMTrigger::Control& c) { qv::EncodeToMp3(coder, wav, target, c); }, true);
+  EXPECT_EQ(run.ending, qv::TMMTrigger::Ending::Cancelled);
+  // 22,050 Hz output cannot carry 320 kbit/s: the encoder refuses before writing anything.
+  ASSERT_TRUE(qv::ApplySampleRateText(coder, "22050"));
+  run = RunOnTrigger([&](qv::TMMTrigger::Control& c) { qv::EncodeToMp3(coder, wav, target, c); });
+  EXPECT_EQ(run.ending, qv::TMMTrigger::Ending::Failed);
+  EXPECT_EQ(ReadAll(target), QByteArray("old mp3"));
+  EXPECT_FALSE(QFileInfo::exists(target + ".part"));
+}
