@@ -195,4 +195,6 @@ void Tmaster::buildControls() {
   connect(Timer2, &QTimer::timeout, this, &Tmaster::Timer2Timer);
   buildBankControls();
   buildSettingsGrid();
+  buildBurnControls();
+  buildImageControls();
 }
