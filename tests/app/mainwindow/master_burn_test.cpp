@@ -89,13 +89,6 @@ QByteArray mpg123(const QStringList& args) {
   return out;
 }
 
-int peakOf(const QByteArray& pcm) {
-  int peak = 0;
-  for (qsizetype i = 0; i + 1 < pcm.size(); i += 2)
-    peak = std::max(peak, std::abs(int(qFromLittleEndian<int16_t>(pcm.constData() + i))));
-  return peak;
-}
-
 // The RMS of a - b against the RMS of b, over b's length.
 double relativeDifference(const QByteArray& a, const QByteArray& b) {
   double diff = 0, signal = 0;
@@ -461,13 +454,13 @@ class MasterBurnTest : public QObject {
       QVERIFY2(bchunked.size() >= cdBytes, qPrintable(cut[i]));
       const QByteArray audio = bchunked.left(cdBytes);
       // The track is exactly as long as the decode, padded to whole sectors.
-      QCOMPARE(tracks[size_t(i)].end - tracks[size_t(i)].start >= int32_t((cdBytes + 2351) / 2352), true);
+      QCOMPARE(tracks[size_t(i)].end - tracks[size_t(i)].start, int32_t((cdBytes + 2351) / 2352));
       QCOMPARE(disc.mid(qsizetype(tracks[size_t(i)].start) * 2352, cdBytes), audio);
       QVERIFY(bchunked.mid(cdBytes).count('\0') == bchunked.size() - cdBytes);
       if (i >= 3) {
         // Burned from the copy, which mpg123 decodes to CD audio itself.
         QCOMPARE(audio, mpg123({"-s", burned}));
-        QVERIFY2(peakOf(audio) >= 32766, qPrintable(QString::number(peakOf(audio))));
+        QVERIFY2(qv::test::PeakOf(audio) >= 32766, qPrintable(QString::number(qv::test::PeakOf(audio))));
       } else if (rate == 44100 && channels == 2) {
         QCOMPARE(audio, own);
       } else {

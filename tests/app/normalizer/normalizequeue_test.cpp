@@ -53,13 +53,6 @@ QByteArray mpg123Decode(const QString& mp3) {
   return out;
 }
 
-int peakOf(const QByteArray& pcm) {
-  int peak = 0;
-  for (qsizetype i = 0; i + 1 < pcm.size(); i += 2)
-    peak = std::max(peak, std::abs(int(qFromLittleEndian<int16_t>(pcm.constData() + i))));
-  return peak;
-}
-
 class NormalizeQueueTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -104,7 +97,7 @@ TEST_F(NormalizeQueueTest, CopiesAreCdRateStereoAtFullScaleAndAsLongAsTheirSourc
     const QByteArray copy = mpg123Decode(e.Names.Mp3);
     EXPECT_EQ(copy.size(), qv::Mp3Decoder::measure(e.Source));
     // Normalized: the loudest sample is at full scale, after the lossy coding within a hair.
-    EXPECT_GE(peakOf(copy), 32767 * 97 / 100);
+    EXPECT_GE(qv::test::PeakOf(copy), 32767 * 97 / 100);
   }
 }
 
