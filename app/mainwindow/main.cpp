@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   // The CD explorer, TOC grabber, track copy options, track browser, file system
   // builder and the MP3 explorer come here, in this order, as they are built.
   TVisualCueForm layoutWindow;
+  mainWindow.VisualCueForm = &layoutWindow;
   // Then the drive selector, the about box and the device information window.
   mainWindow.show();
   const int rc = app.exec();

@@ -78,6 +78,9 @@ Tmaster::Tmaster(QWidget* parent) : QWidget(parent), playlist_(new TPlaylistMode
   move(101, 4);
   buildControls();
   Commands = new TMasterCommands(*this);
+  Commands->SetConnector = [this](bool on) {
+    if (SetConnector) SetConnector(on);
+  };
   Commands->ArrangeMenus();
   // The saved settings are in place before the creation handler runs.
   loadSettings();

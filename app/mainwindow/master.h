@@ -41,6 +41,7 @@ class TPlaylistModel;
 class TPlaylistView;
 struct TMasterPlayer;
 struct TPlayerControls;
+class TVisualCueBurner;
 
 class Tmaster : public QWidget {
   Q_OBJECT
@@ -140,6 +141,29 @@ class Tmaster : public QWidget {
   // The progress runners of the burn preparation and of the folder import.
   THKProgressBar* SetupProg = nullptr;
   THKProgressBar* dirx = nullptr;
+  // Burning: the button "Burn your new CD", the hidden layout that takes the playlist,
+  // and the playlist's menu "Normalize" with its three items.
+  QPushButton* FlatButton4 = nullptr;
+  TVisualCueBurner* VisualCueBurner1 = nullptr;
+  QMenu* Normalize1 = nullptr;
+  QAction* NormalizeQueFile1 = nullptr;
+  QAction* NormalizeClearFile1 = nullptr;
+  QAction* NormalizeRefreshList1 = nullptr;
+  // The engine's windows: the menu items and buttons that open them, and the long-lived
+  // windows the program makes (null while a window is not part of the program).
+  QAction* FileBINCUE1 = nullptr;
+  QAction* FileISO1 = nullptr;
+  QAction* FileCDExplorer1 = nullptr;
+  QAction* DigitalOptionsDisplayDriveInformation1 = nullptr;
+  QPushButton* DFWImageButton25 = nullptr;
+  QPushButton* DFWImageButton21 = nullptr;
+  QWidget* VisualCueForm = nullptr;
+  QWidget* FileSystemBuilderForm = nullptr;
+  QWidget* CDExplorerForm = nullptr;
+  QWidget* DeviceInformationForm = nullptr;
+  // "Locate your CUE file-" and "Locate ISO Files": the chosen file, empty when cancelled.
+  std::function<QString()> OpenDialog1;
+  std::function<QString()> OpenDialog5;
 
   // ---- seams ------------------------------------------------------------------------
   // Stops the player's output for a command that must not run while a track plays.
@@ -176,6 +200,8 @@ class Tmaster : public QWidget {
   class TMasterCommands* Commands = nullptr;
   // The player's controls (masterplayer.cpp), bound to the player's handlers.
   TPlayerControls* PlayerControls = nullptr;
+  // The audio connector that feeds the meters, off while another window works.
+  std::function<void(bool on)> SetConnector;
 
   // ---- operations -------------------------------------------------------------------
   void FormCreate();
@@ -237,6 +263,25 @@ class Tmaster : public QWidget {
   const class TRecentFiles& RecentFiles() const { return *mrulist_; }
   static QString SettingsFileName();
 
+  // Burning the playlist: the button, the progress runner's work and end, and the
+  // normalize menu. The file a row is burned from: its normalized copy when column 5
+  // names one that exists in the work folder, else its own file.
+  void FlatButton4Click();
+  void SetupProgProcessItem();
+  void SetupProgEnd();
+  void NormalizeQueFile1Click();
+  void NormalizeClearFile1Click();
+  void NormalizeRefreshList1Click();
+  QString BurnFileOf(int row) const;
+  void FileBINCUE1Click();
+  void FileISO1Click();
+  void DFWImageButton25Click();
+  void DFWImageButton21Click();
+  void FileCDExplorer1Click();
+  void DigitalOptionsDisplayDriveInformation1Click();
+  // Shows a window modally and returns once it has hidden.
+  static void ShowWindowModal(QWidget* window);
+
   // Loads a playlist file in place of the list; the list is unchanged when it throws.
   void LoadPlaylist(const QString& fileName);
   // Saves the list; throws qv::EFileError with the cause.
@@ -255,6 +300,11 @@ class Tmaster : public QWidget {
   void buildControls();
   void buildPlayerControls();
   void buildBankControls();
+  void buildBurnControls();
+  void buildImageControls();
+  void showLayoutWindow();
+  void openImage(bool cue);
+  void stopPlaybackForCommand();
   void loadSettings();
   void buildSettingsGrid();
   void loadRowTexts();
@@ -296,6 +346,8 @@ class Tmaster : public QWidget {
   std::map<QString, QString> rowTexts_;
   std::map<QString, class QTreeWidgetItem*> rowItems_;
   bool fillingGrid_ = false;
+  // Every track of the playlist is in the layout: the burn may go on.
+  bool burnReady_ = false;
 };
 
 // The main window of the process.

@@ -196,4 +196,6 @@ void Tmaster::buildControls() {
   buildBankControls();
   buildSettingsGrid();
   buildPlayerControls();
+  buildBurnControls();
+  buildImageControls();
 }

@@ -240,6 +240,8 @@ void Tmaster::buildPlayerControls() {
   PlayerControls = &c;
   qv::TPlayer& p = Player();
   QObject* ctx = &player_->context;
+  // Windows that work on audio of their own switch the meters' feed off while they run.
+  SetConnector = [&p](bool on) { p.MMConnector1.setEnabled(on); };
 
   // Position, time and the transport.
   c.MMSliderx1 = place(new QSlider(Qt::Horizontal, this), "MMSliderx1", 388, 238, 212, 18);

@@ -1,5 +1,6 @@
 #include "engine/record/mp3measurer.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "engine/sources/getmp3decodeddata.h"
@@ -7,22 +8,42 @@
 
 namespace qv {
 
+namespace {
+
+// Decoding is all computing: a few at once, leaving the rest of the machine to the burn
+// and the windows.
+constexpr unsigned kMaxWorkers = 4;
+
+}  // namespace
+
 Mp3Measurer::~Mp3Measurer() {
   Cancel();
-  if (worker_.joinable()) worker_.join();
+  for (std::thread& worker : workers_)
+    if (worker.joinable()) worker.join();
 }
 
 void Mp3Measurer::Start(const QStringList& files) {
-  if (worker_.joinable()) return;
+  if (!workers_.empty() || finished_.load()) return;
+  files_ = files;
   count_ = int(files.size());
-  worker_ = std::thread([this, files] { Run(files); });
+  if (files.isEmpty()) {
+    finished_.store(true, std::memory_order_release);
+    return;
+  }
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency() / 2);
+  const int workers = int(std::min({kMaxWorkers, cores, unsigned(files.size())}));
+  running_.store(workers);
+  for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { Run(); });
 }
 
 void Mp3Measurer::Cancel() { cancelled_.store(true, std::memory_order_release); }
 
-void Mp3Measurer::Run(QStringList files) {
-  for (const QString& file : files) {
+void Mp3Measurer::Run() {
+  for (;;) {
     if (cancelled_.load(std::memory_order_acquire)) break;
+    const int index = next_.fetch_add(1);
+    if (index >= files_.size()) break;
+    const QString file = files_.at(index);
     Mp3Measure measure;
     try {
       measure.Bytes = GetMP3DecodedSize(file);
@@ -37,7 +58,8 @@ void Mp3Measurer::Run(QStringList files) {
     }
     measured_.fetch_add(1, std::memory_order_acq_rel);
   }
-  finished_.store(true, std::memory_order_release);
+  // The last worker out tells that every file has been measured (or dropped).
+  if (running_.fetch_sub(1) == 1) finished_.store(true, std::memory_order_release);
 }
 
 std::map<QString, Mp3Measure> Mp3Measurer::Results() const {

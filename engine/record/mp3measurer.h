@@ -1,6 +1,6 @@
 #pragma once
-// Measures the MP3 files of one import on a worker thread, one after another, so the
-// window that imports them goes on answering. The window looks at the progress on a
+// Measures the MP3 files of one import on worker threads (a few files at once: each
+// measure is a whole decode), so the window that imports them goes on answering. The window looks at the progress on a
 // timer and adds the tracks, in the order they came, once every file is measured.
 #include <QString>
 #include <QStringList>
@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace qv {
 
@@ -38,7 +39,7 @@ class Mp3Measurer {
   std::map<QString, Mp3Measure> Results() const;
 
  private:
-  void Run(QStringList files);
+  void Run();
 
   int count_ = 0;
   std::atomic<bool> cancelled_{false};
@@ -46,7 +47,10 @@ class Mp3Measurer {
   std::atomic<int> measured_{0};
   mutable std::mutex lock_;
   std::map<QString, Mp3Measure> results_;  // guarded by lock_
-  std::thread worker_;
+  QStringList files_;                       // set before the workers start
+  std::atomic<int> next_{0};
+  std::atomic<int> running_{0};
+  std::vector<std::thread> workers_;
 };
 
 }  // namespace qv

@@ -36,6 +36,19 @@ const ButtonText kButtons[] = {
     {mbNoToAll, "N&o to All", QMessageBox::NoRole}, {mbYesToAll, "Yes to &All", QMessageBox::YesRole},
 };
 
+// Tells a close from the title bar apart from a button: a button ends the box without a
+// close event, the title bar (or the window manager) sends one.
+class CloseWatch : public QObject {
+ public:
+  bool closed = false;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Close) closed = true;
+    return false;
+  }
+};
+
 MsgResult showHere(const DialogRequest& request) {
   QMessageBox box(iconFor(request.type), request.caption, request.text, QMessageBox::NoButton,
                   QApplication::activeWindow());
@@ -44,7 +57,13 @@ MsgResult showHere(const DialogRequest& request) {
   for (const ButtonText& b : kButtons)
     if (request.buttons & b.button) made.emplace_back(box.addButton(QString::fromLatin1(b.text), b.role), b.button);
   if (made.empty()) made.emplace_back(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole), mbOK);
+  CloseWatch watch;
+  box.installEventFilter(&watch);
   box.exec();
+  box.removeEventFilter(&watch);
+  // Closed from the title bar: Cancel where there is no Cancel or No to give, as
+  // Windows answers for a box whose only button is OK (OK, Enter and Escape give OK).
+  if (watch.closed && !(request.buttons & (mbCancel | mbNo))) return MsgResult::Cancel;
   for (auto& [widget, button] : made)
     if (box.clickedButton() == widget) return resultForButton(button);
   // Closed without a button: the answer of Escape, as Windows gives it.

@@ -3,6 +3,9 @@
 #include "tests/support/program_run.h"
 
 #include <QFile>
+#include <QtEndian>
+#include <algorithm>
+#include <cstdlib>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -32,6 +35,13 @@ QString MakeMp3(const QString& path, const QString& wav, const QStringList& lame
 QByteArray ReadAll(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int PeakOf(const QByteArray& pcm16) {
+  int peak = 0;
+  for (qsizetype i = 0; i + 1 < pcm16.size(); i += 2)
+    peak = std::max(peak, std::abs(int(qFromLittleEndian<int16_t>(pcm16.constData() + i))));
+  return peak;
 }
 
 void WriteAll(const QString& path, const QByteArray& bytes) {

@@ -19,6 +19,8 @@ QString MakeWav(const QString& path, int rate, int channels, double seconds);
 QString MakeMp3(const QString& path, const QString& wav, const QStringList& lameOptions);
 
 QByteArray ReadAll(const QString& path);
+// The largest magnitude among 16-bit little-endian samples.
+int PeakOf(const QByteArray& pcm16);
 void WriteAll(const QString& path, const QByteArray& bytes);
 
 // mpg123's account of the first audio frame (-t -vvv), with the VBR header's frame

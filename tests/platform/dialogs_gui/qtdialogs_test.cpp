@@ -66,6 +66,24 @@ class QtDialogsTest : public QObject {
     QCOMPARE(text, QStringLiteral("Operation has timed out"));
     QCOMPARE(icon, QMessageBox::Critical);
   }
+
+  // A box whose only button is OK: Escape answers OK, its title bar Cancel.
+  void anOkBoxClosedByEscapeOrItsTitleBar() {
+    qv::QtDialogs dialogs;
+    for (const bool titleBar : {false, true}) {
+      QTimer timer;
+      QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        timer.stop();
+        if (titleBar) box->close();
+        else QTest::keyClick(box, Qt::Key_Escape);
+      });
+      timer.start(10);
+      const auto answer = dialogs.show({qv::MsgType::Warning, "Warning", "Please remove some tracks-", qv::mbOK});
+      QCOMPARE(answer, titleBar ? qv::MsgResult::Cancel : qv::MsgResult::OK);
+    }
+  }
 };
 
 QV_QTEST_MAIN(QtDialogsTest)

@@ -1,0 +1,171 @@
+#include "app/mainwindow/mp3towav.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSet>
+#include <QTimer>
+
+#include "app/mainwindow/master.h"
+#include "app/mainwindow/playlistmodel.h"
+#include "app/normalizer/normalizenames.h"
+#include "app/normalizer/normalizequeue.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/paths/apppath.h"
+
+namespace {
+
+QString stepCaption(qv::NormalizeQueue::Step at) {
+  switch (at) {
+    case qv::NormalizeQueue::Step::Decoding: return QStringLiteral("Compressing memory...");
+    case qv::NormalizeQueue::Step::Scanning: return QStringLiteral("Scanning peak...");
+    case qv::NormalizeQueue::Step::Scaling: return QStringLiteral("Structuring...");
+    case qv::NormalizeQueue::Step::Encoding: return QStringLiteral("Building Sectors");
+    default: return QString();
+  }
+}
+
+}  // namespace
+
+Tmp3towavx::Tmp3towavx(Tmaster* owner) : QDialog(owner), master_(owner) {
+  setObjectName(QStringLiteral("mp3towavx"));
+  setWindowTitle(QStringLiteral("Preparing File for Normalization-"));
+  setFixedSize(295, 115);
+  label1 = new QLabel(QStringLiteral("In Memory-"), this);
+  label1->setObjectName(QStringLiteral("label1"));
+  label1->setGeometry(8, 6, 279, 16);
+  Label4 = new QLabel(this);
+  Label4->setObjectName(QStringLiteral("Label4"));
+  Label4->setGeometry(8, 24, 279, 16);
+  Gauge = new QProgressBar(this);
+  Gauge->setObjectName(QStringLiteral("Gauge"));
+  Gauge->setGeometry(8, 44, 279, 18);
+  Gauge->setRange(0, 100);
+  Gauge->setValue(0);
+  Label2 = new QLabel(QStringLiteral("Peak:"), this);
+  Label2->setObjectName(QStringLiteral("Label2"));
+  Label2->setGeometry(8, 70, 40, 16);
+  Label3 = new QLabel(QStringLiteral("0"), this);
+  Label3->setObjectName(QStringLiteral("Label3"));
+  Label3->setGeometry(50, 70, 80, 16);
+  Button4 = new QPushButton(QStringLiteral("&Cancel"), this);
+  Button4->setObjectName(QStringLiteral("Button4"));
+  Button4->setGeometry(210, 84, 77, 25);
+  connect(Button4, &QPushButton::clicked, this, &Tmp3towavx::Button4Click);
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setInterval(1000);
+  Timer1->setSingleShot(true);
+  connect(Timer1, &QTimer::timeout, this, &Tmp3towavx::ProcessQueue);
+  tick_ = new QTimer(this);
+  tick_->setInterval(50);
+  connect(tick_, &QTimer::timeout, this, &Tmp3towavx::QueueTick);
+  FormCreate();
+  Timer1->start();
+}
+
+Tmp3towavx::~Tmp3towavx() = default;
+
+void Tmp3towavx::FormCreate() {
+  const TPlaylistModel& list = *master_->Playlist();
+  for (int i = 0; i < list.Count(); ++i) {
+    const TPlaylistItem& item = list.Item(i);
+    if (!item.ShowCheckBox || item.CheckBoxState != 1) continue;
+    ListBox1 << item.Column(kColPath);
+    ListBox2 << QString::number(i);
+  }
+}
+
+void Tmp3towavx::ProcessQueue() {
+  Timer1->stop();
+  if (queue_) return;
+  const QString work = TAppPath::WorkPath();
+  QSet<QString> taken;
+  std::vector<qv::NormalizeEntry> entries;
+  for (qsizetype i = 0; i < ListBox1.size(); ++i) {
+    qv::NormalizeEntry entry;
+    entry.Source = ListBox1[i];
+    entry.Index = ListBox2[i].toInt();
+    entry.Names = qv::NormalizeNames(work, entry.Source, taken);
+    ListBox4 << entry.Names.Mp3;
+    // Whatever happens to the run, the close sweeps these.
+    master_->DeleteFiles << entry.Names.Mp3 << entry.Names.Wav;
+    entries.push_back(std::move(entry));
+  }
+  queue_ = std::make_unique<qv::NormalizeQueue>(std::move(entries));
+  queue_->Start();
+  QueueTick();
+  tick_->start();
+}
+
+void Tmp3towavx::QueueTick() {
+  if (!queue_) return;
+  const qv::NormalizeQueue::Progress now = queue_->Now();
+  const int count = int(ListBox1.size());
+  if (now.Entry < count) {
+    label1->setText(QStringLiteral("In Memory-") + QFileInfo(ListBox1[now.Entry]).fileName());
+    Label4->setText(QStringLiteral("File in QUE-%1-of %2").arg(now.Entry + 1).arg(count));
+  }
+  Gauge->setFormat(stepCaption(now.At));
+  Gauge->setValue(now.Percent);
+  if (now.Peak) Label3->setText(QString::number(*now.Peak));
+  if (queue_->Finished()) finishQueue();
+}
+
+void Tmp3towavx::finishQueue() {
+  tick_->stop();
+  if (done_) return;
+  done_ = true;
+  const std::vector<bool> completed = queue_->Completed();
+  TPlaylistModel& list = *master_->Playlist();
+  const std::vector<qv::NormalizeEntry>& entries = queue_->Entries();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    // Only a whole copy is named; a row the list no longer has is left alone.
+    if (!completed[i] || entries[i].Index >= list.Count() || list.Item(entries[i].Index).Column(kColPath) != entries[i].Source)
+      continue;
+    list.EditItem(entries[i].Index, [&](TPlaylistItem& item) { item.SetColumn(kColNormalized, entries[i].Names.Mp3); });
+  }
+  failure_ = queue_->Error();
+  outcome_ = !failure_.isEmpty() ? Outcome::Failed : queue_->Cancelled() ? Outcome::Cancelled : Outcome::Completed;
+  master_->FNormalizePending = false;
+  master_->FBurnAborted = outcome_ != Outcome::Completed;
+  if (outcome_ == Outcome::Failed)
+    qv::MessageDlg(failure_ + QStringLiteral("\n\nThe CD will not be burned."), qv::MsgType::Error, qv::mbOK);
+  accept();
+}
+
+void Tmp3towavx::Button4Click() {
+  master_->FBurnAborted = true;
+  setWindowTitle(QStringLiteral("Preparing to close..."));
+  Button4->setEnabled(false);
+  if (!queue_) {
+    // Nothing started yet: the run ends here.
+    Timer1->stop();
+    queue_ = std::make_unique<qv::NormalizeQueue>(std::vector<qv::NormalizeEntry>{});
+    queue_->Cancel();
+    queue_->Start();
+    tick_->start();
+    return;
+  }
+  queue_->Cancel();
+}
+
+void Tmp3towavx::reject() {
+  // Escape and the title bar cancel the run; the window closes once the worker has stopped.
+  if (!done_) {
+    if (Button4->isEnabled()) Button4Click();
+    return;
+  }
+  QDialog::reject();
+}
+
+void Tmp3towavx::closeEvent(QCloseEvent* event) {
+  if (!done_) {
+    event->ignore();
+    reject();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
