@@ -2,6 +2,7 @@
 // from the main window, and burns refused or run through the drive selector to a
 // virtual recorder.
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -21,11 +22,13 @@
 #include "engine/record/layoutimport.h"
 #include "engine/scsi/discovery.h"
 #include "engine/sources/getmp3decodeddata.h"
+#include "engine/ui/binchunkerselector.h"
 #include "engine/ui/driveselector.h"
 #include "engine/ui/filedroptarget.h"
 #include "engine/ui/layoutlistview.h"
 #include "engine/ui/masterhandover.h"
 #include "engine/ui/statusform.h"
+#include "engine/ui/trackscanner.h"
 #include "engine/ui/visualcueburner.h"
 #include "engine/ui/visualcueform.h"
 #include "platform/aspi/aspi.h"
@@ -234,6 +237,39 @@ class VisualCueTest : public QObject {
     QVERIFY(!burner.BurnItem->isEnabled());  // no recorder on this machine
   }
 
+  void theBinChunkerAndTheTrackCheckerRunInTheJobWindow() {
+    TStatusForm status;
+    StatusForm = &status;
+    TVisualCueBurner burner;
+    burner.AddFile(pcm1);
+    burner.LayoutListView->topLevelItem(0)->setSelected(true);
+    burner.SaveTrackAsItem->trigger();
+    QVERIFY(burner.BinChunker);
+    QCOMPARE(burner.BinChunker->windowTitle(), QString("Track Extraction Options"));
+    QCOMPARE(burner.BinChunker->Mode1ComboBox->currentText(), QString("2048"));
+    QCOMPARE(burner.BinChunker->Mode2ComboBox->currentText(), QString("2352"));
+    QCOMPARE(burner.BinChunker->AudioComboBox->currentText(), QString("Wav"));
+    const QString out = qv::test::tempDir() + "chunks";
+    QDir().mkpath(out);
+    burner.BinChunker->ChooseFolder = [&] { return out; };
+    burner.BinChunker->OKButton->click();
+    burner.BinChunker->Job().Wait();
+    QCoreApplication::processEvents();
+    QVERIFY2(status.debug->toPlainText().trimmed().endsWith("Conversion complete"), qPrintable(status.debug->toPlainText()));
+    QCOMPARE(status.Operation->text(), QString("[Converting]"));
+    QCOMPARE(QDir(out).entryList(QDir::Files).size(), 1);
+
+    burner.ScanTrackItem->trigger();
+    QVERIFY(burner.TrackScanner);
+    burner.TrackScanner->Job().Wait();
+    QCoreApplication::processEvents();
+    QVERIFY(status.debug->toPlainText().contains("Skipping Audio/2352 Track 1"));
+    QVERIFY2(status.debug->toPlainText().trimmed().endsWith("Verification complete (No errors found)"), qPrintable(status.debug->toPlainText()));
+    QCOMPARE(status.Operation->text(), QString("[Scanning for Errors]"));
+    status.close();
+    StatusForm = nullptr;
+  }
+
   void theToolsThatAreNotThereSaySo() {
     TVisualCueBurner burner;
     burner.AddFile(pcm1);
@@ -243,10 +279,6 @@ class VisualCueTest : public QObject {
     burner.LayoutListView->topLevelItem(0)->setSelected(true);
     dialogs().expect("The track sector browser is not available yet.");
     burner.TrackSectorBrowserItem->trigger();
-    dialogs().expect("The BIN chunker is not available yet.");
-    burner.SaveTrackAsItem->trigger();
-    dialogs().expect("The track checker is not available yet.");
-    burner.ScanTrackItem->trigger();
     // Once wired, they get the layout and the selection.
     TLayoutToolRequest got;
     burner.ShowBinChunker = [&](const TLayoutToolRequest& r) { got = r; };
