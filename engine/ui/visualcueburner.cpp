@@ -21,6 +21,7 @@
 #include "engine/scsi/discovery.h"
 #include "engine/ui/binchunkerselector.h"
 #include "engine/ui/driveselector.h"
+#include "engine/ui/filesectorbrowser.h"
 #include "engine/ui/layoutlistview.h"
 #include "engine/ui/statusform.h"
 #include "engine/ui/trackscanner.h"
@@ -118,6 +119,7 @@ TVisualCueBurner::TVisualCueBurner(QWidget* owner)
   ShowDriveSelector = [this](const TLayoutBurnRequest& request) { ShowDriveSelectorDialog(request); };
   ShowBinChunker = [this](const TLayoutToolRequest& request) { ShowBinChunkerDialog(request); };
   StartTrackChecker = [this](const TLayoutToolRequest& request) { StartTrackScan(request); };
+  ShowSectorBrowser = [this](const TLayoutToolRequest& request) { ShowFileSectorBrowser(request); };
   import_->ImageChooser = [this](const QString& title, const QString& filter, const QString& folder) {
     return QFileDialog::getOpenFileName(this, title, folder, filter);
   };
@@ -358,6 +360,14 @@ void TVisualCueBurner::ShowBinChunkerDialog(const TLayoutToolRequest& request) {
   BinChunker->LayoutItems = SelectedLayoutTracks(*request.Layout);
   BinChunker->SelectedSectors = request.SelectedSectors;
   BinChunker->show();
+}
+
+void TVisualCueBurner::ShowFileSectorBrowser(const TLayoutToolRequest& request) {
+  const TTrackImageData* track = request.Layout->Track(request.SelectedRow);
+  if (!track) return;
+  TFileSectorBrowserForm browser(this);
+  browser.Track = TImageTrack{track->FileName, track->FileOffset, track->Sectors, track->BytesPerSector};
+  browser.exec();
 }
 
 void TVisualCueBurner::StartTrackScan(const TLayoutToolRequest& request) {

@@ -131,8 +131,8 @@ class TVisualCueBurner : public QFrame {
   std::function<void(const QString& folder)> OpenFolder;
   // Shows the drive selector for the layout modally; returns when it has closed.
   std::function<void(const TLayoutBurnRequest& request)> ShowDriveSelector;
-  // The track tools; while one is empty its command says it is not available. The BIN
-  // chunker and the track checker are this component's own from the start.
+  // The track tools; while one is empty its command says it is not available. The sector
+  // browser, the BIN chunker and the track checker are this component's own from the start.
   std::function<void(const TLayoutToolRequest& request)> ShowSectorBrowser;
   std::function<void(const TLayoutToolRequest& request)> ShowBinChunker;
   std::function<void(const TLayoutToolRequest& request)> StartTrackChecker;
@@ -151,6 +151,7 @@ class TVisualCueBurner : public QFrame {
   TStatusForm& JobWindow();
   void ShowBinChunkerDialog(const TLayoutToolRequest& request);
   void StartTrackScan(const TLayoutToolRequest& request);
+  void ShowFileSectorBrowser(const TLayoutToolRequest& request);
   void StartImport();
   void MeasureTick();
   void DropImport();

@@ -25,6 +25,8 @@
 #include "engine/ui/binchunkerselector.h"
 #include "engine/ui/driveselector.h"
 #include "engine/ui/filedroptarget.h"
+#include "engine/ui/filesectorbrowser.h"
+#include "engine/ui/sectorviewer.h"
 #include "engine/ui/layoutlistview.h"
 #include "engine/ui/masterhandover.h"
 #include "engine/ui/statusform.h"
@@ -277,6 +279,20 @@ class VisualCueTest : public QObject {
     burner.TrackSectorBrowserItem->trigger();
     QCOMPARE(dialogs().shown().back().type, qv::MsgType::Error);
     burner.LayoutListView->topLevelItem(0)->setSelected(true);
+    // The sector browser is the component's own: it opens on the selected track's file.
+    QString caption, firstLine;
+    QTimer::singleShot(0, [&] {
+      auto* browser = qobject_cast<TFileSectorBrowserForm*>(QApplication::activeModalWidget());
+      if (!browser) return;
+      caption = browser->windowTitle();
+      browser->Work().Wait();
+      firstLine = browser->SectorViewer->toPlainText().section('\n', 0, 0);
+      browser->reject();
+    });
+    burner.TrackSectorBrowserItem->trigger();
+    QCOMPARE(caption, QString("Image File Sector Browser"));
+    QVERIFY2(firstLine.startsWith("0000:  "), qPrintable(firstLine));
+    burner.ShowSectorBrowser = nullptr;
     dialogs().expect("The track sector browser is not available yet.");
     burner.TrackSectorBrowserItem->trigger();
     // Once wired, they get the layout and the selection.

@@ -14,7 +14,7 @@ enum class RawKind { Mode1, Mode2Form1, Mode2Form2, Audio };
 
 struct RawTrackSpec {
   RawKind Kind;
-  int Sectors;
+  int Sectors;  // at least kMinimumTrackSectors (300): layouts refuse shorter tracks
 };
 
 struct RawImage {

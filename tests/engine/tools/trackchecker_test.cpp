@@ -32,7 +32,7 @@ std::string faultLines(const QStringList& lines) {
 TEST(TrackChecker, CleanTracksPassAndOthersAreSkipped) {
   const QString dir = tempDir();
   const RawImage image =
-      makeRawImage(dir, "clean", {{RawKind::Mode1, 250}, {RawKind::Audio, 20}, {RawKind::Mode2Form2, 30}});
+      makeRawImage(dir, "clean", {{RawKind::Mode1, 300}, {RawKind::Audio, 310}, {RawKind::Mode2Form2, 320}});
   std::vector<TSelectedTrack> tracks = image.Tracks;
   TSelectedTrack cooked = image.Tracks[0];
   cooked.Track.BytesPerSector = 2048;
@@ -47,19 +47,19 @@ TEST(TrackChecker, CleanTracksPassAndOthersAreSkipped) {
   EXPECT_EQ(log.Lines, (QStringList{"Checking Mode1/2352 Track 1 from " + image.Bin, "Skipping Audio/2352 Track 2",
                                     "Checking Mode2/2352 Track 3 from " + image.Bin, "Skipping Mode1/2048 Track 4",
                                     "Skipping CDI/2352 Track 5", "", "Verification complete (No errors found)"}));
-  EXPECT_EQ(log.LastTotal, 250 + 20 + 30 + 250 + 250);
+  EXPECT_EQ(log.LastTotal, 300 + 310 + 320 + 300 + 300);
 }
 
 TEST(TrackChecker, FindsExactlyThePlantedCorruptions) {
   const QString dir = tempDir();
   const RawImage image =
-      makeRawImage(dir, "bad", {{RawKind::Mode1, 300}, {RawKind::Mode2Form1, 200}, {RawKind::Mode2Form2, 50}});
+      makeRawImage(dir, "bad", {{RawKind::Mode1, 300}, {RawKind::Mode2Form1, 300}, {RawKind::Mode2Form2, 300}});
   plant(image, 17, 500);        // user data: EDC, P and Q
   plant(image, 111, 3);         // sync, in the second block
   plant(image, 299, 15);        // mode byte, last sector
   plant(image, 300 + 42, 17);   // sub-header copies differ (second track, offset 42)
   plant(image, 300 + 199, 2000);  // form 1 user data
-  plant(image, 500 + 7, 1000);    // form 2 user data: not covered by any check
+  plant(image, 600 + 7, 1000);    // form 2 user data: not covered by any check
   ToolLog log;
   EXPECT_EQ(CheckTracks(image.Tracks, log.Run()), TToolOutcome::Aborted);
   // The EDC covers sync and header, the parity the header: those faults show there too.
@@ -86,7 +86,7 @@ TEST(TrackChecker, FindsExactlyThePlantedCorruptions) {
 
 TEST(TrackChecker, LogsTheFirstHundredFaultySectorsThenTheCount) {
   const QString dir = tempDir();
-  const RawImage image = makeRawImage(dir, "many", {{RawKind::Mode1, 150}});
+  const RawImage image = makeRawImage(dir, "many", {{RawKind::Mode1, 300}});
   for (int s = 0; s < 130; ++s) plant(image, s, 1);  // sync and EDC: two lines each
   ToolLog log;
   int64_t total = 0;
@@ -95,12 +95,12 @@ TEST(TrackChecker, LogsTheFirstHundredFaultySectorsThenTheCount) {
   EXPECT_EQ(faults.count('\n') + 1, 200);
   EXPECT_TRUE(faults.endsWith("-Sync error detected in sector offset 99\n-M1 EDC error detected in sector offset 99"));
   EXPECT_TRUE(log.Lines.contains("30 more corrupt sectors in this track were not listed (130 in all)"));
-  EXPECT_EQ(total, 150);
+  EXPECT_EQ(total, 300);
 }
 
 TEST(TrackChecker, UnreadableImagesAndCancel) {
   const QString dir = tempDir();
-  const RawImage image = makeRawImage(dir, "c", {{RawKind::Mode1, 20}});
+  const RawImage image = makeRawImage(dir, "c", {{RawKind::Mode1, 300}});
   TSelectedTrack gone = image.Tracks[0];
   gone.Track.FileName = dir + "gone.bin";
   ToolLog log;

@@ -17,7 +17,7 @@ namespace {
 
 // Track 1 Mode 1 (1000 sectors: nine full blocks and one of 10), track 2 audio, track 3 Mode 2.
 RawImage mixedImage(const QString& dir) {
-  return makeRawImage(dir, "Game", {{RawKind::Mode1, 1000}, {RawKind::Audio, 230}, {RawKind::Mode2Form1, 120}});
+  return makeRawImage(dir, "Game", {{RawKind::Mode1, 1000}, {RawKind::Audio, 300}, {RawKind::Mode2Form1, 310}});
 }
 
 uint32_t wavDataSize(const QByteArray& file) {
@@ -47,7 +47,7 @@ TEST(TrackChunker, OutputsEqualBchunkAndTheImage) {
     ToolLog log;
     ASSERT_EQ(ChunkTracks(image.Tracks, options, log.Run()), TToolOutcome::Done) << log.Lines.join('\n').toStdString();
     EXPECT_EQ(log.Lines.last(), "Conversion complete");
-    EXPECT_EQ(log.LastTotal, 1350);
+    EXPECT_EQ(log.LastTotal, 1610);
     EXPECT_TRUE(log.Lines.contains("Converting Mode1/2352 Track 1 --> Mode1/" + QString(c.raw ? "2352" : "2048")));
 
     QStringList args{"-w"};
@@ -81,7 +81,7 @@ TEST(TrackChunker, PcmIsTheTrackBytes) {
   int64_t total = 0;
   ASSERT_EQ(ChunkTrack(image.Tracks[1].Track, 2, options, log.Run(), total), TToolOutcome::Done);
   EXPECT_TRUE(readAll(dir + "Game T02 Audio 2352.pcm") == image.TrackBytes(1));
-  EXPECT_EQ(total, 230);
+  EXPECT_EQ(total, 300);
 }
 
 TEST(TrackChunker, ExistingFilesAreNeverReplaced) {

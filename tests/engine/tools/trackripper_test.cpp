@@ -20,7 +20,7 @@ class TrackCopy : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = tempDir();
-    image = makeRawImage(dir, "src", {{RawKind::Mode1, 100}, {RawKind::Audio, 1000}, {RawKind::Mode2Form1, 60}});
+    image = makeRawImage(dir, "src", {{RawKind::Mode1, 300}, {RawKind::Audio, 1000}, {RawKind::Mode2Form1, 310}});
     recorder = makeRecorder(dir + "reader", "[disc]\nlead_in=99:40:00\n");
     ASSERT_TRUE(recorder);
     QString error;
@@ -63,7 +63,7 @@ TEST_F(TrackCopy, CopiesEqualTheSource) {
     ToolLog log;
     ASSERT_EQ(RipTracks(drive, tracks, options, log.Run()), TToolOutcome::Done) << log.Lines.join('\n').toStdString();
     EXPECT_EQ(log.Lines.last(), "Copy successful");
-    EXPECT_EQ(log.LastTotal, 1160);
+    EXPECT_EQ(log.LastTotal, 1610);
     const QString base = QFileInfo(options.FileName).path() + "/Disc T0";
     if (raw) {
       EXPECT_TRUE(readAll(base + "1 Mode1 2352.iso") == image.TrackBytes(0));
@@ -123,15 +123,15 @@ TEST_F(TrackCopy, EndOfTheDiscEndsTheTrackAndWavSizeIsTrue) {
   ToolLog log;
   EXPECT_EQ(RipTracks(drive, {last}, options, log.Run()), TToolOutcome::Done) << log.Lines.join('\n').toStdString();
   EXPECT_TRUE(log.Lines.contains("EOT detected"));
-  EXPECT_TRUE(log.Lines.contains("120 sectors from LBA " + QString::number(tracks[2].Track.StartLBA + 60) +
+  EXPECT_TRUE(log.Lines.contains("120 sectors from LBA " + QString::number(tracks[2].Track.StartLBA + 310) +
                                  " to the end of the track were not read"));
   EXPECT_TRUE(readAll(dir + "out/Disc T03 Mode2 2352.iso") == image.TrackBytes(2));
-  EXPECT_EQ(log.LastTotal, 180);
+  EXPECT_EQ(log.LastTotal, 430);
 
   // Far from the track's end the same answer is a read error.
   TRipTrack audio = tracks[1];
-  audio.Track.StartLBA = tracks[2].Track.StartLBA + 30;
-  audio.Track.Length = 400;
+  audio.Track.StartLBA = tracks[2].Track.StartLBA + 280;
+  audio.Track.Length = 430;  // 400 sectors past the disc's end
   options.IgnoreBadSectors = false;
   ToolLog far;
   EXPECT_EQ(RipTracks(drive, {audio}, options, far.Run()), TToolOutcome::Aborted);
@@ -167,7 +167,7 @@ TEST_F(TrackCopy, NamesFormatsAndTheMp3Seam) {
   ToolLog log;
   EXPECT_EQ(RipTracks(drive, {tracks[0]}, options, log.Run()), TToolOutcome::Done);
   EXPECT_EQ(readAll(dir + "out/Disc T01 Mode1 2048.iso"), "keep");
-  EXPECT_EQ(readAll(dir + "out/Disc T01 Mode1 2048 (2).iso").size(), 100 * 2048);
+  EXPECT_EQ(readAll(dir + "out/Disc T01 Mode1 2048 (2).iso").size(), 300 * 2048);
 
   // "MP3" without an encoder is refused; with one, the encoder gets the track's audio.
   options.AudioFormat = TRipAudioFormat::Mp3;
