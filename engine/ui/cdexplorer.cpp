@@ -131,13 +131,7 @@ TCDExplorerForm::TCDExplorerForm(QWidget* owner) : QDialog(owner) {
   };
 }
 
-TStatusForm& TCDExplorerForm::JobWindow() {
-  if (!StatusForm) {
-    ownJobWindow_ = std::make_unique<TStatusForm>();
-    StatusForm = ownJobWindow_.get();
-  }
-  return *StatusForm;
-}
+TStatusForm& TCDExplorerForm::JobWindow() { return ProgramJobWindow(ownJobWindow_); }
 
 TCDExplorerForm::~TCDExplorerForm() {
   // Copies still running report to the job window: they go first.

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "engine/ui/sectorviewer.h"
+#include "engine/ui/formcontrols.h"
 #include "platform/dialogs/dialogs.h"
 
 namespace {
@@ -20,13 +21,6 @@ QCheckBox* option(QWidget* owner, const char* name, const QString& text, bool ch
   box->setObjectName(QLatin1String(name));
   box->setChecked(checked);
   return box;
-}
-
-QPushButton* button(QWidget* owner, const char* name, const QString& text) {
-  auto* b = new QPushButton(text, owner);
-  b->setObjectName(QLatin1String(name));
-  b->setAutoDefault(false);
-  return b;
 }
 
 }  // namespace
@@ -40,9 +34,9 @@ TSectorBrowserBase::TSectorBrowserBase(const QString& caption, const char* name,
   CurrentSectorEdit = new QLineEdit(QStringLiteral("0"), this);
   CurrentSectorEdit->setObjectName(QStringLiteral("CurrentSectorEdit"));
   CurrentSectorEdit->installEventFilter(this);
-  IncButton = button(this, "IncButton", QStringLiteral("Inc"));
-  RefreshButton = button(this, "RefreshButton", QStringLiteral("Refresh"));
-  DecButton = button(this, "DecButton", QStringLiteral("Dec"));
+  IncButton = MakeFormButton(this, "IncButton", QStringLiteral("Inc"));
+  RefreshButton = MakeFormButton(this, "RefreshButton", QStringLiteral("Refresh"));
+  DecButton = MakeFormButton(this, "DecButton", QStringLiteral("Dec"));
   SectorViewer = new TSectorViewer(this);
 
   auto* options = new QGroupBox(QStringLiteral("Display Options"), this);

@@ -12,6 +12,7 @@
 
 #include "engine/scsi/discovery.h"
 #include "engine/scsi/mmc.h"
+#include "engine/ui/formcontrols.h"
 #include "platform/dialogs/dialogs.h"
 
 namespace {
@@ -21,13 +22,6 @@ QGroupBox* group(QWidget* owner, const QString& title, QWidget* content) {
   auto* layout = new QVBoxLayout(box);
   layout->addWidget(content);
   return box;
-}
-
-QPushButton* button(QWidget* owner, const char* name, const QString& text) {
-  auto* b = new QPushButton(text, owner);
-  b->setObjectName(QLatin1String(name));
-  b->setAutoDefault(false);
-  return b;
 }
 
 }  // namespace
@@ -48,10 +42,10 @@ TTOCSelectorForm::TTOCSelectorForm(QWidget* owner) : QDialog(owner) {
   DebugCheckBox = new QCheckBox(QStringLiteral("Debug"), this);
   DebugCheckBox->setObjectName(QStringLiteral("DebugCheckBox"));
   DebugCheckBox->hide();
-  EjectBtn = button(this, "EjectBtn", QStringLiteral("Eject Media"));
-  LoadBtn = button(this, "LoadBtn", QStringLiteral("Load Media"));
-  GrabBtn = button(this, "GrabBtn", QStringLiteral("Grab"));
-  CancelBtn = button(this, "CancelBtn", QStringLiteral("Cancel"));
+  EjectBtn = MakeFormButton(this, "EjectBtn", QStringLiteral("Eject Media"));
+  LoadBtn = MakeFormButton(this, "LoadBtn", QStringLiteral("Load Media"));
+  GrabBtn = MakeFormButton(this, "GrabBtn", QStringLiteral("Grab"));
+  CancelBtn = MakeFormButton(this, "CancelBtn", QStringLiteral("Cancel"));
 
   auto* grid = new QGridLayout;
   grid->addWidget(group(this, QStringLiteral("Reading Device"), DriveComboBox), 0, 0, 1, 2);

@@ -346,13 +346,7 @@ bool TVisualCueBurner::CancelRunningBurn() {
   return true;
 }
 
-TStatusForm& TVisualCueBurner::JobWindow() {
-  if (!StatusForm) {
-    ownJobWindow_ = std::make_unique<TStatusForm>();
-    StatusForm = ownJobWindow_.get();
-  }
-  return *StatusForm;
-}
+TStatusForm& TVisualCueBurner::JobWindow() { return ProgramJobWindow(ownJobWindow_); }
 
 void TVisualCueBurner::ShowBinChunkerDialog(const TLayoutToolRequest& request) {
   if (!BinChunker) BinChunker = new TBinChunkerForm(JobWindow(), this);
