@@ -23,6 +23,14 @@
 
 TStatusForm* StatusForm = nullptr;
 
+TStatusForm& ProgramJobWindow(std::unique_ptr<TStatusForm>& own) {
+  if (!StatusForm) {
+    own = std::make_unique<TStatusForm>();
+    StatusForm = own.get();
+  }
+  return *StatusForm;
+}
+
 namespace {
 
 const QString kWindowTitle = QStringLiteral("Kestrava Digital CD Mastering");

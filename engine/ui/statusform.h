@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <memory>
 #include <mutex>
 
 #include "engine/record/jobreports.h"
@@ -83,3 +84,6 @@ class TStatusForm : public QWidget, public qv::JobStatus {
 
 // The job window, created at program start and reused by every job.
 extern TStatusForm* StatusForm;
+// The program's job window; without one (a window used on its own, tests) one is made
+// in `own`, which its caller keeps, and serves as StatusForm meanwhile.
+TStatusForm& ProgramJobWindow(std::unique_ptr<TStatusForm>& own);

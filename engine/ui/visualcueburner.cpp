@@ -19,9 +19,12 @@
 
 #include "engine/record/layoutedit.h"
 #include "engine/scsi/discovery.h"
+#include "engine/ui/binchunkerselector.h"
 #include "engine/ui/driveselector.h"
+#include "engine/ui/filesectorbrowser.h"
 #include "engine/ui/layoutlistview.h"
 #include "engine/ui/statusform.h"
+#include "engine/ui/trackscanner.h"
 #include "platform/dialogs/dialogs.h"
 
 namespace {
@@ -114,6 +117,9 @@ TVisualCueBurner::TVisualCueBurner(QWidget* owner)
   ChooseFiles = [this](int filter) { return RunOpenDialog(filter); };
   OpenFolder = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
   ShowDriveSelector = [this](const TLayoutBurnRequest& request) { ShowDriveSelectorDialog(request); };
+  ShowBinChunker = [this](const TLayoutToolRequest& request) { ShowBinChunkerDialog(request); };
+  StartTrackChecker = [this](const TLayoutToolRequest& request) { StartTrackScan(request); };
+  ShowSectorBrowser = [this](const TLayoutToolRequest& request) { ShowFileSectorBrowser(request); };
   import_->ImageChooser = [this](const QString& title, const QString& filter, const QString& folder) {
     return QFileDialog::getOpenFileName(this, title, folder, filter);
   };
@@ -128,8 +134,13 @@ TVisualCueBurner::TVisualCueBurner(QWidget* owner)
 }
 
 TVisualCueBurner::~TVisualCueBurner() {
-  // The selector reports to the job window, which may be ours: it goes first.
+  // The selector and the track tools report to the job window, which may be ours: they
+  // go first, a running tool chain cancelled and waited for.
   delete DriveSelector;
+  const bool toolRunning = (TrackScanner && TrackScanner->Job().Running()) || (BinChunker && BinChunker->Job().Running());
+  if (toolRunning && StatusForm) StatusForm->Cancelled.Set();
+  TrackScanner.reset();
+  delete BinChunker;
 }
 
 void TVisualCueBurner::Loaded() {
@@ -335,11 +346,34 @@ bool TVisualCueBurner::CancelRunningBurn() {
   return true;
 }
 
+TStatusForm& TVisualCueBurner::JobWindow() { return ProgramJobWindow(ownJobWindow_); }
+
+void TVisualCueBurner::ShowBinChunkerDialog(const TLayoutToolRequest& request) {
+  if (!BinChunker) BinChunker = new TBinChunkerForm(JobWindow(), this);
+  BinChunker->HostForm = request.HostForm;
+  BinChunker->LayoutItems = SelectedLayoutTracks(*request.Layout);
+  BinChunker->SelectedSectors = request.SelectedSectors;
+  BinChunker->show();
+}
+
+void TVisualCueBurner::ShowFileSectorBrowser(const TLayoutToolRequest& request) {
+  const TTrackImageData* track = request.Layout->Track(request.SelectedRow);
+  if (!track) return;
+  TFileSectorBrowserForm browser(this);
+  browser.Track = TImageTrack{track->FileName, track->FileOffset, track->Sectors, track->BytesPerSector};
+  browser.exec();
+}
+
+void TVisualCueBurner::StartTrackScan(const TLayoutToolRequest& request) {
+  if (!TrackScanner) TrackScanner = std::make_unique<TTrackScanner>(JobWindow());
+  TrackScanner->HostForm = request.HostForm;
+  TrackScanner->LayoutItems = SelectedLayoutTracks(*request.Layout);
+  TrackScanner->SelectedSectors = request.SelectedSectors;
+  TrackScanner->Scan();
+}
+
 void TVisualCueBurner::ShowDriveSelectorDialog(const TLayoutBurnRequest& request) {
-  if (!StatusForm) {
-    ownJobWindow_ = std::make_unique<TStatusForm>();
-    StatusForm = ownJobWindow_.get();
-  }
+  JobWindow();
   if (!DriveSelector) {
     DriveSelector = new TDriveSelectorForm(*StatusForm, this);
     DriveSelector->ShowJobWindow = [status = StatusForm](QWidget* hiddenForm) {

@@ -21,6 +21,8 @@ class QTimer;
 class TLayoutListView;
 class TDriveSelectorForm;
 class TStatusForm;
+class TBinChunkerForm;
+class TTrackScanner;
 
 // What a burn hands the drive selector.
 struct TLayoutBurnRequest {
@@ -105,6 +107,9 @@ class TVisualCueBurner : public QFrame {
   QFileDialog* OpenDialog = nullptr;
   // Made on the first burn: it needs the program's job window.
   TDriveSelectorForm* DriveSelector = nullptr;
+  // Made on first use, like the drive selector.
+  TBinChunkerForm* BinChunker = nullptr;
+  std::unique_ptr<TTrackScanner> TrackScanner;
   // The fifteen menu items in menu order, separators included.
   std::vector<QAction*> MenuItems;
   QAction* LoadTracksItem = nullptr;
@@ -126,7 +131,8 @@ class TVisualCueBurner : public QFrame {
   std::function<void(const QString& folder)> OpenFolder;
   // Shows the drive selector for the layout modally; returns when it has closed.
   std::function<void(const TLayoutBurnRequest& request)> ShowDriveSelector;
-  // The track tools; while one is empty its command says it is not available.
+  // The track tools; while one is empty its command says it is not available. The sector
+  // browser, the BIN chunker and the track checker are this component's own from the start.
   std::function<void(const TLayoutToolRequest& request)> ShowSectorBrowser;
   std::function<void(const TLayoutToolRequest& request)> ShowBinChunker;
   std::function<void(const TLayoutToolRequest& request)> StartTrackChecker;
@@ -142,6 +148,10 @@ class TVisualCueBurner : public QFrame {
   void PlaceHeader();
   QStringList RunOpenDialog(int filter);
   void ShowDriveSelectorDialog(const TLayoutBurnRequest& request);
+  TStatusForm& JobWindow();
+  void ShowBinChunkerDialog(const TLayoutToolRequest& request);
+  void StartTrackScan(const TLayoutToolRequest& request);
+  void ShowFileSectorBrowser(const TLayoutToolRequest& request);
   void StartImport();
   void MeasureTick();
   void DropImport();

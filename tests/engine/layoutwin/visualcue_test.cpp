@@ -2,6 +2,7 @@
 // from the main window, and burns refused or run through the drive selector to a
 // virtual recorder.
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -21,11 +22,15 @@
 #include "engine/record/layoutimport.h"
 #include "engine/scsi/discovery.h"
 #include "engine/sources/getmp3decodeddata.h"
+#include "engine/ui/binchunkerselector.h"
 #include "engine/ui/driveselector.h"
 #include "engine/ui/filedroptarget.h"
+#include "engine/ui/filesectorbrowser.h"
+#include "engine/ui/sectorviewer.h"
 #include "engine/ui/layoutlistview.h"
 #include "engine/ui/masterhandover.h"
 #include "engine/ui/statusform.h"
+#include "engine/ui/trackscanner.h"
 #include "engine/ui/visualcueburner.h"
 #include "engine/ui/visualcueform.h"
 #include "platform/aspi/aspi.h"
@@ -234,6 +239,39 @@ class VisualCueTest : public QObject {
     QVERIFY(!burner.BurnItem->isEnabled());  // no recorder on this machine
   }
 
+  void theBinChunkerAndTheTrackCheckerRunInTheJobWindow() {
+    TStatusForm status;
+    StatusForm = &status;
+    TVisualCueBurner burner;
+    burner.AddFile(pcm1);
+    burner.LayoutListView->topLevelItem(0)->setSelected(true);
+    burner.SaveTrackAsItem->trigger();
+    QVERIFY(burner.BinChunker);
+    QCOMPARE(burner.BinChunker->windowTitle(), QString("Track Extraction Options"));
+    QCOMPARE(burner.BinChunker->Mode1ComboBox->currentText(), QString("2048"));
+    QCOMPARE(burner.BinChunker->Mode2ComboBox->currentText(), QString("2352"));
+    QCOMPARE(burner.BinChunker->AudioComboBox->currentText(), QString("Wav"));
+    const QString out = qv::test::tempDir() + "chunks";
+    QDir().mkpath(out);
+    burner.BinChunker->ChooseFolder = [&] { return out; };
+    burner.BinChunker->OKButton->click();
+    burner.BinChunker->Job().Wait();
+    QCoreApplication::processEvents();
+    QVERIFY2(status.debug->toPlainText().trimmed().endsWith("Conversion complete"), qPrintable(status.debug->toPlainText()));
+    QCOMPARE(status.Operation->text(), QString("[Converting]"));
+    QCOMPARE(QDir(out).entryList(QDir::Files).size(), 1);
+
+    burner.ScanTrackItem->trigger();
+    QVERIFY(burner.TrackScanner);
+    burner.TrackScanner->Job().Wait();
+    QCoreApplication::processEvents();
+    QVERIFY(status.debug->toPlainText().contains("Skipping Audio/2352 Track 1"));
+    QVERIFY2(status.debug->toPlainText().trimmed().endsWith("Verification complete (No errors found)"), qPrintable(status.debug->toPlainText()));
+    QCOMPARE(status.Operation->text(), QString("[Scanning for Errors]"));
+    status.close();
+    StatusForm = nullptr;
+  }
+
   void theToolsThatAreNotThereSaySo() {
     TVisualCueBurner burner;
     burner.AddFile(pcm1);
@@ -241,12 +279,22 @@ class VisualCueTest : public QObject {
     burner.TrackSectorBrowserItem->trigger();
     QCOMPARE(dialogs().shown().back().type, qv::MsgType::Error);
     burner.LayoutListView->topLevelItem(0)->setSelected(true);
+    // The sector browser is the component's own: it opens on the selected track's file.
+    QString caption, firstLine;
+    QTimer::singleShot(0, [&] {
+      auto* browser = qobject_cast<TFileSectorBrowserForm*>(QApplication::activeModalWidget());
+      if (!browser) return;
+      caption = browser->windowTitle();
+      browser->Work().Wait();
+      firstLine = browser->SectorViewer->toPlainText().section('\n', 0, 0);
+      browser->reject();
+    });
+    burner.TrackSectorBrowserItem->trigger();
+    QCOMPARE(caption, QString("Image File Sector Browser"));
+    QVERIFY2(firstLine.startsWith("0000:  "), qPrintable(firstLine));
+    burner.ShowSectorBrowser = nullptr;
     dialogs().expect("The track sector browser is not available yet.");
     burner.TrackSectorBrowserItem->trigger();
-    dialogs().expect("The BIN chunker is not available yet.");
-    burner.SaveTrackAsItem->trigger();
-    dialogs().expect("The track checker is not available yet.");
-    burner.ScanTrackItem->trigger();
     // Once wired, they get the layout and the selection.
     TLayoutToolRequest got;
     burner.ShowBinChunker = [&](const TLayoutToolRequest& r) { got = r; };

@@ -1,0 +1,156 @@
+#include "engine/tools/tocgrab.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+
+#include "engine/model/calculations.h"
+#include "engine/scsi/mmc.h"
+
+namespace {
+
+constexpr size_t kFullEntry = 11;
+constexpr size_t kTocEntry = 8;
+
+// How far a reply may be read: its own length field, and never past the buffer.
+size_t replyEnd(const uint8_t* reply, size_t bufferLength) {
+  if (bufferLength < 4) return 0;
+  const size_t announced = size_t(reply[0]) << 8 | reply[1];
+  return std::min(bufferLength, announced + 2);
+}
+
+QString discTypeText(uint8_t psec) {
+  switch (psec) {
+    case 0x00: return QStringLiteral("Disc Type: CD-DA or CD-ROM");
+    case 0x10: return QStringLiteral("Disc Type: CD-I");
+    case 0x20: return QStringLiteral("Disc Type: CD-ROM XA");
+    default: return QStringLiteral("Disc Type: Unknown");
+  }
+}
+
+struct TSessionEntries {
+  const uint8_t* A0 = nullptr;
+  const uint8_t* A1 = nullptr;
+  const uint8_t* A2 = nullptr;
+  std::map<uint8_t, const uint8_t*> Tracks;  // by POINT
+};
+
+}  // namespace
+
+QString ReadTrackMode(uint8_t adrCtl, int32_t startLBA, const TRawSectorReader& readSector) {
+  if ((adrCtl & 0x04) == 0) return QStringLiteral("Audio");
+  std::array<uint8_t, 2448> sector{};
+  if (!readSector || readSector(startLBA, sector.data())) return QStringLiteral("Data (ID Error)");
+  const QString mode = GetTrackModeFromSector(sector.data());
+  if (mode == QLatin1String("M2F1") || mode == QLatin1String("M2F2")) return QStringLiteral("Mode2");
+  if (mode == QLatin1String("Mode1") || mode == QLatin1String("Unknown")) return mode;
+  // A sector that reads like audio in a track marked as data.
+  return QStringLiteral("Error");
+}
+
+void ParseFullTOC(const uint8_t* reply, size_t bufferLength, const TRawSectorReader& readSector, TTocGrab& grab) {
+  const size_t end = replyEnd(reply, bufferLength);
+  if (end < 4) return;
+  const uint8_t first = reply[2], last = reply[3];
+  grab.SessionCount = last >= first ? last - first + 1 : 0;
+  std::map<uint8_t, TSessionEntries> sessions;
+  for (size_t at = 4; at + kFullEntry <= end; at += kFullEntry) {
+    const uint8_t* e = reply + at;
+    if ((e[1] >> 4) != 1) continue;  // only mode-1 Q entries name tracks and lead-outs
+    TSessionEntries& s = sessions[e[0]];
+    switch (e[3]) {
+      case 0xA0: s.A0 = e; break;
+      case 0xA1: s.A1 = e; break;
+      case 0xA2: s.A2 = e; break;
+      default:
+        if (e[3] >= 1 && e[3] <= 99) s.Tracks[e[3]] = e;
+    }
+  }
+  for (const auto& [number, s] : sessions) {
+    if (s.A0) grab.DiscType = discTypeText(s.A0[9]);
+    const uint8_t firstTrack = s.A0 ? s.A0[8] : 1;
+    const uint8_t lastTrack = s.A1 ? s.A1[8] : 99;
+    int32_t leadOut = 0;
+    if (s.A2) {
+      leadOut = MSFToLBA(s.A2[8], s.A2[9], s.A2[10]);
+      grab.LeadOutLBA = leadOut;
+    }
+    for (const auto& [point, e] : s.Tracks) {
+      if (point < firstTrack || point > lastTrack) continue;
+      TTrackData t;
+      std::copy(e, e + kFullEntry, &t.Session);
+      t.StartLBA = MSFToLBA(t.PMin, t.PSec, t.PFrame);
+      t.Length = leadOut;
+      t.Mode = ReadTrackMode(t.AdrCtl, t.StartLBA, readSector);
+      grab.Tracks.push_back(t);
+    }
+  }
+}
+
+void ParseTOC(uint8_t session, const uint8_t* reply, size_t bufferLength, bool msf,
+              const TRawSectorReader& readSector, TTocGrab& grab) {
+  const size_t end = replyEnd(reply, bufferLength);
+  auto address = [msf](const uint8_t* e, uint8_t& m, uint8_t& s, uint8_t& f) {
+    if (msf) {
+      m = e[5], s = e[6], f = e[7];
+      return MSFToLBA(m, s, f);
+    }
+    const int32_t lba = int32_t(uint32_t(e[4]) << 24 | uint32_t(e[5]) << 16 | uint32_t(e[6]) << 8 | e[7]);
+    LBAToMSF(lba, m, s, f);
+    return lba;
+  };
+  for (size_t at = 4; at + kTocEntry <= end; at += kTocEntry) {
+    const uint8_t* e = reply + at;
+    if (e[2] == 0xAA) {
+      if (!grab.Tracks.empty()) {
+        uint8_t m, s, f;
+        grab.LeadOutLBA = grab.Tracks.back().Length = address(e, m, s, f);
+      }
+      break;
+    }
+    TTrackData t;
+    t.Session = session;
+    t.AdrCtl = e[1];
+    t.TrackNumber = e[2];
+    t.StartLBA = address(e, t.PMin, t.PSec, t.PFrame);
+    t.Mode = ReadTrackMode(t.AdrCtl, t.StartLBA, readSector);
+    grab.Tracks.push_back(t);
+  }
+}
+
+void SetDiscTypeFromTracks(TTocGrab& grab) {
+  const bool xa = std::any_of(grab.Tracks.begin(), grab.Tracks.end(),
+                              [](const TTrackData& t) { return t.Mode == QLatin1String("Mode2"); });
+  grab.DiscType = xa ? QStringLiteral("Disc Type: CD-ROM XA") : QStringLiteral("Disc Type: CD-DA or CD-ROM");
+}
+
+TGrabFailure GrabTOC(const TDriveData& drive, TTocMethod method, bool msf, bool legacy,
+                     const std::atomic<bool>* cancelled, TTocGrab& grab) {
+  auto isCancelled = [cancelled] { return cancelled && cancelled->load(); };
+  if (TestUnitReady(drive.HostAdapter, drive.Target)) return TGrabFailure::NotReady;
+  if (isCancelled()) return TGrabFailure::Cancelled;
+  const TRawSectorReader readSector = [&drive, &isCancelled](int32_t lba, uint8_t* sector) {
+    if (isCancelled()) return true;
+    TSCSIStatus status;
+    return ReadCD(drive.HostAdapter, drive.Target, QStringLiteral("Mode1"), true, 0, lba, 1, sector, 2448, status);
+  };
+  std::vector<uint8_t> reply(kReadTOCLength);
+  TSCSIStatus status;
+  if (method == TTocMethod::Full) {
+    if (ReadTOC(drive.HostAdapter, drive.Target, QStringLiteral("TOCFULL"), true, legacy, reply.data(), 0, status))
+      return TGrabFailure::ReadTOC;
+    ParseFullTOC(reply.data(), reply.size(), readSector, grab);
+  } else {
+    // The session number only labels the rows; the request always starts at track 1,
+    // so it is defined even when the drive does not answer the session query.
+    uint8_t session = 1;
+    if (!ReadTOC(drive.HostAdapter, drive.Target, QStringLiteral("SESSIONINFO"), msf, legacy, reply.data(), 0, status) &&
+        reply[3] != 0)
+      session = reply[3];
+    if (ReadTOC(drive.HostAdapter, drive.Target, QStringLiteral("TOC"), msf, legacy, reply.data(), 1, status))
+      return TGrabFailure::ReadTOC;
+    ParseTOC(session, reply.data(), reply.size(), msf, readSector, grab);
+    SetDiscTypeFromTracks(grab);
+  }
+  return isCancelled() ? TGrabFailure::Cancelled : TGrabFailure::None;
+}

@@ -1,0 +1,140 @@
+#include "engine/ui/deviceinformation.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QShowEvent>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "engine/scsi/deviceaccess.h"
+#include "engine/scsi/devicelayer.h"
+#include "engine/scsi/discovery.h"
+#include "engine/tools/deviceinformation.h"
+
+namespace {
+
+constexpr int kExpandedHeight = 474;
+constexpr int kCollapsedHeight = 254;
+constexpr int kWidth = 330;
+
+QTreeWidget* makeListView(QWidget* owner, const char* name, const QString& first, int firstWidth, const QString& second,
+                          int secondWidth, const std::vector<TInfoRow>& rows) {
+  auto* view = new QTreeWidget(owner);
+  view->setObjectName(QLatin1String(name));
+  view->setHeaderLabels({first, second});
+  view->setRootIsDecorated(false);
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->header()->resizeSection(0, firstWidth);
+  view->header()->resizeSection(1, secondWidth);
+  for (const TInfoRow& row : rows) new QTreeWidgetItem(view, {row.first, QStringLiteral("Nil")});
+  return view;
+}
+
+void fill(QTreeWidget* view, const std::vector<TInfoRow>& rows) {
+  for (int i = 0; i < int(rows.size()) && i < view->topLevelItemCount(); ++i)
+    view->topLevelItem(i)->setText(1, rows[size_t(i)].second);
+}
+
+}  // namespace
+
+TDeviceInformationForm::TDeviceInformationForm(QWidget* owner) : QDialog(owner) {
+  setObjectName(QStringLiteral("DeviceInformationForm"));
+  setWindowTitle(QStringLiteral("Quorvane- Device Information"));
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+
+  GroupBox1 = new QGroupBox(QStringLiteral("ASPI Version"), this);
+  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+  WNASPI32Label = new QLabel(QStringLiteral("WNASPI32.DLL"), GroupBox1);
+  WNASPI32Label->setObjectName(QStringLiteral("WNASPI32Label"));
+  ASPIVersionLabel = new QLabel(QStringLiteral("0.00 (0000)"), GroupBox1);
+  ASPIVersionLabel->setObjectName(QStringLiteral("ASPIVersionLabel"));
+  QFont bold = ASPIVersionLabel->font();
+  bold.setBold(true);
+  ASPIVersionLabel->setFont(bold);
+  DeviceAccessLabel = new QLabel(GroupBox1);
+  DeviceAccessLabel->setObjectName(QStringLiteral("DeviceAccessLabel"));
+  DeviceAccessLabel->setWordWrap(true);
+  DeviceAccessLabel->hide();
+  auto* aspi = new QGridLayout(GroupBox1);
+  aspi->addWidget(WNASPI32Label, 0, 0);
+  aspi->addWidget(ASPIVersionLabel, 0, 1);
+  aspi->addWidget(DeviceAccessLabel, 1, 0, 1, 2);
+
+  DeviceGroupBox = new QGroupBox(QStringLiteral("Device"), this);
+  DeviceGroupBox->setObjectName(QStringLiteral("DeviceGroupBox"));
+  DeviceComboBox = new QComboBox(DeviceGroupBox);
+  DeviceComboBox->setObjectName(QStringLiteral("DeviceComboBox"));
+  InquiryListView = makeListView(DeviceGroupBox, "InquiryListView", QStringLiteral("Device Inquiry"), 150,
+                                 QStringLiteral("Value"), 150, InquiryRows(TDriveData{}));
+  auto* device = new QVBoxLayout(DeviceGroupBox);
+  device->addWidget(DeviceComboBox);
+  device->addWidget(InquiryListView);
+
+  CDCapabilitiesGroupBox = new QGroupBox(QStringLiteral("CD Capabilities Page"), this);
+  CDCapabilitiesGroupBox->setObjectName(QStringLiteral("CDCapabilitiesGroupBox"));
+  CDCapabilitiesListView = makeListView(CDCapabilitiesGroupBox, "CDCapabilitiesListView", QStringLiteral("Capability"),
+                                        200, QStringLiteral("Status"), 84, CapabilityRows(TDriveData{}));
+  auto* capabilities = new QVBoxLayout(CDCapabilitiesGroupBox);
+  capabilities->addWidget(CDCapabilitiesListView);
+  CDCapabilitiesGroupBox->hide();
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(GroupBox1);
+  layout->addWidget(DeviceGroupBox);
+  layout->addWidget(CDCapabilitiesGroupBox, 1);
+  CollapseCapabilities();
+
+  for (int i = 0; i < ReaderList.Count(); ++i) DeviceComboBox->addItem(ReaderList.Strings(i));
+  if (DeviceComboBox->count() > 0) DeviceComboBox->setCurrentIndex(0);
+  connect(DeviceComboBox, &QComboBox::currentIndexChanged, this, &TDeviceInformationForm::DeviceComboBoxChange);
+}
+
+void TDeviceInformationForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (event->spontaneous()) return;
+  // What carries the commands here: the kernel's SCSI pass-through, not a DLL.
+  const TDeviceLayerInfo layer = DeviceLayerInfo();
+  WNASPI32Label->setText(layer.Name);
+  ASPIVersionLabel->setText(layer.Version);
+  const QStringList problems = DeviceAccessLines();
+  DeviceAccessLabel->setText(problems.join(QLatin1Char('\n')));
+  DeviceAccessLabel->setVisible(!problems.isEmpty());
+  ShowReaderInquiry();
+}
+
+void TDeviceInformationForm::DeviceComboBoxChange() { ShowReaderInquiry(); }
+
+void TDeviceInformationForm::ShowReaderInquiry() {
+  const int index = DeviceComboBox->currentIndex();
+  if (index < 0 || index >= ReaderList.Count()) return;
+  const TDriveData& drive = *ReaderList.Objects(index);
+  fill(InquiryListView, InquiryRows(drive));
+  if (drive.CapabilitiesRead) {
+    ExpandCapabilities();
+    ShowCapabilities(drive);
+  } else {
+    CollapseCapabilities();
+  }
+}
+
+void TDeviceInformationForm::ShowCapabilities(const TDriveData& drive) { fill(CDCapabilitiesListView, CapabilityRows(drive)); }
+
+int TDeviceInformationForm::AccessLinesHeight() const {
+  // The lines about unusable devices get room of their own below the fixed layout.
+  return DeviceAccessLabel->text().isEmpty() ? 0 : DeviceAccessLabel->sizeHint().height() + 6;
+}
+
+void TDeviceInformationForm::ExpandCapabilities() {
+  CDCapabilitiesGroupBox->show();
+  setFixedSize(kWidth, kExpandedHeight + AccessLinesHeight());
+}
+
+void TDeviceInformationForm::CollapseCapabilities() {
+  CDCapabilitiesGroupBox->hide();
+  setFixedSize(kWidth, kCollapsedHeight + AccessLinesHeight());
+}
