@@ -95,6 +95,7 @@ void TPlaylistModel::sort(int column, Qt::SortOrder order) {
 void TPlaylistModel::SetItems(std::vector<TPlaylistItem> items) {
   beginResetModel();
   items_ = std::move(items);
+  highestId_.reset();
   endResetModel();
 }
 
@@ -105,22 +106,27 @@ void TPlaylistModel::SetTitleCaption(const QString& caption) {
 
 QString TPlaylistModel::NextItemId() const {
   // The highest identifier + 1, so that no two items share one after deletes.
-  int64_t highest = -1;
-  for (const TPlaylistItem& item : items_) {
-    bool ok = false;
-    const int64_t id = item.Column(kColId).toLongLong(&ok);
-    if (ok) highest = std::max(highest, id);
+  if (!highestId_) {
+    int64_t highest = -1;
+    for (const TPlaylistItem& item : items_) {
+      bool ok = false;
+      const int64_t id = item.Column(kColId).toLongLong(&ok);
+      if (ok) highest = std::max(highest, id);
+    }
+    highestId_ = highest;
   }
-  return QString::number(highest + 1);
+  return QString::number(*highestId_ + 1);
 }
 
 int TPlaylistModel::AppendTrack(const QString& caption, const QString& path, int64_t lengthMs, const QString& artist) {
   TPlaylistItem item;
   item.Text = caption;
-  item.ColumnText = {TimeText(lengthMs), artist, path, QString::number(lengthMs), NextItemId(), QString()};
+  const QString id = NextItemId();
+  item.ColumnText = {TimeText(lengthMs), artist, path, QString::number(lengthMs), id, QString()};
   const int row = Count();
   beginInsertRows({}, row, row);
   items_.push_back(std::move(item));
+  highestId_ = *highestId_ + 1;
   endInsertRows();
   return row;
 }
@@ -151,6 +157,7 @@ int64_t TPlaylistModel::LengthOf(const TPlaylistItem& item) {
 }
 
 int64_t TPlaylistModel::DeleteMarked() {
+  highestId_.reset();
   int64_t removed = 0;
   for (int row = Count() - 1; row >= 0;) {
     if (!items_[size_t(row)].DeleteMark) {

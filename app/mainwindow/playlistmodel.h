@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "app/media/playlistitem.h"
@@ -37,6 +38,7 @@ class TPlaylistModel : public QAbstractTableModel {
   template <class F>
   void EditItem(int row, F edit) {
     edit(items_.at(size_t(row)));
+    highestId_.reset();
     emit dataChanged(index(row, 0), index(row, kSections - 1));
   }
   // Replaces the whole list.
@@ -68,5 +70,8 @@ class TPlaylistModel : public QAbstractTableModel {
 
  private:
   std::vector<TPlaylistItem> items_;
+  // The highest identifier in the list (-1: none) while known: an import appends
+  // thousands of tracks, and looking it up anew for each made that quadratic.
+  mutable std::optional<int64_t> highestId_;
   QString titleCaption_;
 };

@@ -4,7 +4,11 @@
 // run, with the peak memory of each. With the GUI built, the burn reports to the real
 // job window (run it with QT_QPA_PLATFORM=offscreen on a machine without a display).
 //
-//   bench_burn [sao|dao] [cache-folder] [work-folder]
+//   bench_burn [sao|dao] [cache-folder] [work-folder] [--burn-only]
+//
+// --burn-only runs the burn and nothing else, for timing the whole process from outside
+// next to `mpg123 -q -s` of the same files; the track sizes then come from a file the
+// first full run leaves in the cache folder.
 //
 // The MP3s are made once (sox + lame) into the cache folder and reused. The burn's
 // recorder folder goes under the work folder and is removed afterwards.
@@ -62,19 +66,27 @@ int main(int argc, char** argv) {
   BenchApplication app(argc, argv);
   const QString methodName = argc > 1 ? QString::fromLocal8Bit(argv[1]).toLower() : QStringLiteral("sao");
   if (methodName != QLatin1String("sao") && methodName != QLatin1String("dao")) {
-    std::fprintf(stderr, "usage: bench_burn [sao|dao] [cache-folder] [work-folder]\n");
+    std::fprintf(stderr, "usage: bench_burn [sao|dao] [cache-folder] [work-folder] [--burn-only]\n");
     return 1;
   }
   const int method = methodName == QLatin1String("dao") ? qv::kMethodDAO : qv::kMethodSAO;
   const QString cache = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath() + "/quorvane-bench-mp3";
   const QString work = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QDir::tempPath();
+  const bool burnOnly = argc > 4 && QByteArray(argv[4]) == "--burn-only";
   const QStringList files = makePlaylist(cache);
   if (files.isEmpty()) return 1;
+  QFile sizesFile(cache + "/sizes.txt");
+  QList<int64_t> sizes;
+  if (burnOnly && sizesFile.open(QIODevice::ReadOnly))
+    for (const QByteArray& line : sizesFile.readAll().split('\n'))
+      if (!line.isEmpty()) sizes << line.toLongLong();
+  sizesFile.close();
+  if (sizes.size() != files.size()) sizes.clear();
 
   // Decoding alone, by an independent decoder.
   QElapsedTimer timer;
   timer.start();
-  if (!execute("mpg123", QStringList{"-q", "-s"} + files, QProcess::nullDevice())) {
+  if (!burnOnly && !execute("mpg123", QStringList{"-q", "-s"} + files, QProcess::nullDevice())) {
     std::fprintf(stderr, "mpg123 failed\n");
     return 1;
   }
@@ -85,12 +97,14 @@ int main(int argc, char** argv) {
   // the engine's own decoder, reported for comparison.
   timer.restart();
   qv::LayoutModel model;
+  const bool measured = sizes.isEmpty();
   for (const QString& f : files) {
     auto t = std::make_unique<TTrackImageData>();
     t->FileName = f;
     t->Mode = "Audio";
     t->BytesPerSector = 2352;
-    t->Bytes = GetMP3DecodedSize(f);
+    t->Bytes = measured ? GetMP3DecodedSize(f) : sizes[model.Count()];
+    if (measured) sizes << t->Bytes;
     t->Sectors = int32_t((t->Bytes + 2351) / 2352);
     t->IndexCount = 1;
     t->Indexes[0] = TTrackIndex{1, 0, t->Sectors, 0};
@@ -98,6 +112,9 @@ int main(int argc, char** argv) {
   }
 
   const double measure = seconds(timer);
+  if (measured && sizesFile.open(QIODevice::WriteOnly))
+    for (int64_t size : sizes) sizesFile.write(QByteArray::number(qint64(size)) + '\n');
+  sizesFile.close();
 
   const QString folder = work + "/quorvane-bench-recorder";
   QDir(folder).removeRecursively();
@@ -132,6 +149,7 @@ int main(int argc, char** argv) {
   const QString last = status.lines.isEmpty() ? QString() : status.lines.last();
   const long burnPeak = peakKb(RUSAGE_SELF);
   QDir(folder).removeRecursively();
+  if (burnOnly) return last == QLatin1String("Recording complete") ? 0 : 2;
 
   std::printf("playlist            %d MP3s, %d sectors (%.1f min)\n", kTracks, model.TotalSectors,
               model.TotalSectors / 75.0 / 60.0);

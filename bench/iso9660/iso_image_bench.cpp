@@ -3,6 +3,10 @@
 // image of the same tree in the same run, with a warm file cache for both.
 //
 //   bench_iso_image [tree-folder] [work-folder]
+//   bench_iso_image --once tree-folder image-file
+//
+// The second form builds one image through the windows and nothing else, for timing the
+// whole process from outside next to `genisoimage -quiet -o image-file tree-folder`.
 //
 // The tree (700 MB in 3000 files over three levels of folders) is made once into the
 // tree folder and reused. The images go to the work folder and are removed after each
@@ -121,7 +125,16 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const QStringList args = app.arguments();
+  QStringList args = app.arguments();
+  if (args.size() == 4 && args[1] == "--once") {
+    const QString work = QFileInfo(args[3]).absolutePath();
+    qputenv("QUORVANE_HOME", QFile::encodeName(work + "/home"));
+    TStatusForm status;
+    StatusForm = &status;
+    const bool done = ours(args[2], args[3]) > 0;
+    StatusForm = nullptr;
+    return done ? 0 : 2;
+  }
   const QString tree = args.size() > 1 ? args[1] : QDir::tempPath() + "/qv-bench-iso-tree";
   const QString work = args.size() > 2 ? args[2] : QDir::tempPath() + "/qv-bench-iso-work";
   QDir().mkpath(work);

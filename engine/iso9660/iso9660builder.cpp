@@ -2,12 +2,12 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 #include <chrono>
 #include <thread>
 
 #include "engine/iso9660/fat.h"
 #include "engine/iso9660/filearea.h"
+#include "engine/iso9660/imagefile.h"
 #include "engine/iso9660/pathtable.h"
 #include "engine/iso9660/pvd.h"
 #include "engine/iso9660/taotrackwriterthread.h"
@@ -17,15 +17,13 @@ using namespace qv::iso;
 
 namespace {
 
-// An image file is written in large pieces; a burn's pieces are the ring's packets.
-constexpr uint32_t kImageChunk = 1u << 20;
+// An image file is written in pieces small enough to stay in the processor's cache
+// between the read of the files and the write of the image (a megabyte-sized piece
+// makes both copies go through memory and triples the system time); a burn's pieces
+// are the ring's packets.
+constexpr uint32_t kImageChunk = 64u << 10;
 
 }  // namespace
-
-struct TIso9660Builder::Image {
-  explicit Image(const QString& name) : file(name) {}
-  QSaveFile file;
-};
 
 TIso9660Builder::TIso9660Builder(qv::JobStatus& status, TPacketList* ring, std::shared_ptr<qv::BurnCommands> commands,
                                  const TDriveData& drive, TFsNodes nodes, const QString& volumeIdentifier,
@@ -137,11 +135,10 @@ bool TIso9660Builder::BuildMetadata() {
 }
 
 bool TIso9660Builder::OpenImage() {
-  image_ = std::make_unique<Image>(ISOFileName);
+  image_ = std::make_unique<TImageFile>();
   // Never write into the target itself: it stays as it was until the image is complete.
-  image_->file.setDirectWriteFallback(false);
-  if (image_->file.open(QIODevice::WriteOnly)) return true;
-  Fail(QStringLiteral("Cannot create ") + ISOFileName + QStringLiteral(": ") + image_->file.errorString());
+  if (image_->Open(ISOFileName)) return true;
+  Fail(QStringLiteral("Cannot create ") + ISOFileName + QStringLiteral(": ") + image_->ErrorString());
   return false;
 }
 
@@ -171,8 +168,8 @@ bool TIso9660Builder::Send(const uint8_t* data, uint32_t sectors) {
   if (ISOFileOnly) {
     if (StopRequested()) return false;
     const qint64 bytes = qint64(sectors) * kSectorSize;
-    if (image_->file.write(reinterpret_cast<const char*>(data), bytes) != bytes) {
-      Fail(QStringLiteral("Cannot write ") + ISOFileName + QStringLiteral(": ") + image_->file.errorString());
+    if (!image_->Write(data, uint64_t(bytes))) {
+      Fail(QStringLiteral("Cannot write ") + ISOFileName + QStringLiteral(": ") + image_->ErrorString());
       return false;
     }
     CurrentLBA += int32_t(sectors);
@@ -271,12 +268,12 @@ void TIso9660Builder::Execute() {
 
   if (ISOFileOnly) {
     if (sent && !failed()) {
-      if (image_->file.commit())
+      if (image_->Commit())
         Status.AddLogLine(ISOFileName + QStringLiteral(" written successfully"));
       else
-        Fail(QStringLiteral("Cannot write ") + ISOFileName + QStringLiteral(": ") + image_->file.errorString());
+        Fail(QStringLiteral("Cannot write ") + ISOFileName + QStringLiteral(": ") + image_->ErrorString());
     } else {
-      image_->file.cancelWriting();
+      image_->Cancel();
     }
     image_.reset();
     return;
@@ -286,5 +283,8 @@ void TIso9660Builder::Execute() {
   Ring->Close();
   if (WriterStarted)
     while (!Status.WriterFinished.IsSet()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (sent && !failed()) Status.AddLogLine(ISOFileName + QStringLiteral(" written successfully"));
+  if (sent && !failed())
+    Status.AddLogLine(ISOFileName + QStringLiteral(" written successfully"));
+  else
+    Status.ShowWrittenShare(start, TotalSectors);  // what reached the disc, not what was read ahead
 }

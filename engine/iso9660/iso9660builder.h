@@ -22,6 +22,10 @@
 #include "engine/record/packetlist.h"
 #include "engine/record/taowrite.h"
 
+namespace qv::iso {
+class TImageFile;
+}
+
 class TIso9660Builder : public qv::EngineThread {
  public:
   // Image file only: `ring` and `commands` are not used and may be null.
@@ -74,6 +78,5 @@ class TIso9660Builder : public qv::EngineThread {
   bool WriterStarted = false;
   std::unique_ptr<TAO_Write> Writer;
   std::vector<uint8_t> systemArea_, descriptors_, lTable_, mTable_, directories_;
-  struct Image;
-  std::unique_ptr<Image> image_;
+  std::unique_ptr<qv::iso::TImageFile> image_;
 };

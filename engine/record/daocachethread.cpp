@@ -55,6 +55,7 @@ void TDAOCacheThread::SetQ(uint8_t* frame, const qv::TSubBlock& q) const {
 }
 
 bool TDAOCacheThread::FrameDone(int32_t areaLength) {
+  AreaLength = areaLength;
   if (FramesInPacket == 0) PacketLBA = CurrentLBA;
   ++FramesInPacket;
   ++CurrentLBA;
@@ -283,5 +284,5 @@ void TDAOCacheThread::Execute() {
       }
     }
   }
-  FinishProduction();
+  FinishProduction(CurrentLBA - SegmentDone, AreaLength);
 }

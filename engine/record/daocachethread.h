@@ -61,6 +61,7 @@ class TDAOCacheThread : public qv::ProducerThread {
   int DisplayTrackNumber = 1;
   int32_t TotalToWrite = 0;
   int32_t SegmentDone = 0;
+  int32_t AreaLength = 0;  // of the area being cached
   int32_t CurrentLBA = 0;
   // The INDEX 00 count-down of the current track, across its pause and the INDEX 00
   // part its file holds: one count-down over the effective pregap.

@@ -1,8 +1,10 @@
 #include "engine/record/jobstatus.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/record/mainthreadqueue.h"
+#include "engine/record/percent.h"
 
 namespace qv {
 
@@ -15,6 +17,13 @@ void JobStatus::ClearRunFlags() {
   Aborted.Clear();
   WriteError.Clear();
   SectorsDone.store(0, std::memory_order_release);
+  WrittenEnd.store(kNothingWritten, std::memory_order_release);
+}
+
+void JobStatus::ShowWrittenShare(int32_t areaStart, int32_t length) {
+  const int32_t end = WrittenEnd.load(std::memory_order_acquire);
+  const int64_t written = end == kNothingWritten ? 0 : std::clamp<int64_t>(int64_t(end) - areaStart, 0, length);
+  SetProgress(JobBar::Track, RoundedPercent(written, length));
 }
 
 void JobStatus::AddLogLine(const QString& line) {

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -39,11 +40,19 @@ class JobStatus {
   RunFlag WriteError;
   // Sectors finished by the earlier workers of a multi-track job.
   std::atomic<int32_t> SectorsDone{0};
+  // The address after the last sector a writer got onto the disc (kNothingWritten
+  // before the first), so that a job cut short shows what was written, not what was
+  // read ahead into the ring.
+  static constexpr int32_t kNothingWritten = INT32_MIN;
+  std::atomic<int32_t> WrittenEnd{kNothingWritten};
   // Set by jobs without a packet ring: the write-cache bar and its text are hidden.
   RunFlag HideCacheGauge;
 
-  // Clears the five flags and SectorsDone.
+  // Clears the five flags, SectorsDone and WrittenEnd.
   void ClearRunFlags();
+  // A job cut short: the track bar shows the share of the area from `areaStart`, of
+  // `length` sectors, that reached the disc. Called once the writer has ended.
+  void ShowWrittenShare(int32_t areaStart, int32_t length);
 
   void AddLogLine(const QString& line);
   void SetProgress(JobBar bar, int percent);

@@ -29,7 +29,10 @@ bool PacketWriter::StopRequested() const { return Status.Cancelled.IsSet() || St
 bool PacketWriter::WritePacket(bool useWrite12) {
   TSCSIStatus scsi;
   const bool failed = useWrite12 ? Commands->Write12(Packet, scsi) : Commands->Write10(Packet, scsi);
-  if (!failed) return true;
+  if (!failed) {
+    Status.WrittenEnd.store(Packet.LBA + int32_t(Packet.Sectors), std::memory_order_release);
+    return true;
+  }
   Log(QStringLiteral("Write Error @ Sector ") + QString::number(Packet.LBA));
   Log(ASPIErrorText(scsi));
   Status.WriteError.Set();

@@ -70,10 +70,12 @@ void ProducerThread::UpdateProgress(int64_t done, int64_t length) {
   });
 }
 
-void ProducerThread::FinishProduction() {
+void ProducerThread::FinishProduction(int32_t areaStart, int32_t areaLength) {
   Ring.Close();
-  if (!writer_) return;
-  while (!Status.WriterFinished.IsSet()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (writer_)
+    while (!Status.WriterFinished.IsSet()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (Status.Cancelled.IsSet() || Status.Aborted.IsSet() || Status.WriteError.IsSet())
+    Status.ShowWrittenShare(areaStart, areaLength);
 }
 
 }  // namespace qv

@@ -31,8 +31,9 @@ class ProducerThread : public EngineThread {
   // ("snap the cache", Aborted).
   bool PutPacket(const TPacket& packet, bool areaComplete);
   // Nothing more will come: a writer still waiting takes what is queued and is
-  // released; returns once the writer has ended.
-  void FinishProduction();
+  // released; returns once the writer has ended. A job cut short then shows on the
+  // track bar what reached the disc of the area from `areaStart`, `areaLength` long.
+  void FinishProduction(int32_t areaStart, int32_t areaLength);
   bool WriterStarted() const { return writer_ != nullptr; }
   // "Setting Write Parameters" and SET WRITE PARAMETERS for the method; a failure is
   // logged and sets Aborted.

@@ -264,4 +264,7 @@ void TSAOCacheThread::Execute() {
     // The end handler may free the ring only after the writer has ended.
     while (!Status.WriterFinished.IsSet()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  // A job cut short shows what reached the disc, not what was read ahead.
+  if (Status.Cancelled.IsSet() || Status.Aborted.IsSet() || Status.WriteError.IsSet())
+    Status.ShowWrittenShare(CurrentLBA - SegmentDone, SegmentLength);
 }

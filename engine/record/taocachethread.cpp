@@ -178,5 +178,5 @@ void TTAOCacheThread::Execute() {
       Status.Aborted.Set();
     }
   }
-  FinishProduction();
+  FinishProduction(CurrentLBA - SegmentDone, ToWrite);
 }

@@ -17,17 +17,6 @@
 
 namespace {
 
-enum Picture { ClosedFolder, OpenFolder, SingleDocument };
-
-QIcon picture(const QWidget* w, Picture p) {
-  switch (p) {
-    case ClosedFolder: return w->style()->standardIcon(QStyle::SP_DirClosedIcon);
-    case OpenFolder: return w->style()->standardIcon(QStyle::SP_DirOpenIcon);
-    case SingleDocument: break;
-  }
-  return w->style()->standardIcon(QStyle::SP_FileIcon);
-}
-
 QWidget* statusBar(QWidget* owner, const char* name, QLabel* panels[2]) {
   auto* bar = new QFrame(owner);
   bar->setObjectName(QString::fromLatin1(name));
@@ -96,10 +85,18 @@ bool TVisualFileSystemBuilder::eventFilter(QObject* watched, QEvent* event) {
   return QFrame::eventFilter(watched, event);
 }
 
+const QIcon& TVisualFileSystemBuilder::picture(Picture p) {
+  static constexpr QStyle::StandardPixmap kStandard[] = {QStyle::SP_DirClosedIcon, QStyle::SP_DirOpenIcon,
+                                                         QStyle::SP_FileIcon};
+  QIcon& icon = pictures_[p];
+  if (icon.isNull()) icon = style()->standardIcon(kStandard[p]);
+  return icon;
+}
+
 QTreeWidgetItem* TVisualFileSystemBuilder::makeItem(TFsNode* node) {
   auto* item = new QTreeWidgetItem(QStringList(node->Record.Name));
   item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(node)));
-  item->setIcon(0, picture(this, node->Record.IsDirectory() ? ClosedFolder : SingleDocument));
+  item->setIcon(0, picture(node->Record.IsDirectory() ? ClosedFolder : SingleDocument));
   return item;
 }
 
@@ -172,11 +169,11 @@ void TVisualFileSystemBuilder::RefreshStatus() {
 }
 
 void TVisualFileSystemBuilder::TreeViewCollapsed(QTreeWidgetItem* item) {
-  if (NodeOf(item) && NodeOf(item)->Record.IsDirectory()) item->setIcon(0, picture(this, ClosedFolder));
+  if (NodeOf(item) && NodeOf(item)->Record.IsDirectory()) item->setIcon(0, picture(ClosedFolder));
 }
 
 void TVisualFileSystemBuilder::TreeViewExpanded(QTreeWidgetItem* item) {
-  if (NodeOf(item) && NodeOf(item)->Record.IsDirectory()) item->setIcon(0, picture(this, OpenFolder));
+  if (NodeOf(item) && NodeOf(item)->Record.IsDirectory()) item->setIcon(0, picture(OpenFolder));
 }
 
 void TVisualFileSystemBuilder::TreeViewMouseUp(Qt::MouseButton button) {

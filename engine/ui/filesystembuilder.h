@@ -5,6 +5,7 @@
 // hands it to the drive chooser to be built.
 #include <QFrame>
 #include <QHash>
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -57,7 +58,12 @@ class TVisualFileSystemBuilder : public QFrame {
   void showChildren(QTreeWidgetItem* parentItem, const std::vector<std::unique_ptr<TFsNode>>& children);
   QTreeWidgetItem* makeItem(TFsNode* node);
   void RefreshStatus();
+  enum Picture { ClosedFolder, OpenFolder, SingleDocument };
+  // The style's icons, looked up once: a lookup loads and decodes the pictures anew,
+  // which for a tree of thousands of files costs seconds and hundreds of megabytes.
+  const QIcon& picture(Picture p);
 
   TFileSystemTree tree_;
   std::unique_ptr<TStatusForm> ownJobWindow_;
+  QIcon pictures_[3];
 };

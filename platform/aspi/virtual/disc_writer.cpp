@@ -81,6 +81,7 @@ DiscWriter::DiscWriter(QString dataPath)
 void DiscWriter::forget() {
   pending_.reset();
   data_.close();
+  dataEnd_ = -1;
   subq_.close();
 }
 
@@ -126,11 +127,15 @@ void DiscWriter::addGenerated(Pending& p, int32_t lba, TrackMode mode) {
 
 bool DiscWriter::storeBlock(Pending& p, int32_t lba, const uint8_t* sector, QString* error) {
   if (!open(data_, error)) return false;
-  const int64_t offset = data_.size();
-  if (!data_.seek(offset) || data_.write(reinterpret_cast<const char*>(sector), 2352) != 2352) {
+  if (dataEnd_ < 0) dataEnd_ = data_.size();
+  const int64_t offset = dataEnd_;
+  if ((data_.pos() != offset && !data_.seek(offset)) ||
+      data_.write(reinterpret_cast<const char*>(sector), 2352) != 2352) {
+    dataEnd_ = -1;
     if (error) *error = "cannot write " + dataPath_;
     return false;
   }
+  dataEnd_ += 2352;
   if (!p.extents.empty()) {
     SectorExtent& last = p.extents.back();
     if (last.source == SectorExtent::Source::File && last.lba + last.count == lba &&

@@ -101,6 +101,9 @@ class DiscWriter {
   QString dataPath_;
   QString subqPath_;
   QFile data_;
+  // Where the next block goes in data_ (its end), or -1 until it is read from the
+  // file: asking the file each block would flush its buffer and cost two more calls.
+  int64_t dataEnd_ = -1;
   QFile subq_;
   std::optional<Pending> pending_;
   WriteFaults faults_;

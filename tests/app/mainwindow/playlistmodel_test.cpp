@@ -96,6 +96,26 @@ TEST(PlaylistModel, CaptionsIdsAndDeletes) {
   EXPECT_EQ(model.SumLengths(), 3000);
 }
 
+// The next identifier is kept from one append to the next (an import appends thousands),
+// and still follows edits and deletes.
+TEST(PlaylistModel, NextIdentifierFollowsEditsAndDeletes) {
+  TPlaylistModel model;
+  model.SetItems(items({{"/m/a.mp3", 1}, {"/m/b.mp3", 2}}));
+  model.AppendTrack("c", "/m/c.mp3", 3, "[notag]");
+  EXPECT_EQ(model.Item(2).Column(kColId), "2");
+  model.EditItem(0, [](TPlaylistItem& it) { it.SetColumn(kColId, "10"); });
+  model.AppendTrack("d", "/m/d.mp3", 4, "[notag]");
+  EXPECT_EQ(model.Item(3).Column(kColId), "11");
+  model.EditItem(0, [](TPlaylistItem& it) { it.DeleteMark = true; });
+  model.EditItem(3, [](TPlaylistItem& it) { it.DeleteMark = true; });
+  model.DeleteMarked();
+  model.AppendTrack("e", "/m/e.mp3", 5, "[notag]");
+  EXPECT_EQ(model.Item(2).Column(kColId), "3");
+  model.Clear();
+  model.AppendTrack("f", "/m/f.mp3", 6, "[notag]");
+  EXPECT_EQ(model.Item(0).Column(kColId), "0");
+}
+
 TEST(PlaylistModel, MovesFindsAndSorts) {
   TPlaylistModel model;
   model.SetItems(items({{"/m/b.mp3", 1}, {"/m/a.mp3", 2}, {"/m/c.mp3", 3}}));

@@ -5,8 +5,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
+
+#include "engine/record/percent.h"
 
 #include "tests/engine/burn/layoutburn.h"
 
@@ -20,6 +26,34 @@ class SaoBurnTest : public LayoutBurnTest {
   void openRecorder(const QString& name) { LayoutBurnTest::openRecorder(name, "[identity]\nproduct=SAO TEST\n"); }
   TBurnJob& makeJob(std::shared_ptr<BurnCommands> commands = nullptr) {
     return LayoutBurnTest::makeJob(kMethodSAO, std::move(commands));
+  }
+
+  // The address after the last WRITE(10) the recorder took without an error.
+  int32_t writtenEnd() const {
+    int32_t end = -150;
+    for (const QString& line : recorder->journalLines()) {
+      const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+      const QStringList cdb = o["cdb"].toString().split(' ');
+      if (cdb.size() != 10 || cdb[0] != "2A" || o["target"].toString() != "00") continue;
+      const auto byte = [&](int i) { return uint32_t(cdb[i].toUInt(nullptr, 16)); };
+      const int32_t lba = int32_t(byte(2) << 24 | byte(3) << 16 | byte(4) << 8 | byte(5));
+      end = lba + int32_t(byte(7) << 8 | byte(8));
+    }
+    return end;
+  }
+  // A job cut short shows on the track bar the share of the track being read that
+  // reached the disc (not what was read ahead), and an empty write cache.
+  void expectBarsShowWhatWasWritten() {
+    const QStringList reading = status.Log().filter(QRegularExpression("^Thread1: Processing Track \\d+ "));
+    ASSERT_FALSE(reading.isEmpty());
+    const int track = reading.last().split(' ')[3].toInt();
+    int32_t start = -150;
+    for (int i = 0; i + 1 < track; ++i) start += model.Track(i)->TotalSectors();
+    const int32_t length = model.Track(track - 1)->TotalSectors();
+    const int64_t written = std::clamp<int64_t>(writtenEnd() - start, 0, length);
+    EXPECT_LT(written, length) << "the job was not cut short in track " << track;
+    EXPECT_EQ(status.Progress(JobBar::Track), RoundedPercent(written, length)) << "track " << track;
+    EXPECT_EQ(status.Progress(JobBar::WriteCache), 0);
   }
 };
 
@@ -87,6 +121,7 @@ TEST_F(SaoBurnTest, CancelWriteErrorAndTestBurnEndAsTheySay) {
       EXPECT_EQ(disc->status, aspi::VirtualDisc::Status::Blank);
       EXPECT_EQ(recorder->writeParameters()[2] & 0x1F, 0x12);  // SAO with the test write bit
     }
+    if (!c.test) expectBarsShowWhatWasWritten();
     if (c.cancel) {
       EXPECT_TRUE(status.Log().contains("Thread1: Thread 2 has terminated"));
       EXPECT_NE(disc->status, aspi::VirtualDisc::Status::Complete);

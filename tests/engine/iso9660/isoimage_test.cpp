@@ -1,6 +1,7 @@
 // Image files built from fixture trees, judged by isoinfo, xorriso, bsdtar and diff:
 // the whole road from the tree to the file, with no drive, through the data disc job.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -64,6 +65,12 @@ TEST_F(IsoImageTest, FixtureTreeReadsBackEqualInEveryJudge) {
   EXPECT_EQ(QFileInfo(image).size() % 2048, 0);
   EXPECT_TRUE(d.contains(QString("Volume size is: %1").arg(blocks))) << d.toStdString();
   EXPECT_GE(blocks, 300);  // padded to the shortest track
+  // A new image has a new file's permissions, not the private ones of its temporary file.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(image).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
 
   const QString l = isoinfo({"-l", "-i", image});
   for (const char* name : {"EMPTY.TXT", "FOUR097.BIN", "DEEP.DAT", ".HIDDEN", "READONLY.TXT", "CASE.TXT",

@@ -105,18 +105,44 @@ TEST(EngineThread, ThreadThatThrowsAbortsTheJobAndStillEnds) {
   EXPECT_EQ(status.Log(), QStringList{"A critical error has occurred: disc image vanished"});
 }
 
-TEST(JobStatus, ClearingResetsTheFiveFlagsAndSectorsDoneOnly) {
+TEST(JobStatus, ClearingResetsTheFiveFlagsAndWhatWasWrittenOnly) {
   qv::RecordingJobStatus status;
   for (qv::RunFlag* f : {&status.CanClose, &status.WriterFinished, &status.Cancelled, &status.Aborted,
                          &status.WriteError, &status.HideCacheGauge})
     f->Set();
   status.SectorsDone = 1234;
+  status.WrittenEnd = 5678;
   status.ClearRunFlags();
   for (qv::RunFlag* f :
        {&status.CanClose, &status.WriterFinished, &status.Cancelled, &status.Aborted, &status.WriteError})
     EXPECT_FALSE(f->IsSet());
   EXPECT_EQ(status.SectorsDone.load(), 0);
+  EXPECT_EQ(status.WrittenEnd.load(), qv::JobStatus::kNothingWritten);
   EXPECT_TRUE(status.HideCacheGauge.IsSet());  // the job starter's, reset when the window closes
+}
+
+// A job cut short shows on the track bar what of the area reached the disc.
+TEST(JobStatus, WrittenShareOfTheArea) {
+  const struct {
+    const char* what;
+    int32_t writtenEnd;
+    int percent;
+  } cases[] = {
+      {"nothing written", qv::JobStatus::kNothingWritten, 0},
+      {"written up to an earlier area", 900, 0},
+      {"written up to the area's start", 1000, 0},
+      {"a quarter of it", 1050, 25},
+      {"all of it", 1200, 100},
+      {"written into a later area", 1500, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    qv::RecordingJobStatus status;
+    status.SetProgress(qv::JobBar::Track, 77);  // what was read ahead
+    status.WrittenEnd = c.writtenEnd;
+    status.ShowWrittenShare(1000, 200);
+    EXPECT_EQ(status.Progress(qv::JobBar::Track), c.percent);
+  }
 }
 
 TEST(JobStatus, RecordsWhatTheJobReports) {

@@ -36,6 +36,7 @@ TEST_F(Writers, DaoWritesEveryPacketInOrderThenFlushes) {
     EXPECT_TRUE(sent[i].dataMatches) << "packet " << i;
   }
   EXPECT_EQ(static_cast<DAO_Write&>(*writer).WrittenSectors, 270);
+  EXPECT_EQ(status.WrittenEnd.load(), -150 + 270);  // the address after the last sector written
   EXPECT_EQ(writerLog(), QStringList({"Thread2: Executing", "Thread2: Synchronizing Cache"}));
   EXPECT_FALSE(status.WriteError.IsSet());
   EXPECT_EQ(status.Progress(qv::JobBar::Total), 100);
@@ -161,6 +162,7 @@ TEST_F(Writers, CancelWithPacketsQueuedTakesOneMoreAndStillFlushes) {
   EXPECT_EQ(ring.Count(), 4);
   EXPECT_TRUE(ring.Closed());
   EXPECT_EQ(status.SectorsDone.load(), 0);
+  EXPECT_EQ(status.WrittenEnd.load(), qv::JobStatus::kNothingWritten);
   EXPECT_FALSE(status.WriteError.IsSet());
 }
 

@@ -1,0 +1,38 @@
+#pragma once
+// An image file written under a temporary name beside its target and renamed into
+// place only when complete, so a cancelled or failed build leaves any earlier file as
+// it was. Unlike QSaveFile it does not force the data to the disk before the rename:
+// an image is a file the user can build again, and waiting for hundreds of megabytes
+// to reach the disk would more than double the time of a build from a warm cache.
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+namespace qv::iso {
+
+class TImageFile {
+ public:
+  TImageFile() = default;
+  ~TImageFile();  // a file neither committed nor cancelled is cancelled
+  TImageFile(const TImageFile&) = delete;
+  TImageFile& operator=(const TImageFile&) = delete;
+
+  // Creates the temporary file beside `target`.
+  bool Open(const QString& target);
+  // Appends all `size` bytes.
+  bool Write(const uint8_t* data, uint64_t size);
+  // Closes the file and renames it to the target.
+  bool Commit();
+  // Closes and removes the temporary file.
+  void Cancel();
+  const QString& ErrorString() const { return error_; }
+
+ private:
+  bool fail();
+
+  int fd_ = -1;
+  QByteArray target_, temporary_;
+  QString error_;
+};
+
+}  // namespace qv::iso
