@@ -3,7 +3,10 @@
 #include <QApplication>
 
 #include "app/mainwindow/master.h"
+#include "engine/ui/cdexplorer.h"
+#include "engine/ui/deviceinformation.h"
 #include "engine/ui/enginesession.h"
+#include "engine/ui/fylesystembuilder.h"
 #include "engine/ui/statusform.h"
 #include "engine/ui/visualcueform.h"
 
@@ -13,11 +16,17 @@ int main(int argc, char** argv) {
   Tmaster mainWindow;
   TStatusForm status;
   StatusForm = &status;
-  // The CD explorer, TOC grabber, track copy options, track browser, file system
-  // builder and the MP3 explorer come here, in this order, as they are built.
+  // The CD explorer (with its TOC grabber, track copy options and track browser), the
+  // file system builder, then the layout window and the device information window.
+  TCDExplorerForm explorer;
+  mainWindow.CDExplorerForm = &explorer;
+  TFileSystemBuilderForm fileSystemBuilder;
+  FileSystemBuilderForm = &fileSystemBuilder;
+  mainWindow.FileSystemBuilderForm = &fileSystemBuilder;
   TVisualCueForm layoutWindow;
   mainWindow.VisualCueForm = &layoutWindow;
-  // Then the drive selector, the about box and the device information window.
+  TDeviceInformationForm deviceInformation;
+  mainWindow.DeviceInformationForm = &deviceInformation;
   mainWindow.show();
   const int rc = app.exec();
   StatusForm = nullptr;
