@@ -218,9 +218,7 @@ void TMasterCommands::DigitalOptionsMP3ENV1Click() {
 
 void TMasterCommands::DigitalCompile1Click() {
   if (!hasSelection()) return;
-  master_.FPlaying = false;
-  if (master_.StopPlayback) master_.StopPlayback();
-  if (master_.CloseOutput) master_.CloseOutput();
+  // The compiler's opener stops playback and closes the output itself.
   qv::masterwindows::ShowDigitalCompiler(master_);
 }
 

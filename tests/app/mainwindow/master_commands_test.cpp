@@ -2,6 +2,7 @@
 // their order, the items enabled by the playlist, the exports and print preview from the
 // window, the web pages, the properties sheet, the about box and starting zendrel.
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "app/export/netdirect.h"
@@ -453,11 +455,22 @@ class MasterCommandsTest : public QObject {
     item(master, "EditID31")->trigger();
     QVERIFY(!master.FStopRequested);
     select(master, {1});
+    qv::test::dialogs().expectContaining("Cannot open file");
     item(master, "DigitalOptionsID31")->trigger();
     QVERIFY(master.FStopRequested);
-    // "Digital Compile" stops the track that plays.
+    // "Digital Compile" stops the track that plays; its window is modal and closed here
+    // as soon as it shows.
     master.FPlaying = true;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [] {
+      if (QWidget* w = QApplication::activeModalWidget()) w->close();
+    });
+    closer.start();
+    // The listed files are not there, so the compiler says so.
+    qv::test::dialogs().expectContaining("Cannot open file");
     item(master, "DigitalCompile1")->trigger();
+    closer.stop();
     QVERIFY(!master.FPlaying);
     QCOMPARE(stops, 1);
     QCOMPARE(closes, 1);
