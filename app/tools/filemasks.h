@@ -18,6 +18,9 @@ class TMultiMask {
   QString FMask;
   QByteArray FPattern;
   bool FMatchAll = false;  // "*": no need to ask fnmatch
+  // "*" and a plain ending ("*.mp3"): compared directly, the common case of a scan.
+  QByteArray FSuffix;
+  bool FSuffixOnly = false;
 };
 
 using TMultiMasks = std::vector<TMultiMask>;

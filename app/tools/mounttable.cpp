@@ -42,7 +42,7 @@ std::vector<TMountPoint> ReadMounts() {
 }
 
 std::optional<TScanDrive> DriveKind(const TMountPoint& m) {
-  if (IsKernelTree(m.Dir)) return std::nullopt;
+  if (IsKernelTree(std::string_view(m.Dir.constData(), size_t(m.Dir.size())))) return std::nullopt;
   const QByteArray& t = m.Type;
   if (t == "iso9660" || t == "udf") return sdCDROM;
   if (t == "tmpfs" || t == "ramfs") return sdRAM;
@@ -56,8 +56,12 @@ std::optional<TScanDrive> DriveKind(const TMountPoint& m) {
   return std::nullopt;
 }
 
-bool IsKernelTree(const QByteArray& path) {
-  return Under(path, "/proc") || Under(path, "/sys") || Under(path, "/dev");
+bool IsKernelTree(std::string_view path) {
+  // Asked for every folder a scan enters: no allocation.
+  const auto under = [&](std::string_view root) {
+    return path.starts_with(root) && (path.size() == root.size() || path[root.size()] == '/');
+  };
+  return under("/proc") || under("/sys") || under("/dev");
 }
 
 std::optional<TMountPoint> MountOf(const std::vector<TMountPoint>& mounts, const QByteArray& path) {

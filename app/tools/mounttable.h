@@ -4,6 +4,7 @@
 // /dev) are never walked.
 #include <QByteArray>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace qv {
@@ -22,7 +23,8 @@ std::vector<TMountPoint> ReadMounts();
 // The drive kind of a mount; none for the kernel's pseudo file systems.
 std::optional<TScanDrive> DriveKind(const TMountPoint& m);
 // True for /proc, /sys and /dev and everything below them.
-bool IsKernelTree(const QByteArray& path);
+bool IsKernelTree(std::string_view path);
+
 // The mount that holds path (the longest mount point that is a prefix of it).
 std::optional<TMountPoint> MountOf(const std::vector<TMountPoint>& mounts, const QByteArray& path);
 

@@ -1,8 +1,22 @@
 #include "app/tools/scanner.h"
 
+#include <QFile>
+#include <QPointer>
+
+#include "engine/record/mainthreadqueue.h"
+
 namespace qv {
 
-TBaseScanner::TBaseScanner(QObject* parent) : QObject(parent) {}
+namespace {
+// How often found entries reach the owner while a scan runs; the end of a scan is
+// delivered at once.
+constexpr int kDeliveryIntervalMs = 50;
+}  // namespace
+
+TBaseScanner::TBaseScanner(QObject* parent) : QObject(parent), FDeliveryTimer(this) {
+  FDeliveryTimer.setInterval(kDeliveryIntervalMs);
+  connect(&FDeliveryTimer, &QTimer::timeout, this, &TBaseScanner::DeliverReports);
+}
 
 TBaseScanner::~TBaseScanner() { Halt(); }
 
@@ -13,61 +27,91 @@ void TBaseScanner::Halt() {
   }
 }
 
-std::unique_ptr<TScanThread> TBaseScanner::CreateThread() {
-  return std::make_unique<TScanThread>(FSettings, *this);
+std::unique_ptr<TScanThread> TBaseScanner::CreateThread(TScanReportQueue& reports) {
+  return std::make_unique<TScanThread>(FSettings, reports);
 }
 
 void TBaseScanner::Start() {
   if (IsScanning()) return;
-  FThread = CreateThread();
+  MainThreadQueue::Prepare();
+  FReports = std::make_shared<TScanReportQueue>();
+  FThread = CreateThread(*FReports);
   TScanThread* thread = FThread.get();
-  FWorker = std::jthread([this, thread](std::stop_token stop) {
+  // The wake-up at the end finds the scanner only while its queue lives: a scanner
+  // destroyed meanwhile took the queue with it.
+  const std::weak_ptr<TScanReportQueue> reports = FReports;
+  FWorker = std::jthread([this, thread, reports](std::stop_token stop) {
     thread->Execute(stop);
-    QMetaObject::invokeMethod(this, [this] { ThreadDone(); }, Qt::QueuedConnection);
+    if (const auto queue = reports.lock()) queue->Finish();
+    MainThreadQueue::Post([this, reports] {
+      if (!reports.expired()) DeliverReports();
+    });
   });
+  FDeliveryTimer.start();
 }
 
 void TBaseScanner::Stop() {
   if (IsScanning()) FWorker.request_stop();
 }
 
+void TBaseScanner::DeliverReports() {
+  if (FDelivering || !FReports) return;  // a handler's own event loop: the outer call goes on
+  FDelivering = true;
+  const QPointer<TBaseScanner> alive(this);
+  bool finished = false;
+  for (;;) {
+    TScanBatch batch = FReports->Take();
+    if (batch.Empty()) break;
+    std::shared_ptr<const std::string> folder;
+    QString folderText;
+    for (const TScanEvent& e : batch.Events) {
+      if (e.What == TScanEvent::FileFound) {
+        // The entries of one folder share its text.
+        if (e.Folder != folder) {
+          folder = e.Folder;
+          folderText = QFile::decodeName(folder->c_str());
+        }
+        // The instant in UTC: the same moment as local time, without a time-zone look-up
+        // per file; toLocalTime() shows it as the desktop's clock would.
+        emit OnFileFound(QFile::decodeName(e.Name.c_str()), folderText, e.Attr, e.Size,
+                         QDateTime::fromMSecsSinceEpoch(e.When, Qt::UTC));
+      } else {
+        ContextFound(QFile::decodeName(e.Name.c_str()), e.Size, e.When);
+      }
+      if (!alive) return;
+    }
+    if (batch.Progress) {
+      const TScanProgress& p = *batch.Progress;
+      emit OnProcess(p.Count, p.Size, QFile::decodeName(p.Current.c_str()), p.CurrentSize, p.CurrentPos);
+      if (!alive) return;
+    }
+    finished = finished || batch.Finished;
+  }
+  FDelivering = false;
+  if (finished) ThreadDone();
+}
+
 void TBaseScanner::ThreadDone() {
+  FDeliveryTimer.stop();
   if (FWorker.joinable()) FWorker.join();
   const std::unique_ptr<TScanThread> thread = std::move(FThread);
+  FReports.reset();
   if (!thread) return;
   ThreadEnded();
   emit OnProcessDone(thread->Count(), thread->TotalSize(), thread->Error());
 }
 
-// The reports below run on the worker: each is queued, never waited for. Queued calls
-// still pending when the scanner is destroyed are dropped with it.
-void TBaseScanner::Process(quint64 count, quint64 size, const QString& current,
-                           qint64 currentSize, qint64 currentPos) {
-  QMetaObject::invokeMethod(
-      this, [=, this] { emit OnProcess(count, size, current, currentSize, currentPos); },
-      Qt::QueuedConnection);
-}
-
-void TBaseScanner::FileFound(const TFoundFile& f) {
-  QMetaObject::invokeMethod(
-      this, [f, this] { emit OnFileFound(f.Name, f.Path, f.Attr, f.Size, f.DateTime); },
-      Qt::QueuedConnection);
-}
-
-void TBaseScanner::ContextFound(const QString&, qint64, qint64) {}
-
 TContextScanner::TContextScanner(QObject* parent) : TBaseScanner(parent) {}
 
 TContextScanner::~TContextScanner() { Halt(); }
 
-std::unique_ptr<TScanThread> TContextScanner::CreateThread() {
+std::unique_ptr<TScanThread> TContextScanner::CreateThread(TScanReportQueue& reports) {
   FContext.Lock();
-  return std::make_unique<TContextScanThread>(Settings(), FContext, *this);
+  return std::make_unique<TContextScanThread>(Settings(), FContext, reports);
 }
 
 void TContextScanner::ContextFound(const QString& fileName, qint64 size, qint64 pos) {
-  QMetaObject::invokeMethod(
-      this, [=, this] { emit OnContextFound(fileName, size, pos); }, Qt::QueuedConnection);
+  emit OnContextFound(fileName, size, pos);
 }
 
 }  // namespace qv

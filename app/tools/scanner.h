@@ -1,10 +1,12 @@
 #pragma once
 // The file scanner and the content scanner: a walk of a folder, of the file system
 // holding a folder, or of every mounted file system of chosen kinds, on a worker thread.
-// Reports reach the owner as signals on the main thread; the worker never waits for them.
+// Reports reach the owner as signals on the scanner's thread: the worker queues them and
+// a timer there empties the queue, so the worker never waits for them.
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <memory>
 #include <thread>
 
@@ -13,7 +15,7 @@
 
 namespace qv {
 
-class TBaseScanner : public QObject, public TScanReports {
+class TBaseScanner : public QObject {
   Q_OBJECT
  public:
   explicit TBaseScanner(QObject* parent = nullptr);
@@ -44,27 +46,30 @@ class TBaseScanner : public QObject, public TScanReports {
                  qint64 ACurrentPos);
   // AError is empty when the scan ran to its end or was stopped.
   void OnProcessDone(quint64 ACount, quint64 ASize, const QString& AError);
+  // ADateTime: the last write, in UTC.
   void OnFileFound(const QString& AName, const QString& APath, int AAttr, qint64 ASize,
                    const QDateTime& ADateTime);
 
  protected:
-  virtual std::unique_ptr<TScanThread> CreateThread();
+  virtual std::unique_ptr<TScanThread> CreateThread(TScanReportQueue& reports);
   virtual void ThreadEnded() {}
   // Stops and joins the worker; derived destructors call it before their members go.
   void Halt();
   const TScanSettings& Settings() const { return FSettings; }
 
-  void Process(quint64 count, quint64 size, const QString& current, qint64 currentSize,
-               qint64 currentPos) override;
-  void FileFound(const TFoundFile& file) override;
-  void ContextFound(const QString& fileName, qint64 size, qint64 pos) override;
+  virtual void ContextFound(const QString& fileName, qint64 size, qint64 pos) {}
 
  private:
+  // Raises the events the worker queued; ends the scan once the worker has finished.
+  void DeliverReports();
   void ThreadDone();
 
   TScanSettings FSettings;
+  std::shared_ptr<TScanReportQueue> FReports;  // of the running scan
   std::unique_ptr<TScanThread> FThread;
   std::jthread FWorker;
+  QTimer FDeliveryTimer;
+  bool FDelivering = false;
 };
 
 class TContextScanner : public TBaseScanner {
@@ -81,7 +86,7 @@ class TContextScanner : public TBaseScanner {
   void OnContextFound(const QString& AFileName, qint64 ASize, qint64 APos);
 
  protected:
-  std::unique_ptr<TScanThread> CreateThread() override;
+  std::unique_ptr<TScanThread> CreateThread(TScanReportQueue& reports) override;
   void ThreadEnded() override { FContext.Unlock(); }
   void ContextFound(const QString& fileName, qint64 size, qint64 pos) override;
 

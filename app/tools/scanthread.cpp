@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -12,9 +13,11 @@
 namespace qv {
 
 namespace {
-// Progress goes out at most this often: a report per folder would flood the main
-// thread's queue on a tree of many small folders.
+// Progress goes out at most this often, and found entries are handed over with it or
+// in batches of this many: a report per entry would make the walk wait on the queue's
+// lock as often as the window takes from it.
 constexpr qint64 kReportIntervalMs = 100;
+constexpr size_t kBatchSize = 1024;
 
 qint64 NowMs() {
   static QElapsedTimer clock = [] { QElapsedTimer t; t.start(); return t; }();
@@ -34,16 +37,48 @@ struct FdCloser {
   int fd;
   ~FdCloser() { if (fd >= 0) ::close(fd); }
 };
+
+// The positions of a byte in either of its two cases, each found with memchr and kept
+// until passed, so a frequent case never makes the search look again for a rare one.
+class CandidateFinder {
+ public:
+  CandidateFinder(const uint8_t* begin, const uint8_t* end, const uint8_t (&bytes)[2])
+      : end_(end), bytes_{bytes[0], bytes[1]} {
+    next_[0] = Find(begin, 0);
+    next_[1] = bytes[1] == bytes[0] ? end : Find(begin, 1);
+  }
+  const uint8_t* Current() const { return std::min(next_[0], next_[1]); }
+  void Advance() {
+    const uint8_t* p = Current();
+    for (int k = 0; k < 2; ++k)
+      if (next_[k] == p) next_[k] = Find(p + 1, k);
+  }
+
+ private:
+  const uint8_t* Find(const uint8_t* from, int k) const {
+    if (from >= end_) return end_;
+    const void* hit = std::memchr(from, bytes_[k], size_t(end_ - from));
+    return hit ? static_cast<const uint8_t*>(hit) : end_;
+  }
+  const uint8_t* end_;
+  uint8_t bytes_[2];
+  const uint8_t* next_[2];
+};
 }  // namespace
 
-QByteArray MakeFullPath(const QByteArray& folder, const QByteArray& name) {
-  if (folder.isEmpty()) return name;
-  if (folder.endsWith('/')) return folder + name;
-  return folder + '/' + name;
+std::string MakeFullPath(const std::string& folder, const char* name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '/') return folder + name;
+  std::string full;
+  full.reserve(folder.size() + 1 + std::strlen(name));
+  full += folder;
+  full += '/';
+  full += name;
+  return full;
 }
 
-TScanThread::TScanThread(TScanSettings settings, TScanReports& reports)
-    : FReports(reports), FSettings(std::move(settings)) {}
+TScanThread::TScanThread(TScanSettings settings, TScanReportQueue& reports)
+    : FQueue(reports), FSettings(std::move(settings)) {}
 
 void TScanThread::Execute(std::stop_token stop) {
   FStop = stop;
@@ -84,40 +119,44 @@ void TScanThread::Scan() {
   for (const TScanRoot& root : roots) {
     if (StopRequested() || !FError.isEmpty()) break;
     if (root.MountWalk) {
-      WalkMount(root.Dir);
+      WalkMount(root.Dir.toStdString());
     } else {
       FKeepDevice = false;
-      ScanFolder(AT_FDCWD, root.Dir, true);
+      FPath = root.Dir.toStdString();
+      ScanFolder(AT_FDCWD, true);
     }
   }
 }
 
-void TScanThread::WalkMount(const QByteArray& dir) {
+void TScanThread::WalkMount(const std::string& dir) {
   struct stat st;
-  if (::stat(dir.constData(), &st) != 0) return;  // a mount gone meanwhile
+  if (::stat(dir.c_str(), &st) != 0) return;  // a mount gone meanwhile
   FOnlyDevice = st.st_dev;
   FKeepDevice = true;  // mounts inside it are walked on their own
-  ScanFolder(AT_FDCWD, dir, true);
+  FPath = dir;
+  ScanFolder(AT_FDCWD, true);
 }
 
-void TScanThread::ScanFolder(int parentFd, const QByteArray& path, bool top) {
+std::shared_ptr<const std::string> TScanThread::FolderText() {
+  if (!FFolder) FFolder = std::make_shared<const std::string>(FPath);
+  return FFolder;
+}
+
+// FPath names the folder; below the top its last element is opened in parentFd.
+void TScanThread::ScanFolder(int parentFd, bool top) {
   if (!FError.isEmpty() || StopRequested()) return;
-  if (IsKernelTree(path)) {
-    if (top) FError = QStringLiteral("%1 is a system folder and is not scanned").arg(QFile::decodeName(path));
+  if (IsKernelTree(FPath)) {
+    if (top)
+      FError = QStringLiteral("%1 is a system folder and is not scanned").arg(QFile::decodeName(FPath.c_str()));
     return;
   }
-  const char* openName = path.constData();
-  if (!top) {
-    const qsizetype slash = path.lastIndexOf('/');
-    openName += slash + 1;
-  }
+  const char* openName = top ? FPath.c_str() : FPath.c_str() + FPath.rfind('/') + 1;
   // No symbolic link is followed below the folder asked for, so a link loop is never walked.
-  const int fd = ::openat(parentFd, openName,
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC | (top ? 0 : O_NOFOLLOW));
+  const int fd = ::openat(parentFd, openName, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (top ? 0 : O_NOFOLLOW));
   if (fd < 0) {
     if (top)
-      FError = QStringLiteral("Cannot open folder %1: %2").arg(QFile::decodeName(path),
-                                                              QString::fromLocal8Bit(std::strerror(errno)));
+      FError = QStringLiteral("Cannot open folder %1: %2")
+                   .arg(QFile::decodeName(FPath.c_str()), QString::fromLocal8Bit(std::strerror(errno)));
     return;  // an unreadable sub-folder is left out, as find leaves it out
   }
   struct stat self;
@@ -132,87 +171,107 @@ void TScanThread::ScanFolder(int parentFd, const QByteArray& path, bool top) {
     FAncestors.erase({self.st_dev, self.st_ino});
     return;
   }
-  FCurrent = QFile::decodeName(path);
+  FFolder.reset();
   DoProcess(false);
+  const size_t pathLength = FPath.size();
   while (!StopRequested() && FError.isEmpty()) {
     const dirent* e = ::readdir(d);
     if (!e) break;
     const char* name = e->d_name;
     if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
     const bool matches = MatchesMasks(FMasks, name);
-    const bool maybeDir = e->d_type == DT_DIR || e->d_type == DT_UNKNOWN;
-    if (!matches && !(FSettings.Recursive && maybeDir)) continue;
+    const bool descend = FSettings.Recursive && (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN);
+    if (!matches && !descend) continue;
     struct stat st;
-    if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
-    const int attr = AttributesOf(name, st);
-    if (matches && (attr & FSettings.AttrMask) == FSettings.AttrMask) {
-      FCurrent = QFile::decodeName(path);
-      ProcessFile(path, name, st, attr);
+    // A folder that is only walked through needs no look of its own: its open checks it.
+    const bool known = !matches && e->d_type == DT_DIR;
+    if (!known && ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+    if (matches) {
+      const int attr = AttributesOf(name, st);
+      if ((attr & FSettings.AttrMask) == FSettings.AttrMask) ProcessFile(fd, name, st, attr);
     }
-    if (FSettings.Recursive && S_ISDIR(st.st_mode)) {
-      ScanFolder(fd, MakeFullPath(path, name), false);
+    if (FSettings.Recursive && (known || S_ISDIR(st.st_mode))) {
+      std::shared_ptr<const std::string> folder = std::move(FFolder);
+      if (FPath.empty() || FPath.back() != '/') FPath += '/';
+      FPath += name;
+      ScanFolder(fd, false);
+      FPath.resize(pathLength);
+      FFolder = std::move(folder);
     }
   }
   ::closedir(d);
   FAncestors.erase({self.st_dev, self.st_ino});
 }
 
-void TScanThread::ProcessFile(const QByteArray& folder, const char* name, const struct stat& st,
-                              int attr) {
-  TFoundFile f;
-  f.Name = QFile::decodeName(name);
-  f.Path = QFile::decodeName(folder);
-  f.Attr = attr;
-  f.Size = qint64(st.st_size);
+void TScanThread::ProcessFile(int, const char* name, const struct stat& st, int attr) {
+  TScanEvent e;
+  e.What = TScanEvent::FileFound;
+  e.Folder = FolderText();
+  e.Name = name;
+  e.Attr = attr;
+  e.Size = qint64(st.st_size);
   // Any date the file system holds is reported as it is; none ends the scan.
-  f.DateTime = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 +
-                                              st.st_mtim.tv_nsec / 1000000);
+  e.When = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
   ++FCount;
-  FTotal += quint64(f.Size);
-  FReports.FileFound(f);
+  FTotal += quint64(e.Size);
+  Report(std::move(e));
 }
 
-bool TScanThread::ReportDue(bool force) {
-  const qint64 now = NowMs();
-  if (!force && FLastReportMs >= 0 && now - FLastReportMs < kReportIntervalMs) return false;
-  FLastReportMs = now;
-  return true;
+void TScanThread::Report(TScanEvent event) {
+  if (FPending.capacity() == 0) FPending.reserve(kBatchSize);
+  FPending.push_back(std::move(event));
+  if (FPending.size() >= kBatchSize) FQueue.Add(FPending);
 }
+
+TScanProgress TScanThread::Progress() const { return {FCount, FTotal, FPath, 0, 0}; }
 
 void TScanThread::DoProcess(bool force) {
-  if (!ReportDue(force)) return;
-  FReports.Process(FCount, FTotal, FCurrent, 0, 0);
+  const qint64 now = NowMs();
+  if (!force && FLastReportMs >= 0 && now - FLastReportMs < kReportIntervalMs) return;
+  FLastReportMs = now;
+  FQueue.Add(FPending);
+  FQueue.SetProgress(Progress());
 }
 
 // ---------------------------------------------------------------------------------
 
 TContextScanThread::TContextScanThread(TScanSettings settings, const TContext& context,
-                                       TScanReports& reports)
+                                       TScanReportQueue& reports)
     : TScanThread(std::move(settings), reports) {
   FContext.Assign(context);
   FContext.setBufferSizeKb(context.BufferSizeKb());
   FContext.setFirstEntryOnly(context.FirstEntryOnly());
   FBuffer.resize(size_t(context.BufferSizeKb()) * 1024);
+  const uint8_t first = FContext.FirstByte();
+  FFirst[0] = first;
+  FFirst[1] = !FContext.CaseSensitive() && first >= 'A' && first <= 'Z' ? uint8_t(first + 32) : first;
 }
 
-void TContextScanThread::ProcessFile(const QByteArray& folder, const char* name,
-                                     const struct stat& st, int attr) {
-  TScanThread::ProcessFile(folder, name, st, attr);
-  if (FContext.Length() > 0 && S_ISREG(st.st_mode)) {
-    const QByteArray full = MakeFullPath(folder, name);
-    SearchFile(full, QFile::decodeName(full));
-  }
+void TContextScanThread::ProcessFile(int dirFd, const char* name, const struct stat& st, int attr) {
+  TScanThread::ProcessFile(dirFd, name, st, attr);
+  if (FContext.Length() > 0 && S_ISREG(st.st_mode)) SearchFile(dirFd, name);
 }
 
-void TContextScanThread::DoProcess(bool force) {
-  if (!ReportDue(force)) return;
-  FReports.Process(Count(), TotalSize(), FCurrent, FCurrentSize, FCurrentPos);
+TScanProgress TContextScanThread::Progress() const {
+  TScanProgress p = TScanThread::Progress();
+  p.CurrentSize = FCurrentSize;
+  p.CurrentPos = FCurrentPos;
+  return p;
 }
 
-void TContextScanThread::SearchFile(const QByteArray& fullPath, const QString& fileName) {
+void TContextScanThread::ReportHit(const char* name, qint64 pos) {
+  TScanEvent e;
+  e.What = TScanEvent::ContextFound;
+  e.Name = MakeFullPath(Path(), name);
+  e.Size = FCurrentSize;
+  e.When = pos;
+  Report(std::move(e));
+}
+
+void TContextScanThread::SearchFile(int dirFd, const char* name) {
   // Regular files only: O_NONBLOCK keeps a FIFO that replaced the file from blocking the
   // open, and the fstat below turns it away.
-  const int fd = ::open(fullPath.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  const int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return;  // unreadable files are skipped without a report
   FdCloser closer{fd};
   struct stat st;
@@ -220,11 +279,10 @@ void TContextScanThread::SearchFile(const QByteArray& fullPath, const QString& f
   FCurrentSize = qint64(st.st_size);
   FCurrentPos = 0;
   const int L = FContext.Length();
-  const bool cs = FContext.CaseSensitive();
-  const uint8_t first = FContext.FirstByte();
   uint8_t area[TContext::kMaxLength];
   bool stop = false;
   qint64 pos = 0;
+  unsigned candidates = 0;
   while (!stop && !StopRequested()) {
     const ssize_t got = ::pread(fd, FBuffer.data(), FBuffer.size(), pos);
     if (got <= 0) break;  // end of file, or a read error ends this file only
@@ -232,14 +290,8 @@ void TContextScanThread::SearchFile(const QByteArray& fullPath, const QString& f
     const qint64 B = pos;
     pos += n;
     const uint8_t* buf = FBuffer.data();
-    for (qint64 i = 0; i < n && !stop; ++i) {
-      if (cs) {
-        const void* hit = std::memchr(buf + i, first, size_t(n - i));
-        if (!hit) break;
-        i = static_cast<const uint8_t*>(hit) - buf;
-      } else if (UpAscii(buf[i]) != first) {
-        continue;
-      }
+    for (CandidateFinder c(buf, buf + n, FFirst); c.Current() < buf + n; c.Advance()) {
+      const qint64 i = c.Current() - buf;
       bool found;
       if (i + L <= n - 1) {
         found = FContext.Compare(buf + i, L);
@@ -250,13 +302,19 @@ void TContextScanThread::SearchFile(const QByteArray& fullPath, const QString& f
       }
       if (found) {
         FCurrentPos = B + i;
-        FReports.ContextFound(fileName, FCurrentSize, B + i);
+        ReportHit(name, B + i);
         if (FContext.FirstEntryOnly()) stop = true;
       }
-      if ((i & 0xFFFF) == 0 && StopRequested()) stop = true;
+      if (stop || (++candidates % 0x10000 == 0 && StopRequested())) {
+        stop = true;
+        break;
+      }
     }
     FCurrentPos = pos;
     DoProcess(false);
+    // A short read that reached the size the file had when opened is its end: no need
+    // to ask again only to be told so.
+    if (size_t(n) < FBuffer.size() && pos >= FCurrentSize) break;
   }
 }
 

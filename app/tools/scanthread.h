@@ -1,14 +1,13 @@
 #pragma once
 // The walk of a scan and the content search, run on the scanner's worker thread. They
-// hand every report to a sink that must not block: the scanner queues them to the
-// main thread, so a slow window never slows the walk.
-#include <QByteArray>
-#include <QDateTime>
+// hand their reports to a queue that the scanner empties on its own thread, so a slow
+// window never slows the walk.
 #include <QString>
-#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <stop_token>
+#include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <utility>
@@ -17,6 +16,7 @@
 #include "app/tools/filemasks.h"
 #include "app/tools/mounttable.h"
 #include "app/tools/scancontext.h"
+#include "app/tools/scanreports.h"
 
 namespace qv {
 
@@ -38,29 +38,13 @@ struct TScanSettings {
   bool Recursive = true;
 };
 
-struct TFoundFile {
-  QString Name;
-  QString Path;  // the folder
-  int Attr = 0;
-  qint64 Size = 0;
-  QDateTime DateTime;  // last write, local time
-};
-
-class TScanReports {
- public:
-  virtual ~TScanReports() = default;
-  virtual void Process(quint64 count, quint64 size, const QString& current, qint64 currentSize,
-                       qint64 currentPos) = 0;
-  virtual void FileFound(const TFoundFile& file) = 0;
-  virtual void ContextFound(const QString& fileName, qint64 size, qint64 pos) = 0;
-};
-
 class TScanThread {
  public:
-  TScanThread(TScanSettings settings, TScanReports& reports);
+  TScanThread(TScanSettings settings, TScanReportQueue& reports);
   virtual ~TScanThread() = default;
 
-  // The whole scan; afterwards Count, TotalSize and Error tell how it went.
+  // The whole scan; every report is in the queue when it returns (the queue is not
+  // marked finished: the caller does that).
   void Execute(std::stop_token stop);
 
   quint64 Count() const { return FCount; }
@@ -69,28 +53,32 @@ class TScanThread {
   QString Error() const { return FError; }
 
  protected:
-  virtual void ProcessFile(const QByteArray& folder, const char* name, const struct stat& st,
-                           int attr);
-  virtual void DoProcess(bool force);
+  // dirFd: the open folder holding the entry; the current path ends with the entry's name.
+  virtual void ProcessFile(int dirFd, const char* name, const struct stat& st, int attr);
+  virtual TScanProgress Progress() const;
+  void DoProcess(bool force);
   bool StopRequested() const { return FStop.stop_requested(); }
-  // True when a progress report is due (at most one per interval unless forced).
-  bool ReportDue(bool force);
-
-  TScanReports& FReports;
-  QString FCurrent;
-  std::stop_token FStop;
+  void Report(TScanEvent event);
+  // The path of the folder being walked (while ProcessFile runs: of the entry's folder).
+  const std::string& Path() const { return FPath; }
 
  private:
   void Scan();
-  void WalkMount(const QByteArray& dir);
-  void ScanFolder(int dirFd, const QByteArray& path, bool top);
+  void WalkMount(const std::string& dir);
+  void ScanFolder(int parentFd, bool top);
+  std::shared_ptr<const std::string> FolderText();
 
+  TScanReportQueue& FQueue;
+  std::vector<TScanEvent> FPending;  // reports not handed over yet
+  std::stop_token FStop;
   TScanSettings FSettings;
   TMultiMasks FMasks;
   quint64 FCount = 0;
   quint64 FTotal = 0;
   QString FError;
-  dev_t FOnlyDevice = 0;   // the device a mount walk keeps to
+  std::string FPath;  // the folder being walked: grows and shrinks with the walk
+  std::shared_ptr<const std::string> FFolder;  // FPath as reported, made at the first report of a folder
+  dev_t FOnlyDevice = 0;  // the device a mount walk keeps to
   bool FKeepDevice = false;
   std::set<std::pair<dev_t, ino_t>> FAncestors;  // folders on the way down, against bind loops
   qint64 FLastReportMs = -1;
@@ -100,23 +88,27 @@ class TScanThread {
 class TContextScanThread : public TScanThread {
  public:
   // The context is copied: the scanner keeps it locked while the thread runs.
-  TContextScanThread(TScanSettings settings, const TContext& context, TScanReports& reports);
+  TContextScanThread(TScanSettings settings, const TContext& context, TScanReportQueue& reports);
 
  protected:
-  void ProcessFile(const QByteArray& folder, const char* name, const struct stat& st,
-                   int attr) override;
-  void DoProcess(bool force) override;
+  void ProcessFile(int dirFd, const char* name, const struct stat& st, int attr) override;
+  TScanProgress Progress() const override;
 
  private:
-  void SearchFile(const QByteArray& fullPath, const QString& fileName);
+  void SearchFile(int dirFd, const char* name);
+  void ReportHit(const char* name, qint64 pos);
+  // The next candidate at or after p (a byte equal to the context's first one, either
+  // case unless case-sensitive), or end.
+  const uint8_t* NextCandidate(const uint8_t* p, const uint8_t* end);
 
   TContext FContext;
   std::vector<uint8_t> FBuffer;
   qint64 FCurrentSize = 0;
   qint64 FCurrentPos = 0;
+  uint8_t FFirst[2] = {};  // the first byte's two cases (equal when it has one)
 };
 
-QByteArray MakeFullPath(const QByteArray& folder, const QByteArray& name);
+std::string MakeFullPath(const std::string& folder, const char* name);
 
 // The folders a scan walks: for a disk or all disks, mount points, each walked without
 // crossing into the mounts below it (they are walked on their own or not at all).

@@ -5,6 +5,8 @@
 // scripted one, and tools without windows get the console default.
 #include <QString>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace qv {
 
@@ -34,6 +36,8 @@ struct DialogRequest {
   QString caption;
   QString text;
   MsgButtons buttons = mbOK;
+  // Captions that replace a button's standard one (a box whose answers are not yes or no).
+  std::vector<std::pair<MsgButton, QString>> buttonTexts;
 };
 
 class Dialogs {

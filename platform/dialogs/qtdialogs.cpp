@@ -54,8 +54,13 @@ MsgResult showHere(const DialogRequest& request) {
                   QApplication::activeWindow());
   box.setObjectName(QStringLiteral("MessageDialog"));
   std::vector<std::pair<QAbstractButton*, MsgButton>> made;
-  for (const ButtonText& b : kButtons)
-    if (request.buttons & b.button) made.emplace_back(box.addButton(QString::fromLatin1(b.text), b.role), b.button);
+  for (const ButtonText& b : kButtons) {
+    if (!(request.buttons & b.button)) continue;
+    QString text = QString::fromLatin1(b.text);
+    for (const auto& [button, caption] : request.buttonTexts)
+      if (button == b.button) text = caption;
+    made.emplace_back(box.addButton(text, b.role), b.button);
+  }
   if (made.empty()) made.emplace_back(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole), mbOK);
   CloseWatch watch;
   box.installEventFilter(&watch);

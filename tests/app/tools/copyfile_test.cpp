@@ -1,5 +1,6 @@
-// The file copier, judged by cmp and stat.
+// The file copier and the transfer of a list of files, judged by cmp and stat.
 #include "app/tools/copyfile.h"
+#include "app/tools/filetransfer.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,71 @@ TEST(CopyFile, FullDisksLoseNothing) {
       60000, QString(), true);
   EXPECT_TRUE(run.ok) << run.failure.toStdString() << run.out.toStdString();
   EXPECT_TRUE(run.out.contains("[  PASSED  ] 1 test")) << run.out.toStdString();
+}
+
+// A name conflict is one question with three answers; none of them appends.
+TEST(FileTransfer, ConflictsAskOnceAndNeverAppend) {
+  const struct {
+    MsgResult answer;
+    TCopyResult result;
+    QByteArray target;  // the old target's content afterwards
+    bool keptBoth;
+  } rows[] = {
+      {MsgResult::Yes, TCopyResult::Done, "new", false},
+      {MsgResult::No, TCopyResult::Skipped, "old", false},
+      {MsgResult::All, TCopyResult::Done, "old", true},
+      {MsgResult::Cancel, TCopyResult::Skipped, "old", false},  // closed: nothing changes
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(int(row.answer));
+    const QString src = test::tempDir(), dst = test::tempDir();
+    Write(src + "song.mp3", "new");
+    Write(dst + "song.mp3", "old");
+    test::dialogs().expectContaining("song.mp3 already exists", row.answer);
+    TFileTransfer t;
+    t.Mode = swCCopy;
+    t.TargetFolder = dst;
+    t.OnConflict = AskConflict;
+    const auto out = t.Run({src + "song.mp3"});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].Result, row.result);
+    EXPECT_EQ(Read(dst + "song.mp3"), row.target);
+    EXPECT_EQ(QFileInfo::exists(dst + "song (2).mp3"), row.keptBoth);
+    if (row.keptBoth) EXPECT_EQ(out[0].Destination, dst + "song (2).mp3");
+    EXPECT_EQ(test::dialogs().pending(), 0u);
+    const DialogRequest box = test::dialogs().shown().back();
+    EXPECT_EQ(box.buttons, mbYes | mbNo | mbAll);
+    ASSERT_EQ(box.buttonTexts.size(), 3u);
+    EXPECT_EQ(box.buttonTexts[0].second, "&Replace");
+    EXPECT_EQ(box.buttonTexts[1].second, "&Skip");
+    EXPECT_EQ(box.buttonTexts[2].second, "&Keep Both");
+    test::dialogs().clear();
+  }
+}
+
+// One file that fails stops nothing but itself; moved files say where they went.
+TEST(FileTransfer, AFailedFileStopsOnlyItself) {
+  const QString src = test::tempDir(), dst = test::tempDir();
+  Write(src + "a.mp3", "aaa");
+  Write(src + "c.MP3", "ccc");
+  QStringList problems;
+  TFileTransfer t;
+  t.Mode = swCMove;
+  t.TargetFolder = dst;
+  t.OnDialog = [&](const QString& m) { problems << m; };
+  QList<int> items;
+  t.OnItem = [&](int i) { items << i; };
+  const auto out = t.Run({src + "a.mp3", src + "missing.mp3", src + "c.MP3"});
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(items, (QList<int>{0, 1, 2}));
+  EXPECT_EQ(out[0].Result, TCopyResult::Done);
+  EXPECT_EQ(out[0].Destination, dst + "a.mp3");
+  EXPECT_EQ(out[1].Result, TCopyResult::Failed);
+  EXPECT_TRUE(out[1].Destination.isEmpty());
+  EXPECT_EQ(problems.size(), 1);
+  EXPECT_EQ(out[2].Result, TCopyResult::Done);
+  EXPECT_EQ(Read(dst + "c.MP3"), "ccc");
+  EXPECT_FALSE(QFileInfo::exists(src + "a.mp3"));
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <fnmatch.h>
+#include <string>
+
 #include <QStringList>
 
 #include "app/tools/filemasks.h"
@@ -58,6 +62,24 @@ TEST(FileMasks, ParseTable) {
   EXPECT_TRUE(MatchesMasks(masks, "A1.wav"));
   EXPECT_FALSE(MatchesMasks(masks, "c1.wav"));
   EXPECT_FALSE(MatchesMasks(ParseFileMasks(""), "x"));
+}
+
+// Plain endings ("*.mp3") are compared without fnmatch: both ways must agree, in the
+// locale the program runs in, on ASCII, UTF-8 and broken UTF-8 names alike.
+TEST(FileMasks, PlainEndingsMatchAsFnmatchDoes) {
+  const char* saved = std::setlocale(LC_ALL, nullptr);
+  const std::string restore = saved ? saved : "C";
+  std::setlocale(LC_ALL, "C.UTF-8");
+  const char* masks[] = {"*.mp3", "*.MP3", "*", "*3", "*.mid", "*.mk", "*.Ogg", "*x y"};
+  const char* names[] = {"song.mp3", "SONG.Mp3", ".mp3", "mp3", "a.mp3.txt", "x.MID", "x.mÄ°" "d",
+                         "a.mâª",  // the Kelvin sign, whose lower case is "k"
+                         "ÿþ.mp3", "b.ogg", "x y", "X Y", ""};
+  for (const char* mask : masks)
+    for (const char* name : names)
+      EXPECT_EQ(MatchesMasks(ParseFileMasks(mask), name),
+                fnmatch(mask, name, FNM_CASEFOLD | FNM_NOESCAPE) == 0)
+          << mask << " " << name;
+  std::setlocale(LC_ALL, restore.c_str());
 }
 
 TEST(MountTable, ParsesAndClassifies) {

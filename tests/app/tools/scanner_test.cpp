@@ -89,6 +89,7 @@ ScanResult RunScan(TBaseScanner& scanner) {
                    });
   if (auto* cs = qobject_cast<TContextScanner*>(&scanner))
     QObject::connect(cs, &TContextScanner::OnContextFound, [&](const QString& file, qint64, qint64 pos) {
+      EXPECT_TRUE(r.files.contains(file)) << "a hit before its file: " << file.toStdString();
       r.hits << QStringLiteral("%1:%2").arg(file).arg(pos);
     });
   QObject::connect(&scanner, &TBaseScanner::OnProcessDone, [&](quint64 count, quint64 size, const QString& error) {

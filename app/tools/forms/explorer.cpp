@@ -1,0 +1,413 @@
+#include "app/tools/forms/explorer.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+#include "app/mainwindow/timetext.h"
+#include "app/media/importlists.h"
+#include "platform/audio/mpegfile.h"
+
+const QString Texplorerx::kInitialSearchText = QStringLiteral("Song Title-Band");
+
+namespace {
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setAutoDefault(false);
+  return b;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(QString::fromLatin1(name));
+  return l;
+}
+
+// The size of one Layer III frame in bytes, as the header data shows it.
+int FrameSize(const TMPEGFile& f) {
+  if (f.SampleRate() <= 0) return 0;
+  const int factor = f.Layer() == 1 ? 12 : (f.Layer() == 3 && f.Version() != 1 ? 72 : 144);
+  return int(qint64(factor) * f.BitRate() * 1000 / f.SampleRate());
+}
+}  // namespace
+
+Texplorerx::Texplorerx(qv::TExplorerHost& host, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint),
+      FHost(host) {
+  setObjectName(QStringLiteral("explorerx"));
+  setWindowTitle(QStringLiteral("MP3 Quorvane 2.7 - QV MP3 Explorer"));
+  setFixedSize(710, 430);
+
+  FFolders = new QFileSystemModel(this);
+  FFolders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
+  FFolders->setReadOnly(true);
+  FFolders->setRootPath(QDir::rootPath());
+  PTShellTree1 = new QTreeView(this);
+  PTShellTree1->setObjectName(QStringLiteral("PTShellTree1"));
+  PTShellTree1->setModel(FFolders);
+  for (int c = 1; c < FFolders->columnCount(); ++c) PTShellTree1->hideColumn(c);
+  PTShellTree1->setHeaderHidden(true);
+
+  // MP3 files in any case of their extension, as the playlist import takes them.
+  FFiles = new QFileSystemModel(this);
+  FFiles->setFilter(QDir::Files | QDir::Hidden);
+  FFiles->setNameFilters({QStringLiteral("*.mp3")});
+  FFiles->setNameFilterDisables(false);
+  FFiles->setReadOnly(true);
+  PTShellList1 = new QTreeView(this);
+  PTShellList1->setObjectName(QStringLiteral("PTShellList1"));
+  PTShellList1->setModel(FFiles);
+  PTShellList1->setRootIsDecorated(false);
+  PTShellList1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  PTShellList1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+  ElTree1 = new QTreeWidget(this);
+  ElTree1->setObjectName(QStringLiteral("ElTree1"));
+  ElTree1->setHeaderLabels({QStringLiteral("Favorites"), QStringLiteral("Drive")});
+  ElTree1->setRootIsDecorated(false);
+  ElTree1->setSelectionMode(QAbstractItemView::SingleSelection);
+  ElTree2 = new QTreeWidget(this);
+  ElTree2->setObjectName(QStringLiteral("ElTree2"));
+  ElTree2->setHeaderLabels({QStringLiteral("FileName"), QStringLiteral("Directory"), QStringLiteral("FSize")});
+  ElTree2->setRootIsDecorated(false);
+  ElTree2->setSelectionMode(QAbstractItemView::ExtendedSelection);
+
+  searchfield = new QComboBox(this);
+  searchfield->setObjectName(QStringLiteral("searchfield"));
+  searchfield->setEditable(true);
+  searchfield->setInsertPolicy(QComboBox::NoInsert);
+  searchfield->setEditText(kInitialSearchText);
+  AHMSpinEdit1 = new QSpinBox(this);
+  AHMSpinEdit1->setObjectName(QStringLiteral("AHMSpinEdit1"));
+  AHMSpinEdit1->setToolTip(QStringLiteral("Search Buffer Size"));
+  // The scanner takes 1 to 8192 KB: the spin offers nothing it would refuse.
+  AHMSpinEdit1->setRange(0, qv::TContext::kMaxBufferKb);
+  AHMSpinEdit1->setValue(10);
+
+  ExplorerButton1 = MakeButton(this, "ExplorerButton1", QStringLiteral("Results"));
+  KamButton1 = MakeButton(this, "KamButton1", QStringLiteral("Search"));
+  KamButton3 = MakeButton(this, "KamButton3", QStringLiteral("Stop"));
+  KamButton3->setEnabled(false);
+  KamButton8 = MakeButton(this, "KamButton8", QStringLiteral("Clear"));
+  KamButton2 = MakeButton(this, "KamButton2", QStringLiteral("&Send Selected"));
+  KamButton4 = MakeButton(this, "KamButton4", QStringLiteral("Load >"));
+  KamButton4->setEnabled(false);
+  KamButton5 = MakeButton(this, "KamButton5", QStringLiteral("Cancel"));
+  KamButton7 = MakeButton(this, "KamButton7", QStringLiteral("&Add"));
+  KamButton6 = MakeButton(this, "KamButton6", QStringLiteral("Delete"));
+  Edit1 = new QLineEdit(this);
+  Edit1->setObjectName(QStringLiteral("Edit1"));
+  Edit1->hide();
+
+  Gauge1 = new QProgressBar(this);
+  Gauge1->setObjectName(QStringLiteral("Gauge1"));
+  Gauge1->setRange(0, 4380000);
+  Gauge2 = new QProgressBar(this);
+  Gauge2->setObjectName(QStringLiteral("Gauge2"));
+  Gauge2->setRange(0, 4740000);
+
+  Label6 = MakeLabel(this, "Label6", QStringLiteral("File BitRate:-"));
+  Label7 = MakeLabel(this, "Label7", QStringLiteral("Time:-"));
+  Label8 = MakeLabel(this, "Label8", QStringLiteral("Sample Rate:-"));
+  Label18 = MakeLabel(this, "Label18", QStringLiteral("FrameSize:-"));
+  Label10 = MakeLabel(this, "Label10", QStringLiteral("Layer:-"));
+  esttime = MakeLabel(this, "esttime", QStringLiteral("EST- 0:00:00"));
+  Filenamex = MakeLabel(this, "Filenamex", QStringLiteral("Filename:"));
+  Label12 = MakeLabel(this, "Label12", QStringLiteral("Selected-"));
+  Stausscore1 = MakeLabel(this, "Stausscore1", QString());
+  ElStatusBar1 = new QStatusBar(this);
+  ElStatusBar1->setObjectName(QStringLiteral("ElStatusBar1"));
+  ElStatusBar1->setSizeGripEnabled(false);
+  for (int i = 0; i < 2; ++i) {
+    StatusPanel[i] = new QLabel(ElStatusBar1);
+    StatusPanel[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+    ElStatusBar1->addWidget(StatusPanel[i], i);
+  }
+
+  ContextScanner1 = new qv::TContextScanner(this);
+  ContextScanner1->setObjectName(QStringLiteral("ContextScanner1"));
+  ContextScanner1->setDirectory(QDir::rootPath());
+  ContextScanner1->setFiles(QStringLiteral("*.mp3"));
+  ContextScanner1->setScanStrategy(qv::ssSpecifiedDir);
+  ContextScanner1->setAttributes(0);
+  ContextScanner1->setRecursive(true);
+  ContextScanner1->Context().setReplaceChar(u'#');
+  ContextScanner1->Context().setCaseSensitive(false);
+  ContextScanner1->Context().setBufferSizeKb(10);
+  ContextScanner1->Context().setFirstEntryOnly(false);
+
+  // Layout: tree and favourites on the left, the list and header data in the middle,
+  // the search on the right, the status bar below.
+  auto* left = new QVBoxLayout;
+  left->addWidget(PTShellTree1, 3);
+  left->addWidget(ElTree1, 2);
+  auto* favouriteButtons = new QHBoxLayout;
+  favouriteButtons->addWidget(KamButton7);
+  favouriteButtons->addWidget(KamButton6);
+  left->addLayout(favouriteButtons);
+  auto* info = new QGridLayout;
+  QLabel* infoLabels[] = {Filenamex, Label6, Label7, Label8, Label18, Label10, esttime, Label12};
+  for (int i = 0; i < 8; ++i) info->addWidget(infoLabels[i], i / 2, i % 2);
+  auto* middle = new QVBoxLayout;
+  middle->addWidget(PTShellList1, 1);
+  middle->addLayout(info);
+  auto* gauges = new QGridLayout;
+  gauges->addWidget(new QLabel(QStringLiteral("74"), this), 0, 0);
+  gauges->addWidget(Gauge1, 0, 1);
+  gauges->addWidget(new QLabel(QStringLiteral("80"), this), 1, 0);
+  gauges->addWidget(Gauge2, 1, 1);
+  gauges->addWidget(new QLabel(QStringLiteral("Global CDR"), this), 2, 1);
+  middle->addLayout(gauges);
+  auto* loadRow = new QHBoxLayout;
+  loadRow->addStretch();
+  loadRow->addWidget(KamButton4);
+  loadRow->addWidget(KamButton5);
+  middle->addLayout(loadRow);
+  auto* right = new QVBoxLayout;
+  right->addWidget(searchfield);
+  right->addWidget(AHMSpinEdit1);
+  for (QPushButton* b : {KamButton1, KamButton3, ExplorerButton1, KamButton8, KamButton2}) right->addWidget(b);
+  right->addWidget(ElTree2, 1);
+  right->addWidget(Stausscore1);
+  auto* columns = new QHBoxLayout;
+  columns->addLayout(left, 2);
+  columns->addLayout(middle, 3);
+  columns->addLayout(right, 2);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(columns, 1);
+  layout->addWidget(ElStatusBar1);
+
+  connect(PTShellTree1, &QTreeView::clicked, this, [this](const QModelIndex& i) { OpenFolder(FFolders->filePath(i)); });
+  connect(PTShellTree1, &QTreeView::doubleClicked, this, [this](const QModelIndex& i) {
+    Edit1->setText(FFolders->filePath(i));
+  });
+  connect(PTShellList1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &Texplorerx::ListSelectionChanged);
+  connect(PTShellList1, &QTreeView::doubleClicked, this, [this] {
+    if (!SelectedPaths().isEmpty()) SendSelectedFiles();
+  });
+  connect(KamButton4, &QPushButton::clicked, this, &Texplorerx::SendSelectedFiles);
+  connect(KamButton5, &QPushButton::clicked, this, &QDialog::close);
+  connect(KamButton7, &QPushButton::clicked, this, &Texplorerx::AddFavourite);
+  connect(KamButton6, &QPushButton::clicked, this, &Texplorerx::DeleteFavourite);
+  connect(ElTree1, &QTreeWidget::itemDoubleClicked, this, &Texplorerx::OpenFavourite);
+  connect(KamButton1, &QPushButton::clicked, this, &Texplorerx::SearchClick);
+  connect(KamButton3, &QPushButton::clicked, ContextScanner1, &qv::TBaseScanner::Stop);
+  connect(KamButton8, &QPushButton::clicked, ElTree2, &QTreeWidget::clear);
+  connect(KamButton2, &QPushButton::clicked, this, &Texplorerx::SendSelectedResults);
+  connect(ExplorerButton1, &QPushButton::clicked, ElTree2, [this] { ElTree2->setVisible(!ElTree2->isVisible()); });
+  connect(AHMSpinEdit1, &QSpinBox::valueChanged, this, &Texplorerx::SpinChange);
+  connect(ContextScanner1, &qv::TBaseScanner::OnProcess, this,
+          [this](quint64 count, quint64, const QString& current) { ScannerProcess(count, current); });
+  connect(ContextScanner1, &qv::TContextScanner::OnContextFound, this,
+          [this](const QString& file, qint64 size) { ScannerHit(file, size); });
+  connect(ContextScanner1, &qv::TBaseScanner::OnProcessDone, this,
+          [this](quint64, quint64, const QString& error) { ScannerDone(error); });
+
+  ShowFavourites();
+  CopyGauges();
+  if (!Edit1->text().isEmpty() && QFileInfo(Edit1->text()).isDir()) OpenFolder(Edit1->text());
+}
+
+void Texplorerx::OpenFolder(const QString& folder) {
+  FFolder = folder;
+  const QModelIndex root = FFiles->setRootPath(folder);
+  PTShellList1->setRootIndex(root);
+  PTShellList1->clearSelection();
+  PTShellTree1->setCurrentIndex(FFolders->index(folder));
+  StatusPanel[1]->setText(QDir::toNativeSeparators(folder));
+}
+
+QString Texplorerx::CurrentFolder() const { return FFolder; }
+
+QStringList Texplorerx::SelectedPaths() const {
+  QStringList paths;
+  QModelIndexList rows = PTShellList1->selectionModel()->selectedRows();
+  std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  for (const QModelIndex& i : rows) paths << FFiles->filePath(i);
+  return paths;
+}
+
+void Texplorerx::ListSelectionChanged(const QItemSelection& selected, const QItemSelection&) {
+  QItemSelectionModel* model = PTShellList1->selectionModel();
+  const int count = int(model->selectedRows().size());
+  QModelIndex item;
+  for (const QModelIndex& i : selected.indexes())
+    if (i.column() == 0) item = i;
+  if (item.isValid()) {
+    StatusPanel[1]->setText(QStringLiteral("Selection File Range-%1").arg(count));
+    KamButton4->setEnabled(true);
+    const QString path = FFiles->filePath(item);
+    if (qv::import::HasMp3Extension(path)) Describe(path);
+  }
+  Label12->setText(QStringLiteral("Selected-%1").arg(count));
+  if (count > kMaxSelected && item.isValid()) {
+    // The newest and the first selected file make way again.
+    const QModelIndex first = [&] {
+      QModelIndexList rows = model->selectedRows();
+      return *std::min_element(rows.begin(), rows.end(),
+                               [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    }();
+    model->select(item, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    if (first != item) model->select(first, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+  }
+}
+
+void Texplorerx::Describe(const QString& path) {
+  Filenamex->setText(QStringLiteral("MP3 File-") + QFileInfo(path).fileName());
+  TMPEGFile mp3x;
+  mp3x.SetFileName(path);
+  esttime->setText(QStringLiteral("EST-") + TimeText(mp3x.Time()));
+  Label7->setText(TimeText(mp3x.Time()));
+  Label6->setText(QString::number(mp3x.BitRate()));
+  Label8->setText(QString::number(mp3x.SampleRate()));
+  Label18->setText(QString::number(FrameSize(mp3x)));
+  Label10->setText(QString::number(mp3x.Layer()));
+}
+
+void Texplorerx::SendSelectedFiles() {
+  setCursor(Qt::WaitCursor);
+  QStringList paths;
+  // ".MP3" is an MP3 file as much as ".mp3": the import takes both.
+  for (const QString& path : SelectedPaths())
+    if (qv::import::HasMp3Extension(path)) paths << path;
+  FHost.ImportListedFiles(paths);
+  PTShellList1->clearSelection();
+  unsetCursor();
+  close();
+}
+
+void Texplorerx::SearchClick() {
+  ContextScanner1->setDirectory(CurrentFolder());
+  const QString text = searchfield->currentText();
+  if (text.isEmpty() || text == kInitialSearchText || ContextScanner1->IsScanning()) return;
+  if (FHost.Playing()) FHost.StopPlayback();
+  ExplorerButton1->setEnabled(true);
+  ElTree2->clear();
+  searchfield->setEnabled(false);
+  AHMSpinEdit1->setEnabled(false);
+  KamButton3->setEnabled(true);
+  ContextScanner1->setFiles(QStringLiteral("*.mp3"));
+  if (!ContextScanner1->Context().setContextAsString(text)) {
+    ScannerDone(QStringLiteral("The search text is longer than %1 characters").arg(qv::TContext::kMaxLength));
+    return;
+  }
+  ContextScanner1->Start();
+  KamButton1->setEnabled(false);
+}
+
+void Texplorerx::ScannerProcess(quint64 count, const QString& current) {
+  StatusPanel[1]->setText(current);
+  Stausscore1->setText(current);
+  StatusPanel[0]->setText(QStringLiteral("Scanned-%1").arg(count));
+}
+
+void Texplorerx::ScannerHit(const QString& fileName, qint64 size) {
+  const QFileInfo info(fileName);
+  auto* row = new QTreeWidgetItem(ElTree2, {info.fileName(), info.path() + QLatin1Char('/'), QString::number(size)});
+  row->setData(0, Qt::UserRole, fileName);
+}
+
+void Texplorerx::ScannerDone(const QString& error) {
+  QStringList history;
+  for (int i = 0; i < searchfield->count(); ++i) history << searchfield->itemText(i);
+  const QString text = searchfield->currentText();
+  qv::AddSearchHistory(history, text);
+  searchfield->clear();
+  searchfield->addItems(history);
+  searchfield->setEditText(text);
+  StatusPanel[1]->setText(QStringLiteral("Selection File Range-"));
+  StatusPanel[0]->setText(QStringLiteral("Engine-Active"));
+  // A search that failed says why instead of claiming to be complete.
+  Stausscore1->setText(error.isEmpty() ? QStringLiteral("File Search Completed") : error);
+  KamButton1->setEnabled(true);
+  searchfield->setEnabled(true);
+  AHMSpinEdit1->setEnabled(true);
+  KamButton3->setEnabled(false);
+}
+
+void Texplorerx::SendSelectedResults() {
+  const QList<QTreeWidgetItem*> rows = ElTree2->selectedItems();
+  if (rows.isEmpty()) return;
+  setCursor(Qt::WaitCursor);
+  ContextScanner1->Stop();
+  QList<QTreeWidgetItem*> ordered = rows;
+  std::sort(ordered.begin(), ordered.end(), [this](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+    return ElTree2->indexOfTopLevelItem(a) < ElTree2->indexOfTopLevelItem(b);
+  });
+  QStringList paths;
+  for (QTreeWidgetItem* row : ordered) paths << row->data(0, Qt::UserRole).toString();
+  FHost.ImportListedFiles(paths);
+  unsetCursor();
+  close();
+}
+
+void Texplorerx::SpinChange(int value) {
+  if (value <= 0) return;
+  try {
+    ContextScanner1->Context().setBufferSizeKb(value);
+  } catch (const std::invalid_argument&) {
+    // Only while a search holds the context, and the spin is disabled then.
+  }
+}
+
+void Texplorerx::ShowFavourites() {
+  ElTree1->clear();
+  for (const qv::TFavourite& f : FFavourites.Items) {
+    auto* item = new QTreeWidgetItem(ElTree1, {f.Label});
+    if (!f.Placeholder()) item->setText(1, f.Folder);
+  }
+}
+
+void Texplorerx::AddFavourite() {
+  FFavourites.Add(CurrentFolder());
+  ShowFavourites();
+}
+
+void Texplorerx::DeleteFavourite() {
+  QTreeWidgetItem* item = ElTree1->currentItem();
+  if (!item) return;
+  FFavourites.Delete(ElTree1->indexOfTopLevelItem(item));
+  ShowFavourites();
+}
+
+void Texplorerx::OpenFavourite() {
+  QTreeWidgetItem* item = ElTree1->currentItem();
+  if (!item) return;
+  const QString folder = FFavourites.FolderOf(ElTree1->indexOfTopLevelItem(item));
+  if (!folder.isEmpty()) OpenFolder(folder);
+}
+
+void Texplorerx::CopyGauges() {
+  Gauge1->setValue(qBound(0, FHost.Gauge74Position(), Gauge1->maximum()));
+  Gauge2->setValue(qBound(0, FHost.Gauge80Position(), Gauge2->maximum()));
+}
+
+void Texplorerx::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  CopyGauges();
+  if (!Edit1->text().isEmpty() && QFileInfo(Edit1->text()).isDir()) OpenFolder(Edit1->text());
+}
+
+void Texplorerx::closeEvent(QCloseEvent* event) {
+  ContextScanner1->Stop();
+  FHost.EnableCapacityTimer();
+  QDialog::closeEvent(event);
+}

@@ -1,0 +1,87 @@
+#pragma once
+// "MP3 Quorvane 2.7 - QV MP3 Explorer": browse folders for MP3 files, see a file's MPEG
+// header data, keep favourite folders, search the content of every MP3 file under a
+// folder, and hand the chosen files to the playlist import. The window is kept for the
+// whole run: closing only hides it.
+#include <QDialog>
+
+#include "app/tools/explorerhost.h"
+#include "app/tools/favourites.h"
+#include "app/tools/scanner.h"
+
+class QComboBox;
+class QFileSystemModel;
+class QItemSelection;
+class QLabel;
+class QLineEdit;
+class QModelIndex;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QStatusBar;
+class QTreeView;
+class QTreeWidget;
+
+class Texplorerx : public QDialog {
+  Q_OBJECT
+ public:
+  static constexpr int kMaxSelected = 70;
+  static const QString kInitialSearchText;  // "Song Title-Band"
+
+  explicit Texplorerx(qv::TExplorerHost& host, QWidget* parent = nullptr);
+
+  // Shows a folder's files in the list (and selects it in the tree).
+  void OpenFolder(const QString& folder);
+  QString CurrentFolder() const;
+
+  QTreeView* PTShellTree1;
+  QTreeView* PTShellList1;
+  QTreeWidget* ElTree1;  // favourites
+  QTreeWidget* ElTree2;  // search results
+  QComboBox* searchfield;
+  QSpinBox* AHMSpinEdit1;
+  QPushButton* ExplorerButton1;  // "Results"
+  QPushButton* KamButton1;       // "Search"
+  QPushButton* KamButton3;       // "Stop"
+  QPushButton* KamButton8;       // "Clear"
+  QPushButton* KamButton2;       // "&Send Selected"
+  QPushButton* KamButton4;       // "Load >"
+  QPushButton* KamButton5;       // "Cancel"
+  QPushButton* KamButton7;       // "&Add"
+  QPushButton* KamButton6;       // "Delete"
+  QLineEdit* Edit1;              // the last folder opened from the tree
+  QProgressBar* Gauge1;          // the main window's 74-minute gauge
+  QProgressBar* Gauge2;          // and its 80-minute one
+  QLabel *Label6, *Label7, *Label8, *Label18, *Label10, *esttime, *Filenamex, *Label12, *Stausscore1;
+  QStatusBar* ElStatusBar1;
+  QLabel* StatusPanel[2];
+  qv::TContextScanner* ContextScanner1;
+
+  void SendSelectedFiles();    // "Load >", "&Send Files"
+  void SearchClick();          // "Search"
+  void SendSelectedResults();  // "&Send Selected"
+  void AddFavourite();         // "&Add"
+  void DeleteFavourite();      // "Delete"
+  void OpenFavourite();        // favourite double-click
+  void SpinChange(int value);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void ListSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+  void Describe(const QString& path);
+  void CopyGauges();
+  void ShowFavourites();
+  void ScannerProcess(quint64 count, const QString& current);
+  void ScannerHit(const QString& fileName, qint64 size);
+  void ScannerDone(const QString& error);
+  QStringList SelectedPaths() const;
+
+  qv::TExplorerHost& FHost;
+  QFileSystemModel* FFolders;
+  QFileSystemModel* FFiles;
+  qv::TFavourites FFavourites;
+  QString FFolder;  // the folder the list shows
+};

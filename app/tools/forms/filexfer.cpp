@@ -1,0 +1,127 @@
+#include "app/tools/forms/filexfer.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/mainwindow/playlistmodel.h"
+#include "platform/dialogs/dialogs.h"
+
+namespace {
+const QString kDirectory = QStringLiteral("Directory-");
+}
+
+QString& Tfilexfer::TargetFolder() {
+  static QString folder;
+  return folder;
+}
+
+Tfilexfer::Tfilexfer(TPlaylistModel& playlist, QWidget* parent) : QDialog(parent), FPlaylist(playlist) {
+  setObjectName(QStringLiteral("filexfer"));
+  setWindowTitle(QStringLiteral("VORN File Transfer"));
+
+  auto* files = new QGroupBox(QStringLiteral("Current Bulk Files"), this);
+  ListBox1 = new QListWidget(files);
+  ListBox1->setObjectName(QStringLiteral("ListBox1"));
+  (new QVBoxLayout(files))->addWidget(ListBox1);
+
+  auto* location = new QGroupBox(QStringLiteral("Transfer Location"), this);
+  dropcaption = new QLabel(kDirectory, location);
+  dropcaption->setObjectName(QStringLiteral("dropcaption"));
+  dropcaption->setToolTip(QStringLiteral("Locate the folder where your files will be copied or moved!"));
+  KamButton1 = new QPushButton(QStringLiteral("Locate"), location);
+  KamButton1->setObjectName(QStringLiteral("KamButton1"));
+  auto* locationRow = new QHBoxLayout(location);
+  locationRow->addWidget(dropcaption, 1);
+  locationRow->addWidget(KamButton1);
+
+  auto* options = new QGroupBox(QStringLiteral("Options"), this);
+  FlatComboBox1 = new QComboBox(options);
+  FlatComboBox1->setObjectName(QStringLiteral("FlatComboBox1"));
+  FlatComboBox1->addItems({QStringLiteral("Copy Files"), QStringLiteral("Move Files")});
+  FlatComboBox1->setCurrentText(QStringLiteral("Move Files"));
+  auto* optionsRow = new QHBoxLayout(options);
+  optionsRow->addWidget(new QLabel(QStringLiteral("Type of Transfer"), options));
+  optionsRow->addWidget(FlatComboBox1, 1);
+
+  auto* progress = new QGroupBox(QStringLiteral("Progress"), this);
+  prego1 = new QProgressBar(progress);
+  prego1->setObjectName(QStringLiteral("prego1"));
+  prego1->setValue(0);
+  (new QVBoxLayout(progress))->addWidget(prego1);
+
+  KamButton2 = new QPushButton(QStringLiteral("Transfer Files"), this);
+  KamButton2->setObjectName(QStringLiteral("KamButton2"));
+  KamButton2->setEnabled(false);
+  KamButton3 = new QPushButton(QStringLiteral("&Cancel"), this);
+  KamButton3->setObjectName(QStringLiteral("KamButton3"));
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(KamButton2);
+  buttons->addWidget(KamButton3);
+
+  auto* layout = new QVBoxLayout(this);
+  for (QWidget* group : {files, location, options, progress}) layout->addWidget(group);
+  layout->addLayout(buttons);
+
+  ChooseFolder = [this] {
+    return QFileDialog::getExistingDirectory(this, QString(), TargetFolder(), QFileDialog::ShowDirsOnly);
+  };
+  connect(KamButton1, &QPushButton::clicked, this, &Tfilexfer::KamButton1Click);
+  connect(FlatComboBox1, &QComboBox::currentTextChanged, this, &Tfilexfer::FlatComboBox1Change);
+  connect(KamButton2, &QPushButton::clicked, this, &Tfilexfer::KamButton2Click);
+  connect(KamButton3, &QPushButton::clicked, this, &QDialog::reject);
+
+  // FormCreate: the captions of the playlist, in order.
+  for (const TPlaylistItem& item : FPlaylist.Items()) ListBox1->addItem(item.Text);
+  if (!TargetFolder().isEmpty()) ShowFolder(TargetFolder());
+}
+
+void Tfilexfer::ShowFolder(const QString& folder) {
+  const QString text = kDirectory + QDir::toNativeSeparators(folder);
+  dropcaption->setText(dropcaption->fontMetrics().elidedText(text, Qt::ElideMiddle, qMax(200, dropcaption->width())));
+  dropcaption->setProperty("fullText", text);
+  KamButton2->setEnabled(true);
+}
+
+void Tfilexfer::KamButton1Click() {
+  const QString folder = ChooseFolder ? ChooseFolder() : QString();
+  if (folder.isEmpty()) return;
+  TargetFolder() = QDir::cleanPath(folder) + QLatin1Char('/');
+  ShowFolder(QDir::cleanPath(folder));
+}
+
+void Tfilexfer::FlatComboBox1Change() {
+  if (FlatComboBox1->currentText() == u"Move Files") FMode = qv::swCMove;
+  else if (FlatComboBox1->currentText() == u"Copy Files") FMode = qv::swCCopy;
+}
+
+void Tfilexfer::KamButton2Click() {
+  FlatComboBox1->setEnabled(false);
+  QStringList sources;
+  for (const TPlaylistItem& item : FPlaylist.Items()) sources << item.Column(kColPath);
+  prego1->setMaximum(qMax(1, int(sources.size())));
+  qv::TFileTransfer transfer;
+  transfer.Mode = FMode;
+  transfer.TargetFolder = TargetFolder();
+  transfer.OnConflict = qv::AskConflict;
+  transfer.OnDialog = [](const QString& message) { qv::MessageDlg(message, qv::MsgType::Warning, qv::mbOK); };
+  transfer.OnItem = [this](int i) { prego1->setValue(i); };
+  const std::vector<qv::TTransferOutcome> outcomes = transfer.Run(sources);
+  // Only a file that is at its new place changes its item.
+  if (FMode == qv::swCMove)
+    for (size_t i = 0; i < outcomes.size() && int(i) < FPlaylist.Count(); ++i)
+      if (outcomes[i].Result == qv::TCopyResult::Done && outcomes[i].Destination != sources[int(i)])
+        FPlaylist.EditItem(int(i), [&](TPlaylistItem& item) { item.SetColumn(kColPath, outcomes[i].Destination); });
+  prego1->setValue(0);
+  FlatComboBox1->setEnabled(true);
+  accept();
+}
