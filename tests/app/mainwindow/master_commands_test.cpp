@@ -458,19 +458,22 @@ class MasterCommandsTest : public QObject {
     qv::test::dialogs().expectContaining("Cannot open file");
     item(master, "DigitalOptionsID31")->trigger();
     QVERIFY(master.FStopRequested);
-    // "Digital Compile" stops the track that plays; its window is modal and closed here
-    // as soon as it shows.
-    master.FPlaying = true;
+    // The tool windows are modal: each is noted and closed as soon as it shows.
+    QStringList shown;
     QTimer closer;
     closer.setInterval(20);
-    QObject::connect(&closer, &QTimer::timeout, [] {
-      if (QWidget* w = QApplication::activeModalWidget()) w->close();
+    QObject::connect(&closer, &QTimer::timeout, [&shown] {
+      if (QWidget* w = QApplication::activeModalWidget()) {
+        shown << w->metaObject()->className();
+        w->close();
+      }
     });
     closer.start();
+    // "Digital Compile" stops the track that plays.
+    master.FPlaying = true;
     // The listed files are not there, so the compiler says so.
     qv::test::dialogs().expectContaining("Cannot open file");
     item(master, "DigitalCompile1")->trigger();
-    closer.stop();
     QVERIFY(!master.FPlaying);
     QCOMPARE(stops, 1);
     QCOMPARE(closes, 1);
@@ -480,6 +483,10 @@ class MasterCommandsTest : public QObject {
     master.FPlaying = true;
     item(master, "DigitalOptionsXTransferFiles1")->trigger();
     QCOMPARE(stops, 2);
+    QCOMPARE(shown.count("Tfilexfer"), 2);
+    // The MP3 explorer opens over the main window.
+    item(master, "FileExplorerInterface2")->trigger();
+    QCOMPARE(shown.count("Texplorerx"), 1);
   }
 };
 
