@@ -460,7 +460,10 @@ class MasterBurnTest : public QObject {
       if (i >= 3) {
         // Burned from the copy, which mpg123 decodes to CD audio itself.
         QCOMPARE(audio, mpg123({"-s", burned}));
-        QVERIFY2(qv::test::PeakOf(audio) >= 32766, qPrintable(QString::number(qv::test::PeakOf(audio))));
+        // Normalized to full scale before the MP3 coding, whose loss (and the fixture's
+        // dither, which differs per run) moves the peak by a few steps: the quarter-scale
+        // source must come back within 0.2 dB of full scale.
+        QVERIFY2(qv::test::PeakOf(audio) >= 32000, qPrintable(QString::number(qv::test::PeakOf(audio))));
       } else if (rate == 44100 && channels == 2) {
         QCOMPARE(audio, own);
       } else {
