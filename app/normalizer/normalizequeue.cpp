@@ -1,7 +1,6 @@
 #include "app/normalizer/normalizequeue.h"
 
 #include <QFile>
-#include <QtEndian>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include "app/encoder/lamecoder.h"
 #include "app/normalizer/normalizewave.h"
 #include "platform/audio/mpegfile.h"
+#include "platform/audio/wavwriter.h"
 #include "platform/mp3decode/mp3decoder.h"
 
 namespace qv {
@@ -18,25 +18,8 @@ namespace qv {
 namespace {
 
 constexpr int64_t kWavHeaderBytes = 44;
+const WaveFormat kCdAudio{44100, 2, 16};
 constexpr int64_t kDecodeBlock = 256 * 1024;
-
-QByteArray cdAudioWavHeader(uint32_t dataBytes) {
-  QByteArray h(kWavHeaderBytes, '\0');
-  char* p = h.data();
-  std::memcpy(p, "RIFF", 4);
-  qToLittleEndian<uint32_t>(36 + dataBytes, p + 4);
-  std::memcpy(p + 8, "WAVEfmt ", 8);
-  qToLittleEndian<uint32_t>(16, p + 16);
-  qToLittleEndian<uint16_t>(1, p + 20);       // PCM
-  qToLittleEndian<uint16_t>(2, p + 22);       // stereo
-  qToLittleEndian<uint32_t>(44100, p + 24);
-  qToLittleEndian<uint32_t>(44100 * 4, p + 28);
-  qToLittleEndian<uint16_t>(4, p + 32);
-  qToLittleEndian<uint16_t>(16, p + 34);
-  std::memcpy(p + 36, "data", 4);
-  qToLittleEndian<uint32_t>(dataBytes, p + 40);
-  return h;
-}
 
 [[noreturn]] void fail(const QString& text) { throw std::runtime_error(text.toStdString()); }
 
@@ -168,7 +151,7 @@ bool NormalizeQueue::DecodeToWav(const QString& source, const QString& wav, cons
   auto write = [&](const char* data, int64_t bytes) {
     if (out.write(data, bytes) != bytes) fail(QStringLiteral("Cannot write %1: %2").arg(wav, out.errorString()));
   };
-  write(cdAudioWavHeader(0).constData(), kWavHeaderBytes);
+  write(WavWriter::Header(kCdAudio, 0).constData(), kWavHeaderBytes);
   std::vector<uint8_t> buffer(static_cast<size_t>(kDecodeBlock));
   int64_t total = 0;
   for (;;) {
@@ -181,7 +164,7 @@ bool NormalizeQueue::DecodeToWav(const QString& source, const QString& wav, cons
     if (progress && expected > 0) progress(int(std::min(99.0, double(total) * 100.0 / expected)));
   }
   if (!out.seek(0)) fail(QStringLiteral("Cannot write %1").arg(wav));
-  write(cdAudioWavHeader(uint32_t(total)).constData(), kWavHeaderBytes);
+  write(WavWriter::Header(kCdAudio, total).constData(), kWavHeaderBytes);
   if (!out.flush()) fail(QStringLiteral("Cannot write %1: %2").arg(wav, out.errorString()));
   if (progress) progress(100);
   return true;
