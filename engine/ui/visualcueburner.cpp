@@ -149,15 +149,6 @@ void TVisualCueBurner::Loaded() {
   const QStringList captions = qv::LayoutModel::ColumnCaptions();
   for (int c = 0; c < captions.size(); ++c) LayoutListView->setColumnWidth(c, metrics.horizontalAdvance(captions[c]) + 20);
 
-  if (!OpenDialog) {
-    OpenDialog = new QFileDialog(this);
-    OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
-    OpenDialog->setNameFilters({QStringLiteral("ISO, WAV, PCM and MP3 files (*.ISO *.WAV *.PCM *.MP3)"),
-                                QStringLiteral("CUE files (*.CUE)")});
-    OpenDialog->setFileMode(QFileDialog::ExistingFiles);
-    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog->setSizeGripEnabled(true);
-  }
   if (!PopupMenu) BuildMenu();
 }
 
@@ -398,10 +389,24 @@ void TVisualCueBurner::PopupMenuPopup() {
   BurnItem->setEnabled(state.Burn);
 }
 
+QFileDialog* TVisualCueBurner::FileOpenDialog() {
+  if (!OpenDialog) {
+    OpenDialog = new QFileDialog(this);
+    OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
+    OpenDialog->setNameFilters({QStringLiteral("ISO, WAV, PCM and MP3 files (*.ISO *.WAV *.PCM *.MP3)"),
+                                QStringLiteral("CUE files (*.CUE)")});
+    OpenDialog->setFileMode(QFileDialog::ExistingFiles);
+    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog->setSizeGripEnabled(true);
+  }
+  return OpenDialog;
+}
+
 QStringList TVisualCueBurner::RunOpenDialog(int filter) {
-  OpenDialog->selectNameFilter(OpenDialog->nameFilters().value(filter));
-  if (OpenDialog->exec() != QDialog::Accepted) return {};
-  return OpenDialog->selectedFiles();
+  QFileDialog* dialog = FileOpenDialog();
+  dialog->selectNameFilter(dialog->nameFilters().value(filter));
+  if (dialog->exec() != QDialog::Accepted) return {};
+  return dialog->selectedFiles();
 }
 
 void TVisualCueBurner::LoadTracksClick() {

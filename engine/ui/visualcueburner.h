@@ -104,7 +104,10 @@ class TVisualCueBurner : public QFrame {
   QLabel* SectorStatusPanel = nullptr;
   QLabel* TimeStatusPanel = nullptr;
   QMenu* PopupMenu = nullptr;
+  // Made when first opened: a file dialog reads its folder and looks up every file's
+  // type as soon as it exists, on the window's thread.
   QFileDialog* OpenDialog = nullptr;
+  QFileDialog* FileOpenDialog();
   // Made on the first burn: it needs the program's job window.
   TDriveSelectorForm* DriveSelector = nullptr;
   // Made on first use, like the drive selector.
