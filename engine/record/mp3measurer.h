@@ -1,6 +1,6 @@
 #pragma once
-// Measures the MP3 files of one import on worker threads (a few files at once: each
-// measure is a whole decode), so the window that imports them goes on answering. The window looks at the progress on a
+// Measures the MP3 files of one import on worker threads (a few files at once), so the
+// window that imports them goes on answering. The window looks at the progress on a
 // timer and adds the tracks, in the order they came, once every file is measured.
 #include <QString>
 #include <QStringList>

@@ -5,6 +5,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -18,6 +21,23 @@ constexpr int kCdFrameBytes = 4;  // one stereo sample pair of 16 bits
 // A decoder that keeps answering "no data, no error" is broken; without this bound
 // a reader could spin for ever.
 constexpr int kMaxEmptyDecodes = 100000;
+// How much of a file's end a measure from its frames decodes to check itself: a few
+// frames, more than a decoder's look-back after a seek.
+constexpr int64_t kCheckedTailBytes = 16 * 1152 * kCdFrameBytes;
+// libmpg123 reads each frame's header and body with separate calls: through a buffer
+// of this size rather than one system call each.
+constexpr size_t kReadBuffer = 64 * 1024;
+
+mpg123_ssize_t readFile(void* handle, void* buffer, size_t count) {
+  FILE* file = static_cast<FILE*>(handle);
+  const size_t got = std::fread(buffer, 1, count, file);
+  return got == 0 && std::ferror(file) ? -1 : mpg123_ssize_t(got);
+}
+
+off_t seekFile(void* handle, off_t offset, int whence) {
+  FILE* file = static_cast<FILE*>(handle);
+  return fseeko(file, offset, whence) == 0 ? ftello(file) : off_t(-1);
+}
 
 void initLibrary() {
   static std::once_flag once;
@@ -34,6 +54,7 @@ struct Mp3Decoder::State {
   QString fileName;
   bool native = false;
   mpg123_handle* mh = nullptr;
+  FILE* file = nullptr;
   long rate = 0;
   int channels = 0;
   soxr_t soxr = nullptr;
@@ -49,6 +70,8 @@ struct Mp3Decoder::State {
       mpg123_close(mh);
       mpg123_delete(mh);
     }
+    // After the handle, which reads it until closed.
+    if (file) std::fclose(file);
   }
 
   [[noreturn]] void fail(const QString& what) const {
@@ -143,7 +166,14 @@ Mp3Decoder::Mp3Decoder(const QString& fileName, Mp3Output output) : d_(std::make
   const int channelSet = d_->native ? MPG123_MONO | MPG123_STEREO : MPG123_STEREO;
   for (size_t i = 0; i < rateCount; ++i) mpg123_format(d_->mh, rates[i], channelSet, MPG123_ENC_SIGNED_16);
   const QByteArray path = QFile::encodeName(fileName);
-  if (mpg123_open(d_->mh, path.constData()) != MPG123_OK)
+  FILE* file = std::fopen(path.constData(), "rbe");
+  if (!file)
+    throw Mp3DecodeError(QStringLiteral("Unable to open the MP3 file %1: %2")
+                             .arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
+  d_->file = file;
+  std::setvbuf(file, nullptr, _IOFBF, kReadBuffer);
+  if (mpg123_replace_reader_handle(d_->mh, readFile, seekFile, nullptr) != MPG123_OK) d_->fail(d_->libraryError());
+  if (mpg123_open_handle(d_->mh, file) != MPG123_OK)
     throw Mp3DecodeError(QStringLiteral("Unable to open the MP3 file %1: %2").arg(fileName, d_->libraryError()));
   // The first frame is found here: a file without one is no MP3, whatever its name says.
   long rate = 0;
@@ -213,7 +243,56 @@ int64_t Mp3Decoder::read(uint8_t* dest, int64_t count) {
   return filled;
 }
 
+std::optional<int64_t> Mp3Decoder::scannedLength() {
+  State& s = *d_;
+  // Only audio that reaches the disc unconverted has a length the frames tell exactly:
+  // a converter's output length is its own.
+  if (s.rate != kCdRate) return std::nullopt;
+  // Every frame must keep that rate: a stream that changes it is partly converted.
+  for (;;) {
+    const int rc = mpg123_framebyframe_next(s.mh);
+    if (rc == MPG123_DONE) break;
+    if (rc == MPG123_NEW_FORMAT) {
+      long rate = 0;
+      int channels = 0, encoding = 0;
+      if (mpg123_getformat(s.mh, &rate, &channels, &encoding) != MPG123_OK || rate != kCdRate) return std::nullopt;
+      continue;
+    }
+    if (rc != MPG123_OK) return std::nullopt;
+  }
+  // A pass over the frame headers: the sample count with the encoder's delay and
+  // padding taken off. A stream the scan cannot follow is decoded instead, so that its
+  // failure is reported as one.
+  if (mpg123_scan(s.mh) != MPG123_OK) return std::nullopt;
+  const off_t samples = mpg123_length(s.mh);
+  if (samples <= 0) return std::nullopt;
+  return int64_t(samples) * kCdFrameBytes;
+}
+
+bool Mp3Decoder::endsAt(int64_t bytes) {
+  // A cut file's encoder tag still promises the whole stream: a decoder that has not
+  // scanned trims as the tag says, where the scan has dropped the tag. Decoding the
+  // last frames from the place the scan gives shows whether both agree.
+  const int64_t tail = std::min<int64_t>(bytes, kCheckedTailBytes);
+  const off_t from = off_t((bytes - tail) / kCdFrameBytes);
+  if (mpg123_seek(d_->mh, from, SEEK_SET) != from) return false;
+  int64_t delivered = 0;
+  try {
+    while (refill()) delivered += int64_t(d_->pendingLen);
+  } catch (const Mp3DecodeError&) {
+    return false;
+  }
+  // A seek may cross a change of format, which a converter would make its own.
+  return !d_->soxr && delivered == tail;
+}
+
 int64_t Mp3Decoder::measure(const QString& fileName) {
+  std::optional<int64_t> scanned;
+  {
+    Mp3Decoder scanner(fileName);
+    scanned = scanner.scannedLength();
+  }
+  if (scanned && Mp3Decoder(fileName).endsAt(*scanned)) return *scanned;
   Mp3Decoder decoder(fileName);
   int64_t total = 0;
   while (decoder.refill()) total += int64_t(decoder.d_->pendingLen);

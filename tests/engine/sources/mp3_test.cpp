@@ -246,9 +246,9 @@ TEST(Mp3Source, DecoderFailureMidStreamIsAnError) {
   });
 }
 
-// The measure must always be the number of bytes the decoder delivers, on every kind of
-// file a layout may hold (a frame scan's sample count is not: libmpg123's scan of a cut
-// file counts more than its decode delivers).
+// The measure comes from a scan of the frames where that is exact, yet it must always be
+// the number of bytes the decoder delivers, on every kind of file a layout may hold (a
+// cut file's tag promises more than its frames hold).
 TEST(Mp3Source, MeasureIsWhatTheDecoderDelivers) {
   withinTime(120, [] {
     const QString dir = tempDir();
@@ -266,15 +266,18 @@ TEST(Mp3Source, MeasureIsWhatTheDecoderDelivers) {
     const QString cbr = makeMp3(dir, "cbr.mp3", 44100, 2, 2.0, {"-b", "128"});
     const QString at48 = makeMp3(dir, "at48.mp3", 48000, 2, 1.0, {"-b", "128"});
     const QByteArray cbrBytes = bytesOf(cbr);
+    const QString untagged = makeMp3(dir, "vbrnotag.mp3", 44100, 2, 2.0, {"-V", "2", "-t"});
+    const QByteArray untaggedBytes = bytesOf(untagged);
     const struct {
       const char* name;
       QString file;
     } cases[] = {
         {"cbr", cbr},
         {"vbr with Xing", makeMp3(dir, "vbr.mp3", 44100, 2, 2.0, {"-V", "2"})},
-        {"vbr without Xing", makeMp3(dir, "vbrnotag.mp3", 44100, 2, 2.0, {"-V", "2", "-t"})},
+        {"vbr without Xing", untagged},
         {"id3v2", makeMp3(dir, "id3.mp3", 44100, 2, 2.0, {"-b", "96", "--id3v2-only", "--tt", "Title"})},
         {"truncated", concat("cut.mp3", {cbrBytes.left(cbrBytes.size() / 2 + 33)})},
+        {"truncated without Xing", concat("cutnotag.mp3", {untaggedBytes.left(untaggedBytes.size() / 2 + 33)})},
         {"48 kHz", at48},
         {"22.05 kHz mono", makeMp3(dir, "mono22.mp3", 22050, 1, 2.0, {"-m", "m", "-b", "32"})},
         {"MPEG-2.5", makeMp3(dir, "mpeg25.mp3", 8000, 1, 2.0, {"-m", "m", "-b", "16"})},
