@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double decode = seconds(timer);
+  const double decodeCpu = cpuSeconds(RUSAGE_CHILDREN);
   const long decodePeak = peakKb(RUSAGE_CHILDREN);
 
   // The layout, measured as the layout window measures MP3 files: a whole decode by
@@ -143,9 +144,11 @@ int main(int argc, char** argv) {
   job.ShowJob = [&status] { status.show(); };
 #endif
   const long beforeBurn = peakKb(RUSAGE_SELF);
+  const double cpuBefore = cpuSeconds(RUSAGE_SELF);
   timer.restart();
   if (job.Start() != qv::TBurnJob::StartResult::Started || !job.RunUntilFinished()) return 1;
   const double burn = seconds(timer);
+  const double burnCpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
   const QString last = status.lines.isEmpty() ? QString() : status.lines.last();
   const long burnPeak = peakKb(RUSAGE_SELF);
   QDir(folder).removeRecursively();
@@ -160,6 +163,7 @@ int main(int argc, char** argv) {
   std::printf("  of which writing  %8.2f s   (last WRITE done; the rest is SYNCHRONIZE CACHE)\n", status.flushAt);
   std::printf("burn / decode       %8.2f     (target at most %s)\n", burn / decode,
               method == qv::kMethodDAO ? "1.10" : "1.30");
+  std::printf("CPU time            %8.2f s burn, %.2f s mpg123 (%.2f x)\n", burnCpu, decodeCpu, burnCpu / decodeCpu);
   std::printf("final line          %s\n", qPrintable(last));
   if (last == QLatin1String("Recording complete")) return 0;
   std::fprintf(stderr, "%s\n", qPrintable(status.lines.join('\n')));

@@ -54,6 +54,16 @@ inline QStringList makePlaylist(const QString& cache) {
 
 inline double seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
 
+// User and system CPU seconds of this process (RUSAGE_SELF, every thread) or of its
+// waited-for children (RUSAGE_CHILDREN): on a loaded machine they compare what the
+// clock cannot.
+inline double cpuSeconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 inline long peakKb(int who) {
   rusage usage{};
   getrusage(who, &usage);
