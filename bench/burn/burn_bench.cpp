@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/model/layoutmodel.h"
@@ -83,20 +84,20 @@ int main(int argc, char** argv) {
   sizesFile.close();
   if (sizes.size() != files.size()) sizes.clear();
 
-  // Decoding alone, by an independent decoder.
+  // Decoding alone, by an independent decoder: before the burn and again after it, the
+  // faster of the two counting, so that a busy moment of the machine does not flatter
+  // the burn.
   QElapsedTimer timer;
-  timer.start();
-  if (!burnOnly && !execute("mpg123", QStringList{"-q", "-s"} + files, QProcess::nullDevice())) {
-    std::fprintf(stderr, "mpg123 failed\n");
-    return 1;
+  double decode = 0;
+  if (!burnOnly) {
+    decode = decodeSeconds(files);
+    if (decode < 0) return 1;
   }
-  const double decode = seconds(timer);
-  const double decodeCpu = cpuSeconds(RUSAGE_CHILDREN);
   const long decodePeak = peakKb(RUSAGE_CHILDREN);
 
-  // The layout, measured as the layout window measures MP3 files: a whole decode by
-  // the engine's own decoder, reported for comparison.
-  timer.restart();
+  // The layout, measured as the layout window measures MP3 files (a scan of the frames
+  // where that is exact, else a decode), one file after the other, reported for comparison.
+  timer.start();
   qv::LayoutModel model;
   const bool measured = sizes.isEmpty();
   for (const QString& f : files) {
@@ -153,10 +154,15 @@ int main(int argc, char** argv) {
   const long burnPeak = peakKb(RUSAGE_SELF);
   QDir(folder).removeRecursively();
   if (burnOnly) return last == QLatin1String("Recording complete") ? 0 : 2;
+  const double decodeAgain = decodeSeconds(files);
+  if (decodeAgain < 0) return 1;
+  decode = std::min(decode, decodeAgain);
+  const double decodeCpu = cpuSeconds(RUSAGE_CHILDREN) / 2;
 
   std::printf("playlist            %d MP3s, %d sectors (%.1f min)\n", kTracks, model.TotalSectors,
               model.TotalSectors / 75.0 / 60.0);
-  std::printf("mpg123 -s decode    %8.2f s   peak %6ld KB\n", decode, decodePeak);
+  std::printf("mpg123 -s decode    %8.2f s   peak %6ld KB (the faster of a run before and after the burn)\n", decode,
+              decodePeak);
   std::printf("engine decode only  %8.2f s   (measuring the layout)\n", measure);
   std::printf("%s burn            %8.2f s   peak %6ld KB (before the burn %ld KB)\n", qPrintable(methodName.toUpper()),
               burn, burnPeak, beforeBurn);

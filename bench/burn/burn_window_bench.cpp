@@ -180,10 +180,11 @@ int main(int argc, char** argv) {
   const QStringList files = makePlaylist(cache);
   if (files.isEmpty()) return 1;
 
-  // Decoding alone, by an independent decoder.
-  const double decode = decodeSeconds(files);
+  // Decoding alone, by an independent decoder: before the burn and again after it, the
+  // faster of the two counting, so that a busy moment of the machine does not flatter
+  // the burn.
+  double decode = decodeSeconds(files);
   if (decode < 0) return 1;
-  const double decodeCpu = cpuSeconds(RUSAGE_CHILDREN);
   QElapsedTimer timer;
   timer.start();
 
@@ -244,9 +245,13 @@ int main(int argc, char** argv) {
   jobWindow.close();
   StatusForm = nullptr;
   QDir(folder).removeRecursively();
+  const double decodeAgain = decodeSeconds(files);
+  if (decodeAgain < 0) return 1;
+  decode = std::min(decode, decodeAgain);
+  const double decodeCpu = cpuSeconds(RUSAGE_CHILDREN) / 2;
 
   std::printf("playlist              %d MP3s (%.1f min)\n", kTracks, kTracks * kTrackSeconds / 60.0);
-  std::printf("mpg123 -s decode      %8.2f s\n", decode);
+  std::printf("mpg123 -s decode      %8.2f s   (the faster of a run before and after the burn)\n", decode);
   std::printf("measuring the drop    %8.3f s   %5.1f %% of the decode (target at most 10 %%)\n", measure,
               100.0 * measure / decode);
   std::printf("  GUI thread stalled  %8.1f ms at most (target at most 50 ms)\n", measureStall);
