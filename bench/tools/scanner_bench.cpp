@@ -74,6 +74,22 @@ void BM_FileScan(benchmark::State& state) {
   }
 }
 
+// The walk alone on the calling thread, its reports left in the queue: what the scanner
+// adds on top of it is the cost of delivering them.
+void BM_WalkOnly(benchmark::State& state) {
+  World();
+  qv::TScanSettings settings;
+  settings.ScanStrategy = qv::ssSpecifiedDir;
+  settings.Directory = World().dir.path();
+  settings.Files = QStringLiteral("*.mp3");
+  for (auto _ : state) {
+    qv::TScanReportQueue reports;
+    qv::TScanThread walk(settings, reports);
+    walk.Execute(std::stop_token());
+    state.counters["files"] = double(walk.Count());
+  }
+}
+
 void BM_Find(benchmark::State& state) {
   World();
   for (auto _ : state)
@@ -101,6 +117,7 @@ void BM_Grep(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FileScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WalkOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Find)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ContextScanFirstEntryOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Grep)->Unit(benchmark::kMillisecond)->UseRealTime();
