@@ -1,6 +1,7 @@
 // The windows the menu commands open, each built by its own tool area.
 #include <QProgressBar>
 #include <QTimer>
+#include <QUrl>
 
 #include "app/mainwindow/master.h"
 #include "app/mainwindow/mastercommands.h"
@@ -28,6 +29,9 @@ class MasterExplorerHost : public qv::TExplorerHost {
   int Gauge74Position() const override { return m_.Gauge1->value(); }
   int Gauge80Position() const override { return m_.Gauge2->value(); }
   void EnableCapacityTimer() override { m_.Timer2->start(); }
+  void OpenOnlineSupport() override {
+    if (m_.Commands && m_.Commands->OpenUrl) m_.Commands->OpenUrl(QUrl(TMasterCommands::kMakerSite + QStringLiteral("qvhelp/")));
+  }
 
  private:
   Tmaster& m_;

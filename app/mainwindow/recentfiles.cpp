@@ -6,13 +6,13 @@ void TRecentFiles::Add(const QString& fileName) {
   if (fileName.isEmpty()) return;
   entries_.removeAll(fileName);
   entries_.prepend(fileName);
-  while (entries_.size() > kMaxEntries) entries_.removeLast();
+  while (entries_.size() > max_) entries_.removeLast();
 }
 
 void TRecentFiles::Load(const QString& settingsFile) {
   const qv::ProfileIni ini(settingsFile);
   entries_.clear();
-  for (int i = 0; i < kMaxEntries; ++i) {
+  for (int i = 0; i < max_; ++i) {
     const QString entry = ini.ReadString(section_, QStringLiteral("File%1").arg(i), QString());
     if (!entry.isEmpty() && !entries_.contains(entry)) entries_ << entry;
   }

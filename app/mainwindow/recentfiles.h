@@ -1,6 +1,6 @@
 #pragma once
-// The recent-file list of the main window ("mrulist"): the playlist files opened last,
-// newest first, kept in a section of the settings file.
+// A recent-items list: the main window's playlist files opened last ("mrulist") or the MP3
+// explorer's recent folders, newest first, kept in a section of a settings file.
 #include <QString>
 #include <QStringList>
 
@@ -8,7 +8,8 @@ class TRecentFiles {
  public:
   static constexpr int kMaxEntries = 8;
 
-  explicit TRecentFiles(QString section = QStringLiteral("master.MRUList")) : section_(std::move(section)) {}
+  explicit TRecentFiles(QString section = QStringLiteral("master.MRUList"), int maxEntries = kMaxEntries)
+      : section_(std::move(section)), max_(maxEntries) {}
 
   const QStringList& Entries() const { return entries_; }
   // Puts the file first; an entry already listed moves up instead of repeating.
@@ -19,5 +20,6 @@ class TRecentFiles {
 
  private:
   QString section_;
+  int max_;
   QStringList entries_;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // What the MP3 explorer asks of the main window: the playlist import of listed paths,
 // playback to stop before a search, the capacity gauges it copies and the capacity
-// timer it starts again on close. The main window implements it.
+// timer it starts again on close, and the maker's help page. The main window implements it.
 #include <QStringList>
 
 namespace qv {
@@ -17,6 +17,8 @@ class TExplorerHost {
   virtual int Gauge74Position() const = 0;
   virtual int Gauge80Position() const = 0;
   virtual void EnableCapacityTimer() = 0;
+  // The maker's help page, in the desktop's browser.
+  virtual void OpenOnlineSupport() = 0;
 };
 
 }  // namespace qv

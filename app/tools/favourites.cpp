@@ -17,6 +17,12 @@ void TFavourites::Put(const QString& label, const QString& folder) {
 
 void TFavourites::Add(const QString& folder) { Put(FavouriteLabel(folder), folder); }
 
+void TFavourites::AddDropped(const QString& folder) {
+  const QString label = FavouriteLabel(folder);
+  const bool intoPlaceholder = !Items.empty() && Items.front().Placeholder();
+  Put(intoPlaceholder && label.isEmpty() ? folder : label, folder);
+}
+
 void TFavourites::Delete(int index) {
   if (index < 0 || index >= int(Items.size())) return;
   Items.erase(Items.begin() + index);

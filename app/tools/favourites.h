@@ -22,6 +22,9 @@ class TFavourites {
 
   // "&Add": the placeholder takes the folder, else it is appended.
   void Add(const QString& folder);
+  // Files dropped on the list add the folder as "&Add" does, except that the placeholder
+  // takes the folder itself as caption when the label is empty (a root).
+  void AddDropped(const QString& folder);
   // "Delete": an empty list gets the placeholder back.
   void Delete(int index);
   // The folder a double-click opens; empty for the placeholder.

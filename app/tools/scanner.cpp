@@ -37,9 +37,15 @@ void TBaseScanner::Start() {
   FReports = std::make_shared<TScanReportQueue>();
   FThread = CreateThread(*FReports);
   TScanThread* thread = FThread.get();
-  // The wake-up at the end finds the scanner only while its queue lives: a scanner
-  // destroyed meanwhile took the queue with it.
+  // A wake-up finds the scanner only while its queue lives: a scanner destroyed meanwhile
+  // took the queue with it. Found entries are taken as they come, so the end of a scan
+  // leaves little to deliver.
   const std::weak_ptr<TScanReportQueue> reports = FReports;
+  FReports->SetWake([this, reports] {
+    MainThreadQueue::Post([this, reports] {
+      if (!reports.expired()) DeliverReports();
+    });
+  });
   FWorker = std::jthread([this, thread, reports](std::stop_token stop) {
     thread->Execute(stop);
     if (const auto queue = reports.lock()) queue->Finish();
@@ -62,23 +68,26 @@ void TBaseScanner::DeliverReports() {
   for (;;) {
     TScanBatch batch = FReports->Take();
     if (batch.Empty()) break;
-    std::shared_ptr<const std::string> folder;
-    QString folderText;
-    for (const TScanEvent& e : batch.Events) {
-      if (e.What == TScanEvent::FileFound) {
+    for (const TScanEvents& events : batch.Events) {
+      uint32_t folder = UINT32_MAX;
+      QString folderText;
+      for (const TScanEvents::Item& e : events.Items) {
         // The entries of one folder share its text.
         if (e.Folder != folder) {
           folder = e.Folder;
-          folderText = QFile::decodeName(folder->c_str());
+          folderText = QFile::decodeName(events.At(folder));
         }
-        // The instant in UTC: the same moment as local time, without a time-zone look-up
-        // per file; toLocalTime() shows it as the desktop's clock would.
-        emit OnFileFound(QFile::decodeName(e.Name.c_str()), folderText, e.Attr, e.Size,
-                         QDateTime::fromMSecsSinceEpoch(e.When, Qt::UTC));
-      } else {
-        ContextFound(QFile::decodeName(e.Name.c_str()), e.Size, e.When);
+        const QString name = QFile::decodeName(events.At(e.Name));
+        if (e.What == TScanEvents::FileFound) {
+          // The instant in UTC: the same moment as local time, without a time-zone look-up
+          // per file; toLocalTime() shows it as the desktop's clock would.
+          emit OnFileFound(name, folderText, e.Attr, e.Size, QDateTime::fromMSecsSinceEpoch(e.When, Qt::UTC));
+        } else {
+          const bool slash = folderText.isEmpty() || folderText.endsWith(u'/');
+          ContextFound(slash ? folderText + name : folderText + u'/' + name, e.Size, e.When);
+        }
+        if (!alive) return;
       }
-      if (!alive) return;
     }
     if (batch.Progress) {
       const TScanProgress& p = *batch.Progress;

@@ -4,16 +4,16 @@
 
 namespace qv {
 
-void TScanReportQueue::Add(std::vector<TScanEvent>& events) {
-  if (events.empty()) return;
-  std::lock_guard guard(FLock);
-  if (FPending.Events.empty()) {
-    FPending.Events.swap(events);
-  } else {
-    FPending.Events.insert(FPending.Events.end(), std::make_move_iterator(events.begin()),
-                           std::make_move_iterator(events.end()));
-    events.clear();
+void TScanReportQueue::Add(TScanEvents& events) {
+  if (events.Empty()) return;
+  TScanEvents taken = std::exchange(events, {});
+  bool wake;
+  {
+    std::lock_guard guard(FLock);
+    wake = FPending.Events.empty();
+    FPending.Events.push_back(std::move(taken));
   }
+  if (wake && FWake) FWake();
 }
 
 void TScanReportQueue::SetProgress(TScanProgress progress) {

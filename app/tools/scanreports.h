@@ -4,6 +4,8 @@
 // only its latest value, and texts are made on the taking side, so the walk does not
 // pay for them.
 #include <QtGlobal>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -12,16 +14,33 @@
 
 namespace qv {
 
-struct TScanEvent {
-  enum Kind { FileFound, ContextFound };
-  Kind What = FileFound;
-  // FileFound: the folder (shared by the entries of one folder) and the entry's name;
-  // ContextFound: the file's full path in Name, no folder.
-  std::shared_ptr<const std::string> Folder;
-  std::string Name;
-  int Attr = 0;
-  qint64 Size = 0;
-  qint64 When = 0;  // FileFound: last write, milliseconds since 1970 (UTC); ContextFound: the hit's offset
+// Found entries and hits as the worker hands them over: their texts share one block, so
+// reporting an entry costs the walk no allocation of its own.
+struct TScanEvents {
+  enum Kind : uint8_t { FileFound, ContextFound };
+  struct Item {
+    Kind What = FileFound;
+    // Offsets into Text of the folder (shared by the entries of one folder) and of the
+    // entry's name; for a hit, the file's folder and name.
+    uint32_t Folder = 0;
+    uint32_t Name = 0;
+    int Attr = 0;
+    qint64 Size = 0;
+    qint64 When = 0;  // FileFound: last write, milliseconds since 1970 (UTC); ContextFound: the hit's offset
+  };
+
+  std::string Text;  // NUL-terminated texts
+  std::vector<Item> Items;
+
+  const char* At(uint32_t offset) const { return Text.data() + offset; }
+  // Stores a text with its NUL and gives its offset.
+  uint32_t Put(const char* text, size_t length) {
+    const uint32_t at = uint32_t(Text.size());
+    Text.append(text, length);
+    Text.push_back('\0');
+    return at;
+  }
+  bool Empty() const { return Items.empty(); }
 };
 
 struct TScanProgress {
@@ -33,7 +52,9 @@ struct TScanProgress {
 };
 
 struct TScanBatch {
-  std::vector<TScanEvent> Events;
+  // In the order reported: the worker's batches as it handed them over, never merged,
+  // so handing one over costs the worker no copy however far the taker lags.
+  std::vector<TScanEvents> Events;
   std::optional<TScanProgress> Progress;
   bool Finished = false;  // the worker has reported everything it will
 
@@ -42,14 +63,18 @@ struct TScanBatch {
 
 class TScanReportQueue {
  public:
-  // Appends the events and leaves `events` empty.
-  void Add(std::vector<TScanEvent>& events);
+  // Called on the reporting thread, outside the lock, when events reach an empty queue,
+  // so the taker can come at once rather than at its next round; set before reporting.
+  void SetWake(std::function<void()> wake) { FWake = std::move(wake); }
+  // Appends the events (taking their storage) and leaves `events` empty.
+  void Add(TScanEvents& events);
   void SetProgress(TScanProgress progress);
   void Finish();
   // Everything reported since the last call, and empties the queue.
   TScanBatch Take();
 
  private:
+  std::function<void()> FWake;
   std::mutex FLock;
   TScanBatch FPending;  // guarded by FLock
 };

@@ -18,6 +18,9 @@ namespace {
 // lock as often as the window takes from it.
 constexpr qint64 kReportIntervalMs = 100;
 constexpr size_t kBatchSize = 1024;
+constexpr size_t kBatchTextBytes = 64 * 1024;
+// What one read of a folder asks the kernel for: a folder of a few hundred entries in one call.
+constexpr size_t kEntriesBytes = 32 * 1024;
 
 qint64 NowMs() {
   static QElapsedTimer clock = [] { QElapsedTimer t; t.start(); return t; }();
@@ -66,17 +69,6 @@ class CandidateFinder {
 };
 }  // namespace
 
-std::string MakeFullPath(const std::string& folder, const char* name) {
-  if (folder.empty()) return name;
-  if (folder.back() == '/') return folder + name;
-  std::string full;
-  full.reserve(folder.size() + 1 + std::strlen(name));
-  full += folder;
-  full += '/';
-  full += name;
-  return full;
-}
-
 TScanThread::TScanThread(TScanSettings settings, TScanReportQueue& reports)
     : FQueue(reports), FSettings(std::move(settings)) {}
 
@@ -123,7 +115,7 @@ void TScanThread::Scan() {
     } else {
       FKeepDevice = false;
       FPath = root.Dir.toStdString();
-      ScanFolder(AT_FDCWD, true);
+      ScanFolder(AT_FDCWD, true, 0);
     }
   }
 }
@@ -134,16 +126,11 @@ void TScanThread::WalkMount(const std::string& dir) {
   FOnlyDevice = st.st_dev;
   FKeepDevice = true;  // mounts inside it are walked on their own
   FPath = dir;
-  ScanFolder(AT_FDCWD, true);
-}
-
-std::shared_ptr<const std::string> TScanThread::FolderText() {
-  if (!FFolder) FFolder = std::make_shared<const std::string>(FPath);
-  return FFolder;
+  ScanFolder(AT_FDCWD, true, 0);
 }
 
 // FPath names the folder; below the top its last element is opened in parentFd.
-void TScanThread::ScanFolder(int parentFd, bool top) {
+void TScanThread::ScanFolder(int parentFd, bool top, size_t depth) {
   if (!FError.isEmpty() || StopRequested()) return;
   if (IsKernelTree(FPath)) {
     if (top)
@@ -159,68 +146,75 @@ void TScanThread::ScanFolder(int parentFd, bool top) {
                    .arg(QFile::decodeName(FPath.c_str()), QString::fromLocal8Bit(std::strerror(errno)));
     return;  // an unreadable sub-folder is left out, as find leaves it out
   }
+  FdCloser closer{fd};
   struct stat self;
-  if (::fstat(fd, &self) != 0 || (FKeepDevice && self.st_dev != FOnlyDevice) ||
-      !FAncestors.insert({self.st_dev, self.st_ino}).second) {
-    ::close(fd);
-    return;
-  }
-  DIR* d = ::fdopendir(fd);
-  if (!d) {
-    ::close(fd);
-    FAncestors.erase({self.st_dev, self.st_ino});
-    return;
-  }
-  FFolder.reset();
+  if (::fstat(fd, &self) != 0 || (FKeepDevice && self.st_dev != FOnlyDevice)) return;
+  const std::pair<dev_t, ino_t> id{self.st_dev, self.st_ino};
+  if (std::find(FAncestors.begin(), FAncestors.end(), id) != FAncestors.end()) return;
+  FAncestors.push_back(id);
+  FFolder = kNoFolder;
   DoProcess(false);
+  ReadFolder(fd, depth);
+  FAncestors.pop_back();
+}
+
+// The entries straight from the kernel, without a directory stream: no allocation and no
+// look at the descriptor per folder, and one buffer per depth for the whole scan.
+void TScanThread::ReadFolder(int fd, size_t depth) {
+  while (FEntries.size() <= depth) FEntries.push_back(std::make_unique<char[]>(kEntriesBytes));
+  char* const entries = FEntries[depth].get();
   const size_t pathLength = FPath.size();
   while (!StopRequested() && FError.isEmpty()) {
-    const dirent* e = ::readdir(d);
-    if (!e) break;
-    const char* name = e->d_name;
-    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-    const bool matches = MatchesMasks(FMasks, name);
-    const bool descend = FSettings.Recursive && (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN);
-    if (!matches && !descend) continue;
-    struct stat st;
-    // A folder that is only walked through needs no look of its own: its open checks it.
-    const bool known = !matches && e->d_type == DT_DIR;
-    if (!known && ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
-    if (matches) {
-      const int attr = AttributesOf(name, st);
-      if ((attr & FSettings.AttrMask) == FSettings.AttrMask) ProcessFile(fd, name, st, attr);
-    }
-    if (FSettings.Recursive && (known || S_ISDIR(st.st_mode))) {
-      std::shared_ptr<const std::string> folder = std::move(FFolder);
-      if (FPath.empty() || FPath.back() != '/') FPath += '/';
-      FPath += name;
-      ScanFolder(fd, false);
-      FPath.resize(pathLength);
-      FFolder = std::move(folder);
+    const ssize_t got = ::getdents64(fd, entries, kEntriesBytes);
+    if (got <= 0) break;  // the end, or a folder that went away meanwhile
+    for (ssize_t at = 0; at < got && !StopRequested() && FError.isEmpty();) {
+      const auto* e = reinterpret_cast<const struct dirent64*>(entries + at);
+      at += e->d_reclen;
+      const char* name = e->d_name;
+      if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+      const bool matches = MatchesMasks(FMasks, name);
+      const bool descend = FSettings.Recursive && (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN);
+      if (!matches && !descend) continue;
+      struct stat st;
+      // A folder that is only walked through needs no look of its own: its open checks it.
+      const bool known = !matches && e->d_type == DT_DIR;
+      if (!known && ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+      if (matches) {
+        const int attr = AttributesOf(name, st);
+        if ((attr & FSettings.AttrMask) == FSettings.AttrMask) ProcessFile(fd, name, st, attr);
+      }
+      if (FSettings.Recursive && (known || S_ISDIR(st.st_mode))) {
+        if (FPath.empty() || FPath.back() != '/') FPath += '/';
+        FPath += name;
+        ScanFolder(fd, false, depth + 1);
+        FPath.resize(pathLength);
+        FFolder = kNoFolder;
+      }
     }
   }
-  ::closedir(d);
-  FAncestors.erase({self.st_dev, self.st_ino});
 }
 
 void TScanThread::ProcessFile(int, const char* name, const struct stat& st, int attr) {
-  TScanEvent e;
-  e.What = TScanEvent::FileFound;
-  e.Folder = FolderText();
-  e.Name = name;
-  e.Attr = attr;
-  e.Size = qint64(st.st_size);
-  // Any date the file system holds is reported as it is; none ends the scan.
-  e.When = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
   ++FCount;
-  FTotal += quint64(e.Size);
-  Report(std::move(e));
+  FTotal += quint64(st.st_size);
+  // Any date the file system holds is reported as it is; none ends the scan.
+  Report(TScanEvents::FileFound, name, attr, qint64(st.st_size),
+         qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
 }
 
-void TScanThread::Report(TScanEvent event) {
-  if (FPending.capacity() == 0) FPending.reserve(kBatchSize);
-  FPending.push_back(std::move(event));
-  if (FPending.size() >= kBatchSize) FQueue.Add(FPending);
+void TScanThread::Report(TScanEvents::Kind what, const char* name, int attr, qint64 size, qint64 when) {
+  if (FPending.Items.capacity() == 0) {
+    FPending.Items.reserve(kBatchSize);
+    FPending.Text.reserve(kBatchTextBytes);
+  }
+  if (FFolder == kNoFolder) FFolder = FPending.Put(FPath.data(), FPath.size());
+  FPending.Items.push_back({what, FFolder, FPending.Put(name, std::strlen(name)), attr, size, when});
+  if (FPending.Items.size() >= kBatchSize || FPending.Text.size() >= kBatchTextBytes) HandOver();
+}
+
+void TScanThread::HandOver() {
+  FQueue.Add(FPending);
+  FFolder = kNoFolder;  // its text went with the batch
 }
 
 TScanProgress TScanThread::Progress() const { return {FCount, FTotal, FPath, 0, 0}; }
@@ -229,7 +223,7 @@ void TScanThread::DoProcess(bool force) {
   const qint64 now = NowMs();
   if (!force && FLastReportMs >= 0 && now - FLastReportMs < kReportIntervalMs) return;
   FLastReportMs = now;
-  FQueue.Add(FPending);
+  HandOver();
   FQueue.SetProgress(Progress());
 }
 
@@ -257,15 +251,6 @@ TScanProgress TContextScanThread::Progress() const {
   p.CurrentSize = FCurrentSize;
   p.CurrentPos = FCurrentPos;
   return p;
-}
-
-void TContextScanThread::ReportHit(const char* name, qint64 pos) {
-  TScanEvent e;
-  e.What = TScanEvent::ContextFound;
-  e.Name = MakeFullPath(Path(), name);
-  e.Size = FCurrentSize;
-  e.When = pos;
-  Report(std::move(e));
 }
 
 void TContextScanThread::SearchFile(int dirFd, const char* name) {
@@ -302,7 +287,7 @@ void TContextScanThread::SearchFile(int dirFd, const char* name) {
       }
       if (found) {
         FCurrentPos = B + i;
-        ReportHit(name, B + i);
+        Report(TScanEvents::ContextFound, name, 0, FCurrentSize, B + i);
         if (FContext.FirstEntryOnly()) stop = true;
       }
       if (stop || (++candidates % 0x10000 == 0 && StopRequested())) {

@@ -5,7 +5,6 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <stop_token>
 #include <string>
 #include <sys/stat.h>
@@ -58,18 +57,18 @@ class TScanThread {
   virtual TScanProgress Progress() const;
   void DoProcess(bool force);
   bool StopRequested() const { return FStop.stop_requested(); }
-  void Report(TScanEvent event);
-  // The path of the folder being walked (while ProcessFile runs: of the entry's folder).
-  const std::string& Path() const { return FPath; }
+  // Queues a report about an entry of the folder being walked.
+  void Report(TScanEvents::Kind what, const char* name, int attr, qint64 size, qint64 when);
 
  private:
   void Scan();
   void WalkMount(const std::string& dir);
-  void ScanFolder(int parentFd, bool top);
-  std::shared_ptr<const std::string> FolderText();
+  void ScanFolder(int parentFd, bool top, size_t depth);
+  void ReadFolder(int fd, size_t depth);
+  void HandOver();
 
   TScanReportQueue& FQueue;
-  std::vector<TScanEvent> FPending;  // reports not handed over yet
+  TScanEvents FPending;  // reports not handed over yet
   std::stop_token FStop;
   TScanSettings FSettings;
   TMultiMasks FMasks;
@@ -77,10 +76,12 @@ class TScanThread {
   quint64 FTotal = 0;
   QString FError;
   std::string FPath;  // the folder being walked: grows and shrinks with the walk
-  std::shared_ptr<const std::string> FFolder;  // FPath as reported, made at the first report of a folder
+  static constexpr uint32_t kNoFolder = UINT32_MAX;
+  uint32_t FFolder = kNoFolder;  // FPath's offset in FPending, stored at the first report of a folder
   dev_t FOnlyDevice = 0;  // the device a mount walk keeps to
   bool FKeepDevice = false;
-  std::set<std::pair<dev_t, ino_t>> FAncestors;  // folders on the way down, against bind loops
+  std::vector<std::pair<dev_t, ino_t>> FAncestors;  // folders on the way down, against bind loops
+  std::vector<std::unique_ptr<char[]>> FEntries;  // per depth: the folder's entries as the kernel gives them
   qint64 FLastReportMs = -1;
 };
 
@@ -96,7 +97,6 @@ class TContextScanThread : public TScanThread {
 
  private:
   void SearchFile(int dirFd, const char* name);
-  void ReportHit(const char* name, qint64 pos);
   // The next candidate at or after p (a byte equal to the context's first one, either
   // case unless case-sensitive), or end.
   const uint8_t* NextCandidate(const uint8_t* p, const uint8_t* end);
@@ -107,8 +107,6 @@ class TContextScanThread : public TScanThread {
   qint64 FCurrentPos = 0;
   uint8_t FFirst[2] = {};  // the first byte's two cases (equal when it has one)
 };
-
-std::string MakeFullPath(const std::string& folder, const char* name);
 
 // The folders a scan walks: for a disk or all disks, mount points, each walked without
 // crossing into the mounts below it (they are walked on their own or not at all).

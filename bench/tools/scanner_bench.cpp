@@ -2,7 +2,8 @@
 // half of them MP3s of 4 KiB), with warm caches: a file scan for *.mp3 beside
 // `find -iname '*.mp3'`, and a content scan with FirstEntryOnly beside
 // `LC_ALL=C grep -rlFi --include='*.mp3'`. Every run of each includes delivering its
-// reports. Run from a release build:
+// reports. BM_WalkOnly is the walk without delivering, and BM_FindWithSizeAndDate is find
+// looking at each file as the scanner must. Run from a release build:
 //   bench_scanner --benchmark_repetitions=3
 #include <benchmark/benchmark.h>
 
@@ -74,10 +75,35 @@ void BM_FileScan(benchmark::State& state) {
   }
 }
 
+// The walk alone on the calling thread, its reports left in the queue: what the scanner
+// adds on top of it is the cost of delivering them.
+void BM_WalkOnly(benchmark::State& state) {
+  World();
+  qv::TScanSettings settings;
+  settings.ScanStrategy = qv::ssSpecifiedDir;
+  settings.Directory = World().dir.path();
+  settings.Files = QStringLiteral("*.mp3");
+  for (auto _ : state) {
+    qv::TScanReportQueue reports;
+    qv::TScanThread walk(settings, reports);
+    walk.Execute(std::stop_token());
+    state.counters["files"] = double(walk.Count());
+  }
+}
+
 void BM_Find(benchmark::State& state) {
   World();
   for (auto _ : state)
     state.counters["files"] = RunTool("find", {World().dir.path(), "-type", "f", "-iname", "*.mp3"});
+}
+
+// find made to tell what the scanner tells of each file, its size and last write: the
+// same look at every file that plain find, which names files only, never needs.
+void BM_FindWithSizeAndDate(benchmark::State& state) {
+  World();
+  for (auto _ : state)
+    state.counters["files"] =
+        RunTool("find", {World().dir.path(), "-type", "f", "-iname", "*.mp3", "-printf", "%p %s %T@\\n"});
 }
 
 void BM_ContextScanFirstEntryOnly(benchmark::State& state) {
@@ -101,7 +127,9 @@ void BM_Grep(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FileScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WalkOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Find)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FindWithSizeAndDate)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ContextScanFirstEntryOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Grep)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,8 +1,17 @@
 #include "app/tools/forms/explorer.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFrame>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QToolButton>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
@@ -20,9 +29,13 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "app/mainwindow/recentfiles.h"
 #include "app/mainwindow/timetext.h"
+#include "app/tools/explorersettings.h"
 #include "app/media/importlists.h"
 #include "platform/audio/mpegfile.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/registry/registry.h"
 
 const QString Texplorerx::kInitialSearchText = QStringLiteral("Song Title-Band");
 
@@ -50,7 +63,8 @@ int FrameSize(const TMPEGFile& f) {
 
 Texplorerx::Texplorerx(qv::TExplorerHost& host, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint),
-      FHost(host) {
+      FHost(host),
+      FRecent(std::make_unique<TRecentFiles>(qv::TExplorerSettings::kRecentSection, qv::TExplorerSettings::kMaxRecent)) {
   setObjectName(QStringLiteral("explorerx"));
   setWindowTitle(QStringLiteral("MP3 Quorvane 2.7 - QV MP3 Explorer"));
   setFixedSize(710, 430);
@@ -77,17 +91,43 @@ Texplorerx::Texplorerx(qv::TExplorerHost& host, QWidget* parent)
   PTShellList1->setRootIsDecorated(false);
   PTShellList1->setSelectionMode(QAbstractItemView::ExtendedSelection);
   PTShellList1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  PTShellList1Icons = new QListView(this);
+  PTShellList1Icons->setObjectName(QStringLiteral("PTShellList1Icons"));
+  PTShellList1Icons->setModel(FFiles);
+  PTShellList1Icons->setSelectionModel(PTShellList1->selectionModel());
+  PTShellList1Icons->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  PTShellList1Icons->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  PTShellList1Icons->setResizeMode(QListView::Adjust);
+  PTShellList1Icons->hide();
+  const char* const speedNames[4] = {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton4"};
+  const QString speedHints[4] = {QStringLiteral("Show Large Icons"), QStringLiteral("Show Small Icons"),
+                                 QStringLiteral("Show List"), QStringLiteral("Show Report")};
+  for (int i = 0; i < 4; ++i) {
+    SpeedButton[size_t(i)] = new QToolButton(this);
+    SpeedButton[size_t(i)]->setObjectName(QString::fromLatin1(speedNames[i]));
+    SpeedButton[size_t(i)]->setToolTip(speedHints[i]);
+    SpeedButton[size_t(i)]->setText(speedHints[i].mid(5, 1));
+    SpeedButton[size_t(i)]->setCheckable(true);
+    SpeedButton[size_t(i)]->setAutoExclusive(true);
+  }
+  SpeedButton[vsReport]->setChecked(true);
 
   ElTree1 = new QTreeWidget(this);
   ElTree1->setObjectName(QStringLiteral("ElTree1"));
   ElTree1->setHeaderLabels({QStringLiteral("Favorites"), QStringLiteral("Drive")});
   ElTree1->setRootIsDecorated(false);
   ElTree1->setSelectionMode(QAbstractItemView::SingleSelection);
+  ElTree1->setAcceptDrops(true);
+  ElTree1->viewport()->setAcceptDrops(true);
+  ElTree1->viewport()->installEventFilter(this);
   ElTree2 = new QTreeWidget(this);
   ElTree2->setObjectName(QStringLiteral("ElTree2"));
   ElTree2->setHeaderLabels({QStringLiteral("FileName"), QStringLiteral("Directory"), QStringLiteral("FSize")});
   ElTree2->setRootIsDecorated(false);
   ElTree2->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  ExplorerPopup1 = new QFrame(this);
+  ExplorerPopup1->setObjectName(QStringLiteral("ExplorerPopup1"));
+  ExplorerPopup1->setFrameShape(QFrame::StyledPanel);
 
   searchfield = new QComboBox(this);
   searchfield->setObjectName(QStringLiteral("searchfield"));
@@ -166,7 +206,12 @@ Texplorerx::Texplorerx(qv::TExplorerHost& host, QWidget* parent)
   QLabel* infoLabels[] = {Filenamex, Label6, Label7, Label8, Label18, Label10, esttime, Label12};
   for (int i = 0; i < 8; ++i) info->addWidget(infoLabels[i], i / 2, i % 2);
   auto* middle = new QVBoxLayout;
+  auto* speedRow = new QHBoxLayout;
+  for (QToolButton* b : SpeedButton) speedRow->addWidget(b);
+  speedRow->addStretch();
+  middle->addLayout(speedRow);
   middle->addWidget(PTShellList1, 1);
+  middle->addWidget(PTShellList1Icons, 1);
   middle->addLayout(info);
   auto* gauges = new QGridLayout;
   gauges->addWidget(new QLabel(QStringLiteral("74"), this), 0, 0);
@@ -184,13 +229,18 @@ Texplorerx::Texplorerx(qv::TExplorerHost& host, QWidget* parent)
   right->addWidget(searchfield);
   right->addWidget(AHMSpinEdit1);
   for (QPushButton* b : {KamButton1, KamButton3, ExplorerButton1, KamButton8, KamButton2}) right->addWidget(b);
-  right->addWidget(ElTree2, 1);
-  right->addWidget(Stausscore1);
+  auto* popup = new QVBoxLayout(ExplorerPopup1);
+  popup->setContentsMargins(0, 0, 0, 0);
+  popup->addWidget(ElTree2, 1);
+  popup->addWidget(Stausscore1);
+  right->addWidget(ExplorerPopup1, 1);
   auto* columns = new QHBoxLayout;
   columns->addLayout(left, 2);
   columns->addLayout(middle, 3);
   columns->addLayout(right, 2);
   auto* layout = new QVBoxLayout(this);
+  BuildMenus();
+  layout->setMenuBar(MainMenu1);
   layout->addLayout(columns, 1);
   layout->addWidget(ElStatusBar1);
 
@@ -200,9 +250,17 @@ Texplorerx::Texplorerx(qv::TExplorerHost& host, QWidget* parent)
   });
   connect(PTShellList1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &Texplorerx::ListSelectionChanged);
-  connect(PTShellList1, &QTreeView::doubleClicked, this, [this] {
-    if (!SelectedPaths().isEmpty()) SendSelectedFiles();
+  for (QAbstractItemView* list : {static_cast<QAbstractItemView*>(PTShellList1), static_cast<QAbstractItemView*>(PTShellList1Icons)})
+    connect(list, &QAbstractItemView::doubleClicked, this, [this] {
+      if (!SelectedPaths().isEmpty()) SendSelectedFiles();
+    });
+  // The list once filled: the name wide enough to read, the size column narrow.
+  connect(FFiles, &QFileSystemModel::directoryLoaded, this, [this] {
+    PTShellList1->setColumnWidth(0, 320);
+    PTShellList1->setColumnWidth(1, 75);
   });
+  for (int i = 0; i < 4; ++i)
+    connect(SpeedButton[size_t(i)], &QToolButton::clicked, this, [this, i] { SpeedButtonClick(TViewStyle(i)); });
   connect(KamButton4, &QPushButton::clicked, this, &Texplorerx::SendSelectedFiles);
   connect(KamButton5, &QPushButton::clicked, this, &QDialog::close);
   connect(KamButton7, &QPushButton::clicked, this, &Texplorerx::AddFavourite);
@@ -212,7 +270,7 @@ Texplorerx::Texplorerx(qv::TExplorerHost& host, QWidget* parent)
   connect(KamButton3, &QPushButton::clicked, ContextScanner1, &qv::TBaseScanner::Stop);
   connect(KamButton8, &QPushButton::clicked, ElTree2, &QTreeWidget::clear);
   connect(KamButton2, &QPushButton::clicked, this, &Texplorerx::SendSelectedResults);
-  connect(ExplorerButton1, &QPushButton::clicked, ElTree2, [this] { ElTree2->setVisible(!ElTree2->isVisible()); });
+  connect(ExplorerButton1, &QPushButton::clicked, this, [this] { ExplorerPopup1->setHidden(!ExplorerPopup1->isHidden()); });
   connect(AHMSpinEdit1, &QSpinBox::valueChanged, this, &Texplorerx::SpinChange);
   connect(ContextScanner1, &qv::TBaseScanner::OnProcess, this,
           [this](quint64 count, quint64, const QString& current) { ScannerProcess(count, current); });
@@ -222,14 +280,18 @@ Texplorerx::Texplorerx(qv::TExplorerHost& host, QWidget* parent)
           [this](quint64, quint64, const QString& error) { ScannerDone(error); });
 
   ShowFavourites();
+  FillNapsterMenu();
   CopyGauges();
   if (!Edit1->text().isEmpty() && QFileInfo(Edit1->text()).isDir()) OpenFolder(Edit1->text());
 }
+
+Texplorerx::~Texplorerx() = default;
 
 void Texplorerx::OpenFolder(const QString& folder) {
   FFolder = folder;
   const QModelIndex root = FFiles->setRootPath(folder);
   PTShellList1->setRootIndex(root);
+  PTShellList1Icons->setRootIndex(root);
   PTShellList1->clearSelection();
   PTShellTree1->setCurrentIndex(FFolders->index(folder));
   StatusPanel[1]->setText(QDir::toNativeSeparators(folder));
@@ -290,6 +352,7 @@ void Texplorerx::SendSelectedFiles() {
     if (qv::import::HasMp3Extension(path)) paths << path;
   FHost.ImportListedFiles(paths);
   PTShellList1->clearSelection();
+  AddRecentFolder();
   unsetCursor();
   close();
 }
@@ -355,6 +418,8 @@ void Texplorerx::SendSelectedResults() {
   QStringList paths;
   for (QTreeWidgetItem* row : ordered) paths << row->data(0, Qt::UserRole).toString();
   FHost.ImportListedFiles(paths);
+  AddRecentFolder();
+  ExplorerPopup1->hide();
   unsetCursor();
   close();
 }
@@ -402,12 +467,235 @@ void Texplorerx::CopyGauges() {
 
 void Texplorerx::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  LoadSettings();
+  // The later of several checked items wins.
+  for (int i = 0; i < 4; ++i)
+    if (ViewItem[size_t(i)]->isChecked()) SetViewStyle(TViewStyle(i));
   CopyGauges();
   if (!Edit1->text().isEmpty() && QFileInfo(Edit1->text()).isDir()) OpenFolder(Edit1->text());
+  AutoFill1->setChecked(FTreeOptions.AutoFill);
+  Showhidden1->setChecked(FTreeOptions.ShowHidden);
+  VirtualFolders1->setChecked(FTreeOptions.VirtualFolders);
+  DynamicRefresh1->setChecked(FTreeOptions.DynamicRefresh);
 }
 
 void Texplorerx::closeEvent(QCloseEvent* event) {
   ContextScanner1->Stop();
   FHost.EnableCapacityTimer();
+  SaveSettings();
   QDialog::closeEvent(event);
+}
+
+void Texplorerx::BuildMenus() {
+  MainMenu1 = new QMenuBar(this);
+  MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+  MainMenu1->setNativeMenuBar(false);
+  const auto menu = [this](const char* name, const QString& title) {
+    QMenu* m = MainMenu1->addMenu(title);
+    m->setObjectName(QString::fromLatin1(name));
+    return m;
+  };
+  const auto item = [this](QMenu* m, const char* name, const QString& text) {
+    QAction* a = m->addAction(text);
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+  };
+  File1 = menu("File1", QStringLiteral("&File"));
+  DynamicRefresh1 = item(File1, "DynamicRefresh1", QStringLiteral("Dynamic Refresh"));
+  Showhidden1 = item(File1, "Showhidden1", QStringLiteral("Showhidden"));
+  VirtualFolders1 = item(File1, "VirtualFolders1", QStringLiteral("Virtual Folders"));
+  AutoFill1 = item(File1, "AutoFill1", QStringLiteral("Auto Fill"));
+  for (QAction* a : {DynamicRefresh1, Showhidden1, VirtualFolders1, AutoFill1}) {
+    a->setCheckable(true);
+    connect(a, &QAction::triggered, this, [this, a] { ShellOptionClick(a); });
+  }
+  File1->addSeparator();
+  SendFiles1 = item(File1, "SendFiles1", QStringLiteral("&Send Files"));
+  connect(SendFiles1, &QAction::triggered, this, &Texplorerx::SendSelectedFiles);
+  EndSession1 = item(File1, "EndSession1", QStringLiteral("&End Session"));
+  connect(EndSession1, &QAction::triggered, this, &QDialog::close);
+  File1->addSeparator();
+
+  View1 = menu("View1", QStringLiteral("&View"));
+  const char* const viewNames[4] = {"ViewIcon1", "ViewSmallIcon1", "ViewList1", "ViewReport1"};
+  const QString viewTexts[4] = {QStringLiteral("Icon"), QStringLiteral("Small Icon"), QStringLiteral("List"),
+                                QStringLiteral("Report")};
+  for (int i = 0; i < 4; ++i) {
+    QAction* a = item(View1, viewNames[i], viewTexts[i]);
+    a->setCheckable(true);
+    ViewItem[size_t(i)] = a;
+    connect(a, &QAction::triggered, this, [this, i] { ViewItemClick(TViewStyle(i)); });
+  }
+
+  Napster1 = menu("Napster1", QStringLiteral("Napster"));
+  SharedFolders1 = item(Napster1, "SharedFolders1", QStringLiteral("Shared Folders"));
+  SharedFolders1->setEnabled(false);
+  for (int i = 0; i < 4; ++i) {
+    QAction* a = item(Napster1, "", QStringLiteral(">Empty"));
+    a->setObjectName(QStringLiteral("Empty%1").arg(i + 1));
+    a->setEnabled(false);
+    NapsterItem[size_t(i)] = a;
+    connect(a, &QAction::triggered, this, [this, a] {
+      if (QFileInfo(a->text()).isDir()) OpenFolder(a->text());
+    });
+  }
+  DVD1 = menu("DVD1", QStringLiteral("D&VD"));
+  DVD1->setEnabled(false);
+  HandHeld1 = menu("HandHeld1", QStringLiteral("Han&dHeld"));
+  HandHeld1->setEnabled(false);
+  Help1 = menu("Help1", QStringLiteral("&Help"));
+  OnlineSupport1 = item(Help1, "OnlineSupport1", QStringLiteral("Online Support"));
+  connect(OnlineSupport1, &QAction::triggered, this, [this] { FHost.OpenOnlineSupport(); });
+  About1 = item(Help1, "About1", QStringLiteral("About"));
+  connect(About1, &QAction::triggered, this, [] {
+    qv::Dialogs::instance().show({qv::MsgType::Information, QStringLiteral("About"),
+                                  QStringLiteral("QV MP3 Explorer\nMP3 Quorvane 2.7\nKestrava"), qv::mbOK});
+  });
+}
+
+void Texplorerx::FillNapsterMenu() {
+  qv::Registry machine(qv::Registry::Root::LocalMachine);
+  const QStringList folders = qv::NapsterSharedFolders(machine);
+  for (int i = 0; i < folders.size() && i < 4; ++i) {
+    NapsterItem[size_t(i)]->setText(folders[i]);
+    NapsterItem[size_t(i)]->setEnabled(true);
+  }
+}
+
+void Texplorerx::SetViewStyle(TViewStyle style) {
+  FViewStyle = style;
+  const bool report = style == vsReport;
+  PTShellList1->setHidden(!report);
+  PTShellList1Icons->setHidden(report);
+  if (report) return;
+  const bool list = style == vsList;
+  PTShellList1Icons->setViewMode(list ? QListView::ListMode : QListView::IconMode);
+  PTShellList1Icons->setFlow(list ? QListView::TopToBottom : QListView::LeftToRight);
+  PTShellList1Icons->setWrapping(true);
+  const int side = style == vsIcon ? 32 : 16;
+  PTShellList1Icons->setIconSize(QSize(side, side));
+}
+
+void Texplorerx::SpeedButtonClick(TViewStyle style) {
+  SetViewStyle(style);
+  SpeedButton[size_t(style)]->setChecked(true);
+  for (int i = 0; i < 4; ++i) ViewItem[size_t(i)]->setChecked(i == style);
+}
+
+void Texplorerx::ViewItemClick(TViewStyle style) {
+  // The item's check has already turned over when this runs.
+  const bool wasChecked = !ViewItem[size_t(style)]->isChecked();
+  if (style == vsReport || !wasChecked) {
+    SpeedButtonClick(style);
+    return;
+  }
+  ViewItem[size_t(style)]->setChecked(false);
+  SetViewStyle(vsReport);
+  SpeedButton[vsReport]->setChecked(true);
+}
+
+void Texplorerx::ShellOptionClick(QAction* item) {
+  // The item's check has already turned over: it now says what the options become.
+  const bool on = item->isChecked();
+  if (item == AutoFill1) FTreeOptions.AutoFill = FListOptions.AutoFill = on;
+  if (item == DynamicRefresh1) FTreeOptions.DynamicRefresh = FListOptions.DynamicRefresh = on;
+  if (item == Showhidden1) FTreeOptions.ShowHidden = FListOptions.ShowHidden = on;
+  if (item == VirtualFolders1) FTreeOptions.VirtualFolders = on;
+  ApplyShellOptions();
+}
+
+void Texplorerx::ApplyShellOptions() {
+  const QDir::Filters hidden = QDir::Hidden;
+  FFolders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | (FTreeOptions.ShowHidden ? hidden : QDir::Filters()));
+  FFiles->setFilter(QDir::Files | (FListOptions.ShowHidden ? hidden : QDir::Filters()));
+  FFolders->setOption(QFileSystemModel::DontWatchForChanges, !FTreeOptions.DynamicRefresh);
+  FFiles->setOption(QFileSystemModel::DontWatchForChanges, !FListOptions.DynamicRefresh);
+}
+
+bool Texplorerx::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ElTree1->viewport()) {
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+      auto* drag = static_cast<QDropEvent*>(event);
+      if (drag->mimeData()->hasUrls()) {
+        drag->acceptProposedAction();
+        return true;
+      }
+    } else if (event->type() == QEvent::Drop) {
+      auto* drop = static_cast<QDropEvent*>(event);
+      if (drop->mimeData()->hasUrls()) {
+        drop->acceptProposedAction();
+        DropOnFavourites();
+        return true;
+      }
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void Texplorerx::DropOnFavourites() {
+  // The dropped names are not read: the folder the tree shows is what is added.
+  FFavourites.AddDropped(CurrentFolder());
+  ShowFavourites();
+}
+
+QStringList Texplorerx::RecentFolders() const { return FRecent->Entries(); }
+
+void Texplorerx::AddRecentFolder() {
+  FRecent->Add(CurrentFolder());
+  ShowRecentFolders();
+}
+
+void Texplorerx::ShowRecentFolders() {
+  for (QAction* a : RecentItems) {
+    File1->removeAction(a);
+    a->deleteLater();
+  }
+  RecentItems.clear();
+  int n = 0;
+  for (const QString& folder : FRecent->Entries()) {
+    QAction* a = File1->addAction(folder);
+    a->setObjectName(QStringLiteral("LMDMRUList1Item%1").arg(++n));
+    connect(a, &QAction::triggered, this, [this, folder] { OpenRecent(folder); });
+    RecentItems << a;
+  }
+}
+
+void Texplorerx::OpenRecent(const QString& folder) {
+  if (QFileInfo(folder).isDir()) OpenFolder(folder);
+}
+
+void Texplorerx::LoadSettings() {
+  const QString file = qv::TExplorerSettings::FilePath();
+  FRecent->Load(file);
+  ShowRecentFolders();
+  qv::TExplorerSettings settings;
+  if (!settings.Load(file)) return;
+  FFavourites.Items = settings.Favourites;
+  ShowFavourites();
+  const QString text = searchfield->currentText();
+  searchfield->clear();
+  searchfield->addItems(settings.SearchHistory);
+  searchfield->setEditText(text);
+  Edit1->setText(settings.LastFolder);
+  for (int i = 0; i < 4; ++i) {
+    ViewItem[size_t(i)]->setChecked(settings.ViewItems[size_t(i)]);
+    if (settings.SpeedButtons[size_t(i)]) {
+      SpeedButton[size_t(i)]->setChecked(true);
+      SetViewStyle(TViewStyle(i));
+    }
+  }
+}
+
+void Texplorerx::SaveSettings() {
+  qv::TExplorerSettings settings;
+  settings.Favourites = FFavourites.Items;
+  for (int i = 0; i < searchfield->count(); ++i) settings.SearchHistory << searchfield->itemText(i);
+  settings.LastFolder = Edit1->text();
+  for (int i = 0; i < 4; ++i) {
+    settings.SpeedButtons[size_t(i)] = SpeedButton[size_t(i)]->isChecked();
+    settings.ViewItems[size_t(i)] = ViewItem[size_t(i)]->isChecked();
+  }
+  const QString file = qv::TExplorerSettings::FilePath();
+  settings.Save(file);
+  FRecent->Save(file);
 }

@@ -4,12 +4,22 @@
 // folder, and hand the chosen files to the playlist import. The window is kept for the
 // whole run: closing only hides it.
 #include <QDialog>
+#include <array>
+#include <memory>
 
 #include "app/tools/explorerhost.h"
 #include "app/tools/favourites.h"
 #include "app/tools/scanner.h"
 
+class TRecentFiles;
+
+class QAction;
 class QComboBox;
+class QFrame;
+class QListView;
+class QMenu;
+class QMenuBar;
+class QToolButton;
 class QFileSystemModel;
 class QItemSelection;
 class QLabel;
@@ -26,18 +36,23 @@ class Texplorerx : public QDialog {
   Q_OBJECT
  public:
   static constexpr int kMaxSelected = 70;
+  // View styles of the file list, in the order of the "&View" items and speed buttons.
+  enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
   static const QString kInitialSearchText;  // "Song Title-Band"
 
   explicit Texplorerx(qv::TExplorerHost& host, QWidget* parent = nullptr);
+  ~Texplorerx() override;
 
   // Shows a folder's files in the list (and selects it in the tree).
   void OpenFolder(const QString& folder);
   QString CurrentFolder() const;
 
   QTreeView* PTShellTree1;
-  QTreeView* PTShellList1;
+  QTreeView* PTShellList1;         // the report view of the file list
+  QListView* PTShellList1Icons;    // its icon, small icon and list views, on the same model
   QTreeWidget* ElTree1;  // favourites
   QTreeWidget* ElTree2;  // search results
+  QFrame* ExplorerPopup1;  // the drop-down results panel
   QComboBox* searchfield;
   QSpinBox* AHMSpinEdit1;
   QPushButton* ExplorerButton1;  // "Results"
@@ -56,6 +71,18 @@ class Texplorerx : public QDialog {
   QStatusBar* ElStatusBar1;
   QLabel* StatusPanel[2];
   qv::TContextScanner* ContextScanner1;
+  std::array<QToolButton*, 4> SpeedButton;  // SpeedButton1 .. SpeedButton4
+  QMenuBar* MainMenu1;
+  QMenu *File1, *View1, *Napster1, *DVD1, *HandHeld1, *Help1;
+  QAction *DynamicRefresh1, *Showhidden1, *VirtualFolders1, *AutoFill1, *SendFiles1, *EndSession1;
+  std::array<QAction*, 4> ViewItem;  // ViewIcon1, ViewSmallIcon1, ViewList1, ViewReport1
+  QAction* SharedFolders1;
+  std::array<QAction*, 4> NapsterItem;  // the four ">Empty" items
+  QAction *OnlineSupport1, *About1;
+  QList<QAction*> RecentItems;  // the recent folders, at the end of "&File"
+
+  TViewStyle ViewStyle() const { return FViewStyle; }
+  QStringList RecentFolders() const;
 
   void SendSelectedFiles();    // "Load >", "&Send Files"
   void SearchClick();          // "Search"
@@ -64,15 +91,29 @@ class Texplorerx : public QDialog {
   void DeleteFavourite();      // "Delete"
   void OpenFavourite();        // favourite double-click
   void SpinChange(int value);
+  void SpeedButtonClick(TViewStyle style);
+  void ViewItemClick(TViewStyle style);
+  void ShellOptionClick(QAction* item);
+  void DropOnFavourites();  // files dropped on the favourites
+  void OpenRecent(const QString& folder);
 
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void ListSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
   void Describe(const QString& path);
   void CopyGauges();
+  void BuildMenus();
+  void FillNapsterMenu();
+  void SetViewStyle(TViewStyle style);
+  void ApplyShellOptions();
+  void LoadSettings();
+  void SaveSettings();
+  void AddRecentFolder();
+  void ShowRecentFolders();
   void ShowFavourites();
   void ScannerProcess(quint64 count, const QString& current);
   void ScannerHit(const QString& fileName, qint64 size);
@@ -84,4 +125,10 @@ class Texplorerx : public QDialog {
   QFileSystemModel* FFiles;
   qv::TFavourites FFavourites;
   QString FFolder;  // the folder the list shows
+  TViewStyle FViewStyle = vsReport;
+  std::unique_ptr<TRecentFiles> FRecent;
+  // The shell options of the tree and the list ("&File" items).
+  struct TShellOptions {
+    bool AutoFill = true, DynamicRefresh = true, ShowHidden = true, VirtualFolders = false;
+  } FTreeOptions, FListOptions;
 };

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/program_run.h"
 #include "tests/support/test_env.h"
@@ -144,28 +145,61 @@ TEST(CopyFile, MovesRenameWithinOneFileSystemAndOntoThemselvesDoNothing) {
   EXPECT_TRUE(told.contains("missing.mp3"));
 }
 
-// Runs in its own mount namespace with a 64 KiB tmpfs at QV_SMALL_DISK (see below).
+// Runs in its own mount namespace with a 64 KiB tmpfs at QV_SMALL_DISK (see below). The
+// originals are kept outside it, so cmp judges every file that must not change and stat
+// shows the old target was never replaced.
 void SmallDiskCases(const QString& small) {
-  const QString dir = test::tempDir();
-  Write(dir + "big.mp3", Pattern(200 * 1024, 1));
-  Write(dir + "fits.mp3", Pattern(20 * 1024, 2));
-  Write(small + "/old.mp3", Pattern(8 * 1024, 3));
+  const QString dir = test::tempDir(), kept = test::tempDir();
+  const struct {
+    const char* name;
+    int size;
+  } files[] = {{"big.mp3", 200 * 1024}, {"mid.mp3", 40 * 1024}, {"fits.mp3", 20 * 1024}};
+  char seed = 1;
+  for (const auto& f : files) {
+    const QByteArray bytes = Pattern(f.size, seed++);
+    Write(dir + f.name, bytes);
+    Write(kept + f.name, bytes);
+  }
+  Write(small + "/old.mp3", Pattern(8 * 1024, 9));
+  Write(kept + "old.mp3", Pattern(8 * 1024, 9));
+  const ino_t oldInode = Stat(small + "/old.mp3").st_ino;
+  const auto unchanged = [&](const char* name) {
+    EXPECT_TRUE(Same(dir + name, kept + name)) << name;
+    EXPECT_TRUE(Same(small + "/old.mp3", kept + "old.mp3"));
+    EXPECT_EQ(Stat(small + "/old.mp3").st_ino, oldInode);
+    EXPECT_EQ(QDir(small).entryList(QDir::Files), QStringList{"old.mp3"});  // no part file left
+  };
 
   TCopyFile c;
   c.CopyOrMove = swCMove;
-  c.Source = dir + "big.mp3";
   c.Destination = small + "/old.mp3";
   c.OnConflict = [](const QString&) { return TConflictChoice::Replace; };
+
+  // Too big for the disk: refused before anything is written or deleted.
+  c.Source = dir + "big.mp3";
   EXPECT_EQ(c.Execute(), TCopyResult::Failed);
   EXPECT_TRUE(c.LastError().contains("disk space")) << c.LastError().toStdString();
-  EXPECT_EQ(Read(dir + "big.mp3"), Pattern(200 * 1024, 1));  // the source stays
-  EXPECT_EQ(Read(small + "/old.mp3"), Pattern(8 * 1024, 3));  // and so does the old file
-  EXPECT_EQ(QDir(small).entryList(QDir::Files), QStringList{"old.mp3"});
+  unchanged("big.mp3");
 
-  c.Source = dir + "fits.mp3";  // across file systems: copied, then deleted
+  // Fits when checked, but another writer fills the disk meanwhile: the short write fails
+  // the move and the source stays.
+  c.Source = dir + "mid.mp3";
+  const QString filler = small + "/filler";
+  c.OnCopy = [&] {
+    if (!Exists(filler)) Write(filler, Pattern(40 * 1024, 7));
+  };
+  EXPECT_EQ(c.Execute(), TCopyResult::Failed);
+  EXPECT_TRUE(c.LastError().contains("Cannot write")) << c.LastError().toStdString();
+  ASSERT_TRUE(QFile::remove(filler));
+  unchanged("mid.mp3");
+  c.OnCopy = nullptr;
+
+  // Across file systems: copied, then deleted.
+  c.Source = dir + "fits.mp3";
   EXPECT_EQ(c.Execute(), TCopyResult::Done) << c.LastError().toStdString();
   EXPECT_FALSE(Exists(dir + "fits.mp3"));
-  EXPECT_EQ(Read(small + "/old.mp3"), Pattern(20 * 1024, 2));
+  EXPECT_TRUE(Same(small + "/old.mp3", kept + "fits.mp3"));
+  EXPECT_EQ(Stat(small + "/old.mp3").st_size, 20 * 1024);
 }
 
 TEST(CopyFile, FullDisksLoseNothing) {
@@ -175,9 +209,11 @@ TEST(CopyFile, FullDisksLoseNothing) {
   }
   const QString mountPoint = test::tempDir() + "small";
   QDir().mkpath(mountPoint);
-  if (!test::runProgram("unshare", {"-rm", "true"}).ok) GTEST_SKIP() << "no user mount namespaces here";
+  // As root a mount namespace of its own is enough; others need a user namespace too.
+  const QString unshare = ::geteuid() == 0 ? "-m" : "-rm";
+  if (!test::runProgram("unshare", {unshare, "true"}).ok) GTEST_SKIP() << "no mount namespaces here";
   const test::ProgramRun run = test::runProgram(
-      "unshare", {"-rm", "sh", "-c",
+      "unshare", {unshare, "sh", "-c",
                   "mount -t tmpfs -o size=64k tmpfs \"$1\" && QV_SMALL_DISK=\"$1\" exec \"$2\" "
                   "--gtest_filter=CopyFile.FullDisksLoseNothing",
                   "sh", mountPoint, QCoreApplication::applicationFilePath()},

@@ -1,5 +1,12 @@
 // The file transfer window and the MP3 explorer, headless, over real files.
+#include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMimeData>
+#include <QToolButton>
+#include <QUrl>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +23,7 @@
 #include "app/mainwindow/playlistmodel.h"
 #include "app/tools/forms/explorer.h"
 #include "app/tools/forms/filexfer.h"
+#include "platform/registry/registry.h"
 #include "tests/support/qtest_main.h"
 
 namespace {
@@ -41,6 +49,8 @@ struct Host : qv::TExplorerHost {
   int Gauge74Position() const override { return 1000; }
   int Gauge80Position() const override { return 2000; }
   void EnableCapacityTimer() override { ++timerEnabled; }
+  int helpOpened = 0;
+  void OpenOnlineSupport() override { ++helpOpened; }
 };
 
 // The explorer's file list once the folder is read.
@@ -225,6 +235,147 @@ class ToolFormsTest : public QObject {
     w.ElTree1->setCurrentItem(w.ElTree1->topLevelItem(0));
     w.KamButton6->click();
     QCOMPARE(w.ElTree1->topLevelItem(0)->text(0), "Empty...");
+  }
+
+  // The menus as the window lists them; the Napster items show the registry's folders.
+  void explorerMenus() {
+    const QString shared = qv::test::tempDir() + "shared";
+    QDir().mkpath(shared);
+    {
+      qv::Registry machine(qv::Registry::Root::LocalMachine);
+      QVERIFY(machine.OpenKey("\\Software\\Napster", true));
+      machine.WriteString("CurrentUser", "kim");
+      QVERIFY(machine.OpenKey("\\Software\\Napster\\kim\\Shared", true));
+      machine.WriteString(shared, "");
+    }
+    Host host;
+    Texplorerx w(host);
+    QStringList menus;
+    for (QMenu* m : {w.File1, w.View1, w.Napster1, w.DVD1, w.HandHeld1, w.Help1}) menus << m->title();
+    QCOMPARE(menus, (QStringList{"&File", "&View", "Napster", "D&VD", "Han&dHeld", "&Help"}));
+    QVERIFY(!w.DVD1->isEnabled() && !w.HandHeld1->isEnabled());
+    QCOMPARE(w.findChild<QAction*>("ViewSmallIcon1")->text(), "Small Icon");
+    QCOMPARE(w.findChild<QAction*>("Showhidden1")->text(), "Showhidden");
+    QVERIFY(!w.SharedFolders1->isEnabled());
+    QCOMPARE(w.NapsterItem[0]->text(), shared);
+    QVERIFY(w.NapsterItem[0]->isEnabled());
+    QCOMPARE(w.NapsterItem[1]->text(), ">Empty");
+    QVERIFY(!w.NapsterItem[1]->isEnabled());
+    w.NapsterItem[0]->trigger();
+    QCOMPARE(w.CurrentFolder(), shared);
+    w.OnlineSupport1->trigger();
+    QCOMPARE(host.helpOpened, 1);
+    qv::test::dialogs().expectContaining("QV MP3 Explorer");
+    w.About1->trigger();
+    QCOMPARE(qv::test::dialogs().pending(), size_t(0));
+    QFile::remove(qv::test::homeDir() + "registry.ini");
+  }
+
+  // Speed buttons and "&View" items choose the list's look together.
+  void explorerViewStyles() {
+    Host host;
+    Texplorerx w(host);
+    const auto checked = [&] {
+      QString s;
+      for (QAction* a : w.ViewItem) s += a->isChecked() ? '1' : '0';
+      return s;
+    };
+    QCOMPARE(w.ViewStyle(), Texplorerx::vsReport);
+    QCOMPARE(w.SpeedButton[1]->toolTip(), "Show Small Icons");
+    w.SpeedButton[1]->click();
+    QCOMPARE(w.ViewStyle(), Texplorerx::vsSmallIcon);
+    QCOMPARE(checked(), "0100");
+    QVERIFY(w.PTShellList1->isHidden() && !w.PTShellList1Icons->isHidden());
+    QCOMPARE(w.PTShellList1Icons->viewMode(), QListView::IconMode);
+    w.ViewItem[Texplorerx::vsList]->trigger();  // unchecked: presses its button
+    QCOMPARE(w.ViewStyle(), Texplorerx::vsList);
+    QVERIFY(w.SpeedButton[2]->isChecked());
+    QCOMPARE(checked(), "0010");
+    QCOMPARE(w.PTShellList1Icons->viewMode(), QListView::ListMode);
+    w.ViewItem[Texplorerx::vsList]->trigger();  // checked: unchecks and falls back to the report
+    QCOMPARE(w.ViewStyle(), Texplorerx::vsReport);
+    QCOMPARE(checked(), "0000");
+    QVERIFY(!w.PTShellList1->isHidden() && w.PTShellList1Icons->isHidden());
+    w.ViewItem[Texplorerx::vsReport]->trigger();
+    w.ViewItem[Texplorerx::vsReport]->trigger();  // "Report" always selects the report view
+    QCOMPARE(w.ViewStyle(), Texplorerx::vsReport);
+    QCOMPARE(checked(), "0001");
+  }
+
+  // "explorer.gex" keeps the favourites, the history, the folder, the view and the
+  // recent folders from one showing of the window to the next.
+  void explorerSettingsFileAndRecentFolders() {
+    const QString dir = qv::test::tempDir() + "Blues";
+    QDir().mkpath(dir);
+    Write(dir + "/a.mp3", "");
+    const QString gex = qv::test::homeDir() + "explorer.gex";
+    QFile::remove(gex);
+    Host host;
+    {
+      Texplorerx w(host);
+      w.show();
+      w.OpenFolder(dir);
+      w.KamButton7->click();
+      w.SpeedButton[0]->click();
+      w.Edit1->setText(dir);
+      w.searchfield->addItem("needle");
+      QTRY_COMPARE(ListedRows(w), 1);
+      SelectRow(w, 0);
+      w.KamButton4->click();  // sends, notes the folder and closes
+      QCOMPARE(host.imported, QStringList{dir + "/a.mp3"});
+      QCOMPARE(w.RecentFolders(), QStringList{dir});
+      QVERIFY(QFile::exists(gex));
+    }
+    Texplorerx w(host);
+    w.show();
+    QCOMPARE(w.ElTree1->topLevelItem(0)->text(0), "Blues");
+    QCOMPARE(w.ElTree1->topLevelItem(0)->text(1), dir);
+    QCOMPARE(w.searchfield->findText("needle"), 0);
+    QCOMPARE(w.Edit1->text(), dir);
+    QCOMPARE(w.CurrentFolder(), dir);  // the last folder opened from the tree
+    QCOMPARE(w.ViewStyle(), Texplorerx::vsIcon);
+    QVERIFY(w.SpeedButton[0]->isChecked());
+    QVERIFY(w.ViewItem[0]->isChecked());
+    QCOMPARE(w.RecentItems.size(), 1);
+    QCOMPARE(w.RecentItems[0]->text(), dir);
+    w.OpenFolder(qv::test::tempDir());
+    w.RecentItems[0]->trigger();
+    QCOMPARE(w.CurrentFolder(), dir);
+    w.close();
+    QFile::remove(gex);
+  }
+
+  // "Showhidden" hides dot files from the list; files dropped on the favourites add the
+  // folder shown; the filled list gets its column widths.
+  void explorerShellOptionsDropAndColumns() {
+    const QString dir = qv::test::tempDir() + "Soul";
+    QDir().mkpath(dir);
+    Write(dir + "/a.mp3", "");
+    Write(dir + "/.b.mp3", "");
+    Host host;
+    Texplorerx w(host);
+    w.show();
+    QVERIFY(w.Showhidden1->isChecked());
+    w.OpenFolder(dir);
+    QTRY_COMPARE(ListedRows(w), 2);
+    QTRY_COMPARE(w.PTShellList1->columnWidth(0), 320);
+    QCOMPARE(w.PTShellList1->columnWidth(1), 75);
+    w.Showhidden1->trigger();
+    QVERIFY(!w.Showhidden1->isChecked());
+    QTRY_COMPARE(ListedRows(w), 1);
+
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile("/somewhere/else.mp3")});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.ElTree1->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.ElTree1->viewport(), &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(w.ElTree1->topLevelItem(0)->text(0), "Soul");
+    QCOMPARE(w.ElTree1->topLevelItem(0)->text(1), dir);
+    w.close();
+    QFile::remove(qv::test::homeDir() + "explorer.gex");
   }
 };
 
