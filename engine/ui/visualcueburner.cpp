@@ -149,16 +149,20 @@ void TVisualCueBurner::Loaded() {
   const QStringList captions = qv::LayoutModel::ColumnCaptions();
   for (int c = 0; c < captions.size(); ++c) LayoutListView->setColumnWidth(c, metrics.horizontalAdvance(captions[c]) + 20);
 
-  if (!OpenDialog) {
-    OpenDialog = new QFileDialog(this);
-    OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
-    OpenDialog->setNameFilters({QStringLiteral("ISO, WAV, PCM and MP3 files (*.ISO *.WAV *.PCM *.MP3)"),
-                                QStringLiteral("CUE files (*.CUE)")});
-    OpenDialog->setFileMode(QFileDialog::ExistingFiles);
-    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog->setSizeGripEnabled(true);
-  }
   if (!PopupMenu) BuildMenu();
+}
+
+QFileDialog* TVisualCueBurner::OpenDialog() {
+  if (!openDialog_) {
+    openDialog_ = new QFileDialog(this);
+    openDialog_->setObjectName(QStringLiteral("OpenDialog"));
+    openDialog_->setNameFilters({QStringLiteral("ISO, WAV, PCM and MP3 files (*.ISO *.WAV *.PCM *.MP3)"),
+                                 QStringLiteral("CUE files (*.CUE)")});
+    openDialog_->setFileMode(QFileDialog::ExistingFiles);
+    openDialog_->setAcceptMode(QFileDialog::AcceptOpen);
+    openDialog_->setSizeGripEnabled(true);
+  }
+  return openDialog_;
 }
 
 void TVisualCueBurner::BuildMenu() {
@@ -399,9 +403,10 @@ void TVisualCueBurner::PopupMenuPopup() {
 }
 
 QStringList TVisualCueBurner::RunOpenDialog(int filter) {
-  OpenDialog->selectNameFilter(OpenDialog->nameFilters().value(filter));
-  if (OpenDialog->exec() != QDialog::Accepted) return {};
-  return OpenDialog->selectedFiles();
+  QFileDialog* dialog = OpenDialog();
+  dialog->selectNameFilter(dialog->nameFilters().value(filter));
+  if (dialog->exec() != QDialog::Accepted) return {};
+  return dialog->selectedFiles();
 }
 
 void TVisualCueBurner::LoadTracksClick() {

@@ -104,7 +104,10 @@ class TVisualCueBurner : public QFrame {
   QLabel* SectorStatusPanel = nullptr;
   QLabel* TimeStatusPanel = nullptr;
   QMenu* PopupMenu = nullptr;
-  QFileDialog* OpenDialog = nullptr;
+  // The dialog of the load commands, made on first use: a file dialog watches and reads
+  // its folder from the moment it exists, which a window that may never load anything
+  // should not pay for.
+  QFileDialog* OpenDialog();
   // Made on the first burn: it needs the program's job window.
   TDriveSelectorForm* DriveSelector = nullptr;
   // Made on first use, like the drive selector.
@@ -147,6 +150,7 @@ class TVisualCueBurner : public QFrame {
   TLayoutToolRequest ToolRequest() const;
   void PlaceHeader();
   QStringList RunOpenDialog(int filter);
+  QFileDialog* openDialog_ = nullptr;
   void ShowDriveSelectorDialog(const TLayoutBurnRequest& request);
   TStatusForm& JobWindow();
   void ShowBinChunkerDialog(const TLayoutToolRequest& request);

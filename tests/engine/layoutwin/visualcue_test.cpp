@@ -149,7 +149,7 @@ class VisualCueTest : public QObject {
                                  "TrackSectorBrowser1", "SaveTrackAsBINChunker1", "ScanTrackforCorruption1", "N2",
                                  "BurnTestBurn1", "N3", "MoveTrackUp1", "MoveTrackDown1", "DeleteTrack1", "N4",
                                  "ClearCDLayout1"}));
-    QCOMPARE(burner->OpenDialog->nameFilters(),
+    QCOMPARE(burner->OpenDialog()->nameFilters(),
              (QStringList{"ISO, WAV, PCM and MP3 files (*.ISO *.WAV *.PCM *.MP3)", "CUE files (*.CUE)"}));
   }
 
