@@ -490,31 +490,24 @@ void Tmaster::buildPlayerControls() {
   connectMeterRows(SettingsTargets, QStringLiteral("r"), p.MMLevel1, c.MMLevel1);
   connectMeterRows(SettingsTargets, QStringLiteral("l"), p.MMLevel2, c.MMLevel2);
   connectSpectrumRows(SettingsTargets, p.MMSpectrum1, c.MMSpectrum1);
-  SettingsTargets.Connect(QStringLiteral("dxInspector1Row4"), [&p](const QVariant& v) {
-    p.setOutputBufferSize(v.toInt());
-    return p.MMWaveOutx1.BufferSize() == v.toInt();
-  });
-  SettingsTargets.Connect(QStringLiteral("dxInspector1Row5"), [&p](const QVariant& v) {
-    p.setOutputNumBuffers(v.toInt());
+  // The output's and the connector's rows, by row name; false when not taken.
+  qv::TMMWaveOut* out = &p.MMWaveOutx1;
+  auto setOutput = [&p, out](const QString& row, const QVariant& v) {
+    if (row == QLatin1String("dxInspector1Row4")) {
+      p.setOutputBufferSize(v.toInt());
+      return out->BufferSize() == v.toInt();
+    }
+    if (row == QLatin1String("dxInspector1Row5")) p.setOutputNumBuffers(v.toInt());
+    else if (row == kCallBackRow) out->setCallBackMode(qv::TMMCallBackMode(kCallBackModes.indexOf(v.toString())));
+    else if (row == kPriorityRow) out->setPriority(qv::TMMThreadPriority(kPriorities.indexOf(v.toString())));
+    else if (row == kTimeFormatRow) out->setTimeFormat(qv::TMMTimeFormat(kTimeFormats.indexOf(v.toString())));
+    else if (row == kAutoConvertRow) p.MMConnector1.AutoConvert = v.toBool();
+    else return false;
     return true;
-  });
-  qv::TMMWaveOut& out = p.MMWaveOutx1;
-  SettingsTargets.Connect(kCallBackRow, [&out](const QVariant& v) {
-    out.setCallBackMode(qv::TMMCallBackMode(kCallBackModes.indexOf(v.toString())));
-    return true;
-  });
-  SettingsTargets.Connect(kPriorityRow, [&out](const QVariant& v) {
-    out.setPriority(qv::TMMThreadPriority(kPriorities.indexOf(v.toString())));
-    return true;
-  });
-  SettingsTargets.Connect(kTimeFormatRow, [&out](const QVariant& v) {
-    out.setTimeFormat(qv::TMMTimeFormat(kTimeFormats.indexOf(v.toString())));
-    return true;
-  });
-  SettingsTargets.Connect(kAutoConvertRow, [&p](const QVariant& v) {
-    p.MMConnector1.AutoConvert = v.toBool();
-    return true;
-  });
+  };
+  for (const QString& row : {QStringLiteral("dxInspector1Row4"), QStringLiteral("dxInspector1Row5"), kCallBackRow,
+                             kPriorityRow, kTimeFormatRow, kAutoConvertRow})
+    SettingsTargets.Connect(row, [setOutput, row](const QVariant& v) { return setOutput(row, v); });
   OutputOpen = [&p] { return p.MMWaveOutx1.isOpen(); };
   CloseOutput = [&p] {
     p.MMWaveOutx1.Stop();
@@ -522,16 +515,17 @@ void Tmaster::buildPlayerControls() {
   };
   // At start the output and the connector take their stored settings, and the rows show
   // what they hold.
-  OutputValue = [this, &p, &out](const QString& row) -> QString {
-    if (row == QLatin1String("dxInspector1Row6")) return out.ProductName();
+  OutputValue = [this, &p, out, setOutput](const QString& row) -> QString {
+    if (row == QLatin1String("dxInspector1Row6")) return out->ProductName();
     const TSettingsRow* settingsRow = FindSettingsRow(row);
     if (!settingsRow) return QString();
-    if (RowValue(*settingsRow, RowText(row)).isValid()) SettingsTargets.Apply(row, RowText(row));
-    if (row == QLatin1String("dxInspector1Row4")) return QString::number(out.BufferSize());
-    if (row == QLatin1String("dxInspector1Row5")) return QString::number(out.NumBuffers());
-    if (row == kCallBackRow) return kCallBackModes.value(int(out.CallBackMode()));
-    if (row == kPriorityRow) return kPriorities.value(int(out.Priority()));
-    if (row == kTimeFormatRow) return kTimeFormats.value(int(out.TimeFormat()));
+    const QVariant stored = RowValue(*settingsRow, RowText(row));
+    if (stored.isValid()) setOutput(row, stored);
+    if (row == QLatin1String("dxInspector1Row4")) return QString::number(out->BufferSize());
+    if (row == QLatin1String("dxInspector1Row5")) return QString::number(out->NumBuffers());
+    if (row == kCallBackRow) return kCallBackModes.value(int(out->CallBackMode()));
+    if (row == kPriorityRow) return kPriorities.value(int(out->Priority()));
+    if (row == kTimeFormatRow) return kTimeFormats.value(int(out->TimeFormat()));
     if (row == kAutoConvertRow) return p.MMConnector1.AutoConvert ? QStringLiteral("True") : QStringLiteral("False");
     return QString();
   };
