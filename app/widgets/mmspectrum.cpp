@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/audio/spectrumanalyzer.h"
 
@@ -101,17 +102,16 @@ void TMMSpectrum::drawChannel(QPainter& p, const QRect& area, int channel) {
     for (int q = 1; q < 4; ++q) p.drawLine(x0, area.top() + h * q / 4, x0 + w - 1, area.top() + h * q / 4);
   }
   auto yOf = [&](float v) { return bottom - double(v) * h; };
-  // A vertical bar from the bottom to v over [x, x + width), lit, doted and inactive as set.
+  // A vertical bar from the bottom to v over [x, x + width): copied from the pictures of
+  // a fully lit and a fully unlit bar, so a paint costs two copies per bar.
+  const int barWidth = std::max(1, int(std::ceil(double(w) / kBars)));
+  const QImage& lit = barPicture(h, barWidth, true);
+  const QImage& unlit = barPicture(h, barWidth, false);
   auto bar = [&](double x, double width, float v) {
-    const int lit = int(v * h);
-    const int step = a.ActiveDoted || (a.DrawInactive && a.InactiveDoted) ? kSegment : 1;
-    for (int y = 0; y < h; y += step) {
-      const bool on = y < lit;
-      if (!on && !a.DrawInactive) break;
-      const bool doted = on ? a.ActiveDoted : a.InactiveDoted;
-      const int rows = doted ? kSegment - 1 : step;
-      p.fillRect(QRectF(x, bottom - y - rows, width, rows), zoneColour(a, double(y) / h, on));
-    }
+    const int on = std::clamp(int(v * h), 0, h);
+    const int cols = std::max(1, int(width));
+    if (on > 0) p.drawImage(QPointF(x, bottom - on), lit, QRect(0, h - on, cols, on));
+    if (a.DrawInactive && on < h) p.drawImage(QPointF(x, area.top()), unlit, QRect(0, 0, cols, h - on));
   };
   switch (a.Kind) {
     case SpectrumKind::Dots: {
@@ -148,6 +148,26 @@ void TMMSpectrum::drawChannel(QPainter& p, const QRect& area, int channel) {
     }
     case SpectrumKind::Scroll: break;
   }
+}
+
+const QImage& TMMSpectrum::barPicture(int height, int width, bool lit) {
+  const qv::SpectrumAnalyzer& a = *analyzer_;
+  const QVector<int> key = {height, width, a.Point1, a.Point2, a.ActiveDoted, a.InactiveDoted};
+  QImage& picture = lit ? litBar_ : unlitBar_;
+  QVector<int>& made = lit ? litKey_ : unlitKey_;
+  if (made == key && !picture.isNull()) return picture;
+  picture = QImage(width, std::max(1, height), QImage::Format_RGB32);
+  picture.fill(Qt::black);
+  const bool doted = lit ? a.ActiveDoted : a.InactiveDoted;
+  // Row y counts from the bottom; a doted bar leaves every third row dark.
+  for (int y = 0; y < height; ++y) {
+    if (doted && y % kSegment == kSegment - 1) continue;
+    const QRgb colour = zoneColour(a, double(y - y % (doted ? kSegment : 1)) / height, lit).rgb();
+    auto* row = reinterpret_cast<QRgb*>(picture.scanLine(height - 1 - y));
+    std::fill(row, row + width, colour);
+  }
+  made = key;
+  return picture;
 }
 
 void TMMSpectrum::paintEvent(QPaintEvent*) {

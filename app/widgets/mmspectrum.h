@@ -34,8 +34,12 @@ class TMMSpectrum : public QWidget {
   QVector<int> heights() const;
   void drawChannel(QPainter& p, const QRect& area, int channel);
   void scroll();
+  // A bar of the full height, lit or unlit, in the zone colours and doted as set.
+  const QImage& barPicture(int height, int width, bool lit);
   qv::SpectrumAnalyzer* analyzer_ = nullptr;
   QImage scroll_;
+  QImage litBar_, unlitBar_;
+  QVector<int> litKey_, unlitKey_;
   QVector<int> shown_;
   int paints_ = 0;
 };
