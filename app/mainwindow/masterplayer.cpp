@@ -90,11 +90,13 @@ qv::MeterChannel channel(const QString& text) {
   return qv::MeterChannel::Both;
 }
 
-// A setter that stores the row's value, converted, in a field of a display.
+// A setter that stores the row's value, converted, in a field of a display and shows
+// the display again with it.
 template <class T, class Convert>
-TSettingsTargets::Setter store(T& field, Convert convert) {
-  return [&field, convert](const QVariant& v) {
+TSettingsTargets::Setter store(T& field, Convert convert, QWidget* display) {
+  return [&field, convert, display](const QVariant& v) {
     field = convert(v);
+    display->update();
     return true;
   };
 }
@@ -103,41 +105,73 @@ const auto toBool = [](const QVariant& v) { return v.toBool(); };
 const auto toDecay = [](const QVariant& v) { return decayMode(v.toString()); };
 const auto toChannel = [](const QVariant& v) { return channel(v.toString()); };
 
-void connectMeterRows(TSettingsTargets& targets, const QString& side, qv::LevelAnalyzer& meter) {
+void connectMeterRows(TSettingsTargets& targets, const QString& side, qv::LevelAnalyzer& meter, QWidget* display) {
   auto row = [&](const char* rest) { return QStringLiteral("prop") + side + QLatin1String(rest); };
-  targets.Connect(row("samples"), store(meter.Samples, toInt));
-  targets.Connect(row("peakdelay"), store(meter.PeakDelay, toInt));
-  targets.Connect(row("logamp"), store(meter.LogAmp, toBool));
-  targets.Connect(row("decaymode"), store(meter.Decay, toDecay));
-  targets.Connect(row("decay"), store(meter.DecayAmount, toInt));
-  targets.Connect(row("channel"), store(meter.Channel, toChannel));
-  targets.Connect(row("sensitivity"), store(meter.Sensitivity, toInt));
+  targets.Connect(row("samples"), store(meter.Samples, toInt, display));
+  targets.Connect(row("point2"), store(meter.Point2, toInt, display));
+  targets.Connect(row("point1"), store(meter.Point1, toInt, display));
+  targets.Connect(row("peakspeed"), store(meter.PeakSpeed, toInt, display));
+  targets.Connect(row("peakdelay"), store(meter.PeakDelay, toInt, display));
+  targets.Connect(row("logamp"), store(meter.LogAmp, toBool, display));
+  targets.Connect(row("inactivedoted"), store(meter.InactiveDoted, toBool, display));
+  targets.Connect(row("decaymode"), store(meter.Decay, toDecay, display));
+  targets.Connect(row("decay"), store(meter.DecayAmount, toInt, display));
+  targets.Connect(row("channel"), store(meter.Channel, toChannel, display));
+  targets.Connect(row("activedoted"), store(meter.ActiveDoted, toBool, display));
+  targets.Connect(row("sensitivity"), store(meter.Sensitivity, toInt, display));
 }
 
-void connectSpectrumRows(TSettingsTargets& targets, qv::SpectrumAnalyzer& spectrum) {
+void connectSpectrumRows(TSettingsTargets& targets, qv::SpectrumAnalyzer& spectrum, QWidget* display) {
   auto& s = spectrum;
-  targets.Connect(QStringLiteral("propeqkind"), [&s](const QVariant& v) {
+  targets.Connect(QStringLiteral("propdrawinactive"), store(s.DrawInactive, toBool, display));
+  targets.Connect(QStringLiteral("propdrawgrid"), store(s.DrawGrid, toBool, display));
+  targets.Connect(QStringLiteral("propinactivedoted"), store(s.InactiveDoted, toBool, display));
+  targets.Connect(QStringLiteral("propeqkind"), [&s, display](const QVariant& v) {
     static const QStringList kinds = {"Dots", "Lines", "VLines", "Bars", "Peaks", "Scroll"};
     const int kind = int(kinds.indexOf(v.toString()));
     if (kind < 0) return false;
     s.Kind = qv::SpectrumKind(kind);
-    if (s.onChanged) s.onChanged();
+    display->update();
     return true;
   });
-  targets.Connect(QStringLiteral("propdecaymode"), store(s.Decay, toDecay));
+  targets.Connect(QStringLiteral("propdecaymode"), store(s.Decay, toDecay, display));
   targets.Connect(QStringLiteral("propgain"), store(s.GainDb, [](const QVariant& v) {
                     const QString gain = v.toString();  // "None", "3DB" .. "12DB"
                     return gain == QLatin1String("None") ? 0 : gain.chopped(2).toInt();
-                  }));
+                  }, display));
+  targets.Connect(QStringLiteral("propsamplerate"), store(s.SampleRate, toInt, display));
+  targets.Connect(QStringLiteral("propreffrequency"), store(s.RefFrequency, toInt, display));
+  targets.Connect(QStringLiteral("proppoint2"), store(s.Point2, toInt, display));
+  targets.Connect(QStringLiteral("proppoint1"), store(s.Point1, toInt, display));
+  targets.Connect(QStringLiteral("proppeakspeed"), store(s.PeakSpeed, toInt, display));
+  targets.Connect(QStringLiteral("proppeakdelay"), store(s.PeakDelay, toInt, display));
   targets.Connect(QStringLiteral("propeqmode"), store(s.Mode, [](const QVariant& v) {
                     return v.toString() == QLatin1String("Stereo") ? qv::SpectrumMode::Stereo : qv::SpectrumMode::Mono;
-                  }));
-  targets.Connect(QStringLiteral("propLogAmp"), store(s.LogAmp, toBool));
-  targets.Connect(QStringLiteral("propdecay"), store(s.DecayAmount, toInt));
+                  }, display));
+  targets.Connect(QStringLiteral("propLogFreq"), store(s.LogFreq, toBool, display));
+  targets.Connect(QStringLiteral("propLogAmp"), store(s.LogAmp, toBool, display));
+  targets.Connect(QStringLiteral("propdecay"), store(s.DecayAmount, toInt, display));
+  targets.Connect(QStringLiteral("propfrequencyscale"), store(s.FrequencyScale, [](const QVariant& v) {
+                    return std::max(1, v.toString().toInt());
+                  }, display));
   // The display takes 32 points and more; the row's "8" is not taken.
-  targets.Connect(QStringLiteral("propfftlength"), [&s](const QVariant& v) { return s.setFFTLength(v.toString().toInt()); });
-  targets.Connect(QStringLiteral("propeqchannel"), store(s.Channel, toChannel));
+  targets.Connect(QStringLiteral("propfftlength"), [&s, display](const QVariant& v) {
+    if (!s.setFFTLength(v.toString().toInt())) return false;
+    display->update();
+    return true;
+  });
+  targets.Connect(QStringLiteral("propeqchannel"), store(s.Channel, toChannel, display));
+  targets.Connect(QStringLiteral("propactivedoted"), store(s.ActiveDoted, toBool, display));
 }
+
+// The output's pick rows: each value's name, in the order of its enumeration.
+const QStringList kCallBackModes = {"Window", "CallBack", "Thread"};
+const QStringList kPriorities = {"Idle", "Lowest", "Lower", "Normal", "Higher", "Highest", "TimeCritical"};
+const QStringList kTimeFormats = {"Millisecond", "Byte", "Sample"};
+const QString kCallBackRow = QStringLiteral("dxInspector1Row7");
+const QString kPriorityRow = QStringLiteral("dxInspector1Row8");
+const QString kTimeFormatRow = QStringLiteral("dxInspector1Row9");
+const QString kAutoConvertRow = QStringLiteral("dxInspector1Row10");
 
 }  // namespace
 
@@ -215,7 +249,14 @@ void TMasterView::setIndicatorText(int indicator, const QString& text) {
   w_->PlayerControls->ToolWindow973->setIndicatorText(indicator, text);
 }
 void TMasterView::setNowPlaying(const QString& text) { w_->PlayerControls->ALScrollingText1->setText(text); }
-void TMasterView::showNowPlaying() { w_->PlayerControls->ALScrollingText1->setVisible(true); }
+void TMasterView::showNowPlaying() {
+  // The play-time and now-playing displays share their corner of the window with command
+  // buttons made after them: while a track plays they are shown on top, which also spares
+  // those buttons a repaint on every step of the time and the scroll.
+  w_->PlayerControls->ALScrollingText1->setVisible(true);
+  w_->PlayerControls->ALScrollingText1->raise();
+  w_->PlayerControls->quorvanex->raise();
+}
 void TMasterView::setBitRateText(const QString& text) { w_->PlayerControls->Label7->setText(text); }
 void TMasterView::setSampleRateText(const QString& text) { w_->PlayerControls->Label8->setText(text); }
 
@@ -446,31 +487,46 @@ void Tmaster::buildPlayerControls() {
   // The window's seams reach the player's chain.
   StopPlayback = [&p] { p.StopForCommand(); };
   SetKnobScaleMax = [&c](int maximum) { c.Knob1->setScaleMaxValue(maximum); };
-  connectMeterRows(SettingsTargets, QStringLiteral("r"), p.MMLevel1);
-  connectMeterRows(SettingsTargets, QStringLiteral("l"), p.MMLevel2);
-  connectSpectrumRows(SettingsTargets, p.MMSpectrum1);
-  SettingsTargets.Connect(QStringLiteral("dxInspector1Row4"), [&p](const QVariant& v) {
-    p.setOutputBufferSize(v.toInt());
-    return p.MMWaveOutx1.BufferSize() == v.toInt();
-  });
-  SettingsTargets.Connect(QStringLiteral("dxInspector1Row5"), [&p](const QVariant& v) {
-    p.setOutputNumBuffers(v.toInt());
+  connectMeterRows(SettingsTargets, QStringLiteral("r"), p.MMLevel1, c.MMLevel1);
+  connectMeterRows(SettingsTargets, QStringLiteral("l"), p.MMLevel2, c.MMLevel2);
+  connectSpectrumRows(SettingsTargets, p.MMSpectrum1, c.MMSpectrum1);
+  // The output's and the connector's rows, by row name; false when not taken.
+  qv::TMMWaveOut* out = &p.MMWaveOutx1;
+  auto setOutput = [&p, out](const QString& row, const QVariant& v) {
+    if (row == QLatin1String("dxInspector1Row4")) {
+      p.setOutputBufferSize(v.toInt());
+      return out->BufferSize() == v.toInt();
+    }
+    if (row == QLatin1String("dxInspector1Row5")) p.setOutputNumBuffers(v.toInt());
+    else if (row == kCallBackRow) out->setCallBackMode(qv::TMMCallBackMode(kCallBackModes.indexOf(v.toString())));
+    else if (row == kPriorityRow) out->setPriority(qv::TMMThreadPriority(kPriorities.indexOf(v.toString())));
+    else if (row == kTimeFormatRow) out->setTimeFormat(qv::TMMTimeFormat(kTimeFormats.indexOf(v.toString())));
+    else if (row == kAutoConvertRow) p.MMConnector1.AutoConvert = v.toBool();
+    else return false;
     return true;
-  });
+  };
+  for (const QString& row : {QStringLiteral("dxInspector1Row4"), QStringLiteral("dxInspector1Row5"), kCallBackRow,
+                             kPriorityRow, kTimeFormatRow, kAutoConvertRow})
+    SettingsTargets.Connect(row, [setOutput, row](const QVariant& v) { return setOutput(row, v); });
   OutputOpen = [&p] { return p.MMWaveOutx1.isOpen(); };
   CloseOutput = [&p] {
     p.MMWaveOutx1.Stop();
     p.MMWaveOutx1.Close();
   };
-  // At start the output takes its stored buffering, and the rows show what it holds.
-  OutputValue = [this, &p](const QString& row) -> QString {
-    if (row == QLatin1String("dxInspector1Row4") || row == QLatin1String("dxInspector1Row5")) {
-      const bool buffers = row.endsWith(u'4');
-      const QVariant stored = RowValue(*FindSettingsRow(row), RowText(row));
-      if (stored.isValid()) buffers ? p.setOutputBufferSize(stored.toInt()) : p.setOutputNumBuffers(stored.toInt());
-      return QString::number(buffers ? p.MMWaveOutx1.BufferSize() : p.MMWaveOutx1.NumBuffers());
-    }
-    if (row == QLatin1String("dxInspector1Row6")) return p.MMWaveOutx1.ProductName();
+  // At start the output and the connector take their stored settings, and the rows show
+  // what they hold.
+  OutputValue = [this, &p, out, setOutput](const QString& row) -> QString {
+    if (row == QLatin1String("dxInspector1Row6")) return out->ProductName();
+    const TSettingsRow* settingsRow = FindSettingsRow(row);
+    if (!settingsRow) return QString();
+    const QVariant stored = RowValue(*settingsRow, RowText(row));
+    if (stored.isValid()) setOutput(row, stored);
+    if (row == QLatin1String("dxInspector1Row4")) return QString::number(out->BufferSize());
+    if (row == QLatin1String("dxInspector1Row5")) return QString::number(out->NumBuffers());
+    if (row == kCallBackRow) return kCallBackModes.value(int(out->CallBackMode()));
+    if (row == kPriorityRow) return kPriorities.value(int(out->Priority()));
+    if (row == kTimeFormatRow) return kTimeFormats.value(int(out->TimeFormat()));
+    if (row == kAutoConvertRow) return p.MMConnector1.AutoConvert ? QStringLiteral("True") : QStringLiteral("False");
     return QString();
   };
 }

@@ -15,6 +15,8 @@ constexpr int kNameRole = Qt::UserRole + 1;
 const QString kBufferSize = QStringLiteral("dxInspector1Row4");
 const QString kAutoConvert = QStringLiteral("dxInspector1Row10");
 const QString kMp3Configuration = QStringLiteral("dxInspector1Row3");
+const QString kGridStyle = QStringLiteral("QTreeWidget { background: rgb(224,224,224); color: rgb(46,46,46); }");
+const QString kExtendedStyle = QStringLiteral(" QTreeWidget::item { border: 1px solid rgb(174,174,174); }");
 
 }  // namespace
 
@@ -25,7 +27,7 @@ void Tmaster::buildSettingsGrid() {
   dxInspector1->setColumnCount(2);
   dxInspector1->setHeaderHidden(true);
   dxInspector1->header()->resizeSection(0, 103);
-  dxInspector1->setStyleSheet(QStringLiteral("QTreeWidget { background: rgb(224,224,224); color: rgb(46,46,46); }"));
+  dxInspector1->setStyleSheet(kGridStyle);
   dxInspector1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                 QAbstractItemView::SelectedClicked);
   QTreeWidgetItem* parent = nullptr;
@@ -43,6 +45,15 @@ void Tmaster::buildSettingsGrid() {
     rowItems_[row.Name] = item;
   }
   dxInspector1->expandAll();
+  // The grid's paint styles: "Simple" plain rows, "Standard" with alternating row
+  // colours, "Extended" with these and lines between the cells.
+  SettingsTargets.Connect(QStringLiteral("propstyle"), [this](const QVariant& v) {
+    const QString style = v.toString();
+    dxInspector1->setProperty("paintStyle", style);
+    dxInspector1->setAlternatingRowColors(style != QLatin1String("Simple"));
+    dxInspector1->setStyleSheet(kGridStyle + (style == QLatin1String("Extended") ? kExtendedStyle : QString()));
+    return true;
+  });
   connect(dxInspector1, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
     if (column == 1 && !fillingGrid_) dxInspector1Edited(item->data(0, kNameRole).toString(), item->text(1));
   });

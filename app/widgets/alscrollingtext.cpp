@@ -25,8 +25,10 @@ int MulDivRounded(int a, int b, int c) {
 
 TALScrollingText::TALScrollingText(QWidget* parent) : QWidget(parent) {
   resize(50, 30);
+  // Every pixel is painted from the work picture: nothing behind shows through.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   connect(&FTimer, &QTimer::timeout, this, &TALScrollingText::TimerTick);
-  FTimer.start(FSpeed);
+  FTimer.setInterval(FSpeed);
   Render();
   ResetOffset();
 }
@@ -168,6 +170,10 @@ void TALScrollingText::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   Render();
 }
+
+// The text only scrolls while it can be seen.
+void TALScrollingText::showEvent(QShowEvent*) { FTimer.start(); }
+void TALScrollingText::hideEvent(QHideEvent*) { FTimer.stop(); }
 
 void TALScrollingText::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);

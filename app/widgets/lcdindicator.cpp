@@ -21,7 +21,9 @@ const uint8_t kBlank[7] = {};
 }  // namespace
 
 TLCDIndicator::TLCDIndicator(int characters, QWidget* parent)
-    : QWidget(parent), FCharacters(std::max(1, characters)), FText(QStringLiteral("0:00:00")) {}
+    : QWidget(parent), FCharacters(std::max(1, characters)), FText(QStringLiteral("0:00:00")) {
+  setAttribute(Qt::WA_OpaquePaintEvent);  // the paint fills every pixel
+}
 
 void TLCDIndicator::setText(const QString& text) {
   if (text == FText) return;

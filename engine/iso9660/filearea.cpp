@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/iso9660/imagefile.h"
 #include "engine/iso9660/tracklayout.h"
 #include "platform/paths/apppath.h"
 
@@ -54,7 +55,8 @@ bool TFileArea::Init(const TFsNodes& nodes, int deepestLevel, const QString& tra
   return true;
 }
 
-bool TFileArea::fillFrom(const TDirectoryRecord& file, uint8_t* buffer, uint32_t size, uint32_t& placed) {
+bool TFileArea::fillFrom(const TDirectoryRecord& file, uint8_t* buffer, TImageFile* image, uint32_t size,
+                         uint32_t& placed) {
   trace(file.SourcePath + QStringLiteral(" BTR: ") + QString::number(size) + QStringLiteral(" BR: ") +
         QString::number(placed));
   if (fd_ < 0) {
@@ -82,6 +84,12 @@ bool TFileArea::fillFrom(const TDirectoryRecord& file, uint8_t* buffer, uint32_t
   const uint32_t want = uint32_t(std::min<uint64_t>(room, rest));
   if (want == rest) trace(QStringLiteral("Reading EOF ") + QString::number(rest) + QStringLiteral(" bytes"));
   uint32_t got = 0;
+  if (image) {
+    const int64_t n = image->CopyFrom(fd_, want);
+    if (n < 0) return fail(QStringLiteral("Cannot copy %1: %2").arg(file.SourcePath, image->ErrorString()));
+    if (uint64_t(n) < want) return fail(QStringLiteral("%1 has changed size since it was added").arg(file.SourcePath));
+    got = want;
+  }
   while (got < want) {
     const ssize_t n = ::read(fd_, buffer + placed + got, want - got);
     if (n < 0 && errno == EINTR) continue;
@@ -96,17 +104,26 @@ bool TFileArea::fillFrom(const TDirectoryRecord& file, uint8_t* buffer, uint32_t
   const uint32_t padding = uint32_t((kSectorSize - file.Size % kSectorSize) % kSectorSize);
   trace(QStringLiteral("PaddingBytes: ") + QString::number(padding));
   trace(QString());
-  std::memset(buffer + placed, 0, padding);
+  if (image) {
+    if (!image->WriteZeros(padding))
+      return fail(QStringLiteral("Cannot write the image: %1").arg(image->ErrorString()));
+  } else {
+    std::memset(buffer + placed, 0, padding);
+  }
   placed += padding;
   closeFile();
   ++next_;
   return true;
 }
 
-int64_t TFileArea::Fill(uint8_t* buffer, uint32_t size) {
+int64_t TFileArea::Fill(uint8_t* buffer, uint32_t size) { return place(buffer, nullptr, size); }
+
+int64_t TFileArea::CopyInto(TImageFile& image, uint32_t size) { return place(nullptr, &image, size); }
+
+int64_t TFileArea::place(uint8_t* buffer, TImageFile* image, uint32_t size) {
   uint32_t placed = 0;
   while (placed < size && next_ < files_.size())
-    if (!fillFrom(*files_[next_], buffer, size, placed)) return -1;
+    if (!fillFrom(*files_[next_], buffer, image, size, placed)) return -1;
   if (next_ >= files_.size() && trace_) {
     trace(QStringLiteral("Done caching File Area"));
     std::fclose(trace_);

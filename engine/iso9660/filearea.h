@@ -15,6 +15,8 @@
 
 namespace qv::iso {
 
+class TImageFile;
+
 class TFileArea {
  public:
   TFileArea() = default;
@@ -28,11 +30,16 @@ class TFileArea {
   // Fills `buffer` (a multiple of 2048 bytes) with the next file data. Returns the
   // bytes placed (less than `size` only at the end), or -1 on a failure (Error()).
   int64_t Fill(uint8_t* buffer, uint32_t size);
+  // As Fill, but appends the data to `image` straight from the files, without passing
+  // it through a buffer of this process.
+  int64_t CopyInto(TImageFile& image, uint32_t size);
   bool Done() const { return next_ >= files_.size() && fd_ < 0; }
   const QString& Error() const { return error_; }
 
  private:
-  bool fillFrom(const TDirectoryRecord& file, uint8_t* buffer, uint32_t size, uint32_t& placed);
+  // Places the next piece of `file` into `buffer`, or appends it to `image` when set.
+  bool fillFrom(const TDirectoryRecord& file, uint8_t* buffer, TImageFile* image, uint32_t size, uint32_t& placed);
+  int64_t place(uint8_t* buffer, TImageFile* image, uint32_t size);
   void closeFile();
   void trace(const QString& line);
   bool fail(const QString& text);

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace qv::iso {
 
@@ -62,6 +64,53 @@ bool TImageFile::Write(const uint8_t* data, uint64_t size) {
     size -= uint64_t(n);
   }
   return true;
+}
+
+bool TImageFile::WriteZeros(uint64_t size) {
+  static const uint8_t zeros[4096] = {};
+  while (size > 0) {
+    const uint64_t n = std::min<uint64_t>(size, sizeof zeros);
+    if (!Write(zeros, n)) return false;
+    size -= n;
+  }
+  return true;
+}
+
+int64_t TImageFile::CopyFrom(int source, uint64_t size) {
+  if (fd_ < 0) {
+    error_ = QStringLiteral("The file is not open");
+    return -1;
+  }
+  uint64_t done = 0;
+  while (copyRange_ && done < size) {
+    const ssize_t n = ::copy_file_range(source, nullptr, fd_, nullptr, size - done, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && done == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+      // Files on different kinds of file system, or a kernel without the call: copied here.
+      copyRange_ = false;
+      break;
+    }
+    if (n < 0) {
+      fail();
+      return -1;
+    }
+    if (n == 0) return int64_t(done);
+    done += uint64_t(n);
+  }
+  std::vector<uint8_t> buffer;
+  while (done < size) {
+    buffer.resize(size_t(std::min<uint64_t>(size - done, 256u << 10)));
+    const ssize_t n = ::read(source, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      fail();
+      return -1;
+    }
+    if (n == 0) break;
+    if (!Write(buffer.data(), uint64_t(n))) return -1;
+    done += uint64_t(n);
+  }
+  return int64_t(done);
 }
 
 bool TImageFile::Commit() {

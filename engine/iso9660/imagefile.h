@@ -21,6 +21,13 @@ class TImageFile {
   bool Open(const QString& target);
   // Appends all `size` bytes.
   bool Write(const uint8_t* data, uint64_t size);
+  // Appends `size` zero bytes.
+  bool WriteZeros(uint64_t size);
+  // Appends up to `size` bytes read from `source` at its file offset, which moves on.
+  // The kernel copies them from file to file where it can, so they never pass through
+  // this process. Returns the bytes appended, fewer only when `source` ended first,
+  // or -1 on a failure (ErrorString()).
+  int64_t CopyFrom(int source, uint64_t size);
   // Closes the file and renames it to the target.
   bool Commit();
   // Closes and removes the temporary file.
@@ -31,6 +38,7 @@ class TImageFile {
   bool fail();
 
   int fd_ = -1;
+  bool copyRange_ = true;  // copy_file_range works between these files
   QByteArray target_, temporary_;
   QString error_;
 };

@@ -17,11 +17,10 @@ using namespace qv::iso;
 
 namespace {
 
-// An image file is written in pieces small enough to stay in the processor's cache
-// between the read of the files and the write of the image (a megabyte-sized piece
-// makes both copies go through memory and triples the system time); a burn's pieces
-// are the ring's packets.
-constexpr uint32_t kImageChunk = 64u << 10;
+// An image file takes the files' data straight from the files (the kernel copies file
+// to file, so it never passes through this process); these are the pieces between two
+// progress reports. A burn's pieces are the ring's packets.
+constexpr uint32_t kImageChunk = 8u << 20;
 
 }  // namespace
 
@@ -172,9 +171,7 @@ bool TIso9660Builder::Send(const uint8_t* data, uint32_t sectors) {
       Fail(QStringLiteral("Cannot write ") + ISOFileName + QStringLiteral(": ") + image_->ErrorString());
       return false;
     }
-    CurrentLBA += int32_t(sectors);
-    SectorsCached += int32_t(sectors);
-    UpdateProgress();
+    Sent(sectors);
     return true;
   }
   const uint32_t packetSectors = Ring->PacketSize / kSectorSize;
@@ -202,6 +199,12 @@ bool TIso9660Builder::Send(const uint8_t* data, uint32_t sectors) {
   return true;
 }
 
+void TIso9660Builder::Sent(uint32_t sectors) {
+  CurrentLBA += int32_t(sectors);
+  SectorsCached += int32_t(sectors);
+  UpdateProgress();
+}
+
 bool TIso9660Builder::CacheBuffer(const std::vector<uint8_t>& buffer) {
   return Send(buffer.data(), uint32_t(buffer.size() / kSectorSize));
 }
@@ -212,7 +215,19 @@ bool TIso9660Builder::CacheFiles() {
     Fail(area.Error());
     return false;
   }
-  const uint32_t chunk = ISOFileOnly ? kImageChunk : Ring->PacketSize / kSectorSize * kSectorSize;
+  if (ISOFileOnly) {
+    while (!area.Done()) {
+      if (StopRequested()) return false;
+      const int64_t placed = area.CopyInto(*image_, kImageChunk);
+      if (placed < 0) {
+        Fail(area.Error());
+        return false;
+      }
+      Sent(BytesToSectors(uint64_t(placed)));
+    }
+    return true;
+  }
+  const uint32_t chunk = Ring->PacketSize / kSectorSize * kSectorSize;
   std::vector<uint8_t> buffer(chunk);
   while (!area.Done()) {
     if (StopRequested()) return false;

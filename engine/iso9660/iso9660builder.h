@@ -58,6 +58,8 @@ class TIso9660Builder : public qv::EngineThread {
   bool OpenImage();
   // Sends `sectors` sectors: to the image file, or through the ring packet by packet.
   bool Send(const uint8_t* data, uint32_t sectors);
+  // Counts sectors that have reached the image and reports the progress.
+  void Sent(uint32_t sectors);
   bool CacheBuffer(const std::vector<uint8_t>& buffer);
   bool CacheFiles();
   bool CachePadding();

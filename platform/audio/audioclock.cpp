@@ -32,7 +32,10 @@ int64_t SystemAudioClock::nowMs() const { return startTime().elapsed(); }
 
 int SystemAudioClock::addTicker(int intervalMs, std::function<void()> tick) {
   auto* timer = new QTimer;
-  timer->setTimerType(Qt::PreciseTimer);
+  // Coarse: Qt may move a tick by up to 5 % so that tickers due at about the same time
+  // wake the process once. Nothing counts ticks to tell the time (the sink reads the
+  // clock), so the displays, the player's timers and the sink share their wakeups.
+  timer->setTimerType(Qt::CoarseTimer);
   timer->setInterval(std::max(1, intervalMs));
   QObject::connect(timer, &QTimer::timeout, std::move(tick));
   timer->start();

@@ -5,6 +5,13 @@
 
 namespace qv {
 
+MeterZone ZoneOf(double fraction, int point1, int point2) {
+  const double percent = fraction * 100;
+  if (percent >= point2) return MeterZone::High;
+  if (percent >= point1) return MeterZone::Middle;
+  return MeterZone::Low;
+}
+
 void LevelAnalyzer::clear() {
   level_ = peak_ = 0;
   peakAge_ = 0;
@@ -23,18 +30,21 @@ void LevelAnalyzer::feed(const float* stereo, int frames, int rate) {
   double value = peak * std::pow(10.0, Sensitivity / 20.0);
   if (LogAmp) value = value <= 0.001 ? 0 : (20 * std::log10(value) + 60) / 60;  // -60 dB .. 0 dB
   value = std::clamp(value, 0.0, 1.0);
+  const double level = level_, held = peak_;
   switch (Decay) {
     case DecayMode::None: level_ = value; break;
     case DecayMode::StepUp:
     case DecayMode::Exponential: level_ = std::max(value, level_ * (1 - DecayAmount / 100.0)); break;
     case DecayMode::Uniform: level_ = std::max(value, level_ - DecayAmount / 100.0); break;
   }
-  if (level_ >= peak_ || ++peakAge_ > PeakDelay) {
+  if (level_ >= peak_) {
     peak_ = level_;
     peakAge_ = 0;
+  } else if (++peakAge_ > PeakDelay) {
+    peak_ = PeakSpeed > 0 ? std::max(level_, peak_ - PeakSpeed / 100.0) : level_;
   }
   ++readings_;
-  if (onChanged) onChanged();
+  if (onChanged && (level_ != level || peak_ != held)) onChanged();
 }
 
 }  // namespace qv

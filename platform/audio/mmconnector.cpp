@@ -26,12 +26,20 @@ void TMMConnector::setEnabled(bool value) {
 void TMMConnector::tick() {
   if (output_->state() != TMMWaveOut::State::Playing) return;
   ++ticks_;
-  for (AudioDisplay* display : {Level1, Level2, Spectrum1}) {
+  AudioDisplay* const displays[] = {Level1, Level2, Spectrum1};
+  int wanted = 0;
+  for (AudioDisplay* display : displays)
+    if (display && display->displayEnabled()) wanted = std::max(wanted, std::max(1, display->framesWanted()));
+  if (wanted == 0) return;
+  // One copy of the latest frames serves every display: each takes its own tail of it.
+  frames_.resize(size_t(wanted) * 2);
+  const int got = output_->latestFrames(frames_.data(), wanted);
+  if (got <= 0) return;
+  const int rate = AutoConvert ? output_->rate() : 0;
+  for (AudioDisplay* display : displays) {
     if (!display || !display->displayEnabled()) continue;
-    const int wanted = std::max(1, display->framesWanted());
-    frames_.resize(size_t(wanted) * 2);
-    const int got = output_->latestFrames(frames_.data(), wanted);
-    if (got > 0) display->feed(frames_.data(), got, output_->rate());
+    const int n = std::min(got, std::max(1, display->framesWanted()));
+    display->feed(frames_.data() + size_t(got - n) * 2, n, rate);
   }
 }
 

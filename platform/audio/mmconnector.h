@@ -1,7 +1,8 @@
 #pragma once
 // Feeds the level meters and the spectrum display from the wave output's latest frames,
 // all of them on one 25 ms tick of the output's clock, while it is enabled and the
-// output plays.
+// output plays. With AutoConvert the displays take the samples at the stream's rate;
+// without it each takes them at its own rate, as it was set up.
 #include <vector>
 
 namespace qv {
@@ -24,6 +25,7 @@ class TMMConnector {
   AudioDisplay* Level1 = nullptr;
   AudioDisplay* Level2 = nullptr;
   AudioDisplay* Spectrum1 = nullptr;
+  bool AutoConvert = true;
 
   int ticks() const { return ticks_; }
 

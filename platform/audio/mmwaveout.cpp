@@ -1,5 +1,8 @@
 #include "platform/audio/mmwaveout.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QMetaObject>
 #include <QPointer>
 #include <algorithm>
@@ -13,6 +16,13 @@ namespace qv {
 
 namespace {
 constexpr size_t kTapFrames = 16384;
+
+// Nice values for the thread priorities; raising above normal needs the right to, and
+// is left as it is without it.
+int niceOf(TMMThreadPriority p) {
+  static constexpr int kNice[] = {19, 10, 5, 0, -5, -10, -15};
+  return kNice[int(p)];
+}
 }
 
 TMMWaveOut::TMMWaveOut(QObject* parent) : QObject(parent), tap_(kTapFrames * 2, 0.f) {}
@@ -61,6 +71,10 @@ void TMMWaveOut::openSink() {
     sink_->open(rate_, framesPerBuffer, numBuffers_, render, ended);
   }
   productName_ = sink_->productName();
+  // The silent sink renders on the main thread, whose priority is not the output's.
+  renderNice_.reset();
+  if (!silent_ && callBackMode_ == TMMCallBackMode::Thread) renderNice_ = niceOf(priority_);
+  niceApplied_ = false;
   state_ = State::Stopped;
 }
 
@@ -74,6 +88,7 @@ void TMMWaveOut::Start() {
   sink_->stop();
   sourceDone_ = false;
   tailLeft_ = 0;
+  framesOut_ = 0;
   if (eq_) eq_->reset();
   {
     std::lock_guard lock(tapMutex_);
@@ -121,7 +136,18 @@ void TMMWaveOut::endOfStream(unsigned generation) {
   emit OnStop();
 }
 
+int64_t TMMWaveOut::Position() const {
+  const int64_t frames = framesOut_;
+  switch (timeFormat_) {
+    case TMMTimeFormat::Millisecond: return frames * 1000 / std::max(1, rate_);
+    case TMMTimeFormat::Byte: return frames * 4;
+    case TMMTimeFormat::Sample: return frames;
+  }
+  return frames;
+}
+
 int TMMWaveOut::render(float* stereo, int frames) {
+  if (renderNice_ && !niceApplied_.exchange(true)) ::setpriority(PRIO_PROCESS, pid_t(::gettid()), *renderNice_);
   int got = 0;
   if (!sourceDone_) {
     try {
@@ -141,6 +167,7 @@ int TMMWaveOut::render(float* stereo, int frames) {
   const int total = got + tail;
   if (eq_) eq_->process(stereo, total, 2, rate_);
   if (volume_) volume_->process(stereo, total);
+  framesOut_ += total;
   {
     std::lock_guard lock(tapMutex_);
     for (int i = 0; i < total; ++i) {

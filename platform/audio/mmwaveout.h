@@ -12,6 +12,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/audio/mmaudiofile.h"
@@ -39,6 +40,15 @@ class TMMVolume {
   std::atomic<int> panning_{0};
 };
 
+// How the device hands out its buffers: on its own thread (Thread), or through the
+// application's messages (Window, CallBack). Here a device always calls back on a thread
+// of its own; in Thread mode that thread runs at the output's Priority, otherwise at
+// the priority the audio system gave it.
+enum class TMMCallBackMode { Window = 0, CallBack, Thread };
+enum class TMMThreadPriority { Idle = 0, Lowest, Lower, Normal, Higher, Highest, TimeCritical };
+// The unit of the output's Position: milliseconds, bytes of 16-bit stereo, or frames.
+enum class TMMTimeFormat { Millisecond = 0, Byte, Sample };
+
 class TMMWaveOut : public QObject {
   Q_OBJECT
  public:
@@ -59,6 +69,12 @@ class TMMWaveOut : public QObject {
   void setBufferSize(int bytes) { bufferSize_ = std::max(0, bytes); }
   int NumBuffers() const { return numBuffers_; }
   void setNumBuffers(int n) { numBuffers_ = std::max(0, n); }
+  TMMCallBackMode CallBackMode() const { return callBackMode_; }
+  void setCallBackMode(TMMCallBackMode mode) { callBackMode_ = mode; }
+  TMMThreadPriority Priority() const { return priority_; }
+  void setPriority(TMMThreadPriority priority) { priority_ = priority; }
+  TMMTimeFormat TimeFormat() const { return timeFormat_; }
+  void setTimeFormat(TMMTimeFormat format) { timeFormat_ = format; }
   int DeviceID() const { return device_; }
   void setDeviceID(int id) { device_ = id; }
   QString ProductName() const { return productName_; }
@@ -76,6 +92,9 @@ class TMMWaveOut : public QObject {
   void Stop();
   // Releases the device without an event.
   void Close();
+
+  // What the device has taken since the last start, in TimeFormat units.
+  int64_t Position() const;
 
   // The latest output frames (interleaved stereo), at most `frames`, oldest first.
   int latestFrames(float* stereo, int frames) const;
@@ -99,6 +118,13 @@ class TMMWaveOut : public QObject {
   AudioClock* clock_ = nullptr;
   bool forceSilent_ = false;
   int bufferSize_ = 8192, numBuffers_ = 20, device_ = -1;
+  TMMCallBackMode callBackMode_ = TMMCallBackMode::Thread;
+  TMMThreadPriority priority_ = TMMThreadPriority::Normal;
+  TMMTimeFormat timeFormat_ = TMMTimeFormat::Millisecond;
+  // The nice value the device's thread is set to on its first render (Thread mode on a
+  // device), and whether it has been.
+  std::optional<int> renderNice_;
+  std::atomic<bool> niceApplied_{false};
   QString productName_;
   bool silent_ = false;
   std::unique_ptr<AudioSink> sink_;
@@ -107,6 +133,7 @@ class TMMWaveOut : public QObject {
   std::atomic<unsigned> generation_{0};
   // Render state, touched by the device's thread while playing.
   bool sourceDone_ = false;
+  std::atomic<int64_t> framesOut_{0};
   int tailLeft_ = 0;
   // Ring of the latest output for the connector.
   mutable std::mutex tapMutex_;

@@ -8,7 +8,10 @@
 namespace qv {
 
 namespace {
-constexpr int kTickMs = 10;
+// The sink refills its queue when a quarter of it has played, and at least every 100 ms:
+// often enough to keep it full, and at the interval of the player's 100 ms timers, with
+// which the clock's coarse timers then share their wakeups.
+constexpr int kMinTickMs = 10, kMaxTickMs = 100;
 }
 
 SilentSink::SilentSink(AudioClock& clock) : clock_(clock) {}
@@ -38,7 +41,8 @@ void SilentSink::start() {
   playedBase_ = rendered_ = 0;
   endAt_ = -1;
   endReported_ = false;
-  ticker_ = clock_.addTicker(kTickMs, [this] { tick(); });
+  const int64_t queueMs = int64_t(bufferFrames_) * numBuffers_ * 1000 / rate_;
+  ticker_ = clock_.addTicker(int(std::clamp<int64_t>(queueMs / 4, kMinTickMs, kMaxTickMs)), [this] { tick(); });
   tick();  // a device fills its buffers at once
 }
 

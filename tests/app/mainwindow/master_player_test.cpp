@@ -11,7 +11,9 @@
 #include <QRegularExpression>
 #include <QSlider>
 #include <QTimer>
+#include <QTreeWidget>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "app/mainwindow/master.h"
@@ -26,6 +28,8 @@
 #include "app/widgets/knob.h"
 #include "app/widgets/lcdindicator.h"
 #include "app/widgets/mlcheckbox.h"
+#include "app/widgets/mmlevel.h"
+#include "app/widgets/mmspectrum.h"
 #include "platform/audio/equalizerdialog.h"
 #include "platform/paths/apppath.h"
 #include "tests/app/media/media_fixtures.h"
@@ -68,6 +72,35 @@ double outputRms(qv::TPlayer& p, int frames = 4096) {
   for (int i = 0; i < got * 2; ++i) sum += double(buffer[size_t(i)]) * buffer[size_t(i)];
   return got > 0 ? std::sqrt(sum / (got * 2)) : 0;
 }
+
+// `frames` frames of a constant level on each channel.
+std::vector<float> block(float left, float right, int frames) {
+  std::vector<float> v(size_t(frames) * 2);
+  for (int i = 0; i < frames; ++i) {
+    v[size_t(2 * i)] = left;
+    v[size_t(2 * i + 1)] = right;
+  }
+  return v;
+}
+
+// A sine in the middle of bin `bin` of the spectrum's FFT, on either channel.
+std::vector<float> binTone(const qv::SpectrumAnalyzer& s, int bin, float left, float right) {
+  const int n = s.FFTLength();
+  std::vector<float> v(size_t(n) * 2);
+  for (int i = 0; i < n; ++i) {
+    const float x = float(std::sin(2 * M_PI * bin * i / n));
+    v[size_t(2 * i)] = left * x;
+    v[size_t(2 * i + 1)] = right * x;
+  }
+  return v;
+}
+
+bool near(double a, double b, double within = 0.01) { return std::abs(a - b) <= within; }
+
+// What a display shows, drawn offscreen.
+QImage drawn(QWidget* display) { return display->grab().toImage(); }
+
+bool isBlack(const QColor& c) { return c == QColor(Qt::black); }
 
 }  // namespace
 
@@ -414,6 +447,273 @@ class MasterPlayerTest : public QObject {
     QCOMPARE(player().MMWaveOutx1.BufferSize(), 4096);
     QCOMPARE(player().MMWaveOutx1.NumBuffers(), 10);
     QCOMPARE(w->RowText("dxInspector1Row4"), QString("4096"));
+  }
+
+  // Every meter, spectrum and output row, edited away from its default, changes what its
+  // component does: each row's effect is measured on the window's own components.
+  void settingsRowsTakeEffect() {
+    open({tone("long", 8.0)});
+    qv::TPlayer& p = player();
+    struct Case {
+      QString row, text;
+      std::function<bool()> effect;
+    };
+    std::vector<Case> cases;
+    // The two meters: the right one listens to the right channel at start, the left one
+    // to the left; each row is measured by feeding the meter itself.
+    for (const QString side : {"r", "l"}) {
+      qv::LevelAnalyzer& m = side == "r" ? p.MMLevel1 : p.MMLevel2;
+      TMMLevel* widget = side == "r" ? c->MMLevel1 : c->MMLevel2;
+      auto feed = [&m](float l, float r) {
+        const auto b = block(l, r, m.framesWanted());
+        m.feed(b.data(), m.framesWanted(), 44100);
+        return m.Level();
+      };
+      // The channel the meter listens to after the channel row has been edited.
+      auto loud = [side](float v) { return side == "r" ? std::pair{v, 0.f} : std::pair{0.f, v}; };
+      const QString row = "prop" + side;
+      cases.push_back({row + "samples", "500", [&m] { return m.framesWanted() == 500; }});
+      cases.push_back({row + "logamp", "False", [&m, feed] {
+                         m.clear();
+                         return near(feed(0.5f, 0.5f), 0.5 * std::pow(10, -35 / 20.0), 1e-4);
+                       }});
+      cases.push_back({row + "sensitivity", "-9", [&m, feed] {
+                         m.clear();
+                         return near(feed(0.5f, 0.5f), 0.5 * std::pow(10, -9 / 20.0), 1e-4);
+                       }});
+      cases.push_back({row + "channel", side == "r" ? "Left" : "Right", [&m, feed, loud] {
+                         m.clear();
+                         const auto [l, r] = loud(0.5f);
+                         return feed(l, r) > 0.1 && (m.clear(), feed(r, l) == 0);
+                       }});
+      cases.push_back({row + "decaymode", "None", [&m, feed, loud] {
+                         m.clear();
+                         feed(loud(0.5f).first, loud(0.5f).second);
+                         return feed(0, 0) == 0;
+                       }});
+      cases.push_back({row + "decaymode", "Uniform", [&m, feed, loud] {
+                         m.clear();
+                         const double top = feed(loud(0.5f).first, loud(0.5f).second);
+                         return near(feed(0, 0), top - 0.07, 1e-6);
+                       }});
+      cases.push_back({row + "decay", "10", [&m, feed, loud] {
+                         m.clear();
+                         const double top = feed(loud(0.5f).first, loud(0.5f).second);
+                         return near(feed(0, 0), top - 0.10, 1e-6);
+                       }});
+      cases.push_back({row + "peakdelay", "2", [&m, feed, loud] {
+                         m.clear();
+                         feed(loud(0.5f).first, loud(0.5f).second);
+                         const double held = m.Peak();
+                         feed(0, 0);
+                         feed(0, 0);
+                         return m.Peak() == held && (feed(0, 0), m.Peak() < held);
+                       }});
+      cases.push_back({row + "peakspeed", "5", [&m, feed, loud] {
+                         m.clear();
+                         feed(loud(0.5f).first, loud(0.5f).second);
+                         const double held = m.Peak();
+                         for (int i = 0; i < 3; ++i) feed(0, 0);
+                         return near(m.Peak(), held - 0.05, 1e-6);
+                       }});
+      // The look: with the colour points at 10 and 20 %, a quarter of the bar is red.
+      cases.push_back({row + "point1", "10", [&m] { return m.Point1 == 10; }});
+      cases.push_back({row + "point2", "20", [&m, widget, feed, loud] {
+                         m.clear();
+                         feed(loud(1.f).first, loud(1.f).second);
+                         const QImage image = drawn(widget);
+                         const QColor quarter = image.pixelColor(5, image.height() * 3 / 4 - 1);
+                         return quarter.red() > 200 && quarter.green() < 100;
+                       }});
+      // Doted: the lit bar has dark rows between its segments, the unlit part dim ones.
+      auto column = [widget] {
+        const QImage image = drawn(widget);
+        std::vector<QColor> rows;
+        for (int y = 0; y < image.height(); ++y) rows.push_back(image.pixelColor(5, y));
+        return rows;
+      };
+      cases.push_back({row + "activedoted", "False", [&m, feed, loud, column] {
+                         m.clear();
+                         feed(loud(1.f).first, loud(1.f).second);
+                         const auto rows = column();
+                         const int lit = int(m.Level() * rows.size());
+                         for (int y = int(rows.size()) - lit + 1; y < int(rows.size()); ++y)
+                           if (isBlack(rows[size_t(y)])) return false;
+                         return true;
+                       }});
+      cases.push_back({row + "inactivedoted", "False", [&m, column] {
+                         m.clear();
+                         return isBlack(column()[2]);
+                       }});
+    }
+
+    // The spectrum, measured with sines in the middle of bin 32.
+    qv::SpectrumAnalyzer& s = p.MMSpectrum1;
+    auto tone = [&s](float l, float r) {
+      const auto t = binTone(s, 32, l, r);
+      s.feed(t.data(), s.FFTLength(), 44100);
+      return s.Bins()[32];
+    };
+    auto silence = [&s] {
+      const auto b = block(0, 0, s.FFTLength());
+      s.feed(b.data(), s.FFTLength(), 44100);
+    };
+    auto level = [](double amplitude) { return (20 * std::log10(amplitude) + 80) / 80; };
+    cases.push_back({"propeqkind", "Lines", [&s] { return s.Kind == qv::SpectrumKind::Lines; }});
+    cases.push_back({"propfftlength", "512", [&s] { return s.framesWanted() == 512; }});
+    cases.push_back({"propgain", "12DB", [&s, tone, level] {
+                       s.clear();
+                       return near(tone(0.1f, 0.1f), level(0.1 * std::pow(10, 12 / 20.0)));
+                     }});
+    cases.push_back({"propLogAmp", "False", [&s, tone] {
+                       s.clear();
+                       return near(tone(0.1f, 0.1f), 0.1 * std::pow(10, 12 / 20.0));
+                     }});
+    cases.push_back({"propeqchannel", "Left", [&s, tone] {
+                       s.clear();
+                       return tone(0, 0.1f) < 0.001 && tone(0.1f, 0) > 0.1;
+                     }});
+    cases.push_back({"propeqmode", "Stereo", [&s, tone] {
+                       s.clear();
+                       tone(0, 0.1f);
+                       return s.Bins()[32] < 0.001 && s.RightBins()[32] > 0.1;
+                     }});
+    cases.push_back({"propeqmode", "Mono", [&s, tone] {
+                       s.clear();
+                       tone(0, 0.1f);
+                       return s.RightBins()[32] == 0;
+                     }});
+    cases.push_back({"propdecaymode", "None", [&s, tone, silence] {
+                       s.clear();
+                       tone(0.1f, 0.1f);
+                       silence();
+                       return s.Bins()[32] == 0;
+                     }});
+    cases.push_back({"propdecaymode", "Uniform", [&s, tone, silence] {
+                       s.clear();
+                       const float top = tone(0.1f, 0.1f);
+                       silence();
+                       return near(s.Bins()[32], top - 0.07, 1e-5);
+                     }});
+    cases.push_back({"propdecay", "20", [&s, tone, silence] {
+                       s.clear();
+                       const float top = tone(0.1f, 0.1f);
+                       silence();
+                       return near(s.Bins()[32], top - 0.20, 1e-5);
+                     }});
+    cases.push_back({"proppeakdelay", "1", [&s, tone, silence] {
+                       s.clear();
+                       const float top = tone(0.1f, 0.1f);
+                       silence();
+                       return s.Peaks()[32] == top && (silence(), s.Peaks()[32] < top);
+                     }});
+    cases.push_back({"proppeakspeed", "10", [&s, tone, silence] {
+                       s.clear();
+                       const float top = tone(0.1f, 0.1f);
+                       silence();
+                       silence();
+                       return near(s.Peaks()[32], top - 0.10, 1e-5);
+                     }});
+    cases.push_back({"propsamplerate", "22050", [&s] {
+                       const auto b = block(0, 0, s.FFTLength());
+                       s.feed(b.data(), s.FFTLength(), 0);
+                       return s.Rate() == 22050;
+                     }});
+    // The axis ends at a quarter of the rate, 5512.5 Hz: one grid line.
+    cases.push_back({"propfrequencyscale", "2", [&s] { return near(s.AxisPosition(s.Rate() / 4.0), 1.0, 1e-9); }});
+    cases.push_back({"propreffrequency", "3000", [&s] { return s.GridFrequencies() == QVector<double>{3000}; }});
+    cases.push_back({"propLogFreq", "True", [&s] {
+                       return near(s.AxisPosition(2000) - s.AxisPosition(1000), s.AxisPosition(4000) - s.AxisPosition(2000),
+                                   1e-9) &&
+                              s.AxisPosition(1000) > 0.25;
+                     }});
+    // The look, on the drawn display: bars of silence.
+    auto bars = [&s, this] {
+      s.clear();
+      s.Kind = qv::SpectrumKind::Bars;
+      return drawn(c->MMSpectrum1);
+    };
+    const QColor gridLine(60, 60, 60);
+    auto hasGrid = [bars, gridLine] {
+      const QImage image = bars();
+      for (int y = 0; y < image.height(); ++y)
+        if (image.pixelColor(image.width() / 2, y) == gridLine || image.pixelColor(3, y) == gridLine) return true;
+      return false;
+    };
+    cases.push_back({"propdrawgrid", "False", [hasGrid] { return !hasGrid(); }});
+    cases.push_back({"propdrawgrid", "True", [hasGrid] { return hasGrid(); }});
+    cases.push_back({"propdrawgrid", "False", [hasGrid] { return !hasGrid(); }});
+    // x = 5 lies inside the first bar.
+    cases.push_back({"propdrawinactive", "True", [bars] { return !isBlack(bars().pixelColor(5, 40)); }});
+    cases.push_back({"propinactivedoted", "True", [bars] {
+                       const QImage image = bars();
+                       int dark = 0;
+                       for (int y = 0; y < image.height(); ++y) dark += isBlack(image.pixelColor(5, y));
+                       return dark >= image.height() / 4;
+                     }});
+    cases.push_back({"propinactivedoted", "False", [bars] {
+                       const QImage image = bars();
+                       for (int y = 0; y < image.height(); ++y)
+                         if (isBlack(image.pixelColor(5, y))) return false;
+                       return true;
+                     }});
+    cases.push_back({"proppoint1", "1", [&s] { return s.Point1 == 1; }});
+    cases.push_back({"proppoint2", "2", [bars] {
+                       const QColor c = bars().pixelColor(5, 40);
+                       return c.red() > c.blue() && c.green() < c.red();
+                     }});
+    cases.push_back({"propactivedoted", "False", [&s] { return !s.ActiveDoted; }});
+
+    // The output and the connector.
+    qv::TMMWaveOut& out = p.MMWaveOutx1;
+    cases.push_back({"dxInspector1Row7", "Window", [&out] { return out.CallBackMode() == qv::TMMCallBackMode::Window; }});
+    cases.push_back({"dxInspector1Row8", "Idle", [&out] { return out.Priority() == qv::TMMThreadPriority::Idle; }});
+    cases.push_back({"dxInspector1Row9", "Byte", [&out, this] {
+                       select(0);
+                       c->DFWImageButton11->click();
+                       run(300);
+                       const int64_t bytes = out.Position();
+                       out.setTimeFormat(qv::TMMTimeFormat::Sample);
+                       const int64_t frames = out.Position();
+                       out.setTimeFormat(qv::TMMTimeFormat::Millisecond);
+                       const int64_t ms = out.Position();
+                       out.setTimeFormat(qv::TMMTimeFormat::Byte);
+                       return frames > 0 && bytes == 4 * frames && ms == frames * 1000 / 44100;
+                     }});
+    // Without AutoConvert the displays take the samples at their own rate.
+    cases.push_back({"dxInspector1Row10", "False", [&s, this] {
+                       c->DFWImageButton11->click();
+                       run(100);
+                       return s.Rate() == 22050 && w->FPlaying == 1;
+                     }});
+    cases.push_back({"dxInspector1Row10", "True", [&s, this] {
+                       run(100);
+                       return s.Rate() == 44100;
+                     }});
+    cases.push_back({"propstyle", "Standard", [this] { return w->dxInspector1->alternatingRowColors(); }});
+    cases.push_back({"propstyle", "Simple", [this] { return !w->dxInspector1->alternatingRowColors(); }});
+
+    for (const Case& k : cases) {
+      const QString what = k.row + " = " + k.text;
+      QVERIFY2(w->dxInspector1Edited(k.row, k.text), qPrintable(what));
+      QCOMPARE(w->RowText(k.row), k.text);
+      QVERIFY2(k.effect(), qPrintable(what));
+    }
+
+    // They come back after a restart.
+    QVERIFY(w->close());
+    open({});
+    QCOMPARE(player().MMLevel1.PeakSpeed, 5);
+    QCOMPARE(player().MMLevel2.Channel, qv::MeterChannel::Right);
+    QVERIFY(!player().MMLevel2.InactiveDoted);
+    QVERIFY(player().MMSpectrum1.LogFreq);
+    QCOMPARE(player().MMSpectrum1.FrequencyScale, 2);
+    QCOMPARE(player().MMSpectrum1.SampleRate, 22050);
+    QCOMPARE(player().MMWaveOutx1.CallBackMode(), qv::TMMCallBackMode::Window);
+    QCOMPARE(player().MMWaveOutx1.Priority(), qv::TMMThreadPriority::Idle);
+    QCOMPARE(player().MMWaveOutx1.TimeFormat(), qv::TMMTimeFormat::Byte);
+    QCOMPARE(w->RowText("dxInspector1Row8"), QString("Idle"));
+    QVERIFY(player().MMConnector1.AutoConvert);
   }
 
   // Selection, the ID3 button's blink, the hot item, the context menu and the columns.

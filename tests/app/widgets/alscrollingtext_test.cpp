@@ -274,11 +274,17 @@ class ScrollingTextTest : public QObject {
     QCOMPARE(banner.Offset(), 0);
   }
 
-  void timerScrollsEverySpeedMilliseconds() {
+  // The timer scrolls the text while it is shown, and rests while it is hidden.
+  void timerScrollsEverySpeedMillisecondsWhileShown() {
     TALScrollingText banner;
     banner.setSpeed(1);
     banner.setTextDirection(tdRightToLeft);
+    banner.show();
     QTRY_VERIFY_WITH_TIMEOUT(banner.Offset() < 0, 5000);
+    banner.hide();
+    const int offset = banner.Offset();
+    QTest::qWait(20);
+    QCOMPARE(banner.Offset(), offset);
   }
 };
 

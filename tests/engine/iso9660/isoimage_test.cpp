@@ -1,7 +1,9 @@
 // Image files built from fixture trees, judged by isoinfo, xorriso, bsdtar and diff:
 // the whole road from the tree to the file, with no drive, through the data disc job.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include "engine/iso9660/datadiscjob.h"
 #include "engine/iso9660/filearea.h"
 #include "engine/iso9660/filesystemtree.h"
+#include "engine/iso9660/imagefile.h"
 #include "tests/engine/iso9660/isofixture.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_env.h"
@@ -179,6 +182,40 @@ TEST_F(IsoImageTest, DescriptorsAndPathTablesFollowTheFormat) {
   EXPECT_EQ(dir[readme + 21], modified.time().hour());
   EXPECT_EQ(dir[readme + 24], 0);
   EXPECT_EQ(dir[readme + 25], 0);  // no protection flag without an extended attribute record
+}
+
+// The image takes file data straight from the source files: from a file on the same
+// file system (copied by the kernel) and from one on another kind (/dev/shm, copied
+// through a buffer) alike, stopping where a source ends.
+TEST_F(IsoImageTest, ImageFileCopiesFromFilesOnAnyFileSystem) {
+  QStringList folders = {root + "/src"};
+  if (QFileInfo(QStringLiteral("/dev/shm")).isWritable()) folders << QStringLiteral("/dev/shm");
+  for (const QString& folder : folders) {
+    SCOPED_TRACE(folder.toStdString());
+    const QString source = folder + QStringLiteral("/qv-image-copy-%1.bin").arg(::getpid());
+    ASSERT_TRUE(writePatternFile(source, 300001, 7));
+    QFile sourceFile(source);
+    ASSERT_TRUE(sourceFile.open(QIODevice::ReadOnly));
+    const QByteArray data = sourceFile.readAll();
+    const int fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const QString target = root + "/copy.iso";
+    {
+      qv::iso::TImageFile image;
+      ASSERT_TRUE(image.Open(target));
+      ASSERT_TRUE(image.Write(reinterpret_cast<const uint8_t*>("abc"), 3));
+      EXPECT_EQ(image.CopyFrom(fd, 100000), 100000);
+      EXPECT_EQ(image.CopyFrom(fd, 300000), 200001);  // the source ends first
+      EXPECT_EQ(image.CopyFrom(fd, 10), 0);
+      ASSERT_TRUE(image.WriteZeros(5000));
+      ASSERT_TRUE(image.Commit());
+    }
+    ::close(fd);
+    QFile::remove(source);
+    QFile result(target);
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(result.readAll() == QByteArray("abc") + data + QByteArray(5000, '\0'));
+  }
 }
 
 struct FailedImageCase {
