@@ -25,6 +25,23 @@ inline QString msfText(int sectors) {
 // writes (each step writes a whole disc's worth of files).
 inline void settleDisk() { ::sync(); }
 
+// Removes the image's per-track WAV files, folder + nameFormat with the track number for
+// its "%02d"; true when each held its whole track (a fast wrong result is no result).
+inline bool removeTrackWavs(const QString& folder, const char* nameFormat) {
+  bool whole = true;
+  for (int t = 1; t <= kImageTracks; ++t) {
+    const QString name = folder + QString::asprintf(nameFormat, t);
+    whole = whole && QFileInfo(name).size() == 44 + qint64(kImageTrackSectors) * 2352;
+    QFile::remove(name);
+  }
+  return whole;
+}
+
+// Windows run offscreen unless the caller chose a platform.
+inline void offscreenByDefault() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 // <cache>/disc.bin and disc.cue; empty when sox failed or the cue cannot be written.
 inline QString makeAudioImage(const QString& cache) {
   QDir().mkpath(cache);

@@ -19,25 +19,10 @@
 #include "engine/ui/binchunkerselector.h"
 #include "engine/ui/statusform.h"
 
-namespace {
-
 using namespace qv::bench;
 
-// Every output is judged by its size before it is removed: a fast wrong split is no result.
-bool removeOutputs(const QString& folder, const QString& nameFormat) {
-  bool whole = true;
-  for (int t = 1; t <= kImageTracks; ++t) {
-    const QString name = folder + QString::asprintf(qPrintable(nameFormat), t);
-    whole = whole && QFileInfo(name).size() == 44 + qint64(kImageTrackSectors) * 2352;
-    QFile::remove(name);
-  }
-  return whole;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  offscreenByDefault();
   QApplication app(argc, argv);
   const QString cache = argFolder(argc, argv, 1, QDir::tempPath() + "/quorvane-bench-disc");
   const QString work = argFolder(argc, argv, 2, QDir::tempPath()) + "/quorvane-bench-binchunker";
@@ -68,7 +53,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     bchunk = std::min(bchunk, seconds(timer));
-    if (!removeOutputs(work, "/b%02d.wav")) {
+    if (!removeTrackWavs(work, "/b%02d.wav")) {
       std::fprintf(stderr, "bchunk's outputs are not whole\n");
       return 1;
     }
@@ -79,7 +64,7 @@ int main(int argc, char** argv) {
     timer.restart();
     if (ChunkTracks(tracks, options, TToolRun{}) != TToolOutcome::Done) return 1;
     alone = std::min(alone, seconds(timer));
-    if (!removeOutputs(work, "/disc T%02d Audio 2352.wav")) {
+    if (!removeTrackWavs(work, "/disc T%02d Audio 2352.wav")) {
       std::fprintf(stderr, "a split without windows is not whole\n");
       return 1;
     }
@@ -98,7 +83,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     const QString log = status.debug->toPlainText().trimmed();
     status.close();
-    if (!log.endsWith("Conversion complete") || !removeOutputs(work, "/disc T%02d Audio 2352.wav")) {
+    if (!log.endsWith("Conversion complete") || !removeTrackWavs(work, "/disc T%02d Audio 2352.wav")) {
       std::fprintf(stderr, "the split through the windows failed:\n%s\n", qPrintable(log.right(400)));
       return 1;
     }

@@ -23,25 +23,10 @@
 #include "engine/ui/ripperselector.h"
 #include "engine/ui/statusform.h"
 
-namespace {
-
 using namespace qv::bench;
 
-// Every copy is judged by its size before it is removed: a fast wrong copy is no result.
-bool removeCopies(const QString& folder) {
-  bool whole = true;
-  for (int t = 1; t <= kImageTracks; ++t) {
-    const QString name = folder + QString::asprintf("/Disc T%02d Audio 2352.wav", t);
-    whole = whole && QFileInfo(name).size() == 44 + qint64(kImageTrackSectors) * 2352;
-    QFile::remove(name);
-  }
-  return whole;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  offscreenByDefault();
   QApplication app(argc, argv);
   const QString cache = argFolder(argc, argv, 1, QDir::tempPath() + "/quorvane-bench-disc");
   const QString work = argFolder(argc, argv, 2, QDir::tempPath()) + "/quorvane-bench-trackcopy";
@@ -107,7 +92,7 @@ int main(int argc, char** argv) {
     timer.restart();
     if (RipTracks(drive, tracks, plain, TToolRun{}) != TToolOutcome::Done) return 1;
     alone = std::min(alone, seconds(timer));
-    if (!removeCopies(work + "/copies")) {
+    if (!removeTrackWavs(work + "/copies", "/Disc T%02d Audio 2352.wav")) {
       std::fprintf(stderr, "a copy without windows is not whole\n");
       return 1;
     }
@@ -132,7 +117,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     const QString log = status.debug->toPlainText().trimmed();
     status.close();
-    if (!log.endsWith("Copy successful") || !removeCopies(work + "/copies")) {
+    if (!log.endsWith("Copy successful") || !removeTrackWavs(work + "/copies", "/Disc T%02d Audio 2352.wav")) {
       std::fprintf(stderr, "the copy through the windows failed:\n%s\n", qPrintable(log.right(400)));
       return 1;
     }
