@@ -2,6 +2,7 @@
 // before the engine's windows exist; those live until the end of the run.
 #include <QApplication>
 
+#include "app/encoder/lamefileencoder.h"
 #include "app/mainwindow/master.h"
 #include "engine/ui/cdexplorer.h"
 #include "engine/ui/deviceinformation.h"
@@ -13,6 +14,8 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   TEngineSession engine(QStringLiteral("quorvane"), QStringLiteral("MP3 Quorvane 2.7 QV Edition"));
+  // The track copy's "MP3" output is encoded by the LAME component.
+  InstallTrackCopyMp3Encoder();
   Tmaster mainWindow;
   TStatusForm status;
   StatusForm = &status;

@@ -21,58 +21,19 @@
 #include <vector>
 
 #include "app/encoder/lamecoder.h"
+#include "bench/disc/audioimage.h"
 #include "platform/aspi/aspi.h"
 #include "platform/aspi/virtual/virtual_recorder.h"
 #include "platform/cd/cd_drive.h"
 #include "ripper/cdrip.h"
 
-namespace {
-
-constexpr int kTracks = 18;
-constexpr int kDiscSectors = 74 * 60 * 75;
-
-bool execute(const QString& program, const QStringList& args) {
-  QProcess p;
-  p.setStandardOutputFile(QProcess::nullDevice());
-  p.setStandardErrorFile(QProcess::nullDevice());
-  p.start(program, args);
-  return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-QString msf(int sectors) {
-  return QString::asprintf("%02d:%02d:%02d", sectors / 4500, sectors / 75 % 60, sectors % 75);
-}
-
-// disc.bin and disc.cue of 18 equal tracks of music-like noise.
-QString makeImage(const QString& cache) {
-  QDir().mkpath(cache);
-  const QString cue = cache + "/disc.cue", bin = cache + "/disc.bin";
-  const int perTrack = kDiscSectors / kTracks;
-  if (!QFileInfo::exists(cue)) {
-    std::fprintf(stderr, "making %s\n", qPrintable(bin));
-    if (!execute("sox", {"-R", "-n", "-r", "44100", "-c", "2", "-b", "16", "-e", "signed-integer", "-L", "-t", "raw",
-                         bin, "synth", QString::number(double(perTrack) * kTracks / 75.0, 'f', 6), "sine", "330",
-                         "pinknoise", "vol", "0.4"}))
-      return {};
-    QString sheet = "FILE \"disc.bin\" BINARY\n";
-    for (int t = 0; t < kTracks; ++t)
-      sheet += QString("  TRACK %1 AUDIO\n    INDEX 01 %2\n").arg(t + 1, 2, 10, QChar('0')).arg(msf(t * perTrack));
-    QFile f(cue);
-    if (!f.open(QIODevice::WriteOnly)) return {};
-    f.write(sheet.toLatin1());
-  }
-  return cue;
-}
-
-double seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
-
-}  // namespace
+using namespace qv::bench;
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QString cache = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath() + "/quorvane-bench-rip";
   const QString work = (argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath()) + "/quorvane-bench-rip-out";
-  const QString cue = makeImage(cache);
+  const QString cue = makeAudioImage(cache);
   if (cue.isEmpty()) return 1;
   QDir(work).removeRecursively();
   QDir().mkpath(work);
@@ -83,7 +44,7 @@ int main(int argc, char** argv) {
   double cdRead = 1e9;
   for (int run = 0; run < 2; ++run) {
     timer.start();
-    if (!execute("cd-read", {"--no-header", "-m", "audio", "-s", "0", "-n", QString::number(kDiscSectors / kTracks * kTracks),
+    if (!execute("cd-read", {"--no-header", "-m", "audio", "-s", "0", "-n", QString::number(kImageSectors),
                              "-c", cue, "-o", work + "/cd-read.raw"})) {
       std::fprintf(stderr, "cd-read failed\n");
       return 1;
@@ -112,20 +73,20 @@ int main(int argc, char** argv) {
   double raw = 1e9;
   for (int run = 0; run < 2; ++run) {
     timer.restart();
-    for (int lba = 0; lba < kDiscSectors / kTracks * kTracks; lba += 26) {
-      const int n = std::min(26, kDiscSectors / kTracks * kTracks - lba);
+    for (int lba = 0; lba < kImageSectors; lba += 26) {
+      const int n = std::min(26, kImageSectors - lba);
       if (!drive.readAudio(lba, n, block.data())) return 1;
     }
     raw = std::min(raw, seconds(timer));
   }
 
   TCDRIP rip;
-  if (int(rip.Tracks().size()) != kTracks) return 1;
+  if (int(rip.Tracks().size()) != kImageTracks) return 1;
   rip.WriteWAV = true;
   double wav = 1e9;
   for (int run = 0; run < 2; ++run) {
     timer.restart();
-    for (int t = 1; t <= kTracks; ++t) {
+    for (int t = 1; t <= kImageTracks; ++t) {
       rip.RipTrack(t, work + QString::asprintf("/track%02d.wav", t));
       QFile::remove(work + QString::asprintf("/track%02d.wav", t));
     }
@@ -156,8 +117,8 @@ int main(int argc, char** argv) {
   }
   QDir(work).removeRecursively();
 
-  std::printf("disc                %d tracks, %d sectors (%.1f min)\n", kTracks, kDiscSectors / kTracks * kTracks,
-              kDiscSectors / 75.0 / 60.0);
+  std::printf("disc                %d tracks, %d sectors (%.1f min)\n", kImageTracks, kImageSectors,
+              kImageSectors / 75.0 / 60.0);
   std::printf("cd-read whole image %8.2f s\n", cdRead);
   std::printf("READ CD alone       %8.2f s   (the virtual recorder's share)\n", raw);
   std::printf("rip all to WAV      %8.2f s   jitter errors %d\n", wav, rip.JitterErrors());
