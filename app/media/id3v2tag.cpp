@@ -291,16 +291,17 @@ void TID3v2Tag::LoadFromFile(const QString& path) {
   Load(tag);
 }
 
-QList<QByteArray> TID3v2Tag::fieldIds(Field field) const {
-  QList<QByteArray> ids{FrameId(field, version_)};
+std::array<const char*, 2> TID3v2Tag::fieldIds(Field field) const {
   // Writers mix the two year frames of 2.3 and 2.4.
-  if (field == Field::Year && version_ == 3) ids << "TDRC";
-  if (field == Field::Year && version_ == 4) ids << "TYER";
-  return ids;
+  const char* other = nullptr;
+  if (field == Field::Year && version_ == 3) other = "TDRC";
+  if (field == Field::Year && version_ == 4) other = "TYER";
+  return {kFrameIds[int(field)][std::clamp(version_, 2, 4) - 2], other};
 }
 
 bool TID3v2Tag::isFieldFrame(Field field, const Frame& frame) const {
-  if (!fieldIds(field).contains(frame.id)) return false;
+  const auto ids = fieldIds(field);
+  if (frame.id != ids[0] && (!ids[1] || frame.id != ids[1])) return false;
   if (field != Field::Comment) return true;
   // The comment is the one without a description; the others belong to other programs
   // (players' loudness figures and the like) and are kept as they are.
@@ -310,8 +311,8 @@ bool TID3v2Tag::isFieldFrame(Field field, const Frame& frame) const {
 }
 
 int TID3v2Tag::findFrame(Field field) const {
-  for (const QByteArray& id : fieldIds(field))
-    for (size_t i = 0; i < frames_.size(); ++i)
+  for (const char* id : fieldIds(field))
+    for (size_t i = 0; id && i < frames_.size(); ++i)
       if (frames_[i].id == id && isFieldFrame(field, frames_[i])) return int(i);
   return -1;
 }
@@ -376,9 +377,9 @@ QByteArray TID3v2Tag::Render(int64_t minSize) const {
   const int version = writeVersion();
   const bool altered = Modified() || version != version_;
   auto known = [&](const QByteArray& id) {
-    for (int f = 0; f < kFieldCount; ++f)
-      for (int v = 2; v <= 4; ++v)
-        if (FrameId(Field(f), v) == id) return true;
+    for (const auto& ids : kFrameIds)
+      for (const char* name : ids)
+        if (id == name) return true;
     return false;
   };
   QByteArray body;
@@ -409,7 +410,7 @@ QByteArray TID3v2Tag::Render(int64_t minSize) const {
       // 2.2 frames go over into 2.3 where their content is the same: the editor's own.
       int mapped = -1;
       for (int g = 0; g < kFieldCount; ++g)
-        if (FrameId(Field(g), 2) == frame.id) mapped = g;
+        if (frame.id == kFrameIds[g][0]) mapped = g;
       if (mapped < 0) continue;
       Frame copy = frame;
       copy.id = FrameId(Field(mapped), version);

@@ -6,7 +6,6 @@
 // so a save that fails leaves the file as it was.
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QList>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -63,8 +62,8 @@ class TID3v2Tag {
     uint16_t flags = 0;
     QByteArray data;
   };
-  // The identifiers a field is read from, the first one first.
-  QList<QByteArray> fieldIds(Field field) const;
+  // The identifiers a field is read from, the first one first; the second may be null.
+  std::array<const char*, 2> fieldIds(Field field) const;
   bool isFieldFrame(Field field, const Frame& frame) const;
   int findFrame(Field field) const;
   QString frameText(const Frame& frame) const;
