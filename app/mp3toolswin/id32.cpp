@@ -73,8 +73,11 @@ void TID3V2X::loadTag() {
 }
 
 void TID3V2X::showTag() {
-  VersionLabel->setText(tag_.Exists() ? QStringLiteral("ID3v2.%1 tag, %2 bytes").arg(tag_.Version()).arg(tag_.TagSize())
-                                      : QStringLiteral("No ID3v2 tag"));
+  QString version = tag_.Exists() ? QStringLiteral("ID3v2.%1 tag, %2 bytes").arg(tag_.Version()).arg(tag_.TagSize())
+                                  : QStringLiteral("No ID3v2 tag");
+  // A save keeps the frames before the damage only.
+  if (tag_.Damaged()) version += QStringLiteral(", damaged after its last readable frame");
+  VersionLabel->setText(version);
   TitleEdit->setText(tag_.Text(Field::Title));
   ArtistEdit->setText(tag_.Text(Field::Artist));
   AlbumEdit->setText(tag_.Text(Field::Album));

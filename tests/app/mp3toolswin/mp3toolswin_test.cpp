@@ -255,6 +255,13 @@ class Mp3ToolsWindowsTest : public QObject {
     unreadable.TitleEdit->setText("x");
     unreadable.SaveButtonClick();
     QCOMPARE(ReadAll(odd), oddBytes);
+    // Bytes that are no frame end the frames; the window says so.
+    const QString broken = tempDir() + "broken.mp3";
+    WriteAll(broken, QByteArray("ID3\x03\0\0\0\0\0\x16TIT2\0\0\0\x02\0\0\0A", 22) + QByteArray("ZZ!!", 4) +
+                         QByteArray(6, '\x01') + audio);
+    TID3V2X damaged(broken);
+    QCOMPARE(damaged.TitleEdit->text(), "A");
+    QVERIFY(damaged.VersionLabel->text().endsWith("damaged after its last readable frame"));
     // Nothing playing: an empty editor that saves nothing.
     TID3V2X none{QString()};
     QVERIFY(!none.SaveButton->isEnabled());
