@@ -3,11 +3,14 @@
 
 #include <QItemSelectionModel>
 #include <QPointer>
+#include <QSlider>
 
 #include "app/mainwindow/master.h"
+#include "app/mainwindow/masterplayer.h"
 #include "app/mainwindow/playlistmodel.h"
 #include "app/mainwindow/playlistview.h"
 #include "app/media/playlistitem.h"
+#include "app/mp3toolswin/id32.h"
 #include "app/mp3toolswin/id3master.h"
 #include "app/mp3toolswin/mp32wav.h"
 #include "app/mp3toolswin/mpegscaner.h"
@@ -50,6 +53,8 @@ bool OpenMp3ToWavWindow(Tmaster& m) {
     owner->FImporting = false;
     if (owner->StopPlayback) owner->StopPlayback();
     if (owner->CloseOutput) owner->CloseOutput();
+    // The player no longer holds a track: its position goes back to the start.
+    if (owner->PlayerControls) owner->PlayerControls->MMSliderx1->setValue(0);
   };
   window.exec();
   return true;
@@ -94,4 +99,9 @@ Tid3x* OpenId3Editor(Tmaster& m) {
   };
   window->show();
   return window;
+}
+
+void ID3V21Click(Tmaster& m) {
+  TID3V2X window(m.FPlayingPath, &m);
+  window.exec();
 }

@@ -23,3 +23,6 @@ bool OpenDigitalCompiler(Tmaster& m);
 // may be written) and shows a new modeless tag window, whose close clears it again.
 // Returns the window, null without a selection.
 Tid3x* OpenId3Editor(Tmaster& m);
+// The ID3v2 editor on the track the player holds, modal and released afterwards. No menu
+// or control reaches it.
+void ID3V21Click(Tmaster& m);

@@ -16,6 +16,7 @@
 #include "app/mp3tools/reencode.h"
 #include "app/mp3tools/targetchecks.h"
 #include "app/mp3tools/workfiles.h"
+#include "app/widgets/mmspectrum.h"
 #include "platform/paths/apppath.h"
 
 uint8_t PreviewPauseFlag = 0;
@@ -66,6 +67,11 @@ TMpegEdit::TMpegEdit(const QString& track, const QString& playing, QWidget* pare
   DFWImageButton1 = Place(new QPushButton(QStringLiteral("Preview"), this), "DFWImageButton1", 270, 40, 98, 22);
   DFWImageButton2 = Place(new QPushButton(QStringLiteral("Stop"), this), "DFWImageButton2", 270, 64, 98, 22);
   DFWImageButton3 = Place(new QPushButton(QStringLiteral("Pause"), this), "DFWImageButton3", 270, 88, 98, 22);
+  MMSpectrum2 = Place(new TMMSpectrum(this), "MMSpectrum2", 270, 112, 98, 20);
+  Spectrum.setFFTLength(256);
+  Spectrum.Enabled = true;
+  Connector.Spectrum1 = &Spectrum;
+  MMSpectrum2->setAnalyzer(&Spectrum);
   FlatComboBox1 = Box(this, "FlatComboBox1",
                       {"320", "256", "224", "192", "160", "128", "112", "96", "80", "64", "56", "48", "40", "32"},
                       QStringLiteral("Bitrate"), 8, 136);
@@ -116,6 +122,7 @@ TMpegEdit::TMpegEdit(const QString& track, const QString& playing, QWidget* pare
   connect(combobox1, &QComboBox::currentTextChanged, this, [this](const QString& t) { qv::ApplySampleRateText(LameCoder1, t); });
   connect(&WaveOut, &qv::TMMWaveOut::OnStop, this, [this] {
     previewTimer_->stop();
+    Connector.setEnabled(false);
     Label1->setText(QStringLiteral("Track Stopped"));
   });
   connect(previewTimer_, &QTimer::timeout, this, [this] {
@@ -138,6 +145,8 @@ TMpegEdit::TMpegEdit(const QString& track, const QString& playing, QWidget* pare
 TMpegEdit::~TMpegEdit() {
   stopAll();
   deleteWorkFiles();
+  // The display outlives the analyser it draws: it is one of the window's children.
+  MMSpectrum2->setAnalyzer(nullptr);
 }
 
 void TMpegEdit::FormCreate() {
@@ -183,6 +192,9 @@ void TMpegEdit::PreviewClick() {
   try {
     SourceWave.setFileName(sourceFile_);
     WaveOut.Start();
+    // The connector runs on the output's clock, taken at each start.
+    Connector.setEnabled(false);
+    Connector.setEnabled(true);
     previewTimer_->start();
   } catch (const qv::AudioSourceError& e) {
     qv::ShowToolError(e.message());
@@ -323,6 +335,7 @@ void TMpegEdit::stopAll() {
   Trigger.Close();
   MMTrigger1.Close();
   previewTimer_->stop();
+  Connector.setEnabled(false);
   WaveOut.Close();
   SourceWave.close();
 }

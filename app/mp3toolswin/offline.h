@@ -10,10 +10,12 @@
 
 #include "app/encoder/lamecoder.h"
 #include "app/mp3toolswin/toolwindowfiles.h"
+#include "platform/audio/mmconnector.h"
 #include "platform/audio/mmequalizer.h"
 #include "platform/audio/mmtrigger.h"
 #include "platform/audio/mmwavefile.h"
 #include "platform/audio/mmwaveout.h"
+#include "platform/audio/spectrumanalyzer.h"
 
 class QCheckBox;
 class QComboBox;
@@ -22,6 +24,7 @@ class QProgressBar;
 class QPushButton;
 class QSlider;
 class QTimer;
+class TMMSpectrum;
 
 class TMpegEdit : public QDialog {
   Q_OBJECT
@@ -38,6 +41,7 @@ class TMpegEdit : public QDialog {
   QPushButton* DFWImageButton1 = nullptr;  // preview
   QPushButton* DFWImageButton2 = nullptr;  // stop
   QPushButton* DFWImageButton3 = nullptr;  // pause and resume
+  TMMSpectrum* MMSpectrum2 = nullptr;      // the preview's spectrum
   QPushButton* FlatButton1 = nullptr;      // "Exit"
   QPushButton* FlatButton2 = nullptr;      // "Complie"
   QComboBox* FlatComboBox1 = nullptr;      // bit rate
@@ -60,6 +64,9 @@ class TMpegEdit : public QDialog {
   qv::TMMEqualizer EQ;
   qv::TMMWaveFile SourceWave;  // the preview's source, the WAV the render reads
   qv::TMMWaveOut WaveOut;
+  // Feeds the spectrum from the preview's output while it plays.
+  qv::TMMConnector Connector{&WaveOut};
+  qv::SpectrumAnalyzer Spectrum;
   qv::TMMTrigger MMTrigger1;  // decode
   qv::TMMTrigger Trigger;     // render
   qv::TMMTrigger Encoder;     // encode

@@ -1,16 +1,21 @@
 // The main window's commands for the MP3 tool windows: they need a selection, open the
 // window on the selected track and leave the player as the commands promise.
 #include <QApplication>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPointer>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QTimer>
 
 #include "app/mainwindow/master.h"
+#include "app/mainwindow/masterplayer.h"
 #include "app/mainwindow/mastermp3tools.h"
 #include "app/mainwindow/playlistmodel.h"
 #include "app/mainwindow/playlistview.h"
+#include "app/mp3toolswin/id32.h"
 #include "app/mp3toolswin/id3master.h"
 #include "app/mp3toolswin/mp32wav.h"
 #include "app/mp3toolswin/mpegscaner.h"
@@ -86,11 +91,26 @@ class MasterMp3ToolsTest : public QObject {
     kept->close();
     QTRY_VERIFY(kept.isNull());
 
+    // A conversion run to its end closes the window and leaves the player stopped at
+    // the start of its position slider.
     QString seen;
     m.FPlaying = true;
-    CloseModalWhenShown<Tmp3wav>(&seen);
+    QSlider* position = m.PlayerControls->MMSliderx1;
+    position->setRange(0, 1000);
+    position->setValue(600);
+    const QString target = qv::test::tempDir() + "converted.wav";
+    QTimer::singleShot(0, [&seen, target] {
+      if (auto* w = qobject_cast<Tmp3wav*>(QApplication::activeModalWidget())) {
+        seen = w->windowTitle();
+        w->SaveDialog = [target](const QString&) { return target; };
+        w->KamButton1->click();
+        w->KamButton2->click();
+      }
+    });
     QVERIFY(OpenMp3ToWavWindow(m));
     QCOMPARE(seen, "MP3 to WAV Technology- Kestrava");
+    QVERIFY(QFileInfo(target).size() > 44);
+    QCOMPARE(position->value(), 0);
     QVERIFY(!m.FPlaying);
     QVERIFY(player.stops >= 1);
     QCOMPARE(player.closes, 1);
@@ -109,6 +129,25 @@ class MasterMp3ToolsTest : public QObject {
     QVERIFY(!m.FPlaying);
     QCOMPARE(player.stops, stopsBefore + 1);
     QCOMPARE(player.closes, 2);
+  }
+
+  void id3v2EditorOpensOnThePlayingTrack() {
+    const QString wav = qv::test::MakeWav(qv::test::tempDir() + "p.wav", 44100, 1, 0.5);
+    const QString mp3 = qv::test::MakeMp3(qv::test::tempDir() + "p.mp3", wav, {"-b", "32", "--add-id3v2", "--tt", "Playing"});
+    QVERIFY(!mp3.isEmpty());
+    Tmaster m;
+    m.FPlayingPath = mp3;
+    QString seen, title;
+    QTimer::singleShot(0, [&] {
+      if (auto* w = qobject_cast<TID3V2X*>(QApplication::activeModalWidget())) {
+        seen = w->FileName();
+        title = w->TitleEdit->text();
+        w->CloseButton->click();
+      }
+    });
+    ID3V21Click(m);
+    QCOMPARE(seen, mp3);
+    QCOMPARE(title, "Playing");
   }
 };
 

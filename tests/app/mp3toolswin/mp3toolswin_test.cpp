@@ -11,11 +11,14 @@
 #include <QSlider>
 #include <QSpinBox>
 
+#include "app/mp3toolswin/id32.h"
 #include "app/mp3toolswin/id3master.h"
 #include "app/mp3toolswin/mp32wav.h"
 #include "app/mp3toolswin/mpegscaner.h"
 #include "app/mp3toolswin/offline.h"
 #include "app/mp3tools/targetchecks.h"
+#include "app/widgets/mmspectrum.h"
+#include "platform/audio/audioclock.h"
 #include "platform/audio/mpegfile.h"
 #include "platform/paths/apppath.h"
 #include "tests/app/media/media_fixtures.h"
@@ -195,6 +198,75 @@ class Mp3ToolsWindowsTest : public QObject {
     QCOMPARE(bytes.mid(bytes.size() - 31, 30), QByteArray("A comment of thirty characters"));
   }
 
+  void id3v2WindowEditsTheTagItLoaded() {
+    const QString wav = MakeWav(tempDir() + "v2.wav", 44100, 1, 0.3);
+    const QString mp3 = MakeMp3(tempDir() + "v2.mp3", wav,
+                                {"-b", "64", "--add-id3v2", "--tt", "Lame Title", "--ta", "Lame Artist", "--tc", "note"});
+    QVERIFY(!mp3.isEmpty());
+    // mutagen makes it a 2.4 tag with a genre code the ID3v1 window does not list.
+    QVERIFY(RunTool("mid3v2", {"--TCON", "(140)", mp3}));
+    const qint64 audioStart = [&] {
+      TID3v2Tag tag;
+      tag.LoadFromFile(mp3);
+      return tag.TagSize();
+    }();
+    const QByteArray audio = ReadAll(mp3).mid(audioStart);
+    auto frame = [&](const char* id) {
+      QByteArray out;
+      RunTool("mid3v2", {"-l", mp3}, &out);
+      for (const QByteArray& line : out.split('\n'))
+        if (line.startsWith(QByteArray(id) + '=')) return QString::fromUtf8(line.mid(5));
+      return QString();
+    };
+    {
+      TID3V2X window(mp3);
+      window.show();
+      QCOMPARE(window.objectName(), "ID3V2X");
+      QCOMPARE(window.VersionLabel->text().left(9), "ID3v2.4 t");
+      QCOMPARE(window.TitleEdit->text(), "Lame Title");
+      QCOMPARE(window.ArtistEdit->text(), "Lame Artist");
+      QCOMPARE(window.CommentEdit->text(), "note");
+      QCOMPARE(window.GenreBox->currentText(), "Contemporary Ch?");
+      QVERIFY(window.SaveButton->isEnabled());
+      window.ArtistEdit->setText("\u00c4rtist \u2603");
+      window.SaveButton->click();
+      QCOMPARE(dialogs().pending(), size_t(0));
+    }
+    QCOMPARE(frame("TPE1"), "\u00c4rtist \u2603");
+    QCOMPARE(frame("TIT2"), "Lame Title");
+    QCOMPARE(frame("TCON"), "Contemporary Christian");  // the code stays 140
+    QVERIFY(ReadAll(mp3).endsWith(audio));
+    {
+      TID3V2X window(mp3);
+      window.GenreBox->setCurrentText("Rock");
+      window.SaveButton->click();
+    }
+    QCOMPARE(frame("TCON"), "Rock");
+    QVERIFY(ReadAll(mp3).endsWith(audio));
+
+    // A tag of a version it cannot read: the error box, and no save over it.
+    const QString odd = tempDir() + "odd.mp3";
+    const QByteArray oddBytes = QByteArray("ID3\x05\0\0\0\0\0\0", 10) + audio;
+    WriteAll(odd, oddBytes);
+    dialogs().expectContaining("ID3v2.5 tags are not supported");
+    TID3V2X unreadable(odd);
+    QCOMPARE(dialogs().pending(), size_t(0));
+    QVERIFY(!unreadable.SaveButton->isEnabled());
+    unreadable.TitleEdit->setText("x");
+    unreadable.SaveButtonClick();
+    QCOMPARE(ReadAll(odd), oddBytes);
+    // Bytes that are no frame end the frames; the window says so.
+    const QString broken = tempDir() + "broken.mp3";
+    WriteAll(broken, QByteArray("ID3\x03\0\0\0\0\0\x16TIT2\0\0\0\x02\0\0\0A", 22) + QByteArray("ZZ!!", 4) +
+                         QByteArray(6, '\x01') + audio);
+    TID3V2X damaged(broken);
+    QCOMPARE(damaged.TitleEdit->text(), "A");
+    QVERIFY(damaged.VersionLabel->text().endsWith("damaged after its last readable frame"));
+    // Nothing playing: an empty editor that saves nothing.
+    TID3V2X none{QString()};
+    QVERIFY(!none.SaveButton->isEnabled());
+  }
+
   void compilerChecksAndBoxesReachTheMp3() {
     const QString track = MakeToneMp3("song", 44100, 2, 2.0, {"--cbr", "-b", "128"});
     QVERIFY(!track.isEmpty());
@@ -244,21 +316,38 @@ class Mp3ToolsWindowsTest : public QObject {
   void compilerSaveNeverEncodesAndCancelCleansUp() {
     const QString track = MakeToneMp3("song2", 44100, 2, 1.5, {"--cbr", "-b", "128"});
     QVERIFY(!track.isEmpty());
+    qv::VirtualAudioClock clock;
     TMpegEdit window(track, QString());
+    window.WaveOut.setClock(&clock);
     window.show();
     QTRY_VERIFY_WITH_TIMEOUT(window.FlatButton2->isEnabled(), 30000);
+    QCOMPARE(window.MMSpectrum2->analyzer(), &window.Spectrum);
+    QCOMPARE(window.Spectrum.FFTLength(), 256);
 
-    // The preview plays the decoded track through the equalizer.
+    // The preview plays the decoded track through the equalizer, and its output feeds
+    // the spectrum every 25 ms: the tone's 440 Hz is the loudest bin.
     window.DFWImageButton1->click();
     QCOMPARE(window.Label1->text(), "Playing Track");
     QCOMPARE(window.WaveOut.state(), qv::TMMWaveOut::State::Playing);
+    clock.advance(500);
+    QCOMPARE(window.Spectrum.Readings(), 20);
+    QCOMPARE(window.Spectrum.Rate(), 44100);
+    const auto& bins = window.Spectrum.Bins();
+    const int peak = int(std::max_element(bins.begin(), bins.end()) - bins.begin());
+    QVERIFY(std::abs(peak * 44100.0 / 256 - 440) <= 44100.0 / 256);
     window.DFWImageButton3->click();
     QCOMPARE(window.WaveOut.state(), qv::TMMWaveOut::State::Paused);
+    clock.advance(200);
+    QCOMPARE(window.Spectrum.Readings(), 20);
     window.DFWImageButton3->click();
     QCOMPARE(window.WaveOut.state(), qv::TMMWaveOut::State::Playing);
+    clock.advance(100);
+    QCOMPARE(window.Spectrum.Readings(), 24);
     window.DFWImageButton2->click();
     QCOMPARE(window.Label1->text(), "Track Stopped");
     QCOMPARE(window.WaveOut.state(), qv::TMMWaveOut::State::Stopped);
+    clock.advance(100);
+    QCOMPARE(window.Spectrum.Readings(), 24);
 
     // "&Save" writes the equalized WAV; no MP3 is asked for.
     window.SaveButton->setEnabled(true);
