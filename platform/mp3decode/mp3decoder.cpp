@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace qv {
@@ -213,7 +214,37 @@ int64_t Mp3Decoder::read(uint8_t* dest, int64_t count) {
   return filled;
 }
 
+std::optional<int64_t> Mp3Decoder::countFrames() {
+  State& s = *d_;
+  // Every frame is read and parsed as a decode reads it, so libmpg123 ends with the
+  // length its decode delivers: encoder delay and padding taken off where the Info tag
+  // names them and the file really holds them (a cut file keeps its tail). A frame scan
+  // does not do that for a cut file, so its length is not taken.
+  const int64_t bound = QFileInfo(s.fileName).size() + 1024;
+  for (int64_t frames = 0;; ++frames) {
+    const int rc = mpg123_framebyframe_next(s.mh);
+    if (rc == MPG123_DONE) break;
+    // A stream that changes its format is converted in pieces, and a broken one fails
+    // where the decode fails: both are decoded.
+    if (rc != MPG123_OK || frames > bound) return std::nullopt;
+  }
+  const off_t samples = mpg123_length(s.mh);
+  if (samples <= 0) return std::nullopt;
+  if (s.rate == kCdRate) return int64_t(samples) * kCdFrameBytes;
+  // The converter, flushed at the end, delivers the input length times the rate ratio
+  // rounded to the nearest sample; which way a length halfway between two goes depends
+  // on its arithmetic, so such a file is decoded.
+  const int64_t scaled = int64_t(samples) * kCdRate;
+  const int64_t whole = scaled / s.rate, rest = scaled % s.rate;
+  if (2 * rest == s.rate) return std::nullopt;
+  return (whole + (2 * rest > s.rate ? 1 : 0)) * kCdFrameBytes;
+}
+
 int64_t Mp3Decoder::measure(const QString& fileName) {
+  {
+    Mp3Decoder counter(fileName);
+    if (const std::optional<int64_t> bytes = counter.countFrames()) return *bytes;
+  }
   Mp3Decoder decoder(fileName);
   int64_t total = 0;
   while (decoder.refill()) total += int64_t(decoder.d_->pendingLen);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace qv {
@@ -38,8 +39,9 @@ class Mp3Decoder {
   // audio (0 once it is reached). Throws Mp3DecodeError when the decoder fails.
   int64_t read(uint8_t* dest, int64_t count);
 
-  // The number of CD audio bytes that read() delivers for the file in total, found by
-  // decoding it. A file without a single decodable frame is an error, not 0.
+  // The number of CD audio bytes that read() delivers for the file in total. Found from
+  // its frames without decoding them wherever that count is exact, else by decoding the
+  // file. A file without a single decodable frame is an error, not 0.
   static int64_t measure(const QString& fileName);
 
   // The file's own sample rate and channel count (those of the native output).
@@ -49,6 +51,10 @@ class Mp3Decoder {
  private:
   struct State;
   bool refill();
+  // The CD audio bytes of the whole file from its frame headers alone; nothing when only
+  // a decode can tell (a broken stream, a change of format, a length the converter
+  // could round either way).
+  std::optional<int64_t> countFrames();
   std::unique_ptr<State> d_;
 };
 
