@@ -10,8 +10,8 @@ namespace qv {
 
 namespace {
 
-// Decoding is all computing: a few at once, leaving the rest of the machine to the burn
-// and the windows.
+// A file measured by decoding is all computing: a few at once, leaving the rest of the
+// machine to the burn and the windows.
 constexpr unsigned kMaxWorkers = 4;
 
 }  // namespace
