@@ -143,7 +143,8 @@ void Tmaster::SetupProgProcessItem() {
   QStringList files;
   for (int i = 0; i < count; ++i) files << BurnFileOf(i);
 
-  // Every size is what the decoder delivers, found by decoding off this thread.
+  // Every size is what the decoder delivers, measured off this thread (the same measure
+  // as a layout's import).
   qv::Mp3Measurer measurer;
   measurer.Start(files);
   QEventLoop wait;

@@ -15,6 +15,7 @@
 #include "app/media/mpgtools.h"
 #include "app/widgets/hkprogressbar.h"
 #include "platform/audio/mpegfile.h"
+#include "platform/audio/mpegfilereader.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/registry/registry.h"
 
@@ -62,19 +63,25 @@ void Tmaster::importFiles(const QStringList& paths, QStringList& skipped, const 
     TMPEGReadErrorRoutine routine;
     ~Restore() { list.ReadErrorRoutine = std::move(routine); }
   } restore{*MPEGList, asked};
-  for (const QString& path : paths)
-    if (MPEGList->AddFile(path) < 0) skipped << path;
-  const int n = MPEGList->GetCount();
+  // Each file is opened once: the MPEG list and the frame scan share what it read.
+  const int n = int(paths.size());
   for (int i = 0; i < n; ++i) {
-    const TMPEGAudio& entry = *MPEGList->GetItem(i);
-    const QString path = entry.GetFileName();
-    if (!entry.IsValid() || !mpegfile_->SetFileName(path)) {
-      skipped << path;
+    qv::MpegFileReader file(paths[i]);
+    const int index = MPEGList->AddFile(file);
+    if (index < 0) {
+      skipped << paths[i];
     } else {
-      const int64_t length = mpegfile_->Time();
-      playlist_->AppendTrack(QString::number(playlist_->Count() + 1) + QStringLiteral(". ") + TPlaylistModel::CaptionName(path),
-                             path, length, entry.GetArtist());
-      FTotalTimeMs += length;
+      const TMPEGAudio& entry = *MPEGList->GetItem(index);
+      const QString path = entry.GetFileName();
+      if (!entry.IsValid() || !mpegfile_->SetFile(file)) {
+        skipped << path;
+      } else {
+        const int64_t length = mpegfile_->Time();
+        playlist_->AppendTrack(
+            QString::number(playlist_->Count() + 1) + QStringLiteral(". ") + TPlaylistModel::CaptionName(path), path, length,
+            entry.GetArtist());
+        FTotalTimeMs += length;
+      }
     }
     if (progress) progress(i, n - 1);
   }

@@ -1,6 +1,5 @@
 #include "app/media/mpgtools.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,18 +12,16 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "app/media/mpegframehdr.h"
+#include "platform/audio/mpegfilereader.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/text/cp1252.h"
 
 std::unique_ptr<TMPEGAudioList> MPEGList;
 
 namespace {
-
-// The first 16 KB hold the first frame pair and the VBR header of nearly every file,
-// so most reads need this block and the tag.
-constexpr int64_t kBlockSize = 16384;
 
 uint32_t BigEndian32(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
@@ -37,75 +34,17 @@ QString TagText(const uint8_t* field, int length) {
   return qv::text::fromCp1252(QByteArrayView(reinterpret_cast<const char*>(field), n));
 }
 
-// Reads a file through one block buffer; every read reports a short read as false.
-class BlockReader {
- public:
-  explicit BlockReader(int fd) : fd_(fd), buffer_(new uint8_t[kBlockSize]) {}
-
-  bool ByteAt(int64_t pos, uint8_t& byte) {
-    if (pos < start_ || pos >= start_ + length_) {
-      if (!Fill(pos)) return false;
-    }
-    byte = buffer_[pos - start_];
-    return true;
-  }
-
-  bool ReadAt(int64_t pos, uint8_t* out, int64_t count) {
-    if (pos >= start_ && pos + count <= start_ + length_) {
-      std::memcpy(out, buffer_.get() + (pos - start_), size_t(count));
-      return true;
-    }
-    if (count <= kBlockSize / 2) {
-      if (!Fill(pos) || length_ < count) return false;
-      std::memcpy(out, buffer_.get(), size_t(count));
-      return true;
-    }
-    return Pread(pos, out, count) == count;
-  }
-
- private:
-  bool Fill(int64_t pos) {
-    const int64_t n = Pread(pos, buffer_.get(), kBlockSize);
-    if (n <= 0) return false;
-    start_ = pos;
-    length_ = n;
-    return true;
-  }
-
-  int64_t Pread(int64_t pos, uint8_t* out, int64_t count) {
-    int64_t done = 0;
-    while (done < count) {
-      const ssize_t n = ::pread(fd_, out + done, size_t(count - done), off_t(pos + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += n;
-    }
-    return done;
-  }
-
-  int fd_;
-  std::unique_ptr<uint8_t[]> buffer_;
-  int64_t start_ = 0;
-  int64_t length_ = 0;
-};
-
 // The attribute bits of the playlist's records, from what the open file's stat says.
 uint16_t AttributeBits(const struct stat& st, const QString& namePart) {
   uint16_t bits = S_ISDIR(st.st_mode) ? 0x10 : 0x20;
-  const mode_t write = st.st_uid == ::geteuid() ? S_IWUSR : st.st_gid == ::getegid() ? S_IWGRP : S_IWOTH;
+  // The program never changes its user; asking once spares a system call per file.
+  static const uid_t user = ::geteuid();
+  static const gid_t group = ::getegid();
+  const mode_t write = st.st_uid == user ? S_IWUSR : st.st_gid == group ? S_IWGRP : S_IWOTH;
   if (!(st.st_mode & write)) bits |= 0x01;
   if (namePart.startsWith(QLatin1Char('.'))) bits |= 0x02;
   return bits;
 }
-
-class FdCloser {
- public:
-  explicit FdCloser(int fd) : fd_(fd) {}
-  ~FdCloser() { ::close(fd_); }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -172,12 +111,17 @@ bool TMPEGAudio::DecodeHeader(uint32_t value) {
   return IsValid();
 }
 
-int TMPEGAudio::ReadData() {
+int TMPEGAudio::ReadData() { return ReadData(nullptr); }
+
+int TMPEGAudio::ReadData(qv::MpegFileReader* opened) {
   const QString name = fileName_;
   Reset();
   fileName_ = name.isEmpty() || QDir::isAbsolutePath(name) ? name : QDir::current().absoluteFilePath(name);
-  for (;;) {
-    int result = ReadOnce();
+  for (bool first = true;; first = false) {
+    // A retry opens the file again: whatever made it fail may have been put right.
+    std::optional<qv::MpegFileReader> own;
+    qv::MpegFileReader& file = first && opened ? *opened : own.emplace(fileName_);
+    int result = ReadOnce(file);
     if (result != 0 && ReadErrorRoutine) {
       result = int16_t(ReadErrorRoutine(*this));
       if (result == kRetry) continue;
@@ -186,20 +130,17 @@ int TMPEGAudio::ReadData() {
   }
 }
 
-int TMPEGAudio::ReadOnce() {
+int TMPEGAudio::ReadOnce(qv::MpegFileReader& reader) {
   const QString namePart = fileName_.mid(fileName_.lastIndexOf(QLatin1Char('/')) + 1);
-  const int fd = fileName_.isEmpty() ? -1 : ::open(QFile::encodeName(fileName_).constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    const int error = fileName_.isEmpty() ? ENOENT : errno;
+  if (!reader.IsOpen()) {
+    const int error = reader.Error();
     if (error == ENOENT || error == ENOTDIR) {
       Title = (QStringLiteral("[not found: ") + namePart + QLatin1Char(']')).left(30);
       return -1;
     }
-    return error != 0 ? error : -1;
+    return error;
   }
-  FdCloser closer(fd);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return -1;
+  const struct stat& st = reader.Status();
   const int64_t size = st.st_size;
   if (size <= 5) return 0;
 
@@ -217,7 +158,6 @@ int TMPEGAudio::ReadOnce() {
   FileAttributes = attributes;
   FileLength = size;
 
-  BlockReader reader(fd);
   int64_t pos = 0;
   for (;;) {
     uint8_t word[4];
@@ -296,7 +236,11 @@ int TMPEGAudio::DefaultReadError(TMPEGAudio& audio) {
 
 TMPEGAudioList::TMPEGAudioList() : ReadErrorRoutine(&TMPEGAudio::DefaultReadError) {}
 
-int TMPEGAudioList::AddFile(const QString& fileName) {
+int TMPEGAudioList::AddFile(const QString& fileName) { return Add(fileName, nullptr); }
+
+int TMPEGAudioList::AddFile(qv::MpegFileReader& file) { return Add(file.FileName(), &file); }
+
+int TMPEGAudioList::Add(const QString& fileName, qv::MpegFileReader* opened) {
   // The entry stays ours until it is appended, so a list cleared while the error
   // routine's box is up loses nothing it still needs.
   auto item = std::make_unique<TMPEGAudio>();
@@ -306,7 +250,7 @@ int TMPEGAudioList::AddFile(const QString& fileName) {
   item->DefaultTitle = DefaultTitle;
   item->AutoRead = false;
   item->SetFileName(fileName);
-  const int result = item->ReadData();
+  const int result = item->ReadData(opened);
   if (result == 0) {
     TMPEGAudio* added = item.get();
     items_.push_back(std::move(item));

@@ -10,6 +10,9 @@
 #include <vector>
 
 class TMPEGAudio;
+namespace qv {
+class MpegFileReader;
+}
 
 // Asked when a read fails; answers 2 (Cancel), 4 (Retry) or 5 (Ignore).
 using TMPEGReadErrorRoutine = std::function<int(TMPEGAudio& audio)>;
@@ -58,6 +61,8 @@ class TMPEGAudio {
 
   // 0 when the file was read (valid or not), 2 when the user cancelled, else non-zero.
   int ReadData();
+  // The same through a file already open (`opened` may be null); a retry opens it again.
+  int ReadData(qv::MpegFileReader* opened);
 
   // Shows "Error openning file: " + the file name with Cancel, Retry and Ignore.
   static int DefaultReadError(TMPEGAudio& audio);
@@ -65,7 +70,7 @@ class TMPEGAudio {
  private:
   void Reset();
   bool DecodeHeader(uint32_t value);
-  int ReadOnce();
+  int ReadOnce(qv::MpegFileReader& reader);
 
   QString fileName_;
 };
@@ -77,6 +82,8 @@ class TMPEGAudioList {
   // The index of the new entry; -2 when the user cancelled (or the add hook said
   // no), -1 when the file could not be read.
   int AddFile(const QString& fileName);
+  // The same for a file already open, so that what else reads it shares the open file.
+  int AddFile(qv::MpegFileReader& file);
   int GetCount() const { return int(items_.size()); }
   TMPEGAudio* GetItem(int index) const { return items_.at(size_t(index)).get(); }
   TMPEGAudio* Current() const { return current_; }
@@ -88,6 +95,8 @@ class TMPEGAudioList {
   int64_t SearchLimit = 0;
 
  private:
+  int Add(const QString& fileName, qv::MpegFileReader* opened);
+
   std::vector<std::unique_ptr<TMPEGAudio>> items_;
   TMPEGAudio* current_ = nullptr;
 };

@@ -96,13 +96,15 @@ void NormalizeQueue::Run() {
 bool NormalizeQueue::RunEntry(size_t i) {
   const NormalizeEntry& entry = entries_[i];
   Report(Step::Decoding, 0);
-  if (!DecodeToWav(entry.Source, entry.Names.Wav, cancel_, [this](int percent) { Report(Step::Decoding, percent); }))
+  // The peak is taken as the samples are written, so the WAV is read once, to scale it.
+  int32_t peak = 0;
+  if (!DecodeToWav(entry.Source, entry.Names.Wav, cancel_, [this](int percent) { Report(Step::Decoding, percent); }, &peak))
     return false;
 
   Report(Step::Scanning, 0);
   const NormalizeWaveResult normalized = NormalizeWave(
       entry.Names.Wav, [this](int percent, bool scaling) { Report(scaling ? Step::Scaling : Step::Scanning, percent); },
-      &cancel_);
+      &cancel_, peak);
   if (normalized.Result == NormalizeWaveResult::Outcome::Cancelled) return false;
   // Made by the decode above, so this is a fault of ours or of the disc, and is told once.
   if (normalized.Result == NormalizeWaveResult::Outcome::NotPcm)
@@ -138,7 +140,7 @@ void NormalizeQueue::ConfigureEncoder(TLameCoder& coder) {
 }
 
 bool NormalizeQueue::DecodeToWav(const QString& source, const QString& wav, const std::atomic<bool>& cancel,
-                                 const std::function<void(int percent)>& progress) {
+                                 const std::function<void(int percent)>& progress, int32_t* peak) {
   // Only for the gauge: what the file's frames promise.
   TMPEGFile info;
   const double expected = info.SetFileName(source) && info.SampleRate() > 0
@@ -154,11 +156,13 @@ bool NormalizeQueue::DecodeToWav(const QString& source, const QString& wav, cons
   write(WavWriter::Header(kCdAudio, 0).constData(), kWavHeaderBytes);
   std::vector<uint8_t> buffer(static_cast<size_t>(kDecodeBlock));
   int64_t total = 0;
+  SamplePeak16 peakOfData;
   for (;;) {
     if (cancel.load()) return false;
     const int64_t n = decoder.read(buffer.data(), kDecodeBlock);
     if (n <= 0) break;
     write(reinterpret_cast<const char*>(buffer.data()), n);
+    if (peak) peakOfData.Add(reinterpret_cast<const char*>(buffer.data()), n);
     total += n;
     if (total > int64_t(UINT32_MAX) - 36) fail(QStringLiteral("%1 is too long for a WAV file").arg(source));
     if (progress && expected > 0) progress(int(std::min(99.0, double(total) * 100.0 / expected)));
@@ -166,6 +170,7 @@ bool NormalizeQueue::DecodeToWav(const QString& source, const QString& wav, cons
   if (!out.seek(0)) fail(QStringLiteral("Cannot write %1").arg(wav));
   write(WavWriter::Header(kCdAudio, total).constData(), kWavHeaderBytes);
   if (!out.flush()) fail(QStringLiteral("Cannot write %1: %2").arg(wav, out.errorString()));
+  if (peak) *peak = peakOfData.Peak;
   if (progress) progress(100);
   return true;
 }

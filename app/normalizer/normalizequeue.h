@@ -57,9 +57,10 @@ class NormalizeQueue {
   bool Cancelled() const { return cancel_.load(); }
 
   // Decodes `source` to CD audio into the WAV file `wav`; false when cancelled. Throws
-  // Mp3DecodeError or std::runtime_error.
+  // Mp3DecodeError or std::runtime_error. `peak`, when given, receives the peak of the
+  // samples written.
   static bool DecodeToWav(const QString& source, const QString& wav, const std::atomic<bool>& cancel,
-                          const std::function<void(int percent)>& progress = {});
+                          const std::function<void(int percent)>& progress = {}, int32_t* peak = nullptr);
   // The encoder's settings for a copy: 44,100 Hz stereo, 256 kbit/s, high quality, with
   // the Info tag that tells a decoder the exact length.
   static void ConfigureEncoder(TLameCoder& coder);

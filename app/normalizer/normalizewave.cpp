@@ -71,13 +71,23 @@ class Passes {
 
 }  // namespace
 
+void SamplePeak16::Add(const char* data, int64_t bytes) {
+  for (int64_t i = 0; i + 1 < bytes; i += 2) {
+    const int32_t s = qFromLittleEndian<int16_t>(data + i);
+    if (std::abs(s) > Magnitude) {
+      Magnitude = std::abs(s);
+      Peak = s;
+    }
+  }
+}
+
 double NormalizeGain(int32_t limit, int32_t magnitude) {
   if (magnitude <= 0 || magnitude >= limit) return 1.0;
   return double(limit) / double(magnitude);
 }
 
 NormalizeWaveResult NormalizeWave(const QString& fileName, const NormalizeProgress& progress,
-                                  const std::atomic<bool>* cancel) {
+                                  const std::atomic<bool>* cancel, std::optional<int32_t> knownPeak) {
   NormalizeWaveResult result;
   QString why;
   const std::optional<WavDataChunk> wav = FindWavData(fileName, &why);
@@ -94,15 +104,14 @@ NormalizeWaveResult NormalizeWave(const QString& fileName, const NormalizeProgre
 
   // Peak pass: only a strictly larger magnitude replaces the peak, so the first of equals stays.
   int32_t peak = 0, magnitude = 0;
-  const bool read = passes.eachBlock(false, [&](const char* data, int64_t bytes) {
+  SamplePeak16 peak16;
+  if (wide && knownPeak) {
+    peak16.Peak = *knownPeak;
+    peak16.Magnitude = std::abs(*knownPeak);
+  }
+  const bool read = (wide && knownPeak) || passes.eachBlock(false, [&](const char* data, int64_t bytes) {
     if (wide) {
-      for (int64_t i = 0; i + 1 < bytes; i += 2) {
-        const int32_t s = qFromLittleEndian<int16_t>(data + i);
-        if (std::abs(s) > magnitude) {
-          magnitude = std::abs(s);
-          peak = s;
-        }
-      }
+      peak16.Add(data, bytes);
     } else {
       for (int64_t i = 0; i < bytes; ++i) {
         const auto b = uint8_t(data[i]);
@@ -116,6 +125,10 @@ NormalizeWaveResult NormalizeWave(const QString& fileName, const NormalizeProgre
   if (!read) {
     result.Result = NormalizeWaveResult::Outcome::Cancelled;
     return result;
+  }
+  if (wide) {
+    peak = peak16.Peak;
+    magnitude = peak16.Magnitude;
   }
   result.Peak = peak;
   const int32_t limit = wide ? 32767 : 127;

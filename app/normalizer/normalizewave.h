@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace qv {
 
@@ -22,14 +23,24 @@ struct NormalizeWaveResult {
   QString Why;
 };
 
+// The peak of 16-bit little-endian samples, fed block by block: the sample farthest from
+// silence, the first of equals kept.
+struct SamplePeak16 {
+  int32_t Peak = 0;
+  int32_t Magnitude = 0;
+  void Add(const char* data, int64_t bytes);
+};
+
 // Percent of the pass under way, and whether it is the scaling pass.
 using NormalizeProgress = std::function<void(int percent, bool scaling)>;
 
 // Normalizes `fileName` in place through a scaled copy beside it (its name with the
 // extension ".TMP"). Throws std::runtime_error when a file cannot be read or written;
 // the source is then left as it was.
+// `knownPeak`, the peak of 16-bit data taken while they were written, spares the peak pass.
 NormalizeWaveResult NormalizeWave(const QString& fileName, const NormalizeProgress& progress = {},
-                                  const std::atomic<bool>* cancel = nullptr);
+                                  const std::atomic<bool>* cancel = nullptr,
+                                  std::optional<int32_t> knownPeak = std::nullopt);
 
 // The gain that brings `magnitude` to `limit`; 1 when it is there already or silent.
 double NormalizeGain(int32_t limit, int32_t magnitude);

@@ -116,6 +116,7 @@ void THKProgressBar::createForm() {
 void THKProgressBar::Execute(bool KnownTotal) {
   textMode_ = !KnownTotal;
   counter_ = 0;
+  sinceEvents_.invalidate();
   cancelRequested_ = false;
   if (!OnProcessItem || running_) return;
   running_ = true;
@@ -166,7 +167,12 @@ void THKProgressBar::showValues(int position, int max) {
   if (!form_) return;
   if (textMode_) {
     form_->lblText->setText(FormatText(TextString, position));
-  } else if (max != 0) {
+    return;
+  }
+  // A bar repaints itself at once on every visible step; painted with the next pass of the
+  // event loop instead, a work that reports each of a thousand files does not wait for it.
+  form_->bar->setUpdatesEnabled(false);
+  if (max != 0) {
     form_->bar->setMaximum(max);
     form_->bar->setValue(position);
     form_->lblProg->setText(QString::number(qint64(position) * 100 / max) + u'%');
@@ -175,6 +181,7 @@ void THKProgressBar::showValues(int position, int max) {
     form_->bar->setValue(1);
     form_->lblProg->setText(QStringLiteral("100%"));
   }
+  form_->bar->setUpdatesEnabled(true);
 }
 
 void THKProgressBar::UpdateProgress(int Position, int Max) {
@@ -190,8 +197,12 @@ void THKProgressBar::UpdateProgress(int Position, int Max) {
     }
     ++counter_;
   }
-  // Work on the GUI thread keeps the windows painted this way.
-  if (!InThread) QCoreApplication::processEvents();
+  // Work on the GUI thread keeps the windows painted and answering this way; more often
+  // than the eye sees, it would only slow a work that reports many small steps.
+  if (!InThread && (!sinceEvents_.isValid() || sinceEvents_.hasExpired(kEventsIntervalMs))) {
+    QCoreApplication::processEvents();
+    sinceEvents_.start();
+  }
 }
 
 void THKProgressBar::finish() {

@@ -4,6 +4,7 @@
 // UpdateProgress. While the window is up, no other window of the program takes input,
 // so nothing can start a second job through a modeless window.
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <atomic>
@@ -78,8 +79,12 @@ class THKProgressBar : public QObject {
   void finish();
 
   QPointer<TProgressForm> form_;
+  // How often a work on the GUI thread lets window messages through.
+  static constexpr qint64 kEventsIntervalMs = 15;
+
   bool textMode_ = true;
   int counter_ = 0;
+  QElapsedTimer sinceEvents_;
   bool running_ = false;
   std::atomic<bool> cancelRequested_{false};
   std::thread worker_;

@@ -7,6 +7,7 @@
 //   QT_QPA_PLATFORM=offscreen bench_master_burn [cache-folder] [work-folder]
 //
 // Targets: the burn at most 1.05 times the decode, the normalizing at most 1.0 times the tools.
+// The normalizing is also timed next to the tools with lame at the copies' quality.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -65,12 +66,14 @@ double burnFromTheWindow(const QStringList& files, QString& last) {
   return burn;
 }
 
-double normalizeWithTools(const QString& mp3, const QString& folder) {
+// `lameQuality` empty runs lame at its own default quality.
+double normalizeWithTools(const QString& mp3, const QString& folder, const QString& lameQuality = QString()) {
   QElapsedTimer timer;
   timer.start();
   const QString wav = folder + "/tools.wav", norm = folder + "/tools-norm.wav", out = folder + "/tools.mp3";
+  const QStringList quality = lameQuality.isEmpty() ? QStringList() : QStringList{"-q", lameQuality};
   if (!execute("mpg123", {"-q", "-w", wav, mp3}) || !execute("sox", {"--norm", wav, norm}) ||
-      !execute("lame", {"--quiet", "-b", "256", norm, out}))
+      !execute("lame", QStringList{"--quiet", "-b", "256"} + quality + QStringList{norm, out}))
     return -1;
   return seconds(timer);
 }
@@ -137,6 +140,10 @@ int main(int argc, char** argv) {
   QDir().mkpath(scratch);
   const double tools = normalizeWithTools(tenMinutes, scratch);
   const double ours = normalizeOurs(tenMinutes, scratch);
+  // The copies are encoded at the high-quality preset (LAME's quality 2); lame's own
+  // default is quality 3, which needs about half the work. The same tools at quality 2
+  // show what the rest of the normalizing costs.
+  const double toolsHigh = normalizeWithTools(tenMinutes, scratch, "2");
 
   std::printf("playlist              %d MP3s (%.1f min)\n", kTracks, kTracks * kTrackSeconds / 60.0);
   std::printf("mpg123 -s decode      %8.2f s\n", decode);
@@ -144,5 +151,7 @@ int main(int argc, char** argv) {
   std::printf("final line            %s\n", qPrintable(last));
   std::printf("normalize, tools      %8.2f s   (mpg123 -w, sox --norm, lame -b 256)\n", tools);
   std::printf("normalize, ours       %8.2f s   %5.2f x the tools (target at most 1.0)\n", ours, ours / tools);
+  std::printf("normalize, tools -q 2 %8.2f s   (lame at the copies' quality; ours %5.2f x these)\n", toolsHigh,
+              ours / toolsHigh);
   return last == QLatin1String("Recording complete") && tools > 0 && ours > 0 ? 0 : 2;
 }

@@ -10,8 +10,8 @@ namespace qv {
 
 namespace {
 
-// A measure mostly reads frame headers, and decodes where a scan cannot be exact: a
-// few at once, leaving the rest of the machine to the burn and the windows.
+// A file measured by decoding is all computing: a few at once, leaving the rest of the
+// machine to the burn and the windows.
 constexpr unsigned kMaxWorkers = 4;
 
 }  // namespace

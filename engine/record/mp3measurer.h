@@ -1,7 +1,8 @@
 #pragma once
-// Measures the MP3 files of one import on worker threads (a few files at once), so the
-// window that imports them goes on answering. The window looks at the progress on a
-// timer and adds the tracks, in the order they came, once every file is measured.
+// Measures the MP3 files of one import on worker threads, a few files at once (most
+// files are measured from their frames, but a file that must be decoded takes a while),
+// so the window that imports them goes on answering. The window looks at the progress on
+// a timer and adds the tracks, in the order they came, once every file is measured.
 #include <QString>
 #include <QStringList>
 #include <atomic>

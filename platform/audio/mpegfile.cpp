@@ -5,6 +5,10 @@
 #include <memory>
 #include <mpg123.h>
 
+#include <cstdio>
+
+#include "platform/audio/mpegfilereader.h"
+
 namespace {
 
 // libmpg123 before 1.27 wants one initialisation per process; later ones ignore it.
@@ -16,14 +20,39 @@ void initLibrary() {
   (void)done;
 }
 
-struct HandleCloser {
-  void operator()(mpg123_handle* h) const {
-    mpg123_close(h);
-    mpg123_delete(h);
+// libmpg123 reads the file through the reader the caller opened, at a position of its own.
+struct ReaderPosition {
+  qv::MpegFileReader* file;
+  int64_t position = 0;
+
+  static mpg123_ssize_t read(void* handle, void* out, size_t count) {
+    auto* self = static_cast<ReaderPosition*>(handle);
+    const int64_t n = self->file->ReadSome(self->position, static_cast<uint8_t*>(out), int64_t(count));
+    if (n > 0) self->position += n;
+    return mpg123_ssize_t(n);
+  }
+  static off_t seek(void* handle, off_t offset, int whence) {
+    auto* self = static_cast<ReaderPosition*>(handle);
+    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? self->position : self->file->Size();
+    const int64_t target = base + int64_t(offset);
+    if (target < 0) return off_t(-1);
+    self->position = target;
+    return off_t(target);
   }
 };
 
+// The file is closed on every way out: the handle stays for the next file, the reader not.
+struct CloseAtExit {
+  mpg123_handle* h;
+  ~CloseAtExit() { mpg123_close(h); }
+};
+
 }  // namespace
+
+void TMPEGFile::HandleDeleter::operator()(mpg123_handle_struct* h) const { mpg123_delete(h); }
+
+TMPEGFile::TMPEGFile() = default;
+TMPEGFile::~TMPEGFile() = default;
 
 void TMPEGFile::clear() {
   valid_ = false;
@@ -33,41 +62,59 @@ void TMPEGFile::clear() {
 }
 
 bool TMPEGFile::SetFileName(const QString& fileName) {
+  qv::MpegFileReader file(fileName);
+  return SetFile(file);
+}
+
+bool TMPEGFile::SetFile(qv::MpegFileReader& file) {
   clear();
+  const QString& fileName = file.FileName();
   fileName_ = fileName;
   error_.clear();
   initLibrary();
-  int err = MPG123_OK;
-  std::unique_ptr<mpg123_handle, HandleCloser> h(mpg123_new(nullptr, &err));
-  if (!h) {
-    error_ = QString::fromUtf8(mpg123_plain_strerror(err));
-    return false;
+  // One handle serves every file this object is set to: an import of a thousand files
+  // does not set up the decoder a thousand times.
+  if (!handle_) {
+    int err = MPG123_OK;
+    handle_.reset(mpg123_new(nullptr, &err));
+    if (!handle_) {
+      error_ = QString::fromUtf8(mpg123_plain_strerror(err));
+      return false;
+    }
+    // Quiet, and the gapless length: the encoder's delay and padding are not playing time.
+    mpg123_param(handle_.get(), MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
+    if (mpg123_replace_reader_handle(handle_.get(), &ReaderPosition::read, &ReaderPosition::seek, nullptr) != MPG123_OK) {
+      error_ = QString::fromUtf8(mpg123_strerror(handle_.get()));
+      handle_.reset();
+      return false;
+    }
   }
-  // Quiet, and the gapless length: the encoder's delay and padding are not playing time.
-  mpg123_param(h.get(), MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
-  if (mpg123_open(h.get(), QFile::encodeName(fileName).constData()) != MPG123_OK) {
+  mpg123_handle* const h = handle_.get();
+  ReaderPosition source{&file};
+  const CloseAtExit closer{h};
+  if (!file.IsOpen() || mpg123_open_handle(h, &source) != MPG123_OK) {
     error_ = QStringLiteral("cannot open %1").arg(fileName);
     return false;
   }
   long rate = 0;
   int channels = 0, encoding = 0;
-  if (mpg123_getformat(h.get(), &rate, &channels, &encoding) != MPG123_OK || rate <= 0) {
+  if (mpg123_getformat(h, &rate, &channels, &encoding) != MPG123_OK || rate <= 0) {
     error_ = QStringLiteral("no MPEG audio in %1").arg(fileName);
     return false;
   }
   mpg123_frameinfo info{};
-  mpg123_info(h.get(), &info);
+  mpg123_info(h, &info);
   // An encoder's Info tag (it names the delay) counts the frames, so the length is known
   // without reading the whole file; without one every frame header is read.
   long delay = -1;
   double unused = 0;
-  const bool tagged = mpg123_getstate(h.get(), MPG123_ENC_DELAY, &delay, &unused) == MPG123_OK && delay >= 0;
-  if (!tagged && mpg123_scan(h.get()) != MPG123_OK) {
-    error_ = QString::fromUtf8(mpg123_strerror(h.get()));
+  const bool tagged = mpg123_getstate(h, MPG123_ENC_DELAY, &delay, &unused) == MPG123_OK && delay >= 0;
+  if (!tagged && mpg123_scan(h) != MPG123_OK) {
+    error_ = QString::fromUtf8(mpg123_strerror(h));
     return false;
   }
-  const off_t samples = mpg123_length(h.get());
-  const off_t frames = mpg123_framelength(h.get());
+  const off_t samples = mpg123_length(h);
+  const off_t frames = mpg123_framelength(h);
   if (samples < 0 || frames <= 0) {
     error_ = QStringLiteral("no MPEG audio in %1").arg(fileName);
     return false;

@@ -5,14 +5,25 @@
 // the first frame's format.
 #include <QString>
 #include <cstdint>
+#include <memory>
+
+namespace qv {
+class MpegFileReader;
+}
+struct mpg123_handle_struct;
 
 class TMPEGFile {
  public:
-  TMPEGFile() = default;
+  TMPEGFile();
+  ~TMPEGFile();
+  TMPEGFile(TMPEGFile&&) noexcept = default;
+  TMPEGFile& operator=(TMPEGFile&&) noexcept = default;
 
   // Scans the file. False when it cannot be opened or holds no MPEG audio frame; every
   // value is then zero and LastError() says why.
   bool SetFileName(const QString& fileName);
+  // The same through a file already open (its first block read once for every reader).
+  bool SetFile(qv::MpegFileReader& file);
   const QString& FileName() const { return fileName_; }
   bool Valid() const { return valid_; }
   const QString& LastError() const { return error_; }
@@ -33,6 +44,11 @@ class TMPEGFile {
 
  private:
   void clear();
+
+  struct HandleDeleter {
+    void operator()(mpg123_handle_struct* h) const;
+  };
+  std::unique_ptr<mpg123_handle_struct, HandleDeleter> handle_;
 
   QString fileName_;
   QString error_;

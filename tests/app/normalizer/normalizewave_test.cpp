@@ -85,22 +85,29 @@ TEST(NormalizeWave, SixteenBitTable) {
       // A peak of -2 gives a gain of 16383.5: 1 becomes 16383.5, rounded to the even 16384.
       {"halves to even", {-2, 1, -1}, Outcome::Scaled, -2, {-32767, 16384, -16384}},
   };
+  // Each case also with the peak taken while the data were written, as the queue does.
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const QString path = write(QStringLiteral("%1.wav").arg(c.name), wavBytes(samples16(c.in), 2, 16));
-    const QByteArray before = qv::test::ReadAll(path);
-    const qv::NormalizeWaveResult r = qv::NormalizeWave(path);
-    EXPECT_EQ(r.Result, c.outcome);
-    EXPECT_EQ(r.Peak, c.peak);
-    EXPECT_EQ(read16(path), c.out);
-    if (c.outcome == Outcome::Unchanged) {
-      EXPECT_EQ(qv::test::ReadAll(path), before);
+    for (const bool peakKnown : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (peakKnown ? ", peak known" : ""));
+      const QByteArray data = samples16(c.in);
+      const QString path = write(QStringLiteral("%1%2.wav").arg(c.name).arg(int(peakKnown)), wavBytes(data, 2, 16));
+      const QByteArray before = qv::test::ReadAll(path);
+      qv::SamplePeak16 known;
+      known.Add(data.constData(), data.size());
+      const qv::NormalizeWaveResult r =
+          peakKnown ? qv::NormalizeWave(path, {}, nullptr, known.Peak) : qv::NormalizeWave(path);
+      EXPECT_EQ(r.Result, c.outcome);
+      EXPECT_EQ(r.Peak, c.peak);
+      EXPECT_EQ(read16(path), c.out);
+      if (c.outcome == Outcome::Unchanged) {
+        EXPECT_EQ(qv::test::ReadAll(path), before);
+      }
+      // Everything but the data is carried over, and no copy is left behind.
+      const QByteArray after = qv::test::ReadAll(path);
+      EXPECT_EQ(after.size(), before.size());
+      EXPECT_EQ(after.right(10), before.right(10));
+      EXPECT_FALSE(QFile::exists(QString(path).replace(".wav", ".TMP")));
     }
-    // Everything but the data is carried over, and no copy is left behind.
-    const QByteArray after = qv::test::ReadAll(path);
-    EXPECT_EQ(after.size(), before.size());
-    EXPECT_EQ(after.right(10), before.right(10));
-    EXPECT_FALSE(QFile::exists(QString(path).replace(".wav", ".TMP")));
   }
 }
 

@@ -246,9 +246,11 @@ TEST(Mp3Source, DecoderFailureMidStreamIsAnError) {
   });
 }
 
-// The measure comes from a scan of the frames where that is exact, yet it must always be
-// the number of bytes the decoder delivers, on every kind of file a layout may hold (a
-// cut file's tag promises more than its frames hold).
+// The measure must always be the number of bytes the decoder delivers, on every kind of
+// file a layout may hold (a frame scan's sample count is not: libmpg123's scan of a cut
+// file counts more than its decode delivers). The measure counts frames where that is
+// exact and decodes where it is not (a change of rate, a broken stream), so the table
+// holds files of both kinds.
 TEST(Mp3Source, MeasureIsWhatTheDecoderDelivers) {
   withinTime(120, [] {
     const QString dir = tempDir();
@@ -265,23 +267,34 @@ TEST(Mp3Source, MeasureIsWhatTheDecoderDelivers) {
     };
     const QString cbr = makeMp3(dir, "cbr.mp3", 44100, 2, 2.0, {"-b", "128"});
     const QString at48 = makeMp3(dir, "at48.mp3", 48000, 2, 1.0, {"-b", "128"});
+    const QString vbr = makeMp3(dir, "vbr.mp3", 44100, 2, 2.0, {"-V", "2"});
+    const QString untagged = makeMp3(dir, "cbrnotag.mp3", 44100, 2, 2.0, {"-b", "128", "-t"});
     const QByteArray cbrBytes = bytesOf(cbr);
-    const QString untagged = makeMp3(dir, "vbrnotag.mp3", 44100, 2, 2.0, {"-V", "2", "-t"});
+    const QByteArray vbrBytes = bytesOf(vbr);
     const QByteArray untaggedBytes = bytesOf(untagged);
+    const QString vbrUntagged = makeMp3(dir, "vbrnotag.mp3", 44100, 2, 2.0, {"-V", "2", "-t"});
     const struct {
       const char* name;
       QString file;
     } cases[] = {
         {"cbr", cbr},
-        {"vbr with Xing", makeMp3(dir, "vbr.mp3", 44100, 2, 2.0, {"-V", "2"})},
-        {"vbr without Xing", untagged},
+        {"vbr with Xing", vbr},
+        {"vbr without Xing", vbrUntagged},
         {"id3v2", makeMp3(dir, "id3.mp3", 44100, 2, 2.0, {"-b", "96", "--id3v2-only", "--tt", "Title"})},
         {"truncated", concat("cut.mp3", {cbrBytes.left(cbrBytes.size() / 2 + 33)})},
-        {"truncated without Xing", concat("cutnotag.mp3", {untaggedBytes.left(untaggedBytes.size() / 2 + 33)})},
         {"48 kHz", at48},
         {"22.05 kHz mono", makeMp3(dir, "mono22.mp3", 22050, 1, 2.0, {"-m", "m", "-b", "32"})},
         {"MPEG-2.5", makeMp3(dir, "mpeg25.mp3", 8000, 1, 2.0, {"-m", "m", "-b", "16"})},
         {"44.1 kHz then 48 kHz", concat("mixed.mp3", {cbrBytes, bytesOf(at48)})},
+        {"untagged 44.1 kHz then 48 kHz", concat("mixednotag.mp3", {untaggedBytes, bytesOf(at48)})},
+        {"vbr truncated", concat("vbrcut.mp3", {vbrBytes.left(vbrBytes.size() / 2 + 10)})},
+        {"vbr truncated without Xing", concat("vbrnotagcut.mp3", {bytesOf(vbrUntagged).left(bytesOf(vbrUntagged).size() / 2 + 33)})},
+        {"untagged truncated", concat("notagcut.mp3", {untaggedBytes.left(untaggedBytes.size() / 2 + 33)})},
+        {"one file twice", concat("twice.mp3", {cbrBytes, cbrBytes})},
+        {"text after the audio", concat("tail.mp3", {cbrBytes, QByteArray("not audio ").repeated(40)})},
+        {"44.1 kHz mono", makeMp3(dir, "mono44.mp3", 44100, 1, 2.1, {"-m", "m", "-b", "96"})},
+        {"24 kHz", makeMp3(dir, "at24.mp3", 24000, 2, 1.3, {"-b", "64"})},
+        {"12 kHz mono", makeMp3(dir, "mono12.mp3", 12000, 1, 1.7, {"-m", "m", "-b", "16"})},
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);

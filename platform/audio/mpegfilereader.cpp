@@ -1,0 +1,80 @@
+#include "platform/audio/mpegfilereader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace qv {
+
+MpegFileReader::MpegFileReader(const QString& fileName) : fileName_(fileName) {
+  if (fileName.isEmpty()) {
+    error_ = ENOENT;
+    return;
+  }
+  fd_ = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) {
+    error_ = errno != 0 ? errno : EIO;
+    return;
+  }
+  if (::fstat(fd_, &status_) != 0) {
+    error_ = errno != 0 ? errno : EIO;
+    return;
+  }
+  head_.data.reset(new uint8_t[size_t(kBlockSize)]);
+  moving_.data.reset(new uint8_t[size_t(kBlockSize)]);
+  // A file that cannot be read here fails again at the read that needs it.
+  Fill(head_, 0);
+}
+
+MpegFileReader::~MpegFileReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool MpegFileReader::Fill(Block& block, int64_t pos) {
+  const int64_t n = Pread(pos, block.data.get(), kBlockSize);
+  if (n <= 0) {
+    block.length = 0;
+    return false;
+  }
+  block.start = pos;
+  block.length = n;
+  return true;
+}
+
+int64_t MpegFileReader::Pread(int64_t pos, uint8_t* out, int64_t count) {
+  int64_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fd_, out + done, size_t(count - done), off_t(pos + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return done > 0 ? done : -1;
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+int64_t MpegFileReader::ReadSome(int64_t pos, uint8_t* out, int64_t count) {
+  if (!IsOpen() || pos < 0 || count < 0) return -1;
+  if (count == 0) return 0;
+  for (const Block* block : {&head_, &moving_}) {
+    if (block->Holds(pos, count)) {
+      std::memcpy(out, block->data.get() + (pos - block->start), size_t(count));
+      return count;
+    }
+  }
+  if (count > kBlockSize / 2) return Pread(pos, out, count);
+  if (!Fill(moving_, pos)) return pos >= Size() ? 0 : -1;
+  const int64_t n = std::min(count, moving_.length);
+  std::memcpy(out, moving_.data.get(), size_t(n));
+  return n;
+}
+
+bool MpegFileReader::ReadAt(int64_t pos, uint8_t* out, int64_t count) { return ReadSome(pos, out, count) == count; }
+
+bool MpegFileReader::ByteAt(int64_t pos, uint8_t& byte) { return ReadSome(pos, &byte, 1) == 1; }
+
+}  // namespace qv

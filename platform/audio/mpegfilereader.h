@@ -1,0 +1,58 @@
+#pragma once
+// One MPEG audio file opened once for everything an import wants to know of it: the MPEG
+// list's header search and ID3v1 tag and the frame scan of the playing time read the same
+// open file. The first block, where nearly every file has its first frames and its VBR
+// header, is read when the file is opened; other reads go through one moving block, so
+// the many small reads of a header search or a frame scan cost few system calls.
+#include <sys/stat.h>
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+namespace qv {
+
+class MpegFileReader {
+ public:
+  // The size of the first block and of the moving block.
+  static constexpr int64_t kBlockSize = 16384;
+
+  // Opens `fileName` for reading; Error() tells whether that worked.
+  explicit MpegFileReader(const QString& fileName);
+  ~MpegFileReader();
+  MpegFileReader(const MpegFileReader&) = delete;
+  MpegFileReader& operator=(const MpegFileReader&) = delete;
+
+  const QString& FileName() const { return fileName_; }
+  // 0 once the file is open and its status read, else the errno value of the failure.
+  int Error() const { return error_; }
+  bool IsOpen() const { return error_ == 0; }
+  const struct stat& Status() const { return status_; }
+  int64_t Size() const { return int64_t(status_.st_size); }
+
+  // Copies `count` bytes from `pos`; false when the file has fewer or cannot be read.
+  bool ReadAt(int64_t pos, uint8_t* out, int64_t count);
+  bool ByteAt(int64_t pos, uint8_t& byte);
+  // Copies up to `count` bytes from `pos`: fewer only at the end of the file (0 there),
+  // -1 when the file cannot be read.
+  int64_t ReadSome(int64_t pos, uint8_t* out, int64_t count);
+
+ private:
+  struct Block {
+    std::unique_ptr<uint8_t[]> data;
+    int64_t start = 0;
+    int64_t length = 0;
+    bool Holds(int64_t pos, int64_t count) const { return pos >= start && pos + count <= start + length; }
+  };
+  bool Fill(Block& block, int64_t pos);
+  int64_t Pread(int64_t pos, uint8_t* out, int64_t count);
+
+  QString fileName_;
+  int fd_ = -1;
+  int error_ = 0;
+  struct stat status_ {};
+  Block head_;
+  Block moving_;
+};
+
+}  // namespace qv
