@@ -5,11 +5,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 namespace qv {
@@ -21,6 +21,9 @@ constexpr int kCdFrameBytes = 4;  // one stereo sample pair of 16 bits
 // A decoder that keeps answering "no data, no error" is broken; without this bound
 // a reader could spin for ever.
 constexpr int kMaxEmptyDecodes = 100000;
+// How much of a file's end a measure from its frames decodes to check itself: a few
+// frames, more than a decoder's look-back after a seek.
+constexpr int64_t kCheckedTailBytes = 16 * 1152 * kCdFrameBytes;
 // libmpg123 reads each frame's header and body with separate calls: through a buffer
 // of this size rather than one system call each.
 constexpr size_t kReadBuffer = 64 * 1024;
@@ -240,37 +243,56 @@ int64_t Mp3Decoder::read(uint8_t* dest, int64_t count) {
   return filled;
 }
 
-std::optional<int64_t> Mp3Decoder::countFrames() {
+std::optional<int64_t> Mp3Decoder::scannedLength() {
   State& s = *d_;
-  // Every frame is read and parsed as a decode reads it, so libmpg123 ends with the
-  // length its decode delivers: encoder delay and padding taken off where the Info tag
-  // names them and the file really holds them (a cut file keeps its tail). A frame scan
-  // does not do that for a cut file, so its length is not taken.
-  const int64_t bound = QFileInfo(s.fileName).size() + 1024;
-  for (int64_t frames = 0;; ++frames) {
+  // Only audio that reaches the disc unconverted has a length the frames tell exactly:
+  // a converter's output length is its own.
+  if (s.rate != kCdRate) return std::nullopt;
+  // Every frame must keep that rate: a stream that changes it is partly converted.
+  for (;;) {
     const int rc = mpg123_framebyframe_next(s.mh);
     if (rc == MPG123_DONE) break;
-    // A stream that changes its format is converted in pieces, and a broken one fails
-    // where the decode fails: both are decoded.
-    if (rc != MPG123_OK || frames > bound) return std::nullopt;
+    if (rc == MPG123_NEW_FORMAT) {
+      long rate = 0;
+      int channels = 0, encoding = 0;
+      if (mpg123_getformat(s.mh, &rate, &channels, &encoding) != MPG123_OK || rate != kCdRate) return std::nullopt;
+      continue;
+    }
+    if (rc != MPG123_OK) return std::nullopt;
   }
+  // A pass over the frame headers: the sample count with the encoder's delay and
+  // padding taken off. A stream the scan cannot follow is decoded instead, so that its
+  // failure is reported as one.
+  if (mpg123_scan(s.mh) != MPG123_OK) return std::nullopt;
   const off_t samples = mpg123_length(s.mh);
   if (samples <= 0) return std::nullopt;
-  if (s.rate == kCdRate) return int64_t(samples) * kCdFrameBytes;
-  // The converter, flushed at the end, delivers the input length times the rate ratio
-  // rounded to the nearest sample; which way a length halfway between two goes depends
-  // on its arithmetic, so such a file is decoded.
-  const int64_t scaled = int64_t(samples) * kCdRate;
-  const int64_t whole = scaled / s.rate, rest = scaled % s.rate;
-  if (2 * rest == s.rate) return std::nullopt;
-  return (whole + (2 * rest > s.rate ? 1 : 0)) * kCdFrameBytes;
+  return int64_t(samples) * kCdFrameBytes;
+}
+
+bool Mp3Decoder::endsAt(int64_t bytes) {
+  // A cut file's encoder tag still promises the whole stream: a decoder that has not
+  // scanned trims as the tag says, where the scan has dropped the tag. Decoding the
+  // last frames from the place the scan gives shows whether both agree.
+  const int64_t tail = std::min<int64_t>(bytes, kCheckedTailBytes);
+  const off_t from = off_t((bytes - tail) / kCdFrameBytes);
+  if (mpg123_seek(d_->mh, from, SEEK_SET) != from) return false;
+  int64_t delivered = 0;
+  try {
+    while (refill()) delivered += int64_t(d_->pendingLen);
+  } catch (const Mp3DecodeError&) {
+    return false;
+  }
+  // A seek may cross a change of format, which a converter would make its own.
+  return !d_->soxr && delivered == tail;
 }
 
 int64_t Mp3Decoder::measure(const QString& fileName) {
+  std::optional<int64_t> scanned;
   {
-    Mp3Decoder counter(fileName);
-    if (const std::optional<int64_t> bytes = counter.countFrames()) return *bytes;
+    Mp3Decoder scanner(fileName);
+    scanned = scanner.scannedLength();
   }
+  if (scanned && Mp3Decoder(fileName).endsAt(*scanned)) return *scanned;
   Mp3Decoder decoder(fileName);
   int64_t total = 0;
   while (decoder.refill()) total += int64_t(decoder.d_->pendingLen);

@@ -39,9 +39,10 @@ class Mp3Decoder {
   // audio (0 once it is reached). Throws Mp3DecodeError when the decoder fails.
   int64_t read(uint8_t* dest, int64_t count);
 
-  // The number of CD audio bytes that read() delivers for the file in total. Found from
-  // its frames without decoding them wherever that count is exact, else by decoding the
-  // file. A file without a single decodable frame is an error, not 0.
+  // The number of CD audio bytes that read() delivers for the file in total: from a
+  // scan of its frames where that is exact (44,100 Hz files whose last frames decode to
+  // the scanned end), else by decoding it. A file without a single decodable frame is an
+  // error, not 0.
   static int64_t measure(const QString& fileName);
 
   // The file's own sample rate and channel count (those of the native output).
@@ -51,10 +52,9 @@ class Mp3Decoder {
  private:
   struct State;
   bool refill();
-  // The CD audio bytes of the whole file from its frame headers alone; nothing when only
-  // a decode can tell (a broken stream, a change of format, a length the converter
-  // could round either way).
-  std::optional<int64_t> countFrames();
+  std::optional<int64_t> scannedLength();
+  // Whether decoding from `bytes` less a few frames delivers exactly up to `bytes`.
+  bool endsAt(int64_t bytes);
   std::unique_ptr<State> d_;
 };
 

@@ -248,9 +248,9 @@ TEST(Mp3Source, DecoderFailureMidStreamIsAnError) {
 
 // The measure must always be the number of bytes the decoder delivers, on every kind of
 // file a layout may hold (a frame scan's sample count is not: libmpg123's scan of a cut
-// file counts more than its decode delivers). The measure counts frames where that is
-// exact and decodes where it is not (a change of rate, a broken stream), so the table
-// holds files of both kinds.
+// file counts more than its decode delivers). The measure takes the scan where decoding
+// the last frames confirms it and decodes elsewhere (a change of rate, a broken stream),
+// so the table holds files of both kinds.
 TEST(Mp3Source, MeasureIsWhatTheDecoderDelivers) {
   withinTime(120, [] {
     const QString dir = tempDir();
