@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace qv {
@@ -21,6 +22,14 @@ constexpr size_t kBatchSize = 1024;
 constexpr size_t kBatchTextBytes = 64 * 1024;
 // What one read of a folder asks the kernel for: a folder of a few hundred entries in one call.
 constexpr size_t kEntriesBytes = 32 * 1024;
+// Threads that look at a folder's entries beside the walk's own: past three in all the
+// looks no longer end sooner.
+constexpr unsigned kMostLookHelpers = 2;
+
+unsigned LookHelpers() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 1 ? std::min(cores - 1, kMostLookHelpers) : 0;
+}
 
 qint64 NowMs() {
   static QElapsedTimer clock = [] { QElapsedTimer t; t.start(); return t; }();
@@ -75,11 +84,13 @@ TScanThread::TScanThread(TScanSettings settings, TScanReportQueue& reports)
 void TScanThread::Execute(std::stop_token stop) {
   FStop = stop;
   FError.clear();
+  FLooks = std::make_unique<TStatBatch>(LookHelpers());
   try {
     Scan();
   } catch (const std::exception& e) {
     FError = QString::fromLocal8Bit(e.what());
   }
+  FLooks.reset();
   DoProcess(true);
 }
 
@@ -159,15 +170,21 @@ void TScanThread::ScanFolder(int parentFd, bool top, size_t depth) {
 }
 
 // The entries straight from the kernel, without a directory stream: no allocation and no
-// look at the descriptor per folder, and one buffer per depth for the whole scan.
+// look at the descriptor per folder, and one buffer per depth for the whole scan. The
+// entries of one read that the scan needs are looked at together, then taken in the
+// kernel's order, so the reports come as a walk of one entry at a time gives them.
 void TScanThread::ReadFolder(int fd, size_t depth) {
-  while (FEntries.size() <= depth) FEntries.push_back(std::make_unique<char[]>(kEntriesBytes));
-  char* const entries = FEntries[depth].get();
+  while (FLevels.size() <= depth) FLevels.push_back(std::make_unique<TFolderLevel>());
+  TFolderLevel& level = *FLevels[depth];  // stays put while deeper levels are added
+  if (!level.Entries) level.Entries = std::make_unique<char[]>(kEntriesBytes);
+  char* const entries = level.Entries.get();
   const size_t pathLength = FPath.size();
   while (!StopRequested() && FError.isEmpty()) {
     const ssize_t got = ::getdents64(fd, entries, kEntriesBytes);
     if (got <= 0) break;  // the end, or a folder that went away meanwhile
-    for (ssize_t at = 0; at < got && !StopRequested() && FError.isEmpty();) {
+    level.Looks.clear();
+    level.Matches.clear();
+    for (ssize_t at = 0; at < got;) {
       const auto* e = reinterpret_cast<const struct dirent64*>(entries + at);
       at += e->d_reclen;
       const char* name = e->d_name;
@@ -175,15 +192,22 @@ void TScanThread::ReadFolder(int fd, size_t depth) {
       const bool matches = MatchesMasks(FMasks, name);
       const bool descend = FSettings.Recursive && (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN);
       if (!matches && !descend) continue;
-      struct stat st;
+      TStatBatch::Entry& look = level.Looks.emplace_back();
+      look.Name = name;
       // A folder that is only walked through needs no look of its own: its open checks it.
-      const bool known = !matches && e->d_type == DT_DIR;
-      if (!known && ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
-      if (matches) {
-        const int attr = AttributesOf(name, st);
-        if ((attr & FSettings.AttrMask) == FSettings.AttrMask) ProcessFile(fd, name, st, attr);
+      look.Wanted = matches || e->d_type != DT_DIR;
+      level.Matches.push_back(matches);
+    }
+    FLooks->Look(fd, level.Looks, FStop);
+    for (size_t i = 0; i < level.Looks.size() && !StopRequested() && FError.isEmpty(); ++i) {
+      const TStatBatch::Entry& look = level.Looks[i];
+      if (look.Wanted && !look.Found) continue;  // gone meanwhile
+      const char* name = look.Name;
+      if (level.Matches[i]) {
+        const int attr = AttributesOf(name, look.St);
+        if ((attr & FSettings.AttrMask) == FSettings.AttrMask) ProcessFile(fd, name, look.St, attr);
       }
-      if (FSettings.Recursive && (known || S_ISDIR(st.st_mode))) {
+      if (FSettings.Recursive && (!look.Wanted || S_ISDIR(look.St.st_mode))) {
         if (FPath.empty() || FPath.back() != '/') FPath += '/';
         FPath += name;
         ScanFolder(fd, false, depth + 1);

@@ -16,6 +16,7 @@
 #include "app/tools/mounttable.h"
 #include "app/tools/scancontext.h"
 #include "app/tools/scanreports.h"
+#include "app/tools/statbatch.h"
 
 namespace qv {
 
@@ -81,7 +82,15 @@ class TScanThread {
   dev_t FOnlyDevice = 0;  // the device a mount walk keeps to
   bool FKeepDevice = false;
   std::vector<std::pair<dev_t, ino_t>> FAncestors;  // folders on the way down, against bind loops
-  std::vector<std::unique_ptr<char[]>> FEntries;  // per depth: the folder's entries as the kernel gives them
+  // Per depth, kept for the whole scan: the folder's entries as the kernel gives them,
+  // and those of one read the scan needs, with their looks.
+  struct TFolderLevel {
+    std::unique_ptr<char[]> Entries;
+    std::vector<TStatBatch::Entry> Looks;
+    std::vector<bool> Matches;
+  };
+  std::vector<std::unique_ptr<TFolderLevel>> FLevels;
+  std::unique_ptr<TStatBatch> FLooks;  // while Execute runs: its helpers end with the scan
   qint64 FLastReportMs = -1;
 };
 

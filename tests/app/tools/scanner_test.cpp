@@ -145,26 +145,103 @@ TEST(Scanner, FileScansMatchFind) {
   }
 }
 
-TEST(Scanner, SizesAndDatesAreTheFileSystemsOwn) {
+// Folders with more entries than one thread looks at alone, files and folders mixed, so
+// that the looks are shared and the walk still has to come back in the kernel's order.
+QString MakeWideTree() {
+  const QString root = test::tempDir() + "wide";
+  for (int f = 0; f < 3; ++f) {
+    const QString folder = QStringLiteral("%1/s%2").arg(root).arg(f);
+    QDir().mkpath(folder + "/inner");
+    for (int i = 0; i < 40; ++i) {
+      Write(QStringLiteral("%1/f%2.mp3").arg(folder).arg(i), QByteArray(i, 'a'));
+      Write(QStringLiteral("%1/g%2.txt").arg(folder).arg(i), "b");
+      if (i % 8 == 0) QDir().mkpath(QStringLiteral("%1/d%2.mp3").arg(folder).arg(i));
+      Write(QStringLiteral("%1/inner/F%2.Mp3").arg(folder).arg(i), "c");
+    }
+    Write(QStringLiteral("%1/top%2.mp3").arg(root).arg(f), "d");
+  }
+  return root;
+}
+
+const QString& WideTree() {
+  static const QString root = MakeWideTree();
+  return root;
+}
+
+// Every report in the order it came, as find walks: a folder's entries in the order the
+// file system gives them, each folder's contents at its place among them.
+QStringList ScanInOrder(const QString& root, const char* files, int attributes) {
   TBaseScanner scanner;
   scanner.setScanStrategy(ssSpecifiedDir);
-  scanner.setDirectory(Tree() + "/");
+  scanner.setDirectory(root);
+  scanner.setFiles(files);
+  scanner.setAttributes(attributes);
+  QStringList order;
+  QObject::connect(&scanner, &TBaseScanner::OnFileFound,
+                   [&](const QString& name, const QString& path) { order << QDir::cleanPath(path + "/" + name); });
+  const ScanResult r = RunScan(scanner);
+  EXPECT_TRUE(r.done);
+  EXPECT_EQ(r.error, "");
+  return order;
+}
+
+QStringList FindInOrder(const QString& root, const QStringList& args) {
+  const test::ProgramRun run = test::runProgram("find", QStringList{root, "-mindepth", "1"} + args);
+  EXPECT_TRUE(run.ok) << run.failure.toStdString() << run.err.toStdString();
+  QStringList out;
+  for (const QByteArray& line : run.out.split('\n'))
+    if (!line.isEmpty()) out << QFile::decodeName(line);
+  return out;
+}
+
+TEST(Scanner, ReportsComeInFindsOrder) {
+  const struct {
+    const QString& root;
+    const char* files;
+    int attributes;
+    QStringList find;
+  } rows[] = {
+      {WideTree(), "*.mp3", faArchive, {"-type", "f", "-iname", "*.mp3"}},
+      {WideTree(), "*", 0, {}},
+      {WideTree(), "*.mp3", 0, {"-iname", "*.mp3"}},
+      {Tree(), "*.mp3", faArchive, {"-type", "f", "-iname", "*.mp3"}},
+      {Tree(), "*", 0, {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.root.toStdString() + " " + row.files);
+    const QStringList found = ScanInOrder(row.root, row.files, row.attributes);
+    EXPECT_EQ(found, FindInOrder(row.root, row.find));
+    EXPECT_FALSE(found.isEmpty());
+  }
+}
+
+ScanResult ScanSizesAndDates(const QString& root) {
+  TBaseScanner scanner;
+  scanner.setScanStrategy(ssSpecifiedDir);
+  scanner.setDirectory(root + "/");
   scanner.setFiles("*.mp3");
   const ScanResult r = RunScan(scanner);
-  ASSERT_TRUE(r.done);
+  EXPECT_TRUE(r.done);
   EXPECT_EQ(r.error, "");
+  EXPECT_FALSE(r.files.isEmpty());
   quint64 total = 0;
   for (const QString& f : r.files) {
     struct stat st;
-    ASSERT_EQ(::stat(QFile::encodeName(f).constData(), &st), 0) << f.toStdString();
+    EXPECT_EQ(::stat(QFile::encodeName(f).constData(), &st), 0) << f.toStdString();
     EXPECT_EQ(r.sizes[f], qint64(st.st_size)) << f.toStdString();
     EXPECT_EQ(r.dates[f].toSecsSinceEpoch(), qint64(st.st_mtim.tv_sec)) << f.toStdString();
     total += quint64(st.st_size);
   }
   EXPECT_EQ(r.size, total);
+  return r;
+}
+
+TEST(Scanner, SizesAndDatesAreTheFileSystemsOwn) {
+  const ScanResult r = ScanSizesAndDates(Tree());
   EXPECT_EQ(r.sizes[Tree() + "/big.mp3"], 5LL << 30);
   EXPECT_EQ(r.dates[Tree() + "/old.mp3"].date().year(), 1965);
   EXPECT_EQ(r.dates[Tree() + "/future.mp3"].date().year(), 2200);
+  ScanSizesAndDates(WideTree());  // looked at by several threads
 }
 
 TEST(Scanner, ErrorsAreReportedNotCompleted) {
@@ -219,6 +296,21 @@ TEST(Scanner, StopAndDestroyWhileScanningReturn) {
   const ScanResult r = RunScan(scanner);
   EXPECT_TRUE(r.done);
   EXPECT_FALSE(scanner.IsScanning());
+  {
+    TBaseScanner wide;  // stopped while helpers look at a folder's entries
+    wide.setScanStrategy(ssSpecifiedDir);
+    wide.setDirectory(WideTree());
+    QObject::connect(&wide, &TBaseScanner::OnFileFound, [&] { wide.Stop(); });
+    const ScanResult w = RunScan(wide);
+    EXPECT_TRUE(w.done);
+    EXPECT_EQ(w.error, "");
+  }
+  {
+    TBaseScanner running;
+    running.setScanStrategy(ssSpecifiedDir);
+    running.setDirectory(WideTree());
+    running.Start();
+  }  // destroyed at once
   {
     TContextScanner running;
     running.setScanStrategy(ssSpecifiedDir);
