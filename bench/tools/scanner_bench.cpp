@@ -75,8 +75,9 @@ void BM_FileScan(benchmark::State& state) {
   }
 }
 
-// The walk alone on the calling thread, its reports left in the queue: what the scanner
-// adds on top of it is the cost of delivering them.
+// The walk alone on the calling thread (with the threads it shares its looks with), its
+// reports left in the queue: what the scanner adds on top of it is the cost of
+// delivering them.
 void BM_WalkOnly(benchmark::State& state) {
   World();
   qv::TScanSettings settings;
