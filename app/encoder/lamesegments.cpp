@@ -36,6 +36,9 @@ constexpr int64_t kLookaheadFrames = 4;
 // A part shorter than this would be mostly preroll (up to a padding period more) and joint.
 constexpr int64_t kMinSegmentFrames = 128;
 constexpr int kMaxSegments = 4;
+// The parts are joined in memory: beyond about this much MP3 (over two hours at 256
+// kbit/s) the file is encoded in one piece, straight to disk.
+constexpr int64_t kMaxJoinedBytes = int64_t(256) << 20;
 // Frames handed to the library per call, as in the one-piece encode.
 constexpr int64_t kChunkFrames = 8 * 1152;
 // The coordinator looks at the cancel flag at least this often.
@@ -72,6 +75,7 @@ int TLameCoder::SegmentsFor(const Source& source) const {
                           ? segmentThreads_
                           : std::min<int>(kMaxSegments, int(std::max(1u, std::thread::hardware_concurrency())));
   const int64_t samples = source.dataSize / (2 * source.channels);
+  if (samples / source.rate * config_.Bitrate * 125 > kMaxJoinedBytes) return 1;
   const int64_t minSamples = std::max<int64_t>(kMinSegmentFrames * kFrameSamples,
                                                int64_t(std::ceil(std::max(0.0, minSegmentSeconds_) * source.rate)));
   return int(std::clamp<int64_t>(samples / minSamples, 1, threads));

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <future>
+#include <thread>
 
 #include "app/encoder/lamecoder.h"
 #include "app/encoder/lameinfotag.h"
@@ -226,6 +227,8 @@ TEST(LameSegmentsCancel, CancelStopsEveryPartAndLeavesNoStream) {
   const QString wav = dir + "long.wav";
   ASSERT_TRUE(qv::test::RunTool("sox", {"-V1", "-D", "-r", "44100", "-c", "2", "-n", "-b", "16", wav, "synth",
                                         QString::number(4 * kPart) + "s", "pinknoise"}));
+  // A sanitizer's own helper thread starts with the first thread; it is no part's.
+  std::thread([] {}).join();
   for (bool fromHandler : {true, false}) {
     SCOPED_TRACE(fromHandler ? "from the progress handler" : "from another thread");
     const int before = ThreadCount();
@@ -234,18 +237,23 @@ TEST(LameSegmentsCancel, CancelStopsEveryPartAndLeavesNoStream) {
     coder.SetInputFiles({wav});
     coder.SetOutputFiles({dir + "long.mp3"});
     std::promise<void> started;
-    std::atomic<bool> signalled{false}, ended{false};
+    std::atomic<bool> signalled{false}, ended{false}, returned{false};
     coder.OnProgress = [&](TLameCoder* c, uint16_t) {
       if (fromHandler) c->Cancel();
       if (!signalled.exchange(true)) started.set_value();
     };
     coder.OnEndFile = [&](TLameCoder*, uint16_t, const QString&) { ended = true; };
-    auto run = std::async(std::launch::async, [&coder] { coder.Process(); });
-    ASSERT_EQ(started.get_future().wait_for(60s), std::future_status::ready);
+    std::thread run([&] {
+      coder.Process();
+      returned = true;
+    });
+    const bool began = started.get_future().wait_for(60s) == std::future_status::ready;
     if (!fromHandler) coder.Cancel();
-    ASSERT_EQ(run.wait_for(60s), std::future_status::ready);
-    run.get();
+    run.join();  // the cancel ends Process within a chunk of each part
+    ASSERT_TRUE(began);
+    EXPECT_TRUE(returned.load());
     EXPECT_FALSE(ended.load());
+    EXPECT_EQ(coder.LastSegments(), 1);
     // The one-piece encode leaves what it wrote so far; the parts are written only
     // once joined, so nothing is.
     EXPECT_EQ(QFileInfo(dir + "long.mp3").size(), 0);
