@@ -99,6 +99,12 @@ lame_t TLameCoder::OpenLame(const TLameConfig& config, uint32_t inRate, int inCh
   return gf;
 }
 
+int TLameCoder::EncodeFrames(lame_global_struct* gf, const short* pcm, int frames, int channels, unsigned char* mp3,
+                             int size) {
+  return channels == 2 ? lame_encode_buffer_interleaved(gf, const_cast<short*>(pcm), frames, mp3, size)
+                       : lame_encode_buffer(gf, pcm, pcm, frames, mp3, size);
+}
+
 TLameVersion::TLameVersion() {
   lame_version_t v{};
   get_lame_version_numerical(&v);
@@ -196,8 +202,7 @@ int TLameCoder::EncodeChunk(uint32_t samples, const void* input, void* output, u
   const int frames = int(samples) / channels_;
   const auto* pcm = static_cast<const short*>(input);
   auto* mp3 = static_cast<unsigned char*>(output);
-  const int n = channels_ == 2 ? lame_encode_buffer_interleaved(stream_, const_cast<short*>(pcm), frames, mp3, int(outputBytesPerCall_))
-                               : lame_encode_buffer(stream_, pcm, pcm, frames, mp3, int(outputBytesPerCall_));
+  const int n = EncodeFrames(stream_, pcm, frames, channels_, mp3, int(outputBytesPerCall_));
   if (n < 0) return n;
   outBytes = uint32_t(n);
   return BE_ERR_SUCCESSFUL;
@@ -333,9 +338,7 @@ void TLameCoder::EncodeFile(int index) {
     if (input.read(reinterpret_cast<char*>(pcm.data()), n) != n) throw ELameError(QStringLiteral("Read Error"));
     qFromLittleEndian<int16_t>(pcm.data(), n / 2, pcm.data());
     const int frames = int(n / frameBytes);
-    const int produced = source.channels == 2
-                             ? lame_encode_buffer_interleaved(stream_, pcm.data(), frames, mp3.data(), int(mp3.size()))
-                             : lame_encode_buffer(stream_, pcm.data(), pcm.data(), frames, mp3.data(), int(mp3.size()));
+    const int produced = EncodeFrames(stream_, pcm.data(), frames, source.channels, mp3.data(), int(mp3.size()));
     if (produced < 0) throw ELameError(QStringLiteral("beEncodeChunk failed %1").arg(produced));
     if (output.write(reinterpret_cast<const char*>(mp3.data()), produced) != produced)
       throw ELameError(QStringLiteral("Write Error"));

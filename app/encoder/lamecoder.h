@@ -179,6 +179,9 @@ class TLameCoder : public QObject {
   enum class Segmented { Joined, NotJoined, Cancelled };
   static lame_global_struct* OpenLame(const TLameConfig& config, uint32_t inRate, int inChannels, bool writeTag,
                                       int& rc);
+  // Interleaved stereo or mono frames into the stream; the library's result.
+  static int EncodeFrames(lame_global_struct* gf, const short* pcm, int frames, int channels, unsigned char* mp3,
+                          int size);
   int InitStreamFor(uint32_t inRate, int inChannels);
   void EncodeFile(int index);
   Source OpenSource(const QString& fileName) const;

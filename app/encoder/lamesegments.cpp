@@ -106,9 +106,7 @@ void TLameCoder::EncodeSegment(const QString& inName, const Source& source, cons
     const int64_t n = frames * frameBytes;
     if (input.read(reinterpret_cast<char*>(pcm.data()), n) != n) throw ELameError(QStringLiteral("Read Error"));
     qFromLittleEndian<int16_t>(pcm.data(), n / 2, pcm.data());
-    append(source.channels == 2
-               ? lame_encode_buffer_interleaved(gf.get(), pcm.data(), int(frames), mp3.data(), int(mp3.size()))
-               : lame_encode_buffer(gf.get(), pcm.data(), pcm.data(), int(frames), mp3.data(), int(mp3.size())));
+    append(EncodeFrames(gf.get(), pcm.data(), int(frames), source.channels, mp3.data(), int(mp3.size())));
     at += frames;
     if (!advance(n)) return;
   }

@@ -20,6 +20,7 @@
 #include "app/encoder/lamecoder.h"
 #include "app/encoder/lameinfotag.h"
 #include "app/encoder/layer3join.h"
+#include "app/normalizer/normalizequeue.h"
 #include "tests/app/media/media_fixtures.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_env.h"
@@ -53,14 +54,9 @@ QJsonObject TagOf(const QString& mp3) {
   return QJsonDocument::fromJson(run.out).object();
 }
 
-// The normalized copies' settings.
+// The normalized copies' settings, in parts of a few seconds.
 void Configure(TLameCoder& coder, int threads) {
-  coder.SetSampleRate(44100);
-  coder.SetMode(TLameMode::STEREO);
-  coder.SetBitrate(256);
-  coder.SetQuality(MPEG_QUALITY::HIGH_QUALITY);
-  coder.SetEnableVBR(false);
-  coder.SetWriteVBRHeader(true);
+  qv::NormalizeQueue::ConfigureEncoder(coder);
   coder.SetSegmentThreads(threads);
   coder.SetMinSegmentSeconds(kPartSeconds);
 }
