@@ -14,6 +14,7 @@
 #include <QtEndian>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -214,6 +215,68 @@ INSTANTIATE_TEST_SUITE_P(Lengths, LameSegmentsTest, testing::ValuesIn(kCases),
                            name.replace(QRegularExpression("[^A-Za-z0-9]+"), "_");
                            return name.toStdString();
                          });
+
+// Settings under which parts would not share one frame grid, or one bit rate, keep the
+// encode in one piece; the others are joined, also without the Info tag or the CRC.
+struct SettingsCase {
+  const char* name;
+  int inRate;
+  std::function<void(TLameCoder&)> set;
+  int segments;
+};
+
+TEST(LameSegmentsSettings, OnlyConstantRateAtTheInputsOwnRateIsSplit) {
+  const SettingsCase cases[] = {
+      {"variable bit rate", 44100, [](TLameCoder& c) { c.SetEnableVBR(true); }, 1},
+      {"resampled to 32 kHz", 44100, [](TLameCoder& c) { c.SetSampleRate(32000); }, 1},
+      {"MPEG-2 at 22.05 kHz", 22050,
+       [](TLameCoder& c) {
+         c.SetSampleRate(22050);
+         c.SetBitrate(64);
+       },
+       1},
+      {"48 kHz", 48000, [](TLameCoder& c) { c.SetSampleRate(48000); }, 2},
+      {"no Info tag, no CRC, joint stereo", 44100,
+       [](TLameCoder& c) {
+         c.SetWriteVBRHeader(false);
+         c.SetCRC(false);
+         c.SetMode(TLameMode::JSTEREO);
+       },
+       2},
+      {"mono at 128 kbit/s", 44100,
+       [](TLameCoder& c) {
+         c.SetMode(TLameMode::MONO);
+         c.SetBitrate(128);
+       },
+       2},
+  };
+  const QString dir = qv::test::tempDir();
+  for (const SettingsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString wav = dir + QString("in%1.wav").arg(c.inRate);
+    const int64_t samples = int64_t(2.5 * kPartSeconds * c.inRate);
+    if (!QFile::exists(wav))
+      ASSERT_TRUE(qv::test::RunTool("sox", {"-V1", "-D", "-r", QString::number(c.inRate), "-c", "2", "-n", "-b", "16", wav,
+                                            "synth", QString::number(samples) + "s", "sine", "300", "pinknoise", "vol",
+                                            "0.5"}));
+    TLameCoder coder;
+    Configure(coder, 4);
+    c.set(coder);
+    const QString out = dir + "out.mp3";
+    coder.SetInputFiles({wav});
+    coder.SetOutputFiles({out});
+    coder.Process();
+    EXPECT_EQ(coder.LastSegments(), c.segments);
+    QByteArray err;
+    EXPECT_TRUE(qv::test::RunTool("mpg123", {"-t", out}, nullptr, &err));
+    EXPECT_FALSE(err.contains("rror") || err.contains("arning")) << err.toStdString();
+    // Every frame of the source's length is there (without the tag, with the encoder's
+    // delay and padding around it).
+    QByteArray pcm;
+    ASSERT_TRUE(qv::test::RunTool("mpg123", {"-q", "-s", "--mono", out}, &pcm));
+    EXPECT_GE(pcm.size() / 2, samples * coder.SampleRate() / c.inRate - 1);
+  }
+}
 
 // Threads under way at this moment in this process.
 int ThreadCount() { return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
