@@ -12,7 +12,7 @@ build_pkgs=(
 test_pkgs=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcddb2-dev
-  bchunk libcdio-utils genisoimage xorriso libarchive-tools mpg123 lame sox cuetools python3-mutagen
+  bchunk libcdio-utils genisoimage xorriso libarchive-tools mpg123 lame sox cuetools python3-mutagen mp3val
   libxml2-utils poppler-utils libreoffice-calc-nogui libreoffice-writer-nogui
   xvfb xauth
   clang libclang-rt-14-dev

@@ -52,12 +52,58 @@ QString ChangeExt(const QString& name, const QString& ext) {
 
 }  // namespace
 
-struct TLameCoder::Source {
-  int64_t dataOffset = 0;
-  int64_t dataSize = 0;
-  uint32_t rate = 0;
-  int channels = 0;
-};
+// A library stream for checked settings; null with rc set when the library refuses them.
+lame_t TLameCoder::OpenLame(const TLameConfig& config, uint32_t inRate, int inChannels, bool writeTag, int& rc) {
+  const uint32_t outRate = config.SampleRate;
+  lame_t gf = lame_init();
+  if (!gf) {
+    rc = BE_ERR_NO_MORE_HANDLES;
+    return nullptr;
+  }
+  lame_set_in_samplerate(gf, int(inRate));
+  lame_set_num_channels(gf, inChannels);
+  lame_set_out_samplerate(gf, int(outRate));
+  static const MPEG_mode kModes[4] = {STEREO, JOINT_STEREO, DUAL_CHANNEL, MONO};
+  lame_set_mode(gf, kModes[config.Mode]);
+  switch (MPEG_QUALITY(config.Preset)) {
+    case MPEG_QUALITY::NORMAL_QUALITY: break;
+    case MPEG_QUALITY::LOW_QUALITY: lame_set_quality(gf, 9); break;
+    case MPEG_QUALITY::HIGH_QUALITY: lame_set_quality(gf, 2); break;
+    case MPEG_QUALITY::VOICE_QUALITY:
+      lame_set_lowpassfreq(gf, 12000);
+      lame_set_no_short_blocks(gf, 1);
+      break;
+  }
+  if (config.EnableVBR) {
+    lame_set_VBR(gf, vbr_default);
+    lame_set_VBR_q(gf, config.VBRQuality);
+    lame_set_VBR_min_bitrate_kbps(gf, int(config.Bitrate));
+    lame_set_VBR_max_bitrate_kbps(gf, int(config.MaxBitrate));
+  } else {
+    lame_set_VBR(gf, vbr_off);
+    lame_set_brate(gf, int(config.Bitrate));
+  }
+  lame_set_emphasis(gf, int(config.Emphasis));
+  lame_set_extension(gf, config.Private != 0);
+  lame_set_error_protection(gf, config.CRC != 0);
+  lame_set_copyright(gf, config.Copyright != 0);
+  lame_set_original(gf, config.Original != 0);
+  lame_set_bWriteVbrTag(gf, writeTag);
+  lame_set_write_id3tag_automatic(gf, 0);
+  if (lame_init_params(gf) < 0 || lame_get_out_samplerate(gf) != int(outRate) ||
+      (!config.EnableVBR && lame_get_brate(gf) != int(config.Bitrate))) {
+    lame_close(gf);
+    rc = BE_ERR_INVALID_FORMAT_PARAMETERS;
+    return nullptr;
+  }
+  return gf;
+}
+
+int TLameCoder::EncodeFrames(lame_global_struct* gf, const short* pcm, int frames, int channels, unsigned char* mp3,
+                             int size) {
+  return channels == 2 ? lame_encode_buffer_interleaved(gf, const_cast<short*>(pcm), frames, mp3, size)
+                       : lame_encode_buffer(gf, pcm, pcm, frames, mp3, size);
+}
 
 TLameVersion::TLameVersion() {
   lame_version_t v{};
@@ -137,43 +183,9 @@ int TLameCoder::InitStreamFor(uint32_t inRate, int inChannels) {
   }
   if (config_.Preset < 0 || config_.Preset > 3 || config_.Mode < 0 || config_.Mode > 3) return BE_ERR_INVALID_FORMAT_PARAMETERS;
 
-  lame_t gf = lame_init();
-  if (!gf) return BE_ERR_NO_MORE_HANDLES;
-  lame_set_in_samplerate(gf, int(inRate));
-  lame_set_num_channels(gf, inChannels);
-  lame_set_out_samplerate(gf, int(outRate));
-  static const MPEG_mode kModes[4] = {STEREO, JOINT_STEREO, DUAL_CHANNEL, MONO};
-  lame_set_mode(gf, kModes[config_.Mode]);
-  switch (MPEG_QUALITY(config_.Preset)) {
-    case MPEG_QUALITY::NORMAL_QUALITY: break;
-    case MPEG_QUALITY::LOW_QUALITY: lame_set_quality(gf, 9); break;
-    case MPEG_QUALITY::HIGH_QUALITY: lame_set_quality(gf, 2); break;
-    case MPEG_QUALITY::VOICE_QUALITY:
-      lame_set_lowpassfreq(gf, 12000);
-      lame_set_no_short_blocks(gf, 1);
-      break;
-  }
-  if (config_.EnableVBR) {
-    lame_set_VBR(gf, vbr_default);
-    lame_set_VBR_q(gf, config_.VBRQuality);
-    lame_set_VBR_min_bitrate_kbps(gf, int(config_.Bitrate));
-    lame_set_VBR_max_bitrate_kbps(gf, int(config_.MaxBitrate));
-  } else {
-    lame_set_VBR(gf, vbr_off);
-    lame_set_brate(gf, int(config_.Bitrate));
-  }
-  lame_set_emphasis(gf, int(config_.Emphasis));
-  lame_set_extension(gf, config_.Private != 0);
-  lame_set_error_protection(gf, config_.CRC != 0);
-  lame_set_copyright(gf, config_.Copyright != 0);
-  lame_set_original(gf, config_.Original != 0);
-  lame_set_bWriteVbrTag(gf, config_.WriteVBRHeader != 0);
-  lame_set_write_id3tag_automatic(gf, 0);
-  if (lame_init_params(gf) < 0 || lame_get_out_samplerate(gf) != int(outRate) ||
-      (!config_.EnableVBR && lame_get_brate(gf) != int(config_.Bitrate))) {
-    lame_close(gf);
-    return BE_ERR_INVALID_FORMAT_PARAMETERS;
-  }
+  int rc = BE_ERR_SUCCESSFUL;
+  lame_t gf = OpenLame(config_, inRate, inChannels, config_.WriteVBRHeader != 0, rc);
+  if (!gf) return rc;
   stream_ = gf;
   channels_ = inChannels;
   inRate_ = inRate;
@@ -190,8 +202,7 @@ int TLameCoder::EncodeChunk(uint32_t samples, const void* input, void* output, u
   const int frames = int(samples) / channels_;
   const auto* pcm = static_cast<const short*>(input);
   auto* mp3 = static_cast<unsigned char*>(output);
-  const int n = channels_ == 2 ? lame_encode_buffer_interleaved(stream_, const_cast<short*>(pcm), frames, mp3, int(outputBytesPerCall_))
-                               : lame_encode_buffer(stream_, pcm, pcm, frames, mp3, int(outputBytesPerCall_));
+  const int n = EncodeFrames(stream_, pcm, frames, channels_, mp3, int(outputBytesPerCall_));
   if (n < 0) return n;
   outBytes = uint32_t(n);
   return BE_ERR_SUCCESSFUL;
@@ -296,6 +307,26 @@ void TLameCoder::EncodeFile(int index) {
   if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate))
     throw qv::EFOpenError(QStringLiteral("Cannot create file \"%1\". %2").arg(outName, output.errorString()));
 
+  lastSegments_ = 1;
+  const int segments = SegmentsFor(source);
+  if (segments > 1) {
+    std::vector<uint8_t> stream;
+    const Segmented outcome = EncodeInSegments(inName, source, segments, stream);
+    if (outcome == Segmented::Cancelled) return;
+    if (outcome == Segmented::Joined) {
+      if (output.write(reinterpret_cast<const char*>(stream.data()), qint64(stream.size())) != qint64(stream.size()) ||
+          !output.flush())
+        throw ELameError(QStringLiteral("Write error"));
+      output.close();
+      input.close();
+      CloseStream();
+      lastSegments_ = segments;
+      if (OnEndFile) OnEndFile(this, uint16_t(index), outName);
+      return;
+    }
+    // Not joinable: the file is encoded in one piece after all.
+  }
+
   const int frameBytes = 2 * source.channels;
   const int64_t chunkBytes = int64_t(kProcessFramesPerCall) * frameBytes;
   std::vector<short> pcm(size_t(chunkBytes / 2));
@@ -307,9 +338,7 @@ void TLameCoder::EncodeFile(int index) {
     if (input.read(reinterpret_cast<char*>(pcm.data()), n) != n) throw ELameError(QStringLiteral("Read Error"));
     qFromLittleEndian<int16_t>(pcm.data(), n / 2, pcm.data());
     const int frames = int(n / frameBytes);
-    const int produced = source.channels == 2
-                             ? lame_encode_buffer_interleaved(stream_, pcm.data(), frames, mp3.data(), int(mp3.size()))
-                             : lame_encode_buffer(stream_, pcm.data(), pcm.data(), frames, mp3.data(), int(mp3.size()));
+    const int produced = EncodeFrames(stream_, pcm.data(), frames, source.channels, mp3.data(), int(mp3.size()));
     if (produced < 0) throw ELameError(QStringLiteral("beEncodeChunk failed %1").arg(produced));
     if (output.write(reinterpret_cast<const char*>(mp3.data()), produced) != produced)
       throw ELameError(QStringLiteral("Write Error"));

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 struct lame_global_struct;
 
@@ -155,11 +156,39 @@ class TLameCoder : public QObject {
   // Process stops after the chunk under way. Callable from any thread.
   void Cancel() { cancel_.store(true); }
 
+  // Process encodes a long file in up to this many parts at once (0: as many as the
+  // machine has cores, at most 4; 1: always in one piece), each part at least
+  // MinSegmentSeconds long, and joins them into one stream. Whenever the parts cannot be
+  // joined exactly (other settings than constant bit rate at the input's own rate, or
+  // no joint where both encoders agree), the file is encoded in one piece.
+  int SegmentThreads() const { return segmentThreads_; }
+  void SetSegmentThreads(int value) { segmentThreads_ = value; }
+  double MinSegmentSeconds() const { return minSegmentSeconds_; }
+  void SetMinSegmentSeconds(double value) { minSegmentSeconds_ = value; }
+  // The parts the last file Process wrote was encoded in (1: in one piece).
+  int LastSegments() const { return lastSegments_; }
+
  private:
-  struct Source;
+  struct Source {
+    int64_t dataOffset = 0;
+    int64_t dataSize = 0;
+    uint32_t rate = 0;
+    int channels = 0;
+  };
+  struct Segment;
+  enum class Segmented { Joined, NotJoined, Cancelled };
+  static lame_global_struct* OpenLame(const TLameConfig& config, uint32_t inRate, int inChannels, bool writeTag,
+                                      int& rc);
+  // Interleaved stereo or mono frames into the stream; the library's result.
+  static int EncodeFrames(lame_global_struct* gf, const short* pcm, int frames, int channels, unsigned char* mp3,
+                          int size);
   int InitStreamFor(uint32_t inRate, int inChannels);
   void EncodeFile(int index);
   Source OpenSource(const QString& fileName) const;
+  int SegmentsFor(const Source& source) const;
+  Segmented EncodeInSegments(const QString& inName, const Source& source, int segments, std::vector<uint8_t>& stream);
+  void EncodeSegment(const QString& inName, const Source& source, const Segment& segment, std::vector<uint8_t>& part,
+                     QByteArray* tag, const std::function<bool(int64_t bytes)>& advance) const;
 
   uint32_t sampleRate_ = 44100;
   uint32_t bitrate_ = 128;
@@ -173,6 +202,9 @@ class TLameCoder : public QObject {
   bool writeVBRHeader_ = false;
   bool enableVBR_ = false;
   int32_t vbrQuality_ = 4;
+  int segmentThreads_ = 0;
+  double minSegmentSeconds_ = 30.0;
+  int lastSegments_ = 1;
   QStringList inputFiles_;
   QStringList outputFiles_;
   TLameVersion version_;

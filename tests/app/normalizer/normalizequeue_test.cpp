@@ -23,18 +23,21 @@ struct Source {
   const char* name;
   int rate, channels;
   QStringList lame;
+  double seconds = 4.3;
 };
 
 // Quiet sources, so that the copies show the gain; lame's default keeps them gapless.
+// The long one is long enough for the encoder to make its copy in parts.
 const Source kSources[] = {
     {"stereo.mp3", 44100, 2, {"-b", "160"}},
     {"mono22.mp3", 22050, 1, {"-b", "64", "-m", "m"}},
+    {"long.mp3", 44100, 2, {"-b", "128"}, 61.7},
 };
 
 QString makeMp3(const QString& dir, const Source& s) {
   const QString wav = dir + s.name + QStringLiteral(".wav");
   if (!qv::test::RunTool("sox", {"-n", "-r", QString::number(s.rate), "-c", QString::number(s.channels), "-b", "16",
-                                 wav, "synth", "4.3", "sine", "440", "sine", "620", "vol", "0.3"}))
+                                 wav, "synth", QString::number(s.seconds), "sine", "440", "sine", "620", "vol", "0.3"}))
     return {};
   return qv::test::MakeMp3(dir + s.name, wav, s.lame);
 }
