@@ -5,8 +5,6 @@
 #include <memory>
 #include <mpg123.h>
 
-#include <cstdio>
-
 #include "platform/audio/mpegfilereader.h"
 
 namespace {
@@ -19,27 +17,6 @@ void initLibrary() {
   }();
   (void)done;
 }
-
-// libmpg123 reads the file through the reader the caller opened, at a position of its own.
-struct ReaderPosition {
-  qv::MpegFileReader* file;
-  int64_t position = 0;
-
-  static mpg123_ssize_t read(void* handle, void* out, size_t count) {
-    auto* self = static_cast<ReaderPosition*>(handle);
-    const int64_t n = self->file->ReadSome(self->position, static_cast<uint8_t*>(out), int64_t(count));
-    if (n > 0) self->position += n;
-    return mpg123_ssize_t(n);
-  }
-  static off_t seek(void* handle, off_t offset, int whence) {
-    auto* self = static_cast<ReaderPosition*>(handle);
-    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? self->position : self->file->Size();
-    const int64_t target = base + int64_t(offset);
-    if (target < 0) return off_t(-1);
-    self->position = target;
-    return off_t(target);
-  }
-};
 
 // The file is closed on every way out: the handle stays for the next file, the reader not.
 struct CloseAtExit {
@@ -83,16 +60,10 @@ bool TMPEGFile::SetFile(qv::MpegFileReader& file) {
     }
     // Quiet, and the gapless length: the encoder's delay and padding are not playing time.
     mpg123_param(handle_.get(), MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
-    if (mpg123_replace_reader_handle(handle_.get(), &ReaderPosition::read, &ReaderPosition::seek, nullptr) != MPG123_OK) {
-      error_ = QString::fromUtf8(mpg123_strerror(handle_.get()));
-      handle_.reset();
-      return false;
-    }
   }
   mpg123_handle* const h = handle_.get();
-  ReaderPosition source{&file};
   const CloseAtExit closer{h};
-  if (!file.IsOpen() || mpg123_open_handle(h, &source) != MPG123_OK) {
+  if (!file.OpenIn(h)) {
     error_ = QStringLiteral("cannot open %1").arg(fileName);
     return false;
   }

@@ -3,14 +3,35 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <mpg123.h>
+
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace qv {
 
-MpegFileReader::MpegFileReader(const QString& fileName) : fileName_(fileName) {
+struct MpegFileReader::Stream {
+  static mpg123_ssize_t read(void* handle, void* out, size_t count) {
+    auto* self = static_cast<MpegFileReader*>(handle);
+    const int64_t n = self->ReadSome(self->streamPos_, static_cast<uint8_t*>(out), int64_t(count));
+    if (n > 0) self->streamPos_ += n;
+    return mpg123_ssize_t(n);
+  }
+  static off_t seek(void* handle, off_t offset, int whence) {
+    auto* self = static_cast<MpegFileReader*>(handle);
+    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? self->streamPos_ : self->Size();
+    const int64_t target = base + int64_t(offset);
+    if (target < 0) return off_t(-1);
+    self->streamPos_ = target;
+    return off_t(target);
+  }
+};
+
+MpegFileReader::MpegFileReader(const QString& fileName, int64_t blockSize)
+    : fileName_(fileName), blockSize_(blockSize) {
   if (fileName.isEmpty()) {
     error_ = ENOENT;
     return;
@@ -24,8 +45,8 @@ MpegFileReader::MpegFileReader(const QString& fileName) : fileName_(fileName) {
     error_ = errno != 0 ? errno : EIO;
     return;
   }
-  head_.data.reset(new uint8_t[size_t(kBlockSize)]);
-  moving_.data.reset(new uint8_t[size_t(kBlockSize)]);
+  head_.data.reset(new uint8_t[size_t(blockSize_)]);
+  moving_.data.reset(new uint8_t[size_t(blockSize_)]);
   // A file that cannot be read here fails again at the read that needs it.
   Fill(head_, 0);
 }
@@ -35,7 +56,7 @@ MpegFileReader::~MpegFileReader() {
 }
 
 bool MpegFileReader::Fill(Block& block, int64_t pos) {
-  const int64_t n = Pread(pos, block.data.get(), kBlockSize);
+  const int64_t n = Pread(pos, block.data.get(), blockSize_);
   if (n <= 0) {
     block.length = 0;
     return false;
@@ -66,7 +87,7 @@ int64_t MpegFileReader::ReadSome(int64_t pos, uint8_t* out, int64_t count) {
       return count;
     }
   }
-  if (count > kBlockSize / 2) return Pread(pos, out, count);
+  if (count > blockSize_ / 2) return Pread(pos, out, count);
   if (!Fill(moving_, pos)) return pos >= Size() ? 0 : -1;
   const int64_t n = std::min(count, moving_.length);
   std::memcpy(out, moving_.data.get(), size_t(n));
@@ -76,5 +97,13 @@ int64_t MpegFileReader::ReadSome(int64_t pos, uint8_t* out, int64_t count) {
 bool MpegFileReader::ReadAt(int64_t pos, uint8_t* out, int64_t count) { return ReadSome(pos, out, count) == count; }
 
 bool MpegFileReader::ByteAt(int64_t pos, uint8_t& byte) { return ReadSome(pos, &byte, 1) == 1; }
+
+bool MpegFileReader::OpenIn(mpg123_handle* handle) {
+  if (!IsOpen()) return false;
+  // Set at every open, which costs nothing, so that a handle needs no set-up of its own.
+  if (mpg123_replace_reader_handle(handle, &Stream::read, &Stream::seek, nullptr) != MPG123_OK) return false;
+  streamPos_ = 0;
+  return mpg123_open_handle(handle, this) == MPG123_OK;
+}
 
 }  // namespace qv

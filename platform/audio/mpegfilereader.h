@@ -1,24 +1,29 @@
 #pragma once
-// One MPEG audio file opened once for everything an import wants to know of it: the MPEG
-// list's header search and ID3v1 tag and the frame scan of the playing time read the same
-// open file. The first block, where nearly every file has its first frames and its VBR
-// header, is read when the file is opened; other reads go through one moving block, so
-// the many small reads of a header search or a frame scan cost few system calls.
+// An MPEG audio file opened once for everything that reads it: an import's header search,
+// ID3v1 tag and frame scan, and libmpg123 when it scans or decodes the file. The first
+// block, where nearly every file has its first frames and its VBR header, is read when
+// the file is opened; other reads go through one moving block, so the many small reads
+// of a header search, a frame scan or a decode (libmpg123 reads each frame's header and
+// body separately) cost few system calls.
 #include <sys/stat.h>
 
 #include <QString>
 #include <cstdint>
 #include <memory>
 
+struct mpg123_handle_struct;
+
 namespace qv {
 
 class MpegFileReader {
  public:
-  // The size of the first block and of the moving block.
+  // The size of the first block and of the moving block for an import, which mostly
+  // reads a file's head: a whole file's decode reads ahead further (kDecodeBlockSize).
   static constexpr int64_t kBlockSize = 16384;
+  static constexpr int64_t kDecodeBlockSize = 65536;
 
   // Opens `fileName` for reading; Error() tells whether that worked.
-  explicit MpegFileReader(const QString& fileName);
+  explicit MpegFileReader(const QString& fileName, int64_t blockSize = kBlockSize);
   ~MpegFileReader();
   MpegFileReader(const MpegFileReader&) = delete;
   MpegFileReader& operator=(const MpegFileReader&) = delete;
@@ -37,6 +42,11 @@ class MpegFileReader {
   // -1 when the file cannot be read.
   int64_t ReadSome(int64_t pos, uint8_t* out, int64_t count);
 
+  // Opens `handle` on this file from its start, libmpg123 reading through this reader
+  // (one handle at a time) until the handle is closed. False when the file is not open
+  // or libmpg123 cannot open it (the handle's error then says why).
+  bool OpenIn(mpg123_handle_struct* handle);
+
  private:
   struct Block {
     std::unique_ptr<uint8_t[]> data;
@@ -46,8 +56,13 @@ class MpegFileReader {
   };
   bool Fill(Block& block, int64_t pos);
   int64_t Pread(int64_t pos, uint8_t* out, int64_t count);
+  // libmpg123's read and seek callbacks.
+  struct Stream;
 
   QString fileName_;
+  int64_t blockSize_;
+  // Where libmpg123 reads next.
+  int64_t streamPos_ = 0;
   int fd_ = -1;
   int error_ = 0;
   struct stat status_ {};

@@ -3,14 +3,13 @@
 #include <mpg123.h>
 #include <soxr.h>
 
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
+
+#include "platform/audio/mpegfilereader.h"
 
 namespace qv {
 
@@ -24,26 +23,11 @@ constexpr int kMaxEmptyDecodes = 100000;
 // How much of a file's end a measure from its frames decodes to check itself: a few
 // frames, more than a decoder's look-back after a seek.
 constexpr int64_t kCheckedTailBytes = 16 * 1152 * kCdFrameBytes;
-// libmpg123 reads each frame's header and body with separate calls: through a buffer
-// of this size rather than one system call each.
-constexpr size_t kReadBuffer = 64 * 1024;
-
-mpg123_ssize_t readFile(void* handle, void* buffer, size_t count) {
-  FILE* file = static_cast<FILE*>(handle);
-  const size_t got = std::fread(buffer, 1, count, file);
-  return got == 0 && std::ferror(file) ? -1 : mpg123_ssize_t(got);
-}
-
-off_t seekFile(void* handle, off_t offset, int whence) {
-  FILE* file = static_cast<FILE*>(handle);
-  return fseeko(file, offset, whence) == 0 ? ftello(file) : off_t(-1);
-}
 
 void initLibrary() {
   static std::once_flag once;
   std::call_once(once, [] { mpg123_init(); });
 }
-
 
 }  // namespace
 
@@ -54,7 +38,7 @@ struct Mp3Decoder::State {
   QString fileName;
   bool native = false;
   mpg123_handle* mh = nullptr;
-  FILE* file = nullptr;
+  std::unique_ptr<MpegFileReader> file;
   long rate = 0;
   int channels = 0;
   soxr_t soxr = nullptr;
@@ -70,8 +54,7 @@ struct Mp3Decoder::State {
       mpg123_close(mh);
       mpg123_delete(mh);
     }
-    // After the handle, which reads it until closed.
-    if (file) std::fclose(file);
+    // The reader, a member, is closed after the handle, which reads it until closed.
   }
 
   [[noreturn]] void fail(const QString& what) const {
@@ -165,15 +148,11 @@ Mp3Decoder::Mp3Decoder(const QString& fileName, Mp3Output output) : d_(std::make
   mpg123_rates(&rates, &rateCount);
   const int channelSet = d_->native ? MPG123_MONO | MPG123_STEREO : MPG123_STEREO;
   for (size_t i = 0; i < rateCount; ++i) mpg123_format(d_->mh, rates[i], channelSet, MPG123_ENC_SIGNED_16);
-  const QByteArray path = QFile::encodeName(fileName);
-  FILE* file = std::fopen(path.constData(), "rbe");
-  if (!file)
+  d_->file = std::make_unique<MpegFileReader>(fileName, MpegFileReader::kDecodeBlockSize);
+  if (!d_->file->IsOpen())
     throw Mp3DecodeError(QStringLiteral("Unable to open the MP3 file %1: %2")
-                             .arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
-  d_->file = file;
-  std::setvbuf(file, nullptr, _IOFBF, kReadBuffer);
-  if (mpg123_replace_reader_handle(d_->mh, readFile, seekFile, nullptr) != MPG123_OK) d_->fail(d_->libraryError());
-  if (mpg123_open_handle(d_->mh, file) != MPG123_OK)
+                             .arg(fileName, QString::fromLocal8Bit(std::strerror(d_->file->Error()))));
+  if (!d_->file->OpenIn(d_->mh))
     throw Mp3DecodeError(QStringLiteral("Unable to open the MP3 file %1: %2").arg(fileName, d_->libraryError()));
   // The first frame is found here: a file without one is no MP3, whatever its name says.
   long rate = 0;
