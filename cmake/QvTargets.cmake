@@ -19,7 +19,7 @@ endfunction()
 
 # qv_gtest(<name> SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s])
 #   A GoogleTest program; every test runs in its own process with its own
-#   temporary program folder (see tests/support/test_main.cpp).
+#   temporary program folder (see tests/support/gtest_main.cpp).
 function(qv_gtest name)
   cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT A_TIMEOUT)

@@ -1,4 +1,5 @@
 #include "platform/audio/mmaudiofile.h"
+#include "platform/audio/mpegfilereader.h"
 
 #include <mpg123.h>
 
@@ -9,10 +10,6 @@
 namespace qv {
 
 namespace {
-void initLibrary() {
-  static std::once_flag once;
-  std::call_once(once, [] { mpg123_init(); });
-}
 // A decoder that answers "no data, no error" for ever must not spin the audio thread.
 constexpr int kMaxEmptyDecodes = 1000;
 }  // namespace
@@ -64,7 +61,7 @@ void TMMAudioFile::open() {
 
 void TMMAudioFile::openLocked() {
   if (d_) return;
-  initLibrary();
+  InitMpg123();
   auto fail = [this](const QString& why) {
     throw AudioSourceError(QStringLiteral("Cannot play %1: %2").arg(fileName_, why));
   };

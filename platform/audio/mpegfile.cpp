@@ -9,15 +9,6 @@
 
 namespace {
 
-// libmpg123 before 1.27 wants one initialisation per process; later ones ignore it.
-void initLibrary() {
-  static const bool done = [] {
-    mpg123_init();
-    return true;
-  }();
-  (void)done;
-}
-
 // The file is closed on every way out: the handle stays for the next file, the reader not.
 struct CloseAtExit {
   mpg123_handle* h;
@@ -48,7 +39,7 @@ bool TMPEGFile::SetFile(qv::MpegFileReader& file) {
   const QString& fileName = file.FileName();
   fileName_ = fileName;
   error_.clear();
-  initLibrary();
+  qv::InitMpg123();
   // One handle serves every file this object is set to: an import of a thousand files
   // does not set up the decoder a thousand times.
   if (!handle_) {

@@ -10,8 +10,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace qv {
+
+void InitMpg123() {
+  static std::once_flag once;
+  std::call_once(once, [] { mpg123_init(); });
+}
 
 struct MpegFileReader::Stream {
   static mpg123_ssize_t read(void* handle, void* out, size_t count) {

@@ -15,6 +15,10 @@ struct mpg123_handle_struct;
 
 namespace qv {
 
+// libmpg123 before 1.27 wants one initialisation per process before its first handle;
+// later versions ignore it. Every maker of a handle calls this first.
+void InitMpg123();
+
 class MpegFileReader {
  public:
   // The size of the first block and of the moving block for an import, which mostly

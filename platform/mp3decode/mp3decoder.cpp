@@ -24,11 +24,6 @@ constexpr int kMaxEmptyDecodes = 100000;
 // frames, more than a decoder's look-back after a seek.
 constexpr int64_t kCheckedTailBytes = 16 * 1152 * kCdFrameBytes;
 
-void initLibrary() {
-  static std::once_flag once;
-  std::call_once(once, [] { mpg123_init(); });
-}
-
 }  // namespace
 
 Mp3DecodeError::Mp3DecodeError(const QString& message)
@@ -132,7 +127,7 @@ struct Mp3Decoder::State {
 };
 
 Mp3Decoder::Mp3Decoder(const QString& fileName, Mp3Output output) : d_(std::make_unique<State>()) {
-  initLibrary();
+  InitMpg123();
   d_->fileName = fileName;
   d_->native = output == Mp3Output::Native;
   if (!QFileInfo(fileName).isFile())
