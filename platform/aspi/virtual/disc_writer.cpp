@@ -91,7 +91,7 @@ void DiscWriter::closeFiles() {
   if (subq_ >= 0) ::close(subq_);
   data_ = subq_ = -1;
   dataEnd_ = -1;
-  staged_.clear();
+  staged_ = 0;
 }
 
 void DiscWriter::forget() {
@@ -141,7 +141,7 @@ bool pwriteAll(int fd, const uint8_t* bytes, size_t length, int64_t offset) {
 }  // namespace
 
 bool DiscWriter::flushStaged(QString* error) {
-  if (staged_.empty()) return true;
+  if (staged_ == 0) return true;
   struct stat st {};
   bool ok = ::fstat(data_, &st) == 0;
   if (ok && st.st_nlink > 1) {
@@ -150,10 +150,10 @@ bool DiscWriter::flushStaged(QString* error) {
     data_ = -1;
     ok = open(data_, dataPath_, error);
   }
-  ok = ok && pwriteAll(data_, staged_.data(), staged_.size(), dataEnd_);
-  if (ok) dataEnd_ += int64_t(staged_.size());
+  ok = ok && pwriteAll(data_, stage_.get(), staged_, dataEnd_);
+  if (ok) dataEnd_ += int64_t(staged_);
   else dataEnd_ = -1;  // asked of the file again: some of the bytes may be in it
-  staged_.clear();
+  staged_ = 0;
   if (!ok && error && error->isEmpty()) *error = "cannot write " + dataPath_;
   return ok;
 }
@@ -177,7 +177,8 @@ void DiscWriter::addGenerated(Pending& p, int32_t lba, TrackMode mode) {
 
 uint8_t* DiscWriter::storeBlock(Pending& p, int32_t lba, QString* error) {
   if (!open(data_, dataPath_, error)) return nullptr;
-  if (staged_.size() >= kStagedBytes && !flushStaged(error)) return nullptr;
+  if (!stage_) stage_ = std::make_unique<uint8_t[]>(kStagedBytes);
+  if (staged_ + 2352 > kStagedBytes && !flushStaged(error)) return nullptr;
   if (dataEnd_ < 0) {
     struct stat st {};
     if (::fstat(data_, &st) != 0) {
@@ -186,9 +187,9 @@ uint8_t* DiscWriter::storeBlock(Pending& p, int32_t lba, QString* error) {
     }
     dataEnd_ = st.st_size;
   }
-  const int64_t offset = dataEnd_ + int64_t(staged_.size());
-  staged_.resize(staged_.size() + 2352);
-  uint8_t* sector = staged_.data() + staged_.size() - 2352;
+  const int64_t offset = dataEnd_ + int64_t(staged_);
+  uint8_t* sector = stage_.get() + staged_;
+  staged_ += 2352;
   if (!p.extents.empty()) {
     SectorExtent& last = p.extents.back();
     if (last.source == SectorExtent::Source::File && last.lba + last.count == lba &&
@@ -307,7 +308,7 @@ WriteResult DiscWriter::write(const uint8_t* cdb, const uint8_t* data, uint32_t 
       }
       uint8_t* sector = storeBlock(p, at, &error);
       if (!sector) {
-        staged_.clear();
+        staged_ = 0;
         p.extents = before;
         res.reply = writeError(error);
         return res;
@@ -410,7 +411,7 @@ WriteResult DiscWriter::writeRaw(int32_t lba, uint32_t count, const uint8_t* dat
     ok = ok && flushStaged(&error);
   }
   if (!ok) {
-    staged_.clear();
+    staged_ = 0;
     p.extents = before;
     p.q = q;
     res.reply = writeError(error);

@@ -11,6 +11,7 @@
 #include <QString>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -111,7 +112,8 @@ class DiscWriter {
   // The sectors of the WRITE being served, put in the file with one call: a sector at
   // a time costs a call each and the page cache's work for each.
   static constexpr size_t kStagedBytes = size_t(1) << 20;
-  std::vector<uint8_t> staged_;
+  std::unique_ptr<uint8_t[]> stage_;
+  size_t staged_ = 0;  // bytes in stage_
   int subq_ = -1;
   std::optional<Pending> pending_;
   WriteFaults faults_;
