@@ -1,10 +1,14 @@
 #include "platform/aspi/virtual/disc_export.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -179,12 +183,47 @@ class ExportFile {
     return true;
   }
 
-  bool commit() {
-    if (!flush()) return false;
-    const int fd = fd_;
+  // The whole of another file as this one without copying a byte: a clone where the
+  // file system shares blocks copy-on-write, else a second name for the same file, made
+  // read-only (see disc_export.h). False, with the temporary file still open and empty,
+  // when neither is possible.
+  bool share(const QString& from) {
+    const QByteArray source = QFile::encodeName(from);
+    const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    const bool cloned = ::ioctl(fd_, FICLONE, in) == 0;
+    struct stat st {};
+    const bool known = ::fstat(in, &st) == 0;
+    ::close(in);
+    if (cloned) return true;
+    if (!known) return false;
+    const QByteArray name = QFile::encodeName(temp_);
+    ::close(fd_);
     fd_ = -1;
-    if (::close(fd) != 0) return false;
-    if (::rename(QFile::encodeName(temp_).constData(), QFile::encodeName(path_).constData()) != 0) return false;
+    ::unlink(name.constData());
+    if (::link(source.constData(), name.constData()) == 0) {
+      linked_ = true;
+      if (::chmod(name.constData(), st.st_mode & 07555) == 0) return true;
+      ::unlink(name.constData());
+      linked_ = false;
+    }
+    fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0) temp_.clear();
+    return false;
+  }
+
+  bool commit() {
+    if (fd_ >= 0) {
+      if (!flush()) return false;
+      const int fd = fd_;
+      fd_ = -1;
+      if (::close(fd) != 0) return false;
+    }
+    const QByteArray name = QFile::encodeName(temp_);
+    if (::rename(name.constData(), QFile::encodeName(path_).constData()) != 0) return false;
+    // Renaming a name onto another name of the same file leaves both: an export shared
+    // with the file it already shared.
+    if (linked_) ::unlink(name.constData());
     temp_.clear();
     return true;
   }
@@ -218,7 +257,47 @@ class ExportFile {
   std::vector<uint8_t> buffer_;
   size_t used_ = 0;
   bool directCopy_ = true;
+  bool linked_ = false;
 };
+
+// Calls run(extent, from, to) for each stretch of [from, to) whose sectors come from one
+// extent (null where none holds them), in order, while it returns true.
+template <typename Run>
+bool forEachRun(const VirtualDisc& disc, int32_t from, int32_t to, Run run) {
+  for (int32_t lba = from; lba < to;) {
+    const SectorExtent* e = disc.extentAt(lba);
+    // The run ends where the extent does or where another one starts, whichever is
+    // first, so that each sector comes from the extent a single read would pick.
+    int32_t end = e ? static_cast<int32_t>(std::min<int64_t>(to, int64_t(e->lba) + e->count)) : to;
+    for (const SectorExtent& other : disc.extents)
+      if (other.count > 0 && other.lba > lba && other.lba < end) end = other.lba;
+    if (!run(e, lba, end)) return false;
+    lba = end;
+  }
+  return true;
+}
+
+// Whether disc.bin would hold exactly the bytes of `file`, the recorder's own sectors:
+// every sector of every track stored whole in it, in the file's order from its first
+// byte to its last, with no run-out or generated sector between them.
+bool exportIsWholeFile(const VirtualDisc& d, const QString& file) {
+  if (file.isEmpty() || d.kind != VirtualDisc::Kind::Recorded || d.tracks.empty()) return false;
+  const QString path = QFileInfo(file).absoluteFilePath();
+  int64_t position = 0;
+  for (const auto& t : d.tracks) {
+    if (t.runOut != 0) return false;
+    const bool stored = forEachRun(d, t.pregapStart(), t.end(), [&](const SectorExtent* e, int32_t lba, int32_t end) {
+      if (!e || e->source != SectorExtent::Source::File || e->sectorSize != kSector || e->file != path ||
+          e->offset + int64_t(lba - e->lba) * kSector != position)
+        return false;
+      position += int64_t(end - lba) * kSector;
+      return true;
+    });
+    if (!stored) return false;
+  }
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == position;
+}
 
 bool writeWhole(const QString& path, const QByteArray& bytes) {
   ExportFile f(path);
@@ -232,17 +311,9 @@ class SectorCopier {
   SectorCopier(const VirtualDisc& disc, ExportFile& bin) : disc_(disc), bin_(bin) {}
 
   bool copy(int32_t from, int32_t to, QString* error) {
-    for (int32_t lba = from; lba < to;) {
-      const SectorExtent* e = disc_.extentAt(lba);
-      // The run ends where the extent does or where another one starts, whichever is
-      // first, so that each sector comes from the extent a single read would pick.
-      int32_t end = e ? static_cast<int32_t>(std::min<int64_t>(to, int64_t(e->lba) + e->count)) : to;
-      for (const SectorExtent& other : disc_.extents)
-        if (other.count > 0 && other.lba > lba && other.lba < end) end = other.lba;
-      if (!(e ? copyRun(*e, lba, end, error) : zeros(end - lba, error))) return false;
-      lba = end;
-    }
-    return true;
+    return forEachRun(disc_, from, to, [&](const SectorExtent* e, int32_t lba, int32_t end) {
+      return e ? copyRun(*e, lba, end, error) : zeros(end - lba, error);
+    });
   }
 
   // A track's empty sectors (silence, or data sectors of zeros).
@@ -331,7 +402,7 @@ class SectorCopier {
 
 }  // namespace
 
-bool exportDisc(const VirtualDisc& d, const QString& folder, QString* error) {
+bool exportDisc(const VirtualDisc& d, const QString& folder, QString* error, const QString& ownData) {
   const QDir dir(folder);
   auto fail = [&](const QString& text) {
     if (error) *error = text;
@@ -339,6 +410,7 @@ bool exportDisc(const VirtualDisc& d, const QString& folder, QString* error) {
   };
   ExportFile bin(dir.filePath("disc.bin"));
   if (!bin.open()) return fail("cannot write " + bin.path());
+  const bool shared = exportIsWholeFile(d, ownData) && bin.share(ownData);
   QString cue = "FILE \"disc.bin\" BINARY\n";
   SectorCopier sectors(d, bin);
   int64_t position = 0;  // frames written to disc.bin
@@ -352,10 +424,12 @@ bool exportDisc(const VirtualDisc& d, const QString& folder, QString* error) {
     cue += "    INDEX 01 " + cueTime(position + t.pregap) + "\n";
     for (size_t i = 0; i < t.indexes.size(); ++i)
       cue += QString("    INDEX %1 ").arg(i + 2, 2, 10, QChar('0')) + cueTime(position + (t.indexes[i] - t.pregapStart())) + "\n";
-    if (!sectors.copy(t.pregapStart(), t.end(), &copyError)) return fail(copyError);
-    // Run-out blocks read as nothing on the disc; here they hold the track's empty
-    // sectors so that the addresses after them stay in step.
-    if (!sectors.empty(t.mode, t.end(), t.end() + t.runOut, &copyError)) return fail(copyError);
+    if (!shared) {
+      if (!sectors.copy(t.pregapStart(), t.end(), &copyError)) return fail(copyError);
+      // Run-out blocks read as nothing on the disc; here they hold the track's empty
+      // sectors so that the addresses after them stay in step.
+      if (!sectors.empty(t.mode, t.end(), t.end() + t.runOut, &copyError)) return fail(copyError);
+    }
     position += std::max(0, t.end() - t.pregapStart()) + std::max(0, t.runOut);
   }
   if (!bin.commit()) return fail("cannot write " + bin.path());
@@ -374,6 +448,28 @@ bool exportDisc(const VirtualDisc& d, const QString& folder, QString* error) {
     QFile::remove(dir.filePath("subq.bin"));
   }
   return true;
+}
+
+bool unshareExport(const QString& path, QString* error) {
+  const QByteArray name = QFile::encodeName(path);
+  struct stat st {};
+  if (::stat(name.constData(), &st) != 0) return errno == ENOENT;
+  auto fail = [&] {
+    if (error) *error = "cannot write " + path;
+    return false;
+  };
+  if (st.st_nlink <= 1) {
+    // Its export was replaced or removed: the file is the recorder's alone again.
+    if ((st.st_mode & S_IWUSR) == 0 && ::chmod(name.constData(), st.st_mode | S_IWUSR) != 0) return fail();
+    return true;
+  }
+  const int from = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+  if (from < 0) return fail();
+  ExportFile own(path);
+  int64_t copied = 0;
+  const bool ok = own.open() && own.copy(from, 0, st.st_size, copied) && own.commit();
+  ::close(from);
+  return ok || fail();
 }
 
 }  // namespace qv::aspi

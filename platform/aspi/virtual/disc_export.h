@@ -14,6 +14,14 @@
 //
 // Each file is replaced whole (written aside, then renamed), but not synced to the
 // device: the export can always be made again from the disc.
+//
+// Where disc.bin would be byte for byte the recorder's own file of recorded sectors
+// (`ownData`: a session or raw disc at once whose every sector the host sent), it is
+// that file rather than a copy of it, as a real drive keeps no second image either: a
+// copy-on-write clone where the file system has them, else a second name (a hard link)
+// made read-only. The recorder calls unshareExport before it writes to its file again,
+// so that an export never changes under a judge once it was made. A loaded image is
+// never shared: only `ownData` is.
 #include <QString>
 
 #include "platform/aspi/virtual/virtual_disc.h"
@@ -21,6 +29,9 @@
 namespace qv::aspi {
 
 QString tocText(const VirtualDisc& disc);
-bool exportDisc(const VirtualDisc& disc, const QString& folder, QString* error);
+bool exportDisc(const VirtualDisc& disc, const QString& folder, QString* error, const QString& ownData = QString());
+// Gives `path` a file of its own (a copy under its name) if an export shares it, and
+// makes it writable again; true when there is nothing to do.
+bool unshareExport(const QString& path, QString* error);
 
 }  // namespace qv::aspi

@@ -1,9 +1,15 @@
 #include "platform/aspi/virtual/disc_writer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstring>
 
+#include "platform/aspi/virtual/disc_export.h"
 #include "platform/ecma130/scrambler.h"
 #include "platform/ecma130/sectorbuilder.h"
 
@@ -78,11 +84,19 @@ void appendExtents(VirtualDisc& disc, const std::vector<SectorExtent>& extents) 
 DiscWriter::DiscWriter(QString dataPath)
     : dataPath_(std::move(dataPath)), subqPath_(QFileInfo(dataPath_).dir().filePath("disc.subq")) {}
 
+DiscWriter::~DiscWriter() { closeFiles(); }
+
+void DiscWriter::closeFiles() {
+  if (data_ >= 0) ::close(data_);
+  if (subq_ >= 0) ::close(subq_);
+  data_ = subq_ = -1;
+  dataEnd_ = -1;
+  staged_ = 0;
+}
+
 void DiscWriter::forget() {
   pending_.reset();
-  data_.close();
-  dataEnd_ = -1;
-  subq_.close();
+  closeFiles();
 }
 
 RecordingState DiscWriter::state(const VirtualDisc& disc) const {
@@ -98,14 +112,50 @@ RecordingState DiscWriter::state(const VirtualDisc& disc) const {
   return s;
 }
 
-bool DiscWriter::open(QFile& file, QString* error) {
-  if (file.isOpen()) return true;
-  file.setFileName(&file == &data_ ? dataPath_ : subqPath_);
-  if (!file.open(QIODevice::ReadWrite)) {
-    if (error) *error = "cannot open " + file.fileName();
+bool DiscWriter::open(int& fd, const QString& path, QString* error) {
+  if (fd >= 0) return true;
+  // The export may share the file (disc_export.h): it gets one of its own first.
+  if (!unshareExport(path, error)) return false;
+  fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (error) *error = "cannot open " + path;
     return false;
   }
   return true;
+}
+
+namespace {
+
+bool pwriteAll(int fd, const uint8_t* bytes, size_t length, int64_t offset) {
+  while (length > 0) {
+    const ssize_t n = ::pwrite(fd, bytes, length, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    length -= size_t(n);
+    offset += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool DiscWriter::flushStaged(QString* error) {
+  if (staged_ == 0) return true;
+  struct stat st {};
+  bool ok = ::fstat(data_, &st) == 0;
+  if (ok && st.st_nlink > 1) {
+    // Shared with an export made since the file was opened (by another process, say).
+    ::close(data_);
+    data_ = -1;
+    ok = open(data_, dataPath_, error);
+  }
+  ok = ok && pwriteAll(data_, stage_.get(), staged_, dataEnd_);
+  if (ok) dataEnd_ += int64_t(staged_);
+  else dataEnd_ = -1;  // asked of the file again: some of the bytes may be in it
+  staged_ = 0;
+  if (!ok && error && error->isEmpty()) *error = "cannot write " + dataPath_;
+  return ok;
 }
 
 void DiscWriter::addGenerated(Pending& p, int32_t lba, TrackMode mode) {
@@ -125,23 +175,27 @@ void DiscWriter::addGenerated(Pending& p, int32_t lba, TrackMode mode) {
   p.extents.push_back(e);
 }
 
-bool DiscWriter::storeBlock(Pending& p, int32_t lba, const uint8_t* sector, QString* error) {
-  if (!open(data_, error)) return false;
-  if (dataEnd_ < 0) dataEnd_ = data_.size();
-  const int64_t offset = dataEnd_;
-  if ((data_.pos() != offset && !data_.seek(offset)) ||
-      data_.write(reinterpret_cast<const char*>(sector), 2352) != 2352) {
-    dataEnd_ = -1;
-    if (error) *error = "cannot write " + dataPath_;
-    return false;
+uint8_t* DiscWriter::storeBlock(Pending& p, int32_t lba, QString* error) {
+  if (!open(data_, dataPath_, error)) return nullptr;
+  if (!stage_) stage_ = std::make_unique<uint8_t[]>(kStagedBytes);
+  if (staged_ + 2352 > kStagedBytes && !flushStaged(error)) return nullptr;
+  if (dataEnd_ < 0) {
+    struct stat st {};
+    if (::fstat(data_, &st) != 0) {
+      if (error) *error = "cannot write " + dataPath_;
+      return nullptr;
+    }
+    dataEnd_ = st.st_size;
   }
-  dataEnd_ += 2352;
+  const int64_t offset = dataEnd_ + int64_t(staged_);
+  uint8_t* sector = stage_.get() + staged_;
+  staged_ += 2352;
   if (!p.extents.empty()) {
     SectorExtent& last = p.extents.back();
     if (last.source == SectorExtent::Source::File && last.lba + last.count == lba &&
         last.offset + int64_t(last.count) * 2352 == offset) {
       ++last.count;
-      return true;
+      return sector;
     }
   }
   SectorExtent e;
@@ -153,7 +207,7 @@ bool DiscWriter::storeBlock(Pending& p, int32_t lba, const uint8_t* sector, QStr
   e.offset = offset;
   e.sectorSize = 2352;
   p.extents.push_back(e);
-  return true;
+  return sector;
 }
 
 ScsiReply DiscWriter::checkRecording(const VirtualDisc& disc, const WriteParametersPage& page) const {
@@ -244,33 +298,33 @@ WriteResult DiscWriter::write(const uint8_t* cdb, const uint8_t* data, uint32_t 
   if (!p.test) {
     // Whole sectors first, so that a failure records none of this WRITE.
     std::vector<SectorExtent> before = p.extents;
-    std::vector<uint8_t> sector(2352);
     const uint8_t* block = data;
     QString error;
     for (int32_t at = lba; at < end; ++at) {
-      if (sao) {
-        const CueEntry& e = p.layout.entryAt(at);
-        const int size = bytesPerBlockOfForm(e.dataForm);
-        if (size == 0) {
-          addGenerated(p, at, modeOfForm(e.dataForm));
-          continue;
-        }
-        saoSector(e.dataForm, at, block, sector.data());
-        block += size;
-      } else {
-        taoSector(page, at, block, sector.data());
-        block += blockSizeOf(page[4] & 0x0F);
+      const CueEntry* entry = sao ? &p.layout.entryAt(at) : nullptr;
+      if (entry && bytesPerBlockOfForm(entry->dataForm) == 0) {
+        addGenerated(p, at, modeOfForm(entry->dataForm));
+        continue;
       }
-      if (!storeBlock(p, at, sector.data(), &error)) {
+      uint8_t* sector = storeBlock(p, at, &error);
+      if (!sector) {
+        staged_ = 0;
         p.extents = before;
         res.reply = writeError(error);
         return res;
       }
+      if (entry) {
+        saoSector(entry->dataForm, at, block, sector);
+        block += bytesPerBlockOfForm(entry->dataForm);
+      } else {
+        taoSector(page, at, block, sector);
+        block += blockSizeOf(page[4] & 0x0F);
+      }
     }
     // Readers open the file on their own: what was written must be in it.
-    if (data_.isOpen() && !data_.flush()) {
+    if (!flushStaged(&error)) {
       p.extents = before;
-      res.reply = writeError("cannot write " + dataPath_);
+      res.reply = writeError(error);
       return res;
     }
   }
@@ -329,7 +383,8 @@ WriteResult DiscWriter::writeRaw(int32_t lba, uint32_t count, const uint8_t* dat
   Pending& p = *pending_;
   const std::vector<SectorExtent> before = p.extents;
   const RawRecording q = p.q;
-  QByteArray records;
+  std::vector<uint8_t> records;
+  if (!p.test) records.reserve(size_t(count) * 16);
   uint8_t main[2352];
   QString error;
   bool ok = true;
@@ -342,21 +397,21 @@ WriteResult DiscWriter::writeRaw(int32_t lba, uint32_t count, const uint8_t* dat
     if (p.test) continue;
     uint8_t record[16];
     RawRecording::subqRecord(sub, record);
-    records.append(reinterpret_cast<const char*>(record), 16);
-    if (area == RawRecording::Area::Program) ok = storeBlock(p, at, main, &error);
+    records.insert(records.end(), record, record + 16);
+    if (area != RawRecording::Area::Program) continue;
+    uint8_t* sector = storeBlock(p, at, &error);
+    if (sector) std::memcpy(sector, main, 2352);
+    ok = sector != nullptr;
   }
   if (ok && !p.test) {
     // One Q record per frame from the lead-in start, so a frame's record is at its
     // distance from there.
-    ok = open(subq_, &error) && subq_.seek(int64_t(lba - p.start) * 16) && subq_.write(records) == records.size() &&
-         subq_.flush();
+    ok = open(subq_, subqPath_, &error) && pwriteAll(subq_, records.data(), records.size(), int64_t(lba - p.start) * 16);
     if (!ok && error.isEmpty()) error = "cannot write " + subqPath_;
-    if (ok && data_.isOpen() && !data_.flush()) {
-      ok = false;
-      error = "cannot write " + dataPath_;
-    }
+    ok = ok && flushStaged(&error);
   }
   if (!ok) {
+    staged_ = 0;
     p.extents = before;
     p.q = q;
     res.reply = writeError(error);

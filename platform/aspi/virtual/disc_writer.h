@@ -11,6 +11,7 @@
 #include <QString>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -54,6 +55,7 @@ class DiscWriter {
  public:
   // dataPath: the sectors' file; the Q of raw frames goes beside it as "disc.subq".
   explicit DiscWriter(QString dataPath);
+  ~DiscWriter();
   DiscWriter(const DiscWriter&) = delete;
   DiscWriter& operator=(const DiscWriter&) = delete;
 
@@ -92,19 +94,27 @@ class DiscWriter {
   WriteResult writeRaw(int32_t lba, uint32_t count, const uint8_t* data, uint32_t dataLength, VirtualDisc& disc,
                        const WriteParametersPage& page);
   ScsiReply completeRaw(VirtualDisc& disc, bool& changed);
-  bool open(QFile& file, QString* error);
+  bool open(int& fd, const QString& path, QString* error);
+  void closeFiles();
   ScsiReply closeTrack(VirtualDisc& disc, bool& changed);
   ScsiReply completeSession(VirtualDisc& disc, bool& changed);
-  bool storeBlock(Pending& p, int32_t lba, const uint8_t* sector, QString* error);
+  // Room for the whole sector of `lba` in the data file, filled by the caller and put
+  // in the file by flushStaged; null when the file cannot take it.
+  uint8_t* storeBlock(Pending& p, int32_t lba, QString* error);
+  bool flushStaged(QString* error);
   void addGenerated(Pending& p, int32_t lba, TrackMode mode);
 
   QString dataPath_;
   QString subqPath_;
-  QFile data_;
-  // Where the next block goes in data_ (its end), or -1 until it is read from the
-  // file: asking the file each block would flush its buffer and cost two more calls.
+  int data_ = -1;
+  // Where the next block goes in data_ (its end), or -1 until it is read from the file.
   int64_t dataEnd_ = -1;
-  QFile subq_;
+  // The sectors of the WRITE being served, put in the file with one call: a sector at
+  // a time costs a call each and the page cache's work for each.
+  static constexpr size_t kStagedBytes = size_t(1) << 20;
+  std::unique_ptr<uint8_t[]> stage_;
+  size_t staged_ = 0;  // bytes in stage_
+  int subq_ = -1;
   std::optional<Pending> pending_;
   WriteFaults faults_;
   std::chrono::steady_clock::time_point lastWriteEnd_{};

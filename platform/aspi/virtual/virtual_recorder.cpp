@@ -74,7 +74,7 @@ bool VirtualRecorder::start(QString* error) {
   refuseTao_ = f.refuseTao;
   refuseTestWrite_ = f.refuseTestWrite;
   readerOnly_ = config_.readerOnly;
-  writer_ = std::make_unique<DiscWriter>(QDir(folder_).filePath("disc.data"));
+  writer_ = std::make_unique<DiscWriter>(dataPath());
   WriteFaults& w = writer_->faults();
   w.writeErrors = f.writeErrors;
   w.syncCacheFailures = f.syncCacheFailures;
@@ -151,9 +151,11 @@ VirtualDisc VirtualRecorder::blankDisc(int minutes) const {
 void VirtualRecorder::discReplaced() {
   play_ = AudioPlay();
   writer_->forget();
-  QFile::remove(QDir(folder_).filePath("disc.data"));
+  QFile::remove(dataPath());
   QFile::remove(QDir(folder_).filePath("disc.subq"));
 }
+
+QString VirtualRecorder::dataPath() const { return QDir(folder_).filePath("disc.data"); }
 
 std::string VirtualRecorder::location() const { return folder_.toStdString(); }
 
@@ -446,7 +448,7 @@ ScsiReply VirtualRecorder::writeClass(const SRB_ExecSCSICmd& r, std::chrono::mic
   }
   if (result.sessionComplete) {
     QString error;
-    if (qv::aspi::exportDisc(*disc_, folder_, &error))
+    if (qv::aspi::exportDisc(*disc_, folder_, &error, dataPath()))
       journal_->event(QString("exported: disc.bin, disc.cue, toc.txt%1").arg(disc_->subq.isEmpty() ? "" : ", subq.bin"));
     else journal_->event("export failed: " + error);
   }
@@ -500,7 +502,7 @@ bool VirtualRecorder::exportDisc(QString* error, const QString& toFolder) const 
     if (error) *error = "the recorder holds no disc";
     return false;
   }
-  return qv::aspi::exportDisc(*disc_, toFolder.isEmpty() ? folder_ : toFolder, error);
+  return qv::aspi::exportDisc(*disc_, toFolder.isEmpty() ? folder_ : toFolder, error, dataPath());
 }
 
 // ---- inspection and faults -------------------------------------------------------

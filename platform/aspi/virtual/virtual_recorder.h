@@ -116,6 +116,7 @@ class VirtualRecorder : public AspiDevice {
   ScsiReply writeClass(const SRB_ExecSCSICmd& r, std::chrono::microseconds& delay);
   VirtualDisc blankDisc(int minutes) const;
   void discReplaced();
+  QString dataPath() const;  // the sectors written to the disc (disc_writer.h)
 
   std::mutex commandLock_;  // one command at a time, slowed WRITEs included
   mutable std::mutex lock_;

@@ -2,8 +2,12 @@
 // right after a session at once, also once the host has ejected the disc; equal,
 // sector for sector, to what READ CD returns for every kind of stored sector (whole,
 // cooked 2048-byte user data, pregaps and run-out the drive made, several sessions);
-// and a data file that lost sectors fails with the first missing one, leaving the
-// previous export in place.
+// a data file that lost sectors fails with the first missing one, leaving the
+// previous export in place; and an export that is the recorder's own file rather than
+// a copy never changes once made, while a loaded image is never shared.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 
@@ -27,7 +31,7 @@ std::vector<uint8_t> cueEntry(uint8_t ctlAdr, uint8_t tno, uint8_t index, uint8_
 
 // Three audio tracks of 300, 400 and 500 blocks at once; the pregap before track 1 is
 // sent by the host or made by the drive. Returns what disc.bin must hold.
-QByteArray burnThreeTracksAtOnce(bool hostSendsPregap) {
+QByteArray burnThreeTracksAtOnce(bool hostSendsPregap, uint8_t salt = 0) {
   std::vector<uint8_t> sheet;
   for (const auto& e : {cueEntry(0x01, 0x00, 0, 0x01, -150),
                         cueEntry(0x01, 1, 0, hostSendsPregap ? 0x00 : 0x01, -150), cueEntry(0x01, 1, 1, 0x00, 0),
@@ -43,7 +47,7 @@ QByteArray burnThreeTracksAtOnce(bool hostSendsPregap) {
   } else {
     EXPECT_TRUE(write10(-150, 150, {}).good());
   }
-  const std::vector<uint8_t> audio = pattern(0, 1200, 2352);
+  const std::vector<uint8_t> audio = pattern(0, 1200, 2352, salt);
   expected.append(reinterpret_cast<const char*>(audio.data()), qsizetype(audio.size()));
   // The engine's sizes: full WRITEs of 26 blocks and a short last one.
   EXPECT_TRUE(writeAll(0, audio, 2352, 26));
@@ -183,6 +187,137 @@ TEST(VirtualExport, ShortDataFileFailsAtItsFirstMissingSector) {
   EXPECT_EQ(error, "cannot read sector 1150 from " + data);
   EXPECT_EQ(readFile(target + "/disc.bin"), QByteArray("the previous export"));
   EXPECT_EQ(QDir(target).entryList(QDir::Files).join(' '), "disc.bin");
+}
+
+// What the file system says of a path (st_nlink 0 when it is missing).
+struct stat statOf(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) st.st_nlink = 0;
+  return st;
+}
+
+bool sameFile(const QString& a, const QString& b) {
+  const struct stat x = statOf(a), y = statOf(b);
+  return x.st_nlink > 0 && y.st_nlink > 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+void saveFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// An independent judge's word that two files hold the same bytes.
+void expectSameBytes(const QString& a, const QString& b) {
+  QString out;
+  EXPECT_TRUE(run("cmp", {a, b}, &out)) << out.toStdString();
+}
+
+// A name a judge keeps for a file it read, as a tool holding it open would.
+void holdAs(const QString& path, const QString& held) {
+  QFile::remove(held);
+  ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(held).constData()), 0) << held.toStdString();
+}
+
+// A session whose every sector the host sent leaves disc.bin equal to the recorder's
+// own file of sectors: the export is that file (shared read-only, or a clone), not a
+// copy. Whatever the recorder does next, a judge's disc.bin keeps its bytes.
+TEST(VirtualExport, SharedExportNeverChangesAfterItWasMade) {
+  const QString folder = tempDir() + "shared";
+  const QString judge = tempDir() + "shared-judge/";
+  QDir().mkpath(judge);
+  auto recorder = makeRecorder(kFast, folder);
+  const QByteArray first = burnThreeTracksAtOnce(true);
+  ASSERT_TRUE(synchronizeCache().good());
+  const QString bin = folder + "/disc.bin", data = folder + "/disc.data";
+  ASSERT_TRUE(readFile(bin) == first);
+  if (sameFile(bin, data)) {
+    EXPECT_EQ(statOf(bin).st_mode & 0222, 0u) << "a shared export is read-only";
+  }
+  saveFile(judge + "first.bin", first);
+  holdAs(bin, judge + "held-first.bin");
+
+  // Made again on demand, in the same folder: nothing is left beside it.
+  QString error;
+  ASSERT_TRUE(recorder->exportDisc(&error)) << error.toStdString();
+  EXPECT_EQ(QDir(folder).entryList({"disc.*", "*.part", "toc.txt"}, QDir::Files).join(' ').toStdString(),
+            "disc.bin disc.cue disc.data disc.ini toc.txt");
+  expectSameBytes(bin, judge + "first.bin");
+
+  // Another disc, burned with other sectors: the first export stays as it was.
+  ASSERT_TRUE(recorder->insertBlank(80, &error)) << error.toStdString();
+  const QByteArray second = burnThreeTracksAtOnce(true, 0x5A);
+  ASSERT_TRUE(synchronizeCache().good());
+  ASSERT_FALSE(first == second);
+  saveFile(judge + "second.bin", second);
+  expectSameBytes(bin, judge + "second.bin");
+  expectSameBytes(judge + "held-first.bin", judge + "first.bin");
+  EXPECT_EQ(journalCount(*recorder, "export failed"), 0);
+}
+
+// Whoever else holds the recorder's file of sectors (an export shared with it, a judge,
+// a backup), the recorder writes its next sectors to a file of its own: written while
+// its file is open, and after a restart opens it again.
+TEST(VirtualExport, RecorderNeverWritesIntoAFileWithAnotherName) {
+  for (const bool restart : {false, true}) {
+    SCOPED_TRACE(restart ? "recorder restarted" : "file kept open");
+    const QString folder = tempDir() + (restart ? "unshare-restart" : "unshare-open");
+    const QString judge = folder + "-judge/";
+    QDir().mkpath(judge);
+    auto recorder = makeRecorder(kFast, folder);
+    ASSERT_TRUE(selectPage(0x01, 0x00, 0x00).good());
+    ASSERT_TRUE(writeAll(0, pattern(0, 300, 2352), 2352));
+    ASSERT_TRUE(synchronizeCache().good());
+    const QString data = folder + "/disc.data";
+    holdAs(data, judge + "held.bin");
+    saveFile(judge + "track1.bin", readFile(data));
+    ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0444), 0);
+    if (restart) recorder = makeRecorder(QString(), folder);
+    ASSERT_TRUE(selectPage(0x01, 0x00, 0x00).good());
+    const int32_t nwa = nextWritable();
+    ASSERT_TRUE(writeAll(nwa, pattern(nwa, 310, 2352, 3), 2352));
+    ASSERT_TRUE(synchronizeCache().good());
+
+    expectSameBytes(judge + "held.bin", judge + "track1.bin");
+    EXPECT_FALSE(sameFile(data, judge + "held.bin"));
+    EXPECT_EQ(statOf(data).st_nlink, 1u);
+    EXPECT_NE(statOf(data).st_mode & 0200, 0u);
+    // Both tracks read back from the recorder's own file, as the export holds them.
+    QString error;
+    ASSERT_TRUE(recorder->exportDisc(&error)) << error.toStdString();
+    const QByteArray exported = readFile(folder + "/disc.bin");
+    EXPECT_TRUE(exported == readBack(*recorder->disc()));
+    EXPECT_TRUE(exported.mid(150 * 2352, 300 * 2352) == readFile(judge + "track1.bin"));
+  }
+}
+
+// An image loaded read-only is exported as a copy even where disc.bin would equal its
+// file byte for byte: the image is never a second name of the export, never made
+// read-only, and never written, also when a disc is burned after it.
+TEST(VirtualExport, LoadedImageIsNeverSharedOrChanged) {
+  const QString folder = tempDir() + "image-export";
+  const QString dir = tempDir() + "whole-image/";
+  QDir().mkpath(dir);
+  const std::vector<uint8_t> audio = pattern(0, 300, 2352, 11);
+  const QByteArray bytes(reinterpret_cast<const char*>(audio.data()), qsizetype(audio.size()));
+  saveFile(dir + "a.bin", bytes);
+  saveFile(dir + "kept.bin", bytes);
+  writeText(dir + "a.cue", "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+  const mode_t mode = statOf(dir + "a.bin").st_mode;
+  auto recorder = makeRecorder(kFast, folder);
+  QString error;
+  ASSERT_TRUE(recorder->loadImage(dir + "a.cue", &error)) << error.toStdString();
+  ASSERT_TRUE(recorder->exportDisc(&error)) << error.toStdString();
+  expectSameBytes(folder + "/disc.bin", dir + "kept.bin");
+  EXPECT_FALSE(sameFile(folder + "/disc.bin", dir + "a.bin"));
+  EXPECT_EQ(statOf(dir + "a.bin").st_nlink, 1u);
+  EXPECT_EQ(statOf(dir + "a.bin").st_mode, mode);
+
+  ASSERT_TRUE(recorder->insertBlank(80, &error)) << error.toStdString();
+  burnThreeTracksAtOnce(true);
+  ASSERT_TRUE(synchronizeCache().good());
+  expectSameBytes(dir + "a.bin", dir + "kept.bin");
+  EXPECT_EQ(statOf(dir + "a.bin").st_nlink, 1u);
 }
 
 }  // namespace
