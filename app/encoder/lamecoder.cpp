@@ -23,8 +23,6 @@ constexpr uint32_t kMpeg2Bitrates[] = {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 11
 // One layer III frame of MPEG-1; the library takes any count, this keeps a call
 // to one frame of input.
 constexpr uint32_t kFramesPerCall = 1152;
-// Process hands the library several frames per call: fewer calls, same output.
-constexpr uint32_t kProcessFramesPerCall = 8 * 1152;
 
 template <size_t N>
 bool Contains(const uint32_t (&table)[N], uint32_t value) {
@@ -35,12 +33,6 @@ bool ValidBitrate(uint32_t outRate, uint32_t kbps) {
   return outRate >= 32000 ? Contains(kMpeg1Bitrates, kbps) : Contains(kMpeg2Bitrates, kbps);
 }
 
-// LAME's own bound for one call's output (1.25 x samples + 7200), counted in output
-// samples so that resampling up cannot overrun it.
-uint32_t Mp3BufferSize(uint32_t frames, uint32_t inRate, uint32_t outRate) {
-  const uint64_t outFrames = (uint64_t(frames) * outRate + inRate - 1) / std::max<uint32_t>(inRate, 1);
-  return uint32_t(outFrames + outFrames / 4 + 7200);
-}
 
 
 QString ChangeExt(const QString& name, const QString& ext) {
@@ -217,13 +209,22 @@ int TLameCoder::DeinitStream(void* output, uint32_t& outBytes) {
   return BE_ERR_SUCCESSFUL;
 }
 
-QByteArray TLameCoder::VBRHeaderFrame() const {
-  if (!stream_ || !config_.WriteVBRHeader) return {};
-  const size_t size = lame_get_lametag_frame(stream_, nullptr, 0);
+uint32_t TLameCoder::Mp3BufferSize(uint32_t frames, uint32_t inRate, uint32_t outRate) {
+  const uint64_t outFrames = (uint64_t(frames) * outRate + inRate - 1) / std::max<uint32_t>(inRate, 1);
+  return uint32_t(outFrames + outFrames / 4 + 7200);
+}
+
+QByteArray TLameCoder::LameTagFrame(lame_global_struct* gf) {
+  const size_t size = lame_get_lametag_frame(gf, nullptr, 0);
   QByteArray frame(qsizetype(size), Qt::Uninitialized);
-  const size_t n = lame_get_lametag_frame(stream_, reinterpret_cast<unsigned char*>(frame.data()), size);
+  const size_t n = lame_get_lametag_frame(gf, reinterpret_cast<unsigned char*>(frame.data()), size);
   frame.truncate(qsizetype(std::min(n, size)));
   return frame;
+}
+
+QByteArray TLameCoder::VBRHeaderFrame() const {
+  if (!stream_ || !config_.WriteVBRHeader) return {};
+  return LameTagFrame(stream_);
 }
 
 void TLameCoder::CloseStream() {

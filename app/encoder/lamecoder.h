@@ -179,6 +179,13 @@ class TLameCoder : public QObject {
   enum class Segmented { Joined, NotJoined, Cancelled };
   static lame_global_struct* OpenLame(const TLameConfig& config, uint32_t inRate, int inChannels, bool writeTag,
                                       int& rc);
+  // Process hands the library several frames per call: fewer calls, same output.
+  static constexpr uint32_t kProcessFramesPerCall = 8 * 1152;
+  // LAME's own bound for one call's output (1.25 x samples + 7200), counted in output
+  // samples so that resampling up cannot overrun it.
+  static uint32_t Mp3BufferSize(uint32_t frames, uint32_t inRate, uint32_t outRate);
+  // The Info tag frame the library made for the stream it encoded.
+  static QByteArray LameTagFrame(lame_global_struct* gf);
   // Interleaved stereo or mono frames into the stream; the library's result.
   static int EncodeFrames(lame_global_struct* gf, const short* pcm, int frames, int channels, unsigned char* mp3,
                           int size);

@@ -39,8 +39,6 @@ constexpr int kMaxSegments = 4;
 // The parts are joined in memory: beyond about this much MP3 (over two hours at 256
 // kbit/s) the file is encoded in one piece, straight to disk.
 constexpr int64_t kMaxJoinedBytes = int64_t(256) << 20;
-// Frames handed to the library per call, as in the one-piece encode.
-constexpr int64_t kChunkFrames = 8 * 1152;
 // The coordinator looks at the cancel flag at least this often.
 constexpr auto kProgressWait = std::chrono::milliseconds(100);
 
@@ -93,8 +91,10 @@ void TLameCoder::EncodeSegment(const QString& inName, const Source& source, cons
       OpenLame(config_, source.rate, source.channels, segment.Tag, rc));
   if (!gf) throw ELameError(QStringLiteral("beInitStream failed %1").arg(rc));
 
+  // Frames handed to the library per call, as in the one-piece encode.
+  constexpr int64_t kChunkFrames = kProcessFramesPerCall;
   std::vector<short> pcm(size_t(kChunkFrames * source.channels));
-  std::vector<unsigned char> mp3(size_t(kChunkFrames + kChunkFrames / 4 + 7200));
+  std::vector<unsigned char> mp3(Mp3BufferSize(kProcessFramesPerCall, source.rate, source.rate));
   // About the stream's size at the bit rate, so that it rarely grows.
   part.reserve(size_t((segment.End - segment.Begin) * config_.Bitrate * 125 / source.rate + 8192));
   auto append = [&](int produced) {
@@ -111,12 +111,7 @@ void TLameCoder::EncodeSegment(const QString& inName, const Source& source, cons
     if (!advance(n)) return;
   }
   append(lame_encode_flush(gf.get(), mp3.data(), int(mp3.size())));
-  if (tag) {
-    const size_t size = lame_get_lametag_frame(gf.get(), nullptr, 0);
-    tag->resize(qsizetype(size));
-    tag->truncate(qsizetype(
-        std::min(size, lame_get_lametag_frame(gf.get(), reinterpret_cast<unsigned char*>(tag->data()), size))));
-  }
+  if (tag) *tag = LameTagFrame(gf.get());
 }
 
 TLameCoder::Segmented TLameCoder::EncodeInSegments(const QString& inName, const Source& source, int segments,

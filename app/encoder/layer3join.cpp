@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "app/media/mpegframehdr.h"
+
 namespace qv {
 
 namespace {
 
-constexpr uint32_t kBitrates[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
-constexpr uint32_t kRates[4] = {44100, 48000, 32000, 0};
 // Padding (bit 9), private (bit 8) and mode extension (bits 4-5) change from frame to frame.
 constexpr uint32_t kVaryingHeaderBits = 0x0200u | 0x0100u | 0x0030u;
 
@@ -26,17 +26,16 @@ class BitReader {
 };
 
 std::optional<Layer3Frame> ParseFrame(const uint8_t* p, size_t available) {
-  if (available < 4) return std::nullopt;
+  // MPEG-1 layer III at a bit rate (free format has no frame length to go by).
+  TMpegFrameHdr hdr;
+  if (!hdr.Decode(p, int64_t(available)) || hdr.Version() != 1 || hdr.Layer() != 3 || hdr.Bitrate() <= 0)
+    return std::nullopt;
   const uint32_t h = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-  // Sync, MPEG-1, layer III.
-  if ((h >> 21) != 0x7FF || ((h >> 19) & 3) != 3 || ((h >> 17) & 3) != 1) return std::nullopt;
-  const uint32_t kbps = kBitrates[(h >> 12) & 15], rate = kRates[(h >> 10) & 3];
-  if (kbps == 0 || rate == 0) return std::nullopt;
   Layer3Frame f;
-  f.Length = 144000u * kbps / rate + ((h >> 9) & 1);
+  f.Length = uint32_t(hdr.FrameLength());
   f.FixedHeader = h & ~kVaryingHeaderBits;
-  const bool mono = ((h >> 6) & 3) == 3;
-  const uint32_t sideStart = 4 + (((h >> 16) & 1) == 0 ? 2 : 0);
+  const bool mono = hdr.ChannelMode() == 3;
+  const uint32_t sideStart = 4 + (hdr.CRCPresent() ? 2 : 0);
   f.SideEnd = sideStart + (mono ? 17 : 32);
   if (available < f.Length || f.SideEnd > f.Length) return std::nullopt;
   BitReader side(p + sideStart);

@@ -49,7 +49,6 @@ void Tmaster::buildSettingsGrid() {
   // colours, "Extended" with these and lines between the cells.
   SettingsTargets.Connect(QStringLiteral("propstyle"), [this](const QVariant& v) {
     const QString style = v.toString();
-    dxInspector1->setProperty("paintStyle", style);
     dxInspector1->setAlternatingRowColors(style != QLatin1String("Simple"));
     dxInspector1->setStyleSheet(kGridStyle + (style == QLatin1String("Extended") ? kExtendedStyle : QString()));
     return true;

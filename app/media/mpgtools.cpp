@@ -111,8 +111,6 @@ bool TMPEGAudio::DecodeHeader(uint32_t value) {
   return IsValid();
 }
 
-int TMPEGAudio::ReadData() { return ReadData(nullptr); }
-
 int TMPEGAudio::ReadData(qv::MpegFileReader* opened) {
   const QString name = fileName_;
   Reset();

@@ -60,9 +60,8 @@ class TMPEGAudio {
   QString VolumeLabel() const;
 
   // 0 when the file was read (valid or not), 2 when the user cancelled, else non-zero.
-  int ReadData();
-  // The same through a file already open (`opened` may be null); a retry opens it again.
-  int ReadData(qv::MpegFileReader* opened);
+  // `opened` is the file when a caller has it open already; a retry opens it again.
+  int ReadData(qv::MpegFileReader* opened = nullptr);
 
   // Shows "Error openning file: " + the file name with Cancel, Retry and Ignore.
   static int DefaultReadError(TMPEGAudio& audio);

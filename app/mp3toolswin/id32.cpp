@@ -78,28 +78,27 @@ void TID3V2X::showTag() {
   // A save keeps the frames before the damage only.
   if (tag_.Damaged()) version += QStringLiteral(", damaged after its last readable frame");
   VersionLabel->setText(version);
-  TitleEdit->setText(tag_.Text(Field::Title));
-  ArtistEdit->setText(tag_.Text(Field::Artist));
-  AlbumEdit->setText(tag_.Text(Field::Album));
-  YearEdit->setText(tag_.Text(Field::Year));
-  TrackEdit->setText(tag_.Text(Field::Track));
+  for (const auto& [field, edit] : lineEdits()) edit->setText(tag_.Text(field));
   GenreBox->setCurrentIndex(-1);
   GenreBox->setCurrentText(tag_.Text(Field::Genre));
-  CommentEdit->setText(tag_.Text(Field::Comment));
-  ComposerEdit->setText(tag_.Text(Field::Composer));
-  CopyrightEdit->setText(tag_.Text(Field::Copyright));
-  EncodedByEdit->setText(tag_.Text(Field::EncodedBy));
+}
+
+std::array<std::pair<Field, QLineEdit*>, 9> TID3V2X::lineEdits() const {
+  return {{{Field::Title, TitleEdit},
+           {Field::Artist, ArtistEdit},
+           {Field::Album, AlbumEdit},
+           {Field::Year, YearEdit},
+           {Field::Track, TrackEdit},
+           {Field::Comment, CommentEdit},
+           {Field::Composer, ComposerEdit},
+           {Field::Copyright, CopyrightEdit},
+           {Field::EncodedBy, EncodedByEdit}}};
 }
 
 void TID3V2X::SaveButtonClick() {
   if (path_.isEmpty() || !SaveButton->isEnabled()) return;
-  const std::pair<Field, QString> values[] = {
-      {Field::Title, TitleEdit->text()},        {Field::Artist, ArtistEdit->text()},
-      {Field::Album, AlbumEdit->text()},        {Field::Year, YearEdit->text()},
-      {Field::Track, TrackEdit->text()},        {Field::Genre, GenreBox->currentText()},
-      {Field::Comment, CommentEdit->text()},    {Field::Composer, ComposerEdit->text()},
-      {Field::Copyright, CopyrightEdit->text()}, {Field::EncodedBy, EncodedByEdit->text()}};
-  for (const auto& [field, text] : values) tag_.SetText(field, text);
+  for (const auto& [field, edit] : lineEdits()) tag_.SetText(field, edit->text());
+  tag_.SetText(Field::Genre, GenreBox->currentText());
   if (!tag_.Modified()) return;
   try {
     tag_.SaveToFile(path_);

@@ -3,6 +3,8 @@
 // year, track, genre, comment, composer, copyright, encoder). The save writes the file
 // whose tag the window loaded; a field the user left alone keeps its frame as it was.
 #include <QDialog>
+#include <array>
+#include <utility>
 
 #include "app/media/id3v2tag.h"
 
@@ -40,6 +42,8 @@ class TID3V2X : public QDialog {
  private:
   void loadTag();
   void showTag();
+  // Every text field but the genre with the line that edits it.
+  std::array<std::pair<TID3v2Tag::Field, QLineEdit*>, 9> lineEdits() const;
 
   QString path_;
   TID3v2Tag tag_;

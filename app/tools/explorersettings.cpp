@@ -11,7 +11,6 @@ const QString TExplorerSettings::kRoot = QStringLiteral("kestravaHEXC");
 const QString TExplorerSettings::kRecentSection = QStringLiteral("explorerx.MRUList");
 
 namespace {
-const char* const kViewItems[4] = {"ViewIcon1", "ViewSmallIcon1", "ViewList1", "ViewReport1"};
 
 QString Key(const char* component, const QString& property) {
   return QString::fromLatin1(component) + u'.' + property;

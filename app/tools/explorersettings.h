@@ -19,6 +19,8 @@ struct TExplorerSettings {
   static const QString kRoot;           // "kestravaHEXC"
   static const QString kRecentSection;  // "explorerx.MRUList"
   static constexpr int kMaxRecent = 7;
+  // The "&View" menu items' object names, which are also their keys in the file.
+  static constexpr const char* kViewItems[4] = {"ViewIcon1", "ViewSmallIcon1", "ViewList1", "ViewReport1"};
 
   // The file in the program folder.
   static QString FilePath();

@@ -41,17 +41,16 @@ void TBaseScanner::Start() {
   // took the queue with it. Found entries are taken as they come, so the end of a scan
   // leaves little to deliver.
   const std::weak_ptr<TScanReportQueue> reports = FReports;
-  FReports->SetWake([this, reports] {
+  const auto deliverSoon = [this, reports] {
     MainThreadQueue::Post([this, reports] {
       if (!reports.expired()) DeliverReports();
     });
-  });
-  FWorker = std::jthread([this, thread, reports](std::stop_token stop) {
+  };
+  FReports->SetWake(deliverSoon);
+  FWorker = std::jthread([thread, reports, deliverSoon](std::stop_token stop) {
     thread->Execute(stop);
     if (const auto queue = reports.lock()) queue->Finish();
-    MainThreadQueue::Post([this, reports] {
-      if (!reports.expired()) DeliverReports();
-    });
+    deliverSoon();
   });
   FDeliveryTimer.start();
 }

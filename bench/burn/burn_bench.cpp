@@ -89,6 +89,8 @@ int main(int argc, char** argv) {
   // the burn.
   QElapsedTimer timer;
   double decode = 0;
+  // Making the playlist may have run sox and lame: only the decoders' CPU counts.
+  const double childCpuBefore = cpuSeconds(RUSAGE_CHILDREN);
   if (!burnOnly) {
     decode = decodeSeconds(files);
     if (decode < 0) return 1;
@@ -157,7 +159,7 @@ int main(int argc, char** argv) {
   const double decodeAgain = decodeSeconds(files);
   if (decodeAgain < 0) return 1;
   decode = std::min(decode, decodeAgain);
-  const double decodeCpu = cpuSeconds(RUSAGE_CHILDREN) / 2;
+  const double decodeCpu = (cpuSeconds(RUSAGE_CHILDREN) - childCpuBefore) / 2;
 
   std::printf("playlist            %d MP3s, %d sectors (%.1f min)\n", kTracks, model.TotalSectors,
               model.TotalSectors / 75.0 / 60.0);

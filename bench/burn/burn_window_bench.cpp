@@ -173,7 +173,7 @@ class Stall : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  offscreenByDefault();
   TimedApplication app(argc, argv);
   const QString cache = argFolder(argc, argv, 1, QDir::tempPath() + "/quorvane-bench-mp3");
   const QString work = argFolder(argc, argv, 2, QDir::tempPath());
@@ -183,6 +183,8 @@ int main(int argc, char** argv) {
   // Decoding alone, by an independent decoder: before the burn and again after it, the
   // faster of the two counting, so that a busy moment of the machine does not flatter
   // the burn.
+  // Making the playlist may have run sox and lame: only the decoders' CPU counts.
+  const double childCpuBefore = cpuSeconds(RUSAGE_CHILDREN);
   double decode = decodeSeconds(files);
   if (decode < 0) return 1;
   QElapsedTimer timer;
@@ -248,7 +250,7 @@ int main(int argc, char** argv) {
   const double decodeAgain = decodeSeconds(files);
   if (decodeAgain < 0) return 1;
   decode = std::min(decode, decodeAgain);
-  const double decodeCpu = cpuSeconds(RUSAGE_CHILDREN) / 2;
+  const double decodeCpu = (cpuSeconds(RUSAGE_CHILDREN) - childCpuBefore) / 2;
 
   std::printf("playlist              %d MP3s (%.1f min)\n", kTracks, kTracks * kTrackSeconds / 60.0);
   std::printf("mpg123 -s decode      %8.2f s   (the faster of a run before and after the burn)\n", decode);

@@ -19,6 +19,11 @@
 
 namespace qv::bench {
 
+// Windows run offscreen unless the caller chose a platform.
+inline void offscreenByDefault() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 // 18 tracks of 4:06.6 make 74 minutes.
 inline constexpr int kTracks = 18;
 inline constexpr double kTrackSeconds = 74.0 * 60.0 / kTracks;

@@ -37,11 +37,6 @@ inline bool removeTrackWavs(const QString& folder, const char* nameFormat) {
   return whole;
 }
 
-// Windows run offscreen unless the caller chose a platform.
-inline void offscreenByDefault() {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-}
-
 // <cache>/disc.bin and disc.cue; empty when sox failed or the cue cannot be written.
 inline QString makeAudioImage(const QString& cache) {
   QDir().mkpath(cache);

@@ -95,7 +95,7 @@ double normalizeOurs(const QString& mp3, const QString& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  offscreenByDefault();
   QTemporaryDir home;
   qputenv("QUORVANE_HOME", home.path().toLocal8Bit());
   QApplication app(argc, argv);

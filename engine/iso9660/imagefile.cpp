@@ -82,12 +82,15 @@ int64_t TImageFile::CopyFrom(int source, uint64_t size) {
     return -1;
   }
   uint64_t done = 0;
-  while (copyRange_ && done < size) {
+  // Asked again for every source: one file from another kind of file system says nothing
+  // of the next.
+  bool copyRange = true;
+  while (copyRange && done < size) {
     const ssize_t n = ::copy_file_range(source, nullptr, fd_, nullptr, size - done, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && done == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
       // Files on different kinds of file system, or a kernel without the call: copied here.
-      copyRange_ = false;
+      copyRange = false;
       break;
     }
     if (n < 0) {

@@ -38,7 +38,6 @@ class TImageFile {
   bool fail();
 
   int fd_ = -1;
-  bool copyRange_ = true;  // copy_file_range works between these files
   QByteArray target_, temporary_;
   QString error_;
 };

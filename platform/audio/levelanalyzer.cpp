@@ -31,18 +31,8 @@ void LevelAnalyzer::feed(const float* stereo, int frames, int rate) {
   if (LogAmp) value = value <= 0.001 ? 0 : (20 * std::log10(value) + 60) / 60;  // -60 dB .. 0 dB
   value = std::clamp(value, 0.0, 1.0);
   const double level = level_, held = peak_;
-  switch (Decay) {
-    case DecayMode::None: level_ = value; break;
-    case DecayMode::StepUp:
-    case DecayMode::Exponential: level_ = std::max(value, level_ * (1 - DecayAmount / 100.0)); break;
-    case DecayMode::Uniform: level_ = std::max(value, level_ - DecayAmount / 100.0); break;
-  }
-  if (level_ >= peak_) {
-    peak_ = level_;
-    peakAge_ = 0;
-  } else if (++peakAge_ > PeakDelay) {
-    peak_ = PeakSpeed > 0 ? std::max(level_, peak_ - PeakSpeed / 100.0) : level_;
-  }
+  level_ = Decayed(Decay, DecayAmount, level_, value);
+  HoldPeak(level_, peak_, peakAge_, PeakDelay, PeakSpeed);
   ++readings_;
   if (onChanged && (level_ != level || peak_ != held)) onChanged();
 }

@@ -4,6 +4,7 @@
 // readings and a held peak that falls at PeakSpeed once PeakDelay readings have passed.
 // The look the meter widget draws it with (colour points, dotted segments) is kept here
 // too, so a meter's settings live in one place. The connector feeds it.
+#include <algorithm>
 #include <functional>
 
 #include "platform/audio/audiodisplay.h"
@@ -12,6 +13,30 @@ namespace qv {
 
 enum class MeterChannel { Both = 0, Left, Right };
 enum class DecayMode { None = 0, StepUp, Exponential, Uniform };
+
+// A display's fall from `old` toward a lower `value` (`amount` in hundredths); a higher
+// value is taken at once. The meters and every spectrum bin fall alike.
+inline double Decayed(DecayMode mode, int amount, double old, double value) {
+  switch (mode) {
+    case DecayMode::None: return value;
+    case DecayMode::StepUp:
+    case DecayMode::Exponential: return std::max(value, old * (1 - amount / 100.0));
+    case DecayMode::Uniform: return std::max(value, old - amount / 100.0);
+  }
+  return value;
+}
+
+// The held peak above a level: it rises with the level at once, and after `delay`
+// readings below it falls by `speed` hundredths a reading (at once for speed 0).
+template <class T>
+void HoldPeak(T level, T& peak, int& age, int delay, int speed) {
+  if (level >= peak) {
+    peak = level;
+    age = 0;
+  } else if (++age > delay) {
+    peak = speed > 0 ? std::max(level, T(peak - speed / 100.0)) : level;
+  }
+}
 
 // The colour zone of a reading from 0 to 1, by the display's two points (percent of the
 // range): below Point1 the low colour, from Point1 the middle one, from Point2 the high one.

@@ -71,10 +71,6 @@ void TMMWaveOut::openSink() {
     sink_->open(rate_, framesPerBuffer, numBuffers_, render, ended);
   }
   productName_ = sink_->productName();
-  // The silent sink renders on the main thread, whose priority is not the output's.
-  renderNice_.reset();
-  if (!silent_ && callBackMode_ == TMMCallBackMode::Thread) renderNice_ = niceOf(priority_);
-  niceApplied_ = false;
   state_ = State::Stopped;
 }
 
@@ -86,6 +82,12 @@ void TMMWaveOut::Start() {
   // The generation moves first: an end the device reports while it stops is already stale.
   ++generation_;
   sink_->stop();
+  // Every start of the device may render on a new thread, and the rows may have changed
+  // since the device opened. The silent sink renders on the main thread, whose priority
+  // is not the output's.
+  renderNice_.reset();
+  if (!silent_ && callBackMode_ == TMMCallBackMode::Thread) renderNice_ = niceOf(priority_);
+  niceApplied_ = false;
   sourceDone_ = false;
   tailLeft_ = 0;
   framesOut_ = 0;

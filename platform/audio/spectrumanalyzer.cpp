@@ -87,18 +87,8 @@ bool SpectrumAnalyzer::analyse(const float* stereo, int frames, int channel) {
     v = std::clamp(v, 0.0, 1.0);
     const float before = bins[k], heldBefore = peaks[k];
     float& bin = bins[k];
-    switch (Decay) {
-      case DecayMode::None: bin = float(v); break;
-      case DecayMode::StepUp:
-      case DecayMode::Exponential: bin = float(std::max(v, bin * (1 - DecayAmount / 100.0))); break;
-      case DecayMode::Uniform: bin = float(std::max(v, bin - DecayAmount / 100.0)); break;
-    }
-    if (bin >= peaks[k]) {
-      peaks[k] = bin;
-      ages[k] = 0;
-    } else if (++ages[k] > PeakDelay) {
-      peaks[k] = PeakSpeed > 0 ? std::max(bin, float(peaks[k] - PeakSpeed / 100.0)) : bin;
-    }
+    bin = float(Decayed(Decay, DecayAmount, bin, v));
+    HoldPeak(bin, peaks[k], ages[k], PeakDelay, PeakSpeed);
     changed = changed || bin != before || peaks[k] != heldBefore;
   }
   return changed;
@@ -115,20 +105,22 @@ struct Axis {
   }
   double frequency(double fraction) const { return log ? low * std::pow(top / low, fraction) : top * fraction; }
 };
-}  // namespace
 
-static Axis axisOf(int rate, int n, int scale, bool log) {
+Axis axisOf(int rate, int n, int scale, bool log) {
   const double top = rate / 2.0 / std::max(1, scale);
   const double bin = double(rate) / n;
   return Axis{std::min(bin, top / 2), top, log};
 }
+}  // namespace
+
+int SpectrumAnalyzer::shownRate() const { return rate_ > 0 ? rate_ : std::max(1, SampleRate); }
 
 QVector<float> SpectrumAnalyzer::Columns(int count, int channel, bool peaks) const {
   QVector<float> columns(std::max(0, count), 0.f);
   const QVector<float>& bins = peaks ? peaks_[channel & 1] : bins_[channel & 1];
   const int size = int(bins.size());
   if (count <= 0 || size == 0) return columns;
-  const int rate = rate_ > 0 ? rate_ : std::max(1, SampleRate);
+  const int rate = shownRate();
   const Axis axis = axisOf(rate, n_, FrequencyScale, LogFreq);
   const double binWidth = double(rate) / n_;
   for (int c = 0; c < count; ++c) {
@@ -146,15 +138,13 @@ QVector<float> SpectrumAnalyzer::Columns(int count, int channel, bool peaks) con
 }
 
 double SpectrumAnalyzer::AxisPosition(double hz) const {
-  const int rate = rate_ > 0 ? rate_ : std::max(1, SampleRate);
-  return axisOf(rate, n_, FrequencyScale, LogFreq).position(hz);
+  return axisOf(shownRate(), n_, FrequencyScale, LogFreq).position(hz);
 }
 
 QVector<double> SpectrumAnalyzer::GridFrequencies() const {
   QVector<double> lines;
   if (RefFrequency <= 0) return lines;
-  const int rate = rate_ > 0 ? rate_ : std::max(1, SampleRate);
-  const Axis axis = axisOf(rate, n_, FrequencyScale, LogFreq);
+  const Axis axis = axisOf(shownRate(), n_, FrequencyScale, LogFreq);
   if (LogFreq) {
     double f = RefFrequency;
     while (f / 2 >= axis.low) f /= 2;

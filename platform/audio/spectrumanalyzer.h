@@ -77,6 +77,8 @@ class SpectrumAnalyzer : public AudioDisplay {
  private:
   struct Fft;
   bool analyse(const float* stereo, int frames, int channel);
+  // The rate of the readings, or the set one before any came.
+  int shownRate() const;
   int n_ = 256;
   int rate_ = 0;
   int readings_ = 0;

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include "platform/audio/mpegfilereader.h"

@@ -517,11 +517,10 @@ void Texplorerx::BuildMenus() {
   File1->addSeparator();
 
   View1 = menu("View1", QStringLiteral("&View"));
-  const char* const viewNames[4] = {"ViewIcon1", "ViewSmallIcon1", "ViewList1", "ViewReport1"};
   const QString viewTexts[4] = {QStringLiteral("Icon"), QStringLiteral("Small Icon"), QStringLiteral("List"),
                                 QStringLiteral("Report")};
   for (int i = 0; i < 4; ++i) {
-    QAction* a = item(View1, viewNames[i], viewTexts[i]);
+    QAction* a = item(View1, qv::TExplorerSettings::kViewItems[i], viewTexts[i]);
     a->setCheckable(true);
     ViewItem[size_t(i)] = a;
     connect(a, &QAction::triggered, this, [this, i] { ViewItemClick(TViewStyle(i)); });
@@ -535,9 +534,7 @@ void Texplorerx::BuildMenus() {
     a->setObjectName(QStringLiteral("Empty%1").arg(i + 1));
     a->setEnabled(false);
     NapsterItem[size_t(i)] = a;
-    connect(a, &QAction::triggered, this, [this, a] {
-      if (QFileInfo(a->text()).isDir()) OpenFolder(a->text());
-    });
+    connect(a, &QAction::triggered, this, [this, a] { OpenRecent(a->text()); });
   }
   DVD1 = menu("DVD1", QStringLiteral("D&VD"));
   DVD1->setEnabled(false);
@@ -614,17 +611,12 @@ void Texplorerx::ApplyShellOptions() {
 
 bool Texplorerx::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ElTree1->viewport()) {
-    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
-      auto* drag = static_cast<QDropEvent*>(event);
-      if (drag->mimeData()->hasUrls()) {
-        drag->acceptProposedAction();
-        return true;
-      }
-    } else if (event->type() == QEvent::Drop) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
       auto* drop = static_cast<QDropEvent*>(event);
       if (drop->mimeData()->hasUrls()) {
         drop->acceptProposedAction();
-        DropOnFavourites();
+        if (type == QEvent::Drop) DropOnFavourites();
         return true;
       }
     }

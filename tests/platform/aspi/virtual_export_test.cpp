@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include "platform/ecma130/sectorbuilder.h"
+#include "platform/paths/samefile.h"
 #include "tests/platform/aspi/write_test_support.h"
 
 namespace qv::test {
@@ -196,11 +197,6 @@ struct stat statOf(const QString& path) {
   return st;
 }
 
-bool sameFile(const QString& a, const QString& b) {
-  const struct stat x = statOf(a), y = statOf(b);
-  return x.st_nlink > 0 && y.st_nlink > 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-}
-
 void saveFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -231,7 +227,7 @@ TEST(VirtualExport, SharedExportNeverChangesAfterItWasMade) {
   ASSERT_TRUE(synchronizeCache().good());
   const QString bin = folder + "/disc.bin", data = folder + "/disc.data";
   ASSERT_TRUE(readFile(bin) == first);
-  if (sameFile(bin, data)) {
+  if (SameFile(bin, data)) {
     EXPECT_EQ(statOf(bin).st_mode & 0222, 0u) << "a shared export is read-only";
   }
   saveFile(judge + "first.bin", first);
@@ -279,7 +275,7 @@ TEST(VirtualExport, RecorderNeverWritesIntoAFileWithAnotherName) {
     ASSERT_TRUE(synchronizeCache().good());
 
     expectSameBytes(judge + "held.bin", judge + "track1.bin");
-    EXPECT_FALSE(sameFile(data, judge + "held.bin"));
+    EXPECT_FALSE(SameFile(data, judge + "held.bin"));
     EXPECT_EQ(statOf(data).st_nlink, 1u);
     EXPECT_NE(statOf(data).st_mode & 0200, 0u);
     // Both tracks read back from the recorder's own file, as the export holds them.
@@ -309,7 +305,7 @@ TEST(VirtualExport, LoadedImageIsNeverSharedOrChanged) {
   ASSERT_TRUE(recorder->loadImage(dir + "a.cue", &error)) << error.toStdString();
   ASSERT_TRUE(recorder->exportDisc(&error)) << error.toStdString();
   expectSameBytes(folder + "/disc.bin", dir + "kept.bin");
-  EXPECT_FALSE(sameFile(folder + "/disc.bin", dir + "a.bin"));
+  EXPECT_FALSE(SameFile(folder + "/disc.bin", dir + "a.bin"));
   EXPECT_EQ(statOf(dir + "a.bin").st_nlink, 1u);
   EXPECT_EQ(statOf(dir + "a.bin").st_mode, mode);
 
