@@ -119,6 +119,7 @@ int32_t CR_RipChunk(uint8_t* buffer, int32_t* bytes) {
     case qv::ripper::OverlapReader::Status::Jitter: return CR_CHUNK_JITTER;
     case qv::ripper::OverlapReader::Status::Done: return CR_CHUNK_DONE;
     case qv::ripper::OverlapReader::Status::Error: return CR_CHUNK_READ_ERROR;
+    case qv::ripper::OverlapReader::Status::Lost: return CR_CHUNK_LOST;
   }
   return CR_CHUNK_READ_ERROR;
 }

@@ -8,6 +8,7 @@
 // Results of CR_RipChunk.
 inline constexpr int32_t CR_CHUNK_DATA = 0;
 inline constexpr int32_t CR_CHUNK_READ_ERROR = 1;   // the drive could not be read, even after retries
+inline constexpr int32_t CR_CHUNK_LOST = 2;         // the drive's blocks could not be placed exactly
 inline constexpr int32_t CR_CHUNK_JITTER = 3;       // a jitter error was met; no data this time
 inline constexpr int32_t CR_CHUNK_DONE = 4;
 
@@ -60,6 +61,7 @@ int32_t CR_RipChunk(uint8_t* buffer, int32_t* bytes);
 int32_t CR_GetPercentCompleted();
 int32_t CR_GetLastJitterErrorPosition(uint32_t* sector, uint32_t* offset);
 int32_t CR_GetNumberOfJitterErrors();
-// The sector the last CR_CHUNK_READ_ERROR could not read.
+// The sector the last CR_CHUNK_READ_ERROR could not read, or where the samples stop
+// after CR_CHUNK_LOST.
 int32_t CR_GetLastReadErrorSector();
 int32_t CR_CloseRipper();

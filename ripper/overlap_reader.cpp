@@ -9,8 +9,8 @@ OverlapReader::OverlapReader(ReadFn read, int32_t first, int32_t last, int block
     : read_(std::move(read)),
       first_(first),
       last_(last),
-      // A block must reach past the overlap it starts with.
-      block_(std::max(blockSectors, 4)),
+      // A block must reach well past the widest overlap and its search range.
+      block_(std::max(blockSectors, 8)),
       next_(int64_t(first) * kSectorFrames),
       endFrame_((int64_t(last) + 1) * kSectorFrames) {}
 
@@ -20,11 +20,24 @@ int OverlapReader::percent() const {
   return int((next_ - int64_t(first_) * kSectorFrames) * 100 / total);
 }
 
+// Half a block: the other half leaves room for the search range and for new samples.
+int OverlapReader::maxWidth() const { return block_ * kSectorFrames / 2; }
+
 bool OverlapReader::readBlock(int32_t lba, int count) {
   buffer_.resize(size_t(count) * kSectorBytes);
   for (int t = 0; t < kTries; ++t)
     if (read_(lba, count, buffer_.data())) return true;
+  // The error names the sector that fails, not the block it lies in.
   failedSector_ = lba;
+  probe_.resize(kSectorBytes);
+  for (int32_t s = lba; s < lba + count; ++s) {
+    bool ok = false;
+    for (int t = 0; t < 2 && !ok; ++t) ok = read_(s, 1, probe_.data());
+    if (!ok) {
+      failedSector_ = s;
+      break;
+    }
+  }
   return false;
 }
 
@@ -34,76 +47,113 @@ void OverlapReader::deliver(std::vector<uint8_t>& out, const uint8_t* from, int6
   const size_t bytes = size_t(frames) * 4;
   out.insert(out.end(), from, from + bytes);
   next_ += frames;
+  misses_ = 0;
+  retried_ = false;
   // Keep the last samples delivered, across calls that deliver fewer than that.
-  tail_.insert(tail_.end(), from, from + bytes);
-  const size_t keep = size_t(kCompareFrames) * 4;
-  if (tail_.size() > keep) tail_.erase(tail_.begin(), tail_.end() - ptrdiff_t(keep));
+  history_.insert(history_.end(), from, from + bytes);
+  const size_t keep = size_t(maxWidth()) * 4;
+  if (history_.size() > keep) history_.erase(history_.begin(), history_.end() - ptrdiff_t(keep));
 }
 
-OverlapReader::Status OverlapReader::firstBlock(std::vector<uint8_t>& out) {
-  // Nothing delivered yet to find again: two reads of the first block must agree.
-  const int count = int(std::min<int64_t>(block_, last_ - first_ + 1));
-  if (!readBlock(first_, count)) return Status::Error;
-  check_ = buffer_;
-  if (!readBlock(first_, count)) return Status::Error;
-  if (check_ != buffer_ && firstRetries_ < kTries) {
-    ++firstRetries_;
-    ++jitterErrors_;
-    lastJitterSector_ = uint32_t(first_);
-    lastJitterOffset_ = 0;
-    return Status::Jitter;
+int64_t OverlapReader::place(int64_t expected, int64_t width) const {
+  const int64_t frames = int64_t(buffer_.size()) / 4;
+  const uint8_t* overlap = history_.data() + history_.size() - size_t(width) * 4;
+  int64_t found = -1;
+  for (int64_t at = std::max<int64_t>(0, expected - kSearchFrames);
+       at <= expected + kSearchFrames && at + width <= frames; ++at) {
+    if (std::memcmp(buffer_.data() + at * 4, overlap, size_t(width) * 4) != 0) continue;
+    if (found >= 0) return -2;
+    found = at;
   }
-  deliver(out, buffer_.data(), int64_t(count) * kSectorFrames);
-  return Status::Data;
+  return found;
+}
+
+OverlapReader::Status OverlapReader::jitter(int32_t lba, int64_t offset) {
+  ++jitterErrors_;
+  lastJitterSector_ = uint32_t(lba);
+  lastJitterOffset_ = uint32_t(int32_t(offset));
+  return Status::Jitter;
+}
+
+OverlapReader::Status OverlapReader::lost() {
+  failedSector_ = int32_t(next_ / kSectorFrames);
+  verifying_ = false;
+  return Status::Lost;
+}
+
+OverlapReader::Status OverlapReader::verify(std::vector<uint8_t>& out) {
+  check_.swap(buffer_);
+  if (!readBlock(verifyLba_, verifyCount_)) return Status::Error;
+  ++verifyReads_;
+  const int64_t from = next_ - int64_t(verifyLba_) * kSectorFrames;
+  // The samples delivered last must stand where the agreeing readings say they do.
+  const int64_t width = std::min<int64_t>(int64_t(history_.size()) / 4, from);
+  const bool consistent =
+      width == 0 || std::memcmp(buffer_.data() + (from - width) * 4, history_.data() + history_.size() - size_t(width) * 4,
+                                size_t(width) * 4) == 0;
+  if (buffer_ == check_ && consistent) {
+    verifying_ = false;
+    deliver(out, buffer_.data() + from * 4, int64_t(buffer_.size()) / 4 - from);
+    return Status::Data;
+  }
+  if (verifyReads_ >= kVerifyReads) return lost();
+  return jitter(verifyLba_, 0);
 }
 
 OverlapReader::Status OverlapReader::next(std::vector<uint8_t>& out) {
   if (next_ >= endFrame_) return Status::Done;
-  if (tail_.size() < size_t(kCompareFrames) * 4) return firstBlock(out);
+  if (verifying_) return verify(out);
 
-  const int64_t tailStart = next_ - kCompareFrames;
-  const int32_t lba = std::max<int32_t>(first_, int32_t((tailStart - kSearchFrames) / kSectorFrames));
-  const int count = int(std::min<int64_t>(block_, int64_t(last_) - lba + 1));
-  if (!readBlock(lba, count)) return Status::Error;
-  const int64_t frames = int64_t(count) * kSectorFrames;
-  const int64_t expected = tailStart - int64_t(lba) * kSectorFrames;  // where the tail should be
-
-  auto matchesAt = [&](int64_t at) {
-    return at >= 0 && at + kCompareFrames <= frames &&
-           std::memcmp(buffer_.data() + at * 4, tail_.data(), size_t(kCompareFrames) * 4) == 0;
-  };
-  int64_t found = -1;
-  if (matchesAt(expected)) {
-    found = expected;
-  } else {
-    for (int d = 1; d <= kSearchFrames && found < 0; ++d) {
-      if (matchesAt(expected - d)) found = expected - d;
-      else if (matchesAt(expected + d)) found = expected + d;
-    }
+  const int64_t delivered = int64_t(history_.size()) / 4;
+  if (delivered == 0) {
+    // Nothing delivered yet to find again: two readings of the first block must agree.
+    verifying_ = true;
+    verifyLba_ = int32_t(next_ / kSectorFrames);
+    verifyCount_ = int(std::min<int64_t>(block_, int64_t(last_) - verifyLba_ + 1));
+    verifyReads_ = 1;
+    if (!readBlock(verifyLba_, verifyCount_)) return Status::Error;
+    return verify(out);
   }
-  if (found != expected) {
-    if (!retried_) {
+
+  int64_t width = std::min<int64_t>(kCompareFrames, delivered);
+  for (;;) {
+    const int64_t overlapStart = next_ - width;
+    const auto lba = int32_t(std::max<int64_t>(first_, (overlapStart - kSearchFrames) / kSectorFrames));
+    const int count = int(std::min<int64_t>(block_, int64_t(last_) - lba + 1));
+    if (!readBlock(lba, count)) return Status::Error;
+    const int64_t frames = int64_t(count) * kSectorFrames;
+    const int64_t expected = overlapStart - int64_t(lba) * kSectorFrames;  // where the overlap should be
+    const int64_t found = place(expected, width);
+
+    if (found == -2) {
+      // Silence or a repeating pattern: a wider overlap reaches samples that place it.
+      const int64_t wider = std::min<int64_t>({width * 2, delivered, maxWidth()});
+      if (wider > width) {
+        width = wider;
+        continue;
+      }
+      // Nothing delivered places it: two readings of this block must agree.
+      verifying_ = true;
+      verifyLba_ = lba;
+      verifyCount_ = count;
+      verifyReads_ = 1;
+      return verify(out);
+    }
+    if (found == -1) {
+      // Found nowhere: a read far off, or one that returned other samples.
+      if (++misses_ > kTries) return lost();
+      return jitter(lba, 0);
+    }
+    if (found != expected && !retried_) {
       // Counted once per place: the block is read again before anything is delivered.
       retried_ = true;
-      ++jitterErrors_;
-      lastJitterSector_ = uint32_t(lba);
-      lastJitterOffset_ = uint32_t(int32_t(found < 0 ? 0 : found - expected));
-      return Status::Jitter;
+      return jitter(lba, found - expected);
     }
-    if (found < 0) {
-      failedSector_ = lba;
-      return Status::Error;
-    }
+    const int64_t from = found + width;
+    if (from >= frames) return lost();  // nothing follows the overlap: the drive cannot be followed
+    deliver(out, buffer_.data() + from * 4, frames - from);
+    return Status::Data;
   }
-  retried_ = false;
-  const int64_t from = found + kCompareFrames;
-  if (from >= frames) {
-    // Found so late in the block that nothing follows: the drive cannot be followed.
-    failedSector_ = lba;
-    return Status::Error;
-  }
-  deliver(out, buffer_.data() + from * 4, frames - from);
-  return Status::Data;
 }
 
 }  // namespace qv::ripper

@@ -1,7 +1,9 @@
 // Jitter correction on a drive made of a function: reads that start a few samples off
-// (once, or every time at a place), reads that fail, and data that cannot be followed.
+// (once, or every time at a place), reads that fail, data that cannot be followed, and
+// overlaps that fit several places (digital silence, a repeating pattern).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <random>
@@ -21,9 +23,26 @@ std::vector<uint8_t> noise() {
   return d;
 }
 
+// Noise with stretches of digital silence and of a pattern that repeats every 100
+// samples, in sectors: noise, silence longer than any overlap, noise, a short silence,
+// noise, the pattern, noise.
+std::vector<uint8_t> withSilence() {
+  std::vector<uint8_t> d = noise();
+  auto fill = [&](int32_t from, int32_t to, auto value) {
+    for (int64_t i = int64_t(from) * 588; i < int64_t(to) * 588; ++i)
+      for (int b = 0; b < 4; ++b) d[size_t(i * 4 + b)] = value(i, b);
+  };
+  fill(40, 90, [](int64_t, int) { return uint8_t(0); });
+  fill(130, 134, [](int64_t, int) { return uint8_t(0); });
+  fill(150, 180, [](int64_t i, int b) { return uint8_t((i % 100) * 2 + b); });
+  return d;
+}
+
 struct FakeDrive {
   std::vector<uint8_t> disc = noise();
-  std::map<int32_t, int> shiftOnce;   // lba -> samples, fires once
+  // As the virtual recorder's fault: a read that covers one of these sectors starts
+  // that many samples away, once per sector, one sector per read.
+  std::map<int32_t, int> shiftOnce;
   std::map<int32_t, int> shiftAlways; // lba -> samples, fires every time
   std::set<int32_t> unreadable;
   int reads = 0;
@@ -33,11 +52,11 @@ struct FakeDrive {
     int shift = 0;
     for (int32_t s = lba; s < lba + count; ++s) {
       if (unreadable.count(s)) return false;
-      if (auto it = shiftOnce.find(s); it != shiftOnce.end()) {
-        shift = it->second;
-        shiftOnce.erase(it);
-      }
       if (auto it = shiftAlways.find(s); it != shiftAlways.end()) shift = it->second;
+    }
+    if (auto it = shiftOnce.lower_bound(lba); it != shiftOnce.end() && it->first < lba + count) {
+      shift = it->second;
+      shiftOnce.erase(it);
     }
     const int64_t from = int64_t(lba) * 2352 + shift * 4;
     for (int64_t i = 0; i < int64_t(count) * 2352; ++i) {
@@ -66,7 +85,7 @@ Result ripAll(FakeDrive& drive, int32_t first, int32_t last) {
     res.last = r.next(res.data);
     EXPECT_LE(res.data.size() - before, size_t(r.maxChunkBytes()));
     if (res.last == OverlapReader::Status::Jitter) ++res.jitters;
-    if (res.last == OverlapReader::Status::Done || res.last == OverlapReader::Status::Error) break;
+    if (res.last != OverlapReader::Status::Data && res.last != OverlapReader::Status::Jitter) break;
   }
   EXPECT_EQ(r.jitterErrors(), res.jitters);
   return res;
@@ -116,13 +135,80 @@ TEST(OverlapReader, UnreadableAndUnfollowableEndInError) {
   bad.unreadable = {100};
   Result r = ripAll(bad, 0, 199);
   EXPECT_EQ(r.last, OverlapReader::Status::Error);
-  EXPECT_LT(bad.reads, 40);
+  EXPECT_LT(bad.reads, 80);
 
   // A shift beyond the search window every time: the samples are never found again.
   FakeDrive lost;
   lost.shiftAlways = {{80, 2000}};
   r = ripAll(lost, 0, 199);
-  EXPECT_EQ(r.last, OverlapReader::Status::Error);
+  EXPECT_EQ(r.last, OverlapReader::Status::Lost);
+}
+
+TEST(OverlapReader, AnErrorNamesTheSectorThatFails) {
+  FakeDrive bad;
+  bad.unreadable = {117};
+  OverlapReader r([&](int32_t lba, int count, uint8_t* out) { return bad.read(lba, count, out); }, 0, 199, 26);
+  std::vector<uint8_t> out;
+  OverlapReader::Status s;
+  while ((s = r.next(out)) == OverlapReader::Status::Data || s == OverlapReader::Status::Jitter) {
+  }
+  EXPECT_EQ(s, OverlapReader::Status::Error);
+  EXPECT_EQ(r.failedSector(), 117);
+  EXPECT_TRUE(std::equal(out.begin(), out.end(), bad.disc.begin()));
+  EXPECT_LE(out.size(), size_t(117) * 2352);
+}
+
+// Reads shifted where the delivered samples are silence or repeat within the search
+// range: the samples delivered are the disc's, at both edges of every stretch, for
+// shifts either way.
+TEST(OverlapReader, SilenceAndRepeatsPlaceNothingShifted) {
+  struct Case {
+    const char* what;
+    std::vector<int32_t> at;
+  } places[] = {
+      {"sound to long silence", {40, 41, 42}},
+      {"inside long silence", {60, 70}},
+      {"long silence to sound", {88, 89, 90, 91}},
+      {"short silence", {129, 130, 133, 134}},
+      {"into the pattern", {150, 151}},
+      {"inside the pattern", {165}},
+      {"pattern to sound", {179, 180, 181}},
+      {"the first block", {0}},
+  };
+  for (const Case& c : places)
+    for (int shift : {3, -3, 1, -1, 40, -250}) {
+      SCOPED_TRACE(std::string(c.what) + " by " + std::to_string(shift));
+      FakeDrive d;
+      d.disc = withSilence();
+      for (int32_t lba : c.at) d.shiftOnce[lba] = shift;
+      const Result r = ripAll(d, 0, 199);
+      EXPECT_EQ(r.last, OverlapReader::Status::Done);
+      EXPECT_TRUE(r.data == slice(d, 0, 199));
+      EXPECT_LE(r.jitters, int(c.at.size()) * 2);
+    }
+}
+
+// A block read that is always shifted the same way where the overlap is silence is
+// not told from a right one by agreeing readings; a drive whose readings never agree
+// there ends the range as lost, never with shifted samples.
+TEST(OverlapReader, ReadingsThatNeverAgreeEndAsLost) {
+  FakeDrive d;
+  d.disc = withSilence();
+  int flip = 0;
+  OverlapReader r(
+      [&](int32_t lba, int count, uint8_t* out) {
+        if (lba <= 89 && lba + count > 89) d.shiftOnce[lba] = (++flip % 2) ? 2 : -2;
+        return d.read(lba, count, out);
+      },
+      0, 199, 26);
+  std::vector<uint8_t> out;
+  OverlapReader::Status s;
+  int calls = 0;
+  while (((s = r.next(out)) == OverlapReader::Status::Data || s == OverlapReader::Status::Jitter) && ++calls < 1000) {
+  }
+  EXPECT_EQ(s, OverlapReader::Status::Lost);
+  EXPECT_TRUE(std::equal(out.begin(), out.end(), d.disc.begin()));
+  EXPECT_LE(out.size(), size_t(90) * 2352);
 }
 
 }  // namespace
