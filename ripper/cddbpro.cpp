@@ -15,7 +15,7 @@
 TCDDBProgress* CDDBProgress = nullptr;
 
 TCDDBProgress::TCDDBProgress(qv::cddb::CddbClient& client, const QString& server, QWidget* owner)
-    : QWidget(owner, Qt::Window), client_(client) {
+    : QWidget(owner, Qt::Dialog), client_(client) {
   setObjectName(QStringLiteral("CDDBProgress"));
   setWindowTitle(QStringLiteral("Connecting to ") + server);
   setAttribute(Qt::WA_DeleteOnClose, false);
@@ -27,6 +27,7 @@ TCDDBProgress::TCDDBProgress(qv::cddb::CddbClient& client, const QString& server
   Gauge->setMaximumHeight(10);
   Label1 = new QLabel(this);
   Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->setTextFormat(Qt::PlainText);
   btnCancel = new QPushButton(QStringLiteral("&Abort"), this);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   connect(btnCancel, &QPushButton::clicked, this, &QWidget::close);
@@ -67,25 +68,22 @@ void TCDDBProgress::closeEvent(QCloseEvent* event) {
 
 bool RunCddbExchange(QWidget* owner, qv::cddb::CddbClient& client, const QString& server,
                      const std::function<bool()>& exchange) {
-  // A window of its own: a child window would be disabled with its owner.
-  std::unique_ptr<TCDDBProgress> progress(new TCDDBProgress(client, server, nullptr));
+  // A window of its owner, so that it opens above it (the main window stays on top),
+  // modal to the whole program: the other windows take no input while it is up, and
+  // it alone stays usable.
+  std::unique_ptr<TCDDBProgress> progress(new TCDDBProgress(client, server, owner));
+  progress->setWindowModality(Qt::ApplicationModal);
   if (owner) progress->move(owner->frameGeometry().center() - progress->rect().center());
   CDDBProgress = progress.get();
-  struct Disabled {
-    QPointer<QWidget> active = QApplication::activeWindow();
-    QList<QPointer<QWidget>> windows;
-    ~Disabled() {
-      for (const QPointer<QWidget>& w : windows)
-        if (w) w->setEnabled(true);
+  const QPointer<QWidget> active = QApplication::activeWindow();
+  struct Reactivate {
+    const QPointer<QWidget>& active;
+    ~Reactivate() {
       if (active) active->activateWindow();
     }
-  } disabled;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w == progress.get() || !w->isEnabled()) continue;
-    w->setEnabled(false);
-    disabled.windows << w;
-  }
+  } reactivate{active};
   progress->show();
+  progress->raise();
   progress->repaint();
   return exchange();
 }

@@ -36,8 +36,8 @@ class TCDDBProgress : public QWidget {
 
 extern TCDDBProgress* CDDBProgress;
 
-// Runs an exchange of the client behind a progress window owned by `owner`, with every
-// other window of the program disabled until it returns; the window that was active
-// is active again afterwards. Returns what the exchange returned.
+// Runs an exchange of the client behind a progress window owned by `owner` (above it),
+// modal to the whole program until it returns; the window that was active is active
+// again afterwards. Returns what the exchange returned.
 bool RunCddbExchange(QWidget* owner, qv::cddb::CddbClient& client, const QString& server,
                      const std::function<bool()>& exchange);

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,7 +17,6 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -29,6 +29,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/paths/apppath.h"
 #include "platform/paths/apptitle.h"
+#include "platform/paths/savefile.h"
 #include "platform/registry/registry.h"
 #include "ripper/cdcopy.h"
 #include "ripper/cdisrc.h"
@@ -208,7 +209,9 @@ void TCDMainForm::BuildMenu() {
     return a;
   };
   QMenu* osl = MainMenu->addMenu(QStringLiteral("&OSL"));
-  ConfigDrive = action(osl, "ConfigDrive", QStringLiteral("&Configure..."), nullptr);
+  osl->setObjectName(QStringLiteral("OSL"));
+  ConfigDrive = osl->addAction(QStringLiteral("&Configure..."));
+  ConfigDrive->setObjectName(QStringLiteral("ConfigDrive"));
   connect(ConfigDrive, &QAction::triggered, this, [this] { if (ShowConfigDialog) ShowConfigDialog(); });
   SelectWaveformat1 = osl->addAction(QStringLiteral("&Select Waveformat..."));
   SelectWaveformat1->setObjectName(QStringLiteral("SelectWaveformat1"));
@@ -218,9 +221,11 @@ void TCDMainForm::BuildMenu() {
   miExit->setShortcut(QKeySequence(QStringLiteral("Alt+X")));
   connect(miExit, &QAction::triggered, this, &QWidget::close);
   QMenu* actions = MainMenu->addMenu(QStringLiteral("&Actions"));
+  actions->setObjectName(QStringLiteral("Actions"));
   Copy = action(actions, "Copy", QStringLiteral("&Copy Tracks"), &TCDMainForm::CopyClick);
   ReadISRCCode1 = action(actions, "ReadISRCCode1", QStringLiteral("Read ISRC-Code"), &TCDMainForm::ReadISRCCode1Click);
   QMenu* cddb = MainMenu->addMenu(QStringLiteral("&CD DataBase"));
+  cddb->setObjectName(QStringLiteral("CDDataBase"));
   GetFromCDDB1 = cddb->addAction(QStringLiteral("Get From &CD DataBase"));
   GetFromCDDB1->setObjectName(QStringLiteral("GetFromCDDB1"));
   connect(GetFromCDDB1, &QAction::triggered, this, [this] { if (ShowCddbLookup) ShowCddbLookup(); });
@@ -323,6 +328,7 @@ void TCDMainForm::BuildControls() {
   for (size_t i = 0; i < StatusPanels.size(); ++i) {
     StatusPanels[i] = new QLabel(StatusBar);
     StatusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+    StatusPanels[i]->setTextFormat(Qt::PlainText);  // CD-Text titles, as they stand
     StatusPanels[i]->setFixedWidth(i == 2 ? 300 : 100);
     StatusBar->addWidget(StatusPanels[i]);
   }
@@ -506,12 +512,14 @@ void TCDMainForm::SaveProperties() const {
   p["CheckBox4.Checked"] = CheckBox4->isChecked();
   p["CheckBox5.Checked"] = CheckBox5->isChecked();
   p["CheckBox8.Checked"] = CheckBox8->isChecked();
-  QSaveFile f(SettingsFile());
-  if (!f.open(QIODevice::WriteOnly)) return;
-  QDataStream out(&f);
+  QByteArray bytes;
+  QDataStream out(&bytes, QIODevice::WriteOnly);
   out.setVersion(QDataStream::Qt_6_0);
   out << QByteArray("rsPropSaver1") << p;
-  if (out.status() == QDataStream::Ok) f.commit();
+  QString error;
+  if (out.status() != QDataStream::Ok || !qv::SaveWholeFile(SettingsFile(), bytes, &error))
+    ShowError(QStringLiteral("The settings cannot be saved to \"%1\": %2")
+                  .arg(QDir::toNativeSeparators(SettingsFile()), error));
 }
 
 void TCDMainForm::RestoreProperties() {

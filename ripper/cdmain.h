@@ -50,7 +50,7 @@ struct TCddbSettings {
   QString Email;
   QString Server = QStringLiteral("freedb.freedb.org");
   QString HostName;
-  int Port = 8880;
+  int Port = 888;
 };
 
 // A packed time as hours:minutes:seconds, with ".frames" when asked.

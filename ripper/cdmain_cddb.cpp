@@ -50,6 +50,7 @@ void TCDMainForm::GetFromCDDB1Click() {
 
 void TCDMainForm::CDDBState(const QString& text) {
   if (!CDDBProgress) return;
+  // State texts carry the server's words: shown as they stand.
   CDDBProgress->Label1->setText(text);
   CDDBProgress->Label1->repaint();
 }
@@ -60,7 +61,7 @@ void TCDMainForm::CDDBError(const QString& message) {
 
 void TCDMainForm::CDDBSelectmatch(const std::vector<qv::cddb::CddbMatch>& matches, int& match) {
   if (CDDBProgress) CDDBProgress->hide();
-  TCDDBSelectDlg chooser;
+  TCDDBSelectDlg chooser(this);
   QStringList rows;
   for (const qv::cddb::CddbMatch& m : matches)
     rows << QStringList{m.artist, m.title, m.category, m.discId}.join(QLatin1Char('\t'));

@@ -3,13 +3,14 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QDir>
 #include <QTextStream>
 #include <QtEndian>
 #include <cstring>
 
 #include "app/encoder/lamecoder.h"
 #include "platform/audio/wavwriter.h"
+#include "platform/paths/savefile.h"
 
 namespace {
 
@@ -22,10 +23,14 @@ TCDRomParams& params() {
 // answers jitter cannot be followed.
 constexpr int kMaxEmptyRequests = 64;
 
-QString ChangeExt(const QString& name, const QString& ext) {
+// A name's audio extension, where it has one, replaced by ext. Titles often hold dots
+// ("Mr. Jones", "Vol. 2"); only an extension that names an audio file is one.
+QString ChangeAudioExt(const QString& name, const QString& ext) {
+  static const QStringList kAudio = {"mp3", "mp2", "wav", "wave", "pcm", "raw", "cda", "aif", "aiff", "flac", "ogg", "jitt"};
   const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
   const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-  return (dot > slash ? name.left(dot) : name) + ext;
+  if (dot > slash && kAudio.contains(name.mid(dot + 1), Qt::CaseInsensitive)) return name.left(dot) + ext;
+  return name + ext;
 }
 
 }  // namespace
@@ -141,8 +146,29 @@ bool TCDRIP::AllAudio() const {
 
 QString TCDRIP::OutputName(const QString& fileName) const {
   if (!Encode || fileName.endsWith(QStringLiteral(".mp3"), Qt::CaseInsensitive)) return fileName;
-  return fileName + QStringLiteral(".mp3");
+  return ChangeAudioExt(fileName, QStringLiteral(".mp3"));
 }
+
+QString TCDRIP::JitterLogName(const QString& fileName) const {
+  return ChangeAudioExt(OutputName(fileName), QStringLiteral(".jitt"));
+}
+
+namespace {
+
+// What an encoder result means, for the user.
+QString EncoderErrorText(int rc) {
+  switch (rc) {
+    case BE_ERR_INVALID_FORMAT: return QStringLiteral("the sample rate or the number of channels is not one MP3 knows");
+    case BE_ERR_INVALID_FORMAT_PARAMETERS:
+      return QStringLiteral("the bit rate, maximum bit rate, VBR quality, quality or mode does not suit the sample rate");
+    case BE_ERR_NO_MORE_HANDLES: return QStringLiteral("no encoder could be started");
+    case BE_ERR_INVALID_HANDLE: return QStringLiteral("the encoder is not running");
+    case BE_ERR_BUFFER_TOO_SMALL: return QStringLiteral("the encoder's output does not fit its buffer");
+    default: return QStringLiteral("the encoder failed (error %1)").arg(rc);
+  }
+}
+
+}  // namespace
 
 void TCDRIP::RipTrack(int trackNum, const QString& requestedName) {
   if (ripping_) throw ECDRIPError(QStringLiteral("A track is being ripped already"));
@@ -155,49 +181,39 @@ void TCDRIP::RipTrack(int trackNum, const QString& requestedName) {
   if (!audio_[size_t(trackNum - 1)]) throw ECDRIPError(QStringLiteral("Track %1 is not an audio track").arg(trackNum));
   const bool encoding = Encode && coder_;
   if (Encode && !coder_) throw ECDRIPError(QStringLiteral("No encoder for an MP3 rip"));
-
-  int32_t bufferSize = 0;
-  if (CR_OpenRipper(&bufferSize, track.StartSector, track.EndSector) != 0)
-    throw ECDRIPError(QStringLiteral("The drive refused to rip track %1").arg(trackNum));
-  ripping_ = true;
+  const int channels = ChannelsOf(outputFormat_);
+  const int rate = RateOf(outputFormat_);
 
   // Whatever way the rip ends, the layer's rip, the encoder stream and the flag go.
-  QFile file;
   struct Closer {
     TCDRIP* self;
     TLameCoder* coder;
     bool streamOpen = false;
+    bool ripOpen = false;
     ~Closer() {
       if (streamOpen) coder->CloseStream();
-      CR_CloseRipper();
+      if (ripOpen) CR_CloseRipper();
       self->ripping_ = false;
     }
   } closer{this, coder_};
+  ripping_ = true;
 
-  const QString fileName = OutputName(requestedName);
-  file.setFileName(fileName);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw ECDRIPError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-  auto write = [&](const void* data, qint64 n) {
-    if (n > 0 && file.write(static_cast<const char*>(data), n) != n) throw ECDRIPError(QStringLiteral("Write error"));
-  };
-
-  const int channels = ChannelsOf(outputFormat_);
-  const int rate = RateOf(outputFormat_);
-  if (WriteWAV && !Encode) {
-    const int64_t sectors = int64_t(track.EndSector) - track.StartSector + 1;
-    const auto dataSize = uint32_t((sectors * channels * rate * 2 * 2 + 75) / (2 * 75));
-    write(qv::WavWriter::Header({uint32_t(rate), uint16_t(channels), 16}, dataSize).constData(), 44);
-  }
-
-  std::vector<uint8_t> out, chunk, read;
+  // The encoder is asked first: settings it refuses leave every file as it was.
+  std::vector<uint8_t> out, read;
   uint32_t chunkBytes = 0;
   if (encoding) {
     // The encoder is fed what the drive delivers; its own rate and mode are the output's.
     const int rc = coder_->InitStream(uint32_t(rate), channels);
     if (rc != BE_ERR_SUCCESSFUL || coder_->SamplesPerCall() == 0)
-      throw ECDRIPError(QStringLiteral("The encoder refused its settings (error %1)").arg(rc));
+      throw ECDRIPError(QStringLiteral("The encoder refused its settings: %1.").arg(EncoderErrorText(rc)));
     closer.streamOpen = true;
+  }
+
+  int32_t bufferSize = 0;
+  if (CR_OpenRipper(&bufferSize, track.StartSector, track.EndSector) != 0)
+    throw ECDRIPError(QStringLiteral("The drive refused to rip track %1").arg(trackNum));
+  closer.ripOpen = true;
+  if (encoding) {
     out.resize(coder_->OutputBytesPerCall());
     chunkBytes = 2 * coder_->SamplesPerCall();
     read.resize(size_t(bufferSize) + chunkBytes);
@@ -205,10 +221,30 @@ void TCDRIP::RipTrack(int trackNum, const QString& requestedName) {
     read.resize(size_t(bufferSize));
   }
 
+  // The rip goes to a temporary file beside the target, which replaces the target
+  // only when the rip is complete: a failed rip leaves the old file as it was and no
+  // partial file.
+  const QString fileName = OutputName(requestedName);
+  qv::TSaveFile file;
+  if (!file.Open(fileName))
+    throw ECDRIPError(QStringLiteral("Cannot create \"%1\": %2").arg(QDir::toNativeSeparators(fileName), file.ErrorString()));
+  auto writeError = [&] {
+    return ECDRIPError(QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(fileName), file.ErrorString()));
+  };
+  auto write = [&](const void* data, qint64 n) {
+    if (n > 0 && !file.Write(data, size_t(n))) throw writeError();
+  };
+
+  if (WriteWAV && !Encode) {
+    const int64_t sectors = int64_t(track.EndSector) - track.StartSector + 1;
+    const auto dataSize = uint32_t((sectors * channels * rate * 2 * 2 + 75) / (2 * 75));
+    write(qv::WavWriter::Header({uint32_t(rate), uint16_t(channels), 16}, dataSize).constData(), 44);
+  }
+
   auto encode = [&](const uint8_t* data, uint32_t bytes) {
     uint32_t outBytes = 0;
     const int rc = coder_->EncodeChunk(bytes / 2, data, out.data(), outBytes);
-    if (rc != BE_ERR_SUCCESSFUL) throw ECDRIPError(QStringLiteral("The encoder failed (error %1)").arg(rc));
+    if (rc != BE_ERR_SUCCESSFUL) throw ECDRIPError(QStringLiteral("The encoder stopped: %1.").arg(EncoderErrorText(rc)));
     write(out.data(), outBytes);
   };
   auto flush = [&] {
@@ -217,16 +253,19 @@ void TCDRIP::RipTrack(int trackNum, const QString& requestedName) {
     write(out.data(), outBytes);
     // The first frame was kept for the VBR header, complete only now.
     const QByteArray header = coder_->VBRHeaderFrame();
-    if (!header.isEmpty() && (!file.seek(0) || file.write(header) != header.size()))
-      throw ECDRIPError(QStringLiteral("Write error"));
+    if (!header.isEmpty() && !file.WriteAt(0, header.constData(), size_t(header.size()))) throw writeError();
+  };
+  auto commit = [&] {
+    if (!file.Commit()) throw writeError();
   };
 
   uint32_t carry = 0;
   int empty = 0;
   for (;;) {
     if (cancel_) {
+      // What was ripped up to the cancel is kept, as a whole file.
       if (encoding) flush();
-      file.close();
+      commit();
       return;
     }
     int32_t bytes = 0;
@@ -248,6 +287,9 @@ void TCDRIP::RipTrack(int trackNum, const QString& requestedName) {
       jitterLog_ << QStringLiteral("%1 %2").arg(a).arg(b);
     } else if (status == CR_CHUNK_READ_ERROR) {
       throw ECDRIPError(QStringLiteral("Read error at sector %1").arg(CR_GetLastReadErrorSector()));
+    } else if (status == CR_CHUNK_LOST) {
+      throw ECDRIPError(QStringLiteral("The drive does not keep its place at sector %1: the track cannot be read exactly")
+                            .arg(CR_GetLastReadErrorSector()));
     } else if (status != CR_CHUNK_DONE && ++empty > kMaxEmptyRequests) {
       throw ECDRIPError(QStringLiteral("The drive delivers no data"));
     }
@@ -261,16 +303,16 @@ void TCDRIP::RipTrack(int trackNum, const QString& requestedName) {
       flush();
     }
     jitterErrors_ = CR_GetNumberOfJitterErrors();
-    if (!file.flush()) throw ECDRIPError(QStringLiteral("Write error"));
-    file.close();
+    commit();
+    QString logError;
     if (!jitterLog_.isEmpty()) {
-      QSaveFile log(ChangeExt(fileName, QStringLiteral(".jitt")));
-      if (log.open(QIODevice::WriteOnly)) {
-        log.write((jitterLog_.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLatin1());
-        log.commit();
-      }
+      const QString logName = JitterLogName(requestedName);
+      if (!qv::SaveWholeFile(logName, (jitterLog_.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLatin1(), &logError))
+        logError = QStringLiteral("The track was ripped, but its jitter log cannot be written: \"%1\": %2")
+                       .arg(QDir::toNativeSeparators(logName), logError);
     }
     if (OnEndTrack) OnEndTrack(this, uint16_t(trackNum));
+    if (!logError.isEmpty()) throw ECDRIPError(logError);
     return;
   }
 }

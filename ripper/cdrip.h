@@ -93,9 +93,12 @@ class TCDRIP : public QObject {
   bool ReadToc();
   // Whether every track of the last table of contents read is audio.
   bool AllAudio() const;
-  // The name a rip to fileName writes: with Encode, ".mp3" appended unless the name
-  // already ends in it.
+  // The name a rip to fileName writes: with Encode, its audio extension replaced by
+  // ".mp3" ("Song.wav" gives "Song.mp3"), or ".mp3" appended to a name without one
+  // ("Mr. Jones" gives "Mr. Jones.mp3").
   QString OutputName(const QString& fileName) const;
+  // The jitter log beside it: "Song.mp3" gives "Song.jitt".
+  QString JitterLogName(const QString& fileName) const;
 
   // Rips track trackNum (1-based) to fileName. Throws ECDRIPError when the rip cannot
   // start, a read keeps failing, the encoder refuses its settings or the file cannot be

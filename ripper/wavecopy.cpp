@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/audio/formatconverter.h"
+#include "engine/scsi/aspierror.h"
 #include "platform/audio/wavwriter.h"
 
 namespace {
@@ -102,9 +103,14 @@ void TWaveCopy::Pump() {
   if (count > 0) {
     audio.resize(qsizetype(count) * 2352);
     if (!drive_.readAudio(position_, count, reinterpret_cast<uint8_t*>(audio.data()))) {
+      // The error names the sector that fails, not the block it lies in.
+      int32_t failed = position_;
+      std::vector<uint8_t> one(2352);
+      while (failed < position_ + count - 1 && drive_.readAudio(failed, 1, one.data())) ++failed;
       const qv::cd::CdSense& s = drive_.lastSense();
-      Fail(QStringLiteral("Read error at sector %1 (sense %2/%3/%4)")
-               .arg(position_)
+      Fail(QStringLiteral("Read error at sector %1: %2 (sense %3/%4/%5)")
+               .arg(failed)
+               .arg(SenseText(s.key, s.asc, s.ascq))
                .arg(s.key, 2, 16, QLatin1Char('0'))
                .arg(s.asc, 2, 16, QLatin1Char('0'))
                .arg(s.ascq, 2, 16, QLatin1Char('0')));

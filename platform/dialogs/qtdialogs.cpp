@@ -49,10 +49,32 @@ class CloseWatch : public QObject {
   }
 };
 
+// The window a box belongs to, so that it opens above it: the active window, else the
+// modal window in front, else a shown window that stays on top (a window on top
+// would cover a box that belongs to no window).
+QWidget* ownerWindow() {
+  if (QWidget* w = QApplication::activeWindow()) return w;
+  if (QWidget* w = QApplication::activeModalWidget()) return w;
+  QWidget* any = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible() || w->isMinimized() || w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup) continue;
+    if (w->windowFlags() & Qt::WindowStaysOnTopHint) return w;
+    if (!any) any = w;
+  }
+  return any;
+}
+
+// Texts of boxes carry outside text (file names, tags, server replies): shown as they
+// stand, never as markup or links.
+void makePlain(QMessageBox& box) {
+  box.setTextFormat(Qt::PlainText);
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+}
+
 MsgResult showHere(const DialogRequest& request) {
-  QMessageBox box(iconFor(request.type), request.caption, request.text, QMessageBox::NoButton,
-                  QApplication::activeWindow());
+  QMessageBox box(iconFor(request.type), request.caption, request.text, QMessageBox::NoButton, ownerWindow());
   box.setObjectName(QStringLiteral("MessageDialog"));
+  makePlain(box);
   std::vector<std::pair<QAbstractButton*, MsgButton>> made;
   for (const ButtonText& b : kButtons) {
     if (!(request.buttons & b.button)) continue;
@@ -88,9 +110,9 @@ void QtDialogs::notify(const DialogRequest& request) {
   // A box of its own that closes itself; nothing runs a loop for it, so the GUI
   // thread may tear down the job that raised it while it is open.
   QMetaObject::invokeMethod(app, [request] {
-    auto* box = new QMessageBox(iconFor(request.type), request.caption, request.text, QMessageBox::Ok,
-                                QApplication::activeWindow());
+    auto* box = new QMessageBox(iconFor(request.type), request.caption, request.text, QMessageBox::Ok, ownerWindow());
     box->setObjectName(QStringLiteral("MessageDialog"));
+    makePlain(*box);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();

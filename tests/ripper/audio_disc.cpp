@@ -79,7 +79,33 @@ AudioDisc makeAudioDisc(const QString& recorderIni) {
     at += kTrackSectors[i];
   }
   d.leadOut = at;
+  loadDisc(d, recorderIni);
+  return d;
+}
 
+AudioDisc makeOneTrackDisc(const QString& name, const QByteArray& pcm, const QString& recorderIni) {
+  AudioDisc d;
+  const QString dir = tempDir() + name + "/";
+  QDir().mkpath(dir);
+  d.bin = dir + "disc.bin";
+  d.cue = dir + "disc.cue";
+  d.binData = pcm;
+  d.binData.resize((pcm.size() + 2351) / 2352 * 2352, '\0');
+  QFile out(d.bin);
+  check(out.open(QIODevice::WriteOnly), "out.open(QIODevice::WriteOnly)");
+  out.write(d.binData);
+  out.close();
+  QFile c(d.cue);
+  check(c.open(QIODevice::WriteOnly), "c.open(QIODevice::WriteOnly)");
+  c.write("FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+  c.close();
+  d.starts = {0};
+  d.leadOut = int32_t(d.binData.size() / 2352);
+  loadDisc(d, recorderIni);
+  return d;
+}
+
+void loadDisc(AudioDisc& d, const QString& recorderIni) {
   static int serial = 0;
   d.folder = tempDir() + QString("recorder%1").arg(++serial);
   QDir().mkpath(d.folder);
@@ -91,7 +117,6 @@ AudioDisc makeAudioDisc(const QString& recorderIni) {
   d.recorder = qv::aspi::VirtualRecorder::open(d.folder, &error);
   check(bool(d.recorder), qPrintable(error));
   if (d.recorder) qv::aspi::AspiBus::setDevices({d.recorder});
-  return d;
 }
 
 }  // namespace qv::test

@@ -31,6 +31,11 @@ extern const char* const kTrackIsrcs[3];  // track 3 has none
 // recorderIni: extra recorder.ini text (faults).
 AudioDisc makeAudioDisc(const QString& recorderIni = QString());
 
+// A disc of one audio track holding pcm (CD audio, padded to whole sectors).
+AudioDisc makeOneTrackDisc(const QString& name, const QByteArray& pcm, const QString& recorderIni = QString());
+// Puts the disc's image into a new virtual recorder, alone on the ASPI bus.
+void loadDisc(AudioDisc& disc, const QString& recorderIni);
+
 // Runs a program; its standard output (not null), or a null array when it failed.
 QByteArray programOutput(const QString& program, const QStringList& args, int timeoutMs = 60000);
 

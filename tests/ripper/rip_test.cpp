@@ -9,10 +9,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
+#include <optional>
 
 #include "app/encoder/lamecoder.h"
 #include "ripper/cdrip.h"
 #include "tests/ripper/audio_disc.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_env.h"
 
 namespace qv::test {
@@ -118,7 +121,7 @@ TEST_F(RipTest, Mp3RipDecodesToTheTrackLength) {
     const char* name;
     bool vbr;
     const char* expectedFile;
-  } cases[] = {{"cbr.wav", false, "cbr.wav.mp3"}, {"vbr.MP3", true, "vbr.MP3"}};
+  } cases[] = {{"cbr.wav", false, "cbr.mp3"}, {"vbr.MP3", true, "vbr.MP3"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     coder.SetEnableVBR(c.vbr);
@@ -137,7 +140,8 @@ TEST_F(RipTest, Mp3RipDecodesToTheTrackLength) {
       EXPECT_LE(decoded, frames + 576 + 529 + 1152);
     }
   }
-  EXPECT_FALSE(QFile::exists(dir_ + "cbr.mp3"));
+  EXPECT_FALSE(QFile::exists(dir_ + "cbr.wav"));
+  EXPECT_FALSE(QFile::exists(dir_ + "cbr.wav.mp3"));
 
   // The chosen rate and mode are the output's; the input stays CD audio.
   coder.SetEnableVBR(false);
@@ -179,6 +183,117 @@ TEST_F(RipTest, JitterIsCorrectedAndLogged) {
   EXPECT_FALSE(QFile::exists(dir_ + "t2.jitt"));
 }
 
+// The names a rip writes: an audio extension is replaced, other dots stay.
+TEST_F(RipTest, NamesReplaceOnlyAnAudioExtension) {
+  TCDRIP rip;
+  rip.Encode = true;
+  const struct {
+    const char *requested, *output, *log;
+  } names[] = {
+      {"/m/Song.wav", "/m/Song.mp3", "/m/Song.jitt"},
+      {"/m/Song.mp3", "/m/Song.mp3", "/m/Song.jitt"},
+      {"/m/Song", "/m/Song.mp3", "/m/Song.jitt"},
+      {"/m/Mr. Jones", "/m/Mr. Jones.mp3", "/m/Mr. Jones.jitt"},
+      {"/m/Vol. 2.wav", "/m/Vol. 2.mp3", "/m/Vol. 2.jitt"},
+      {"/m.d/Track", "/m.d/Track.mp3", "/m.d/Track.jitt"},
+      {"/m/(A.B.)C.D", "/m/(A.B.)C.D.mp3", "/m/(A.B.)C.D.jitt"},
+  };
+  for (const auto& n : names) {
+    EXPECT_EQ(rip.OutputName(n.requested), n.output) << n.requested;
+    EXPECT_EQ(rip.JitterLogName(n.requested), n.log) << n.requested;
+  }
+  rip.Encode = false;
+  EXPECT_EQ(rip.OutputName("/m/t1.wav"), "/m/t1.wav");
+  EXPECT_EQ(rip.JitterLogName("/m/t1.wav"), "/m/t1.jitt");
+  EXPECT_EQ(rip.JitterLogName("/m/Mr. Jones"), "/m/Mr. Jones.jitt");
+}
+
+// CD audio of pink noise with stretches of digital silence, in sectors: noise 0-74,
+// silence 75-149 (longer than any overlap), noise 150-224, silence 225-228, noise
+// 229-299.
+QByteArray silenceDiscPcm(const QString& dir) {
+  const QString raw = dir + "noise.raw";
+  programOutput("sox", {"-R", "-n", "-r", "44100", "-c", "2", "-b", "16", "-e", "signed-integer", "-L", "-t", "raw",
+                        raw, "synth", "4", "pinknoise", "vol", "0.5"});
+  QByteArray pcm = readFile(raw);
+  pcm.resize(300 * 2352, '\0');
+  for (auto [from, to] : {std::pair{75, 150}, std::pair{225, 229}})
+    std::fill(pcm.begin() + from * 2352, pcm.begin() + to * 2352, '\0');
+  return pcm;
+}
+
+// Reads that start a few samples off at the edges of silence: the ripped samples are
+// the disc's, both ways, and each fault is logged.
+TEST_F(RipTest, JitterAtTheEdgesOfSilenceGivesTheDiscsSamples) {
+  const QByteArray pcm = silenceDiscPcm(dir_);
+  ASSERT_EQ(pcm.size(), 300 * 2352);
+  for (int shift : {3, -3}) {
+    for (const char* places : {"148,150", "224,226", "228,230", "149", "76,100,120"}) {
+      SCOPED_TRACE(std::string(places) + " by " + std::to_string(shift));
+      AudioDisc disc = makeOneTrackDisc(
+          "silence", pcm, QString("[faults]\njitter=%1\njitter_samples=%2\n").arg(places).arg(shift));
+      TCDRIP rip;
+      const QString name = dir_ + "silence.pcm";
+      rip.RipTrack(1, name);
+      const QByteArray ripped = readFile(name);
+      ASSERT_EQ(ripped.size(), pcm.size());
+      // Compared at each boundary, then whole.
+      for (int edge : {75, 150, 225, 229})
+        EXPECT_EQ(ripped.mid((edge - 2) * 2352, 4 * 2352), pcm.mid((edge - 2) * 2352, 4 * 2352)) << "edge " << edge;
+      EXPECT_TRUE(ripped == pcm);
+      EXPECT_LE(rip.JitterLog().size(), 2 * int(QString(places).split(',').size()));
+      EXPECT_EQ(rip.JitterErrors(), rip.JitterLog().size());
+    }
+  }
+}
+
+// A rip that fails leaves the file it would replace as it was, and no partial file.
+TEST_F(RipTest, AFailedRipLeavesTheOldFile) {
+  const QString dir = dir_ + "failed/";
+  QDir().mkpath(dir);
+  const QByteArray old = "the old MP3, replacement confirmed";
+  TLameCoder coder;
+  enum Fault { Refused, Unreadable, Full };
+  const struct {
+    const char* what;
+    Fault fault;
+    const char* message;
+  } cases[] = {
+      {"encoder refuses", Refused, "The encoder refused its settings: the sample rate or the number of channels is not one MP3 knows."},
+      {"read error", Unreadable, "Read error at sector 185"},
+      {"full disk", Full, "Cannot write \""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AudioDisc disc = makeAudioDisc();
+    if (c.fault == Unreadable)
+      for (int32_t lba = 185; lba < 195; ++lba) disc.recorder->injectReadError(lba);
+    writeFile(dir + "song.mp3", old);
+    TCDRIP rip;
+    rip.Encode = true;
+    rip.SetCoder(&coder);
+    coder.SetSampleRate(c.fault == Refused ? 12345 : 44100);
+    QString message;
+    {
+      std::optional<FileSizeLimit> full;
+      if (c.fault == Full) full.emplace(20000);
+      try {
+        rip.RipTrack(1, dir + "song.wav");
+      } catch (const ECDRIPError& e) {
+        message = e.message();
+      }
+    }
+    EXPECT_TRUE(message.startsWith(c.message)) << message.toStdString();
+    if (c.fault == Full) {
+      EXPECT_TRUE(message.contains(dir + "song.mp3")) << message.toStdString();
+      EXPECT_TRUE(message.contains("File too large")) << message.toStdString();
+    }
+    EXPECT_EQ(readFile(dir + "song.mp3"), old);
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"song.mp3"});
+    EXPECT_FALSE(rip.Ripping());
+  }
+}
+
 TEST_F(RipTest, UnreadableAreaEndsTheRipWithAnError) {
   AudioDisc disc = makeAudioDisc();
   for (int32_t lba = disc.starts[1] + 60; lba < disc.starts[1] + 80; ++lba) disc.recorder->injectReadError(lba);
@@ -196,7 +311,8 @@ TEST_F(RipTest, UnreadableAreaEndsTheRipWithAnError) {
       rip.RipTrack(2, dir_ + "bad.wav");
       ADD_FAILURE() << "the rip did not fail";
     } catch (const ECDRIPError& e) {
-      EXPECT_TRUE(e.message().startsWith("Read error at sector ")) << e.message().toStdString();
+      // The first sector that cannot be read, not the block it lies in.
+      EXPECT_EQ(e.message(), QString("Read error at sector %1").arg(disc.starts[1] + 60)) << e.message().toStdString();
     }
     EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_FALSE(ended);

@@ -35,38 +35,9 @@
 using qv::test::AudioDisc;
 using qv::test::CddbTestServer;
 using qv::test::cddbScenario;
+using qv::test::whenModal;
 
 namespace {
-
-// Polls of whenModal that have not met their window yet.
-std::vector<std::unique_ptr<QTimer>>& pendingPolls() {
-  static std::vector<std::unique_ptr<QTimer>> polls;
-  return polls;
-}
-
-// Runs `act` on the next modal window of type W once it is up (polling the event loop
-// the modal window runs).
-template <typename W, typename Act>
-void whenModal(Act act) {
-  auto* poll = new QTimer;
-  pendingPolls().emplace_back(poll);
-  poll->setInterval(10);
-  QObject::connect(poll, &QTimer::timeout, [poll, act] {
-    if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget())) {
-      poll->stop();
-      auto& polls = pendingPolls();
-      for (auto it = polls.begin(); it != polls.end(); ++it)
-        if (it->get() == poll) {
-          it->release();
-          polls.erase(it);
-          break;
-        }
-      poll->deleteLater();
-      act(*w);
-    }
-  });
-  poll->start();
-}
 
 // The audio of a WAV file as CD audio samples, read back by sox.
 QByteArray soxSamples(const QString& wav) {
@@ -130,8 +101,8 @@ class RipperWindowsTest : public QObject {
     qv::test::dialogs().clear();
   }
   void cleanup() {
-    const size_t unmet = pendingPolls().size();
-    pendingPolls().clear();
+    const size_t unmet = qv::test::pendingPolls().size();
+    qv::test::pendingPolls().clear();
     QCOMPARE(unmet, size_t(0));
     QCOMPARE(qv::test::dialogs().pending(), size_t(0));
   }
@@ -253,7 +224,8 @@ class RipperWindowsTest : public QObject {
     const QStringList log = runCopy(*form, dir + "Bad.wav");
     QCOMPARE(log.size(), 3);
     QCOMPARE(log[0], QStringLiteral("Copying Track 02"));
-    QVERIFY2(log[1].startsWith("Read error at sector 255"), qPrintable(log[1]));
+    // The sector that fails, not the start of the block it lies in, and what failed.
+    QVERIFY2(log[1].startsWith("Read error at sector 260: "), qPrintable(log[1]));
     QCOMPARE(log[2], QStringLiteral("There where Errors, copy not completed."));
     QVERIFY(!QFile::exists(dir + "Bad03.wav"));
   }
@@ -370,7 +342,12 @@ class RipperWindowsTest : public QObject {
         state(text);
         QVERIFY(CDDBProgress);
         states << CDDBProgress->Label1->text();
-        QVERIFY(!form->isEnabled());
+        // The progress window is the program's modal window, above the main window.
+        if (CDDBProgress->isVisible()) {
+          QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget*>(CDDBProgress));
+          QCOMPARE(CDDBProgress->parentWidget(), static_cast<QWidget*>(form.get()));
+          QVERIFY(CDDBProgress->isEnabled());
+        }
         if (text.startsWith("Reading the disc entry")) progressBack = CDDBProgress->isVisible();
         // Abort while the client waits for the silent server.
         if (c.choice == AbortProgress && text.startsWith("Querying"))

@@ -11,11 +11,11 @@ CddbScenario cddbScenario(std::vector<std::pair<QByteArray, QByteArray>> rules) 
   return s;
 }
 
-CddbTestServer::CddbTestServer(CddbScenario scenario) : scenario_(std::move(scenario)) {
+CddbTestServer::CddbTestServer(CddbScenario scenario, quint16 port) : scenario_(std::move(scenario)) {
   connect(&server_, &QTcpServer::newConnection, this, [this] {
     while (QTcpSocket* socket = server_.nextPendingConnection()) serve(socket);
   });
-  server_.listen(QHostAddress::LocalHost, 0);
+  server_.listen(QHostAddress::LocalHost, port);
 }
 
 void CddbTestServer::serve(QTcpSocket* socket) {

@@ -27,7 +27,9 @@ CddbScenario cddbScenario(std::vector<std::pair<QByteArray, QByteArray>> rules);
 class CddbTestServer : public QObject {
   Q_OBJECT
  public:
-  explicit CddbTestServer(CddbScenario scenario);
+  // port 0: any free port.
+  explicit CddbTestServer(CddbScenario scenario, quint16 port = 0);
+  bool listening() const { return server_.isListening(); }
   quint16 port() const { return server_.serverPort(); }
   QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
   const QList<QByteArray>& commands() const { return commands_; }

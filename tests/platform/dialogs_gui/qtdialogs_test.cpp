@@ -1,6 +1,9 @@
 // The real message boxes: shown on the GUI thread whichever thread asks, with the
 // caption, text, icon and buttons asked for, and the chosen button returned.
+#include <QDesktopServices>
+#include <QLabel>
 #include <QMessageBox>
+#include <QUrl>
 #include <QPushButton>
 #include <QTimer>
 #include <thread>
@@ -31,9 +34,75 @@ void pressWhenShown(const QString& buttonText, QString* seenCaption, QString* se
 
 }  // namespace
 
+// Counts the URLs the desktop opener is asked to open.
+class OpenerSpy : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> opened;
+ public slots:
+  void open(const QUrl& url) { opened << url; }
+};
+
 class QtDialogsTest : public QObject {
   Q_OBJECT
  private slots:
+  // Text from outside (a server's reply, a tag) stands as it is: no markup, no live
+  // links; a click on it opens nothing.
+  void aBoxShowsItsTextAsPlainText() {
+    OpenerSpy spy;
+    for (const char* scheme : {"file", "http", "https"}) QDesktopServices::setUrlHandler(scheme, &spy, "open");
+    qv::QtDialogs dialogs;
+    const QString text = "The query failed: <a href=\"file:///etc/passwd\">click</a> <b>bold</b>";
+    bool checked = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      timer.stop();
+      QCOMPARE(box->textFormat(), Qt::PlainText);
+      for (QLabel* label : box->findChildren<QLabel*>()) {
+        if (label->text() != text) continue;
+        checked = true;
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        for (const QPoint at : {label->rect().center(), QPoint(label->width() * 3 / 4, label->height() / 2)})
+          QTest::mouseClick(label, Qt::LeftButton, {}, at);
+      }
+      box->buttons().first()->click();
+    });
+    timer.start(10);
+    dialogs.show({qv::MsgType::Error, "Ossaline", text, qv::mbOK});
+    QVERIFY(checked);
+    QVERIFY(spy.opened.isEmpty());
+    for (const char* scheme : {"file", "http", "https"}) QDesktopServices::unsetUrlHandler(scheme);
+  }
+
+  // A box opens above its owner, even when no window of the program is active: a
+  // window that stays on top would cover a box that belongs to no window.
+  void aBoxBelongsToTheWindowOnTop() {
+    QWidget plain, onTop;
+    onTop.setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
+    plain.show();
+    onTop.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&onTop));
+    QApplication::setActiveWindow(nullptr);
+    qv::QtDialogs dialogs;
+    QWidget* owner = nullptr;
+    bool activeNone = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      timer.stop();
+      owner = box->parentWidget();
+      box->buttons().first()->click();
+    });
+    timer.start(10);
+    activeNone = QApplication::activeWindow() == nullptr;
+    dialogs.show({qv::MsgType::Information, "Ossaline", "Done.", qv::mbOK});
+    if (activeNone) QCOMPARE(owner, &onTop);
+    else QVERIFY(owner == QApplication::activeWindow() || owner == &onTop);
+  }
+
   void aBoxFromTheGuiThread() {
     qv::QtDialogs dialogs;
     QString caption, text;

@@ -1,0 +1,408 @@
+// zendrel as a user meets it: its main window shown and active, every menu item
+// triggered by real clicks on the menu bar and in the menu, every window it opens
+// checked to stand above the main window, used and closed; afterwards the main window
+// alive, active and its disc unchanged. Also: a failed rip started from the window
+// leaves the old file, the CDDB server's words are shown as they stand, and a bare
+// server name connects to the standard port.
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <QWindow>
+
+#include "platform/dialogs/qtdialogs.h"
+#include "platform/registry/registry.h"
+#include "ripper/cdconfig.h"
+#include "ripper/cdcopy.h"
+#include "ripper/cddbdlg.h"
+#include "ripper/cddbpro.h"
+#include "ripper/cddbsel.h"
+#include "ripper/cdisrc.h"
+#include "ripper/cdmain.h"
+#include "ripper/cdrip.h"
+#include "ripper/waveformatdlg.h"
+#include "tests/platform/cddb/cddb_test_server.h"
+#include "tests/ripper/audio_disc.h"
+#include "tests/ripper/ripper_window.h"
+#include "tests/support/qtest_main.h"
+
+using qv::test::AudioDisc;
+using qv::test::CddbTestServer;
+using qv::test::cddbScenario;
+using qv::test::whenModal;
+
+namespace {
+
+// Whether w opens above the main window: a window of its own that belongs to it.
+bool aboveMainWindow(const QWidget& w, const TCDMainForm& form) {
+  return w.isWindow() && w.isVisible() && w.windowHandle() && form.windowHandle() &&
+         w.windowHandle()->transientParent() == form.windowHandle();
+}
+
+QPushButton* buttonWithText(QWidget& w, const QString& text) {
+  for (QPushButton* b : w.findChildren<QPushButton*>())
+    if (b->text() == text) return b;
+  return nullptr;
+}
+
+// Counts the URLs handed to the desktop opener.
+class OpenerSpy : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> opened;
+ public slots:
+  void open(const QUrl& url) { opened << url; }
+};
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class ZendrelUserTest : public QObject {
+  Q_OBJECT
+
+  // The main window shown and active, on a fresh fixture disc.
+  static std::unique_ptr<TCDMainForm> shown(AudioDisc& disc, const QString& ini = QString()) {
+    auto form = qv::test::openRipperWindow(disc, ini);
+    form->show();
+    form->activateWindow();
+    if (!QTest::qWaitForWindowActive(form.get())) QTest::qFail("the main window is active", __FILE__, __LINE__);
+    return form;
+  }
+
+  // A click on the menu in the menu bar, then on the item, as a user does.
+  static void clickMenuItem(TCDMainForm& form, QAction* item) {
+    QMenu* menu = nullptr;
+    for (QAction* top : form.MainMenu->actions())
+      if (top->menu() && top->menu()->actions().contains(item)) menu = top->menu();
+    QVERIFY(menu);
+    QVERIFY(item->isEnabled());
+    QTest::mouseClick(form.MainMenu, Qt::LeftButton, {}, form.MainMenu->actionGeometry(menu->menuAction()).center());
+    QTRY_VERIFY(menu->isVisible());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+  }
+
+  // After a window closed: the main window alive, shown, enabled, active, its disc as
+  // it was.
+  static void mainWindowAsBefore(TCDMainForm& form) {
+    QVERIFY(form.isVisible());
+    QVERIFY(form.isEnabled());
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(form.mainlist->topLevelItemCount(), 3);
+    QCOMPARE(form.mainlist->topLevelItem(0)->text(1), QStringLiteral("Track 1"));
+  }
+
+ private slots:
+  void init() {
+    QFile::remove(qv::test::homeDir() + "registry.ini");
+    qv::test::dialogs().clear();
+  }
+  void cleanup() {
+    const size_t unmet = qv::test::pendingPolls().size();
+    qv::test::pendingPolls().clear();
+    QCOMPARE(unmet, size_t(0));
+    QCOMPARE(qv::test::dialogs().pending(), size_t(0));
+  }
+
+  // "&Configure..." opens "Options" above the window; OK keeps what was set, Cancel
+  // and Escape keep nothing, and "E&xit" then saves the settings.
+  void configureOpensTheOptions() {
+    AudioDisc disc;
+    auto form = shown(disc);
+    const int before = form->CDReader->BlockCount();
+    enum Way { Ok, Cancel, Escape };
+    for (Way way : {Cancel, Escape, Ok}) {
+      bool seen = false;
+      whenModal<TConfigDlg>([&](TConfigDlg& dlg) {
+        seen = true;
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("Options"));
+        QVERIFY(aboveMainWindow(dlg, *form));
+        QVERIFY(dlg.isEnabled());
+        dlg.edBlockCount->selectAll();
+        QTest::keyClicks(dlg.edBlockCount, "30");
+        QTest::mouseClick(dlg.ckbIgnoreSpeed, Qt::LeftButton);
+        if (way == Ok) QTest::mouseClick(buttonWithText(dlg, "OK"), Qt::LeftButton);
+        else if (way == Cancel) QTest::mouseClick(buttonWithText(dlg, "Cancel"), Qt::LeftButton);
+        else QTest::keyClick(&dlg, Qt::Key_Escape);
+      });
+      clickMenuItem(*form, form->ConfigDrive);
+      QTRY_VERIFY(seen);
+      mainWindowAsBefore(*form);
+      QCOMPARE(form->CDReader->BlockCount(), way == Ok ? 30 : before);
+    }
+    // "E&xit" closes the window and keeps the settings.
+    clickMenuItem(*form, form->miExit);
+    QTRY_VERIFY(!form->isVisible());
+    qv::Registry reg;
+    QVERIFY(reg.OpenKeyReadOnly(TCDMainForm::RegistryKey()));
+    QCOMPARE(reg.ReadInteger("BlockCount"), 30);
+    QVERIFY(QFile::exists(TCDMainForm::SettingsFile()));
+  }
+
+  void selectWaveformatOpensTheChooser() {
+    AudioDisc disc;
+    auto form = shown(disc);
+    const qv::WaveFormat before = form->ConverterFormat;
+    for (bool ok : {false, true}) {
+      bool seen = false;
+      whenModal<TWaveFormatDlg>([&](TWaveFormatDlg& dlg) {
+        seen = true;
+        QVERIFY(aboveMainWindow(dlg, *form));
+        dlg.cbChannels->setCurrentIndex(0);
+        if (ok) dlg.accept();
+        else QTest::keyClick(&dlg, Qt::Key_Escape);
+      });
+      clickMenuItem(*form, form->SelectWaveformat1);
+      QTRY_VERIFY(seen);
+      mainWindowAsBefore(*form);
+      if (!ok) QVERIFY(form->ConverterFormat == before);
+    }
+  }
+
+  // "&Copy Tracks": the save dialog and the copy window above the main window; the
+  // copy gives the disc's samples.
+  void copyTracksThroughItsWindows() {
+    AudioDisc disc;
+    auto form = shown(disc);
+    const QString dir = qv::test::tempDir() + "usercopy/";
+    QDir().mkpath(dir);
+    bool saveSeen = false, copySeen = false;
+    whenModal<QFileDialog>([&](QFileDialog& dlg) {
+      saveSeen = true;
+      QVERIFY(aboveMainWindow(dlg, *form));
+      dlg.selectFile(dir + "Take.wav");
+      whenModal<TCopyDlg>([&](TCopyDlg& copy) {
+        copySeen = true;
+        QVERIFY(aboveMainWindow(copy, *form));
+        QTRY_COMPARE_WITH_TIMEOUT(copy.btnAbort->text(), QStringLiteral("Close"), 20000);
+        QTest::mouseClick(copy.btnAbort, Qt::LeftButton);
+      });
+      QMetaObject::invokeMethod(&dlg, "accept", Qt::QueuedConnection);
+    });
+    clickMenuItem(*form, form->Copy);
+    QTRY_VERIFY(copySeen);
+    QVERIFY(saveSeen);
+    mainWindowAsBefore(*form);
+    const QByteArray samples = qv::test::programOutput("sox", {dir + "Take01.wav", "-t", "raw", "-"});
+    QCOMPARE(samples.size(), disc.track(1).size());
+  }
+
+  // "Read ISRC-Code": its window stands above the main window while it reads.
+  void readIsrcCodesShowsItsWindow() {
+    AudioDisc disc;
+    auto form = shown(disc);
+    int reads = 0;
+    form->OnIsrcRead = [&](TCDISRCDlg& dlg, int) {
+      ++reads;
+      QVERIFY(aboveMainWindow(dlg, *form));
+    };
+    clickMenuItem(*form, form->ReadISRCCode1);
+    QTRY_COMPARE(reads, 3);
+    mainWindowAsBefore(*form);
+    QVERIFY(form->TrackListBox->item(0)->text().endsWith(qv::test::kTrackIsrcs[0]));
+  }
+
+  // "Get From CD DataBase": without an e-mail address a box says so; with one, the
+  // progress window and the inexact-match chooser stand above the main window, and a
+  // click on a row takes its titles.
+  void cddbLookupThroughItsWindows() {
+    AudioDisc disc;
+    auto form = shown(disc);
+    qv::test::dialogs().expect("Please select Configure CD DataBase and input your E-mail address");
+    clickMenuItem(*form, form->GetFromCDDB1);
+    QTRY_COMPARE(qv::test::dialogs().pending(), size_t(0));
+    mainWindowAsBefore(*form);
+
+    const QByteArray inexact =
+        "211 Found inexact matches, list follows (until terminating `.')\r\n"
+        "rock 1e025a03 Artist A / Album A\r\njazz 1e025a04 Artist B / Album B\r\n.\r\n";
+    const QByteArray entry =
+        "210 jazz 1e025a04 CD database entry follows (until terminating `.')\r\n"
+        "DTITLE=Artist B / Album B\r\nTTITLE0=One\r\nTTITLE1=Two\r\nTTITLE2=Three\r\n.\r\n";
+    CddbTestServer server(cddbScenario({{"cddb query ", inexact}, {"cddb read ", entry}}));
+    form->CDDBSettings.Server = server.address();
+    form->CDDBSettings.Email = "ripper@example.org";
+    bool progressAbove = false, chooserSeen = false;
+    const auto state = form->CDDB.OnState;
+    form->CDDB.OnState = [&](const QString& text) {
+      state(text);
+      if (CDDBProgress && CDDBProgress->isVisible()) progressAbove = aboveMainWindow(*CDDBProgress, *form);
+    };
+    whenModal<TCDDBSelectDlg>([&](TCDDBSelectDlg& chooser) {
+      chooserSeen = true;
+      QVERIFY(aboveMainWindow(chooser, *form));
+      QTest::mouseClick(chooser.ListBox->viewport(), Qt::LeftButton, {},
+                        chooser.ListBox->visualItemRect(chooser.ListBox->item(1)).center());
+    });
+    clickMenuItem(*form, form->GetFromCDDB1);
+    QTRY_VERIFY(chooserSeen);
+    QTRY_COMPARE(form->mainlist->topLevelItem(1)->text(1), QStringLiteral("Two"));
+    QVERIFY(progressAbove);
+    QVERIFY(!CDDBProgress);
+    form->CDDB.OnState = state;
+    form->CDDB.Clear();
+    form->DisplayTOC(false);
+    mainWindowAsBefore(*form);
+  }
+
+  // The server's words in a box stand as they are: no live link, a click opens nothing;
+  // the box stands above the progress window, which stands above the main window.
+  void serverTextIsShownAsPlainText() {
+    AudioDisc disc;
+    auto form = shown(disc);
+    OpenerSpy spy;
+    for (const char* scheme : {"file", "http", "https"}) QDesktopServices::setUrlHandler(scheme, &spy, "open");
+    CddbTestServer server(cddbScenario({{"cddb query ", "403 <a href=\"file:///etc/passwd\">Details</a>\r\n"}}));
+    form->CDDBSettings.Server = server.address();
+    form->CDDBSettings.Email = "ripper@example.org";
+    qv::QtDialogs real;
+    qv::Dialogs::install(&real);
+    bool seen = false;
+    whenModal<QMessageBox>([&](QMessageBox& box) {
+      seen = true;
+      QVERIFY(box.text().contains("<a href=\"file:///etc/passwd\">Details</a>"));
+      QCOMPARE(box.textFormat(), Qt::PlainText);
+      QVERIFY(box.windowHandle() && box.windowHandle()->transientParent());
+      QWindow* owner = box.windowHandle()->transientParent();
+      while (owner && owner != form->windowHandle()) owner = owner->transientParent();
+      QVERIFY(owner == form->windowHandle());
+      for (QLabel* label : box.findChildren<QLabel*>())
+        if (label->text() == box.text())
+          for (int x = 4; x < label->width(); x += 16) QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(x, label->height() / 2));
+      QTest::mouseClick(box.buttons().first(), Qt::LeftButton);
+    });
+    clickMenuItem(*form, form->GetFromCDDB1);
+    QTRY_VERIFY(seen);
+    qv::Dialogs::install(&qv::test::dialogs());
+    QVERIFY(spy.opened.isEmpty());
+
+    // Only the homepage opens, as an http(s) address.
+    bool settingsSeen = false;
+    whenModal<TCDDBDlg>([&](TCDDBDlg& dlg) {
+      settingsSeen = true;
+      QVERIFY(aboveMainWindow(dlg, *form));
+      QTest::mouseClick(dlg.lblAddress, Qt::LeftButton, {}, QPoint(6, dlg.lblAddress->height() / 2));
+      QTest::mouseClick(dlg.btnCancel, Qt::LeftButton);
+    });
+    clickMenuItem(*form, form->ConfigureCDDB1);
+    QTRY_VERIFY(settingsSeen);
+    for (const char* scheme : {"file", "http", "https"}) QDesktopServices::unsetUrlHandler(scheme);
+    QCOMPARE(spy.opened, QList<QUrl>{QUrl(QString::fromLatin1(kCddbHomepage))});
+    mainWindowAsBefore(*form);
+  }
+
+  // "Configure CD DataBase...": OK takes the address typed, Cancel and Escape keep the
+  // one before.
+  void configureCddbThroughItsWindow() {
+    AudioDisc disc;
+    auto form = shown(disc);
+    form->CDDBSettings.Email = "before@example.org";
+    enum Way { Cancel, Escape, Ok };
+    for (Way way : {Cancel, Escape, Ok}) {
+      bool seen = false;
+      whenModal<TCDDBDlg>([&](TCDDBDlg& dlg) {
+        seen = true;
+        QVERIFY(aboveMainWindow(dlg, *form));
+        dlg.editEmail->selectAll();
+        QTest::keyClicks(dlg.editEmail, "after@example.org");
+        if (way == Ok) QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+        else if (way == Cancel) QTest::mouseClick(dlg.btnCancel, Qt::LeftButton);
+        else QTest::keyClick(&dlg, Qt::Key_Escape);
+      });
+      clickMenuItem(*form, form->ConfigureCDDB1);
+      QTRY_VERIFY(seen);
+      mainWindowAsBefore(*form);
+      QCOMPARE(form->CDDBSettings.Email, QString(way == Ok ? "after@example.org" : "before@example.org"));
+    }
+  }
+
+  // A server named without a port is reached at the standard CDDB port 888.
+  void aBareServerNameUsesPort888() {
+    AudioDisc disc;
+    auto form = shown(disc);
+    QCOMPARE(form->CDDBSettings.Port, 888);
+    CddbTestServer server(cddbScenario({{"cddb query ", "202 No match found\r\n"}}), 888);
+    if (!server.listening()) QSKIP("port 888 cannot be bound here");
+    form->CDDBSettings.Server = "127.0.0.1";
+    form->CDDBSettings.Email = "ripper@example.org";
+    qv::test::dialogs().expect("No match found for this disc.");
+    clickMenuItem(*form, form->GetFromCDDB1);
+    QTRY_COMPARE(qv::test::dialogs().pending(), size_t(0));
+    QCOMPARE(server.connections(), 1);
+    mainWindowAsBefore(*form);
+  }
+
+  // "Rip Track>>" clicked: a rip that fails leaves the old file as it was and no
+  // partial file, and the box names the cause; one that succeeds writes "Song.mp3"
+  // for "Song.wav".
+  void aFailedRipFromTheWindowLeavesTheOldFile() {
+    const QString dir = qv::test::tempDir() + "userrip/";
+    QDir().mkpath(dir);
+    const QByteArray old = "the old MP3, replacement confirmed";
+    enum Fault { Refused, Unreadable, None };
+    const struct {
+      const char* what;
+      Fault fault;
+      QString box;
+    } cases[] = {
+        {"refused", Refused, "The encoder refused its settings: the sample rate or the number of channels is not one MP3 knows."},
+        {"unreadable", Unreadable, "Read error at sector 140"},
+        {"none", None, QString()},
+    };
+    for (const auto& c : cases) {
+      AudioDisc disc;
+      auto form = shown(disc);
+      for (const QString& f : QDir(dir).entryList(QDir::Files | QDir::Hidden)) QFile::remove(dir + f);
+      QFile f(dir + "Song.mp3");
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(old);
+      f.close();
+      if (c.fault == Unreadable)
+        for (int32_t lba = 140; lba < 150; ++lba) disc.recorder->injectReadError(lba);
+      if (c.fault == Refused) {
+        form->combobox1->lineEdit()->selectAll();
+        QTest::keyClicks(form->combobox1->lineEdit(), "12345");
+      }
+      form->ChooseMp3File = [&](const QString&) { return dir + "Song.wav"; };
+      QTest::mouseClick(form->mainlist->viewport(), Qt::LeftButton, {},
+                        form->mainlist->visualItemRect(form->mainlist->topLevelItem(0)).center());
+      // The user agrees to replace the old file; then the rip runs.
+      qv::test::dialogs().expectContaining("exists already", qv::MsgResult::Yes);
+      if (c.fault != None) qv::test::dialogs().expectContaining(c.box);
+      QTest::mouseClick(form->FlatButton1, Qt::LeftButton);
+      QTRY_COMPARE(qv::test::dialogs().pending(), size_t(0));
+      QTRY_VERIFY(!form->CDRIP1->Ripping());
+      const QStringList files = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
+      QCOMPARE(files, QStringList{"Song.mp3"});
+      if (c.fault != None) {
+        QCOMPARE(readAll(dir + "Song.mp3"), old);
+      } else {
+        const QByteArray pcm = qv::test::programOutput("mpg123", {"-q", "-s", dir + "Song.mp3"});
+        QVERIFY(pcm.size() / 4 >= qv::test::kTrackSectors[0] * 588);
+      }
+      mainWindowAsBefore(*form);
+    }
+  }
+};
+
+QV_QTEST_MAIN(ZendrelUserTest)
+#include "zendrel_user_test.moc"
