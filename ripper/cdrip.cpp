@@ -155,12 +155,18 @@ QString TCDRIP::JitterLogName(const QString& fileName) const {
 
 namespace {
 
-// What an encoder result means, for the user.
-QString EncoderErrorText(int rc) {
+// What an encoder result means, for the user, with the settings it concerns.
+QString EncoderErrorText(int rc, const TLameCoder& coder) {
   switch (rc) {
-    case BE_ERR_INVALID_FORMAT: return QStringLiteral("the sample rate or the number of channels is not one MP3 knows");
+    case BE_ERR_INVALID_FORMAT:
+      return QStringLiteral("the sample rate %1 Hz is not one of MP3 (8000, 11025, 12000, 16000, 22050, 24000, 32000, "
+                            "44100, 48000)")
+          .arg(coder.SampleRate());
     case BE_ERR_INVALID_FORMAT_PARAMETERS:
-      return QStringLiteral("the bit rate, maximum bit rate, VBR quality, quality or mode does not suit the sample rate");
+      return QStringLiteral("the bit rate %1 kbit/s (maximum %2 with VBR) does not suit the sample rate %3 Hz")
+          .arg(coder.Bitrate())
+          .arg(coder.MaxBitrate())
+          .arg(coder.SampleRate());
     case BE_ERR_NO_MORE_HANDLES: return QStringLiteral("no encoder could be started");
     case BE_ERR_INVALID_HANDLE: return QStringLiteral("the encoder is not running");
     case BE_ERR_BUFFER_TOO_SMALL: return QStringLiteral("the encoder's output does not fit its buffer");
@@ -205,7 +211,7 @@ void TCDRIP::RipTrack(int trackNum, const QString& requestedName) {
     // The encoder is fed what the drive delivers; its own rate and mode are the output's.
     const int rc = coder_->InitStream(uint32_t(rate), channels);
     if (rc != BE_ERR_SUCCESSFUL || coder_->SamplesPerCall() == 0)
-      throw ECDRIPError(QStringLiteral("The encoder refused its settings: %1.").arg(EncoderErrorText(rc)));
+      throw ECDRIPError(QStringLiteral("The encoder refused its settings: %1.").arg(EncoderErrorText(rc, *coder_)));
     closer.streamOpen = true;
   }
 
@@ -244,7 +250,7 @@ void TCDRIP::RipTrack(int trackNum, const QString& requestedName) {
   auto encode = [&](const uint8_t* data, uint32_t bytes) {
     uint32_t outBytes = 0;
     const int rc = coder_->EncodeChunk(bytes / 2, data, out.data(), outBytes);
-    if (rc != BE_ERR_SUCCESSFUL) throw ECDRIPError(QStringLiteral("The encoder stopped: %1.").arg(EncoderErrorText(rc)));
+    if (rc != BE_ERR_SUCCESSFUL) throw ECDRIPError(QStringLiteral("The encoder stopped: %1.").arg(EncoderErrorText(rc, *coder_)));
     write(out.data(), outBytes);
   };
   auto flush = [&] {

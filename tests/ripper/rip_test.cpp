@@ -259,7 +259,7 @@ TEST_F(RipTest, AFailedRipLeavesTheOldFile) {
     Fault fault;
     const char* message;
   } cases[] = {
-      {"encoder refuses", Refused, "The encoder refused its settings: the sample rate or the number of channels is not one MP3 knows."},
+      {"encoder refuses", Refused, "The encoder refused its settings: the sample rate 12345 Hz is not one of MP3 (8000, "},
       {"read error", Unreadable, "Read error at sector 185"},
       {"full disk", Full, "Cannot write \""},
   };

@@ -364,7 +364,7 @@ class ZendrelUserTest : public QObject {
       Fault fault;
       QString box;
     } cases[] = {
-        {"refused", Refused, "The encoder refused its settings: the sample rate or the number of channels is not one MP3 knows."},
+        {"refused", Refused, "The encoder refused its settings: the sample rate 12345 Hz is not one of MP3 (8000, "},
         {"unreadable", Unreadable, "Read error at sector 140"},
         {"none", None, QString()},
     };
