@@ -57,7 +57,10 @@ QWidget* ownerWindow() {
   if (QWidget* w = QApplication::activeModalWidget()) return w;
   QWidget* any = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (!w->isVisible() || w->isMinimized() || w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup) continue;
+    // A disabled window would disable the box it owns.
+    if (!w->isVisible() || !w->isEnabled() || w->isMinimized() || w->windowType() == Qt::ToolTip ||
+        w->windowType() == Qt::Popup)
+      continue;
     if (w->windowFlags() & Qt::WindowStaysOnTopHint) return w;
     if (!any) any = w;
   }
