@@ -49,9 +49,10 @@ void OverlapReader::deliver(std::vector<uint8_t>& out, const uint8_t* from, int6
   next_ += frames;
   misses_ = 0;
   retried_ = false;
+  longTried_ = false;
   // Keep the last samples delivered, across calls that deliver fewer than that.
   history_.insert(history_.end(), from, from + bytes);
-  const size_t keep = size_t(maxWidth()) * 4;
+  const size_t keep = size_t(kLongSectors) * kSectorBytes;
   if (history_.size() > keep) history_.erase(history_.begin(), history_.end() - ptrdiff_t(keep));
 }
 
@@ -116,27 +117,56 @@ OverlapReader::Status OverlapReader::next(std::vector<uint8_t>& out) {
   }
 
   int64_t width = std::min<int64_t>(kCompareFrames, delivered);
+  bool longRead = false;
   for (;;) {
     const int64_t overlapStart = next_ - width;
     const auto lba = int32_t(std::max<int64_t>(first_, (overlapStart - kSearchFrames) / kSectorFrames));
-    const int count = int(std::min<int64_t>(block_, int64_t(last_) - lba + 1));
-    if (!readBlock(lba, count)) return Status::Error;
+    int count = int(std::min<int64_t>(block_, int64_t(last_) - lba + 1));
+    if (longRead) {
+      // From before the overlap to a block past the samples delivered.
+      const int64_t reach = (next_ + kSearchFrames - int64_t(lba) * kSectorFrames + kSectorFrames - 1) / kSectorFrames;
+      count = int(std::min<int64_t>(reach + block_ / 2, int64_t(last_) - lba + 1));
+      buffer_.resize(size_t(count) * kSectorBytes);
+      if (!read_(lba, count, buffer_.data())) {
+        // A drive that does not take so long a read: two readings of a block decide.
+        longRead = false;
+        width = std::min<int64_t>(delivered, maxWidth());
+        continue;
+      }
+    } else if (!readBlock(lba, count)) {
+      return Status::Error;
+    }
     const int64_t frames = int64_t(count) * kSectorFrames;
     const int64_t expected = overlapStart - int64_t(lba) * kSectorFrames;  // where the overlap should be
     const int64_t found = place(expected, width);
 
     if (found == -2) {
-      // Silence or a repeating pattern: a wider overlap reaches samples that place it.
+      // Silence or a repeating pattern: a wider overlap reaches samples that place it,
+      // unless all that is kept is silence.
+      const bool silent = std::all_of(history_.begin(), history_.end(), [](uint8_t b) { return b == 0; });
       const int64_t wider = std::min<int64_t>({width * 2, delivered, maxWidth()});
-      if (wider > width) {
+      if (!silent && !longRead && wider > width) {
         width = wider;
         continue;
       }
-      // Nothing delivered places it: two readings of this block must agree.
+      // Longer than a block holds: one long read reaches back to what was delivered
+      // before the silence.
+      if (!silent && !longRead && !longTried_ && delivered > width) {
+        longRead = true;
+        longTried_ = true;
+        width = delivered;
+        continue;
+      }
+      // Nothing delivered places it: two readings of a block must agree.
       verifying_ = true;
-      verifyLba_ = lba;
-      verifyCount_ = count;
+      verifyLba_ = int32_t(std::max<int64_t>(first_, (next_ - maxWidth() - kSearchFrames) / kSectorFrames));
+      verifyCount_ = int(std::min<int64_t>(block_, int64_t(last_) - verifyLba_ + 1));
       verifyReads_ = 1;
+      if (longRead && !readBlock(verifyLba_, verifyCount_)) return Status::Error;
+      if (!longRead) {
+        verifyLba_ = lba;
+        verifyCount_ = count;
+      }
       return verify(out);
     }
     if (found == -1) {
@@ -151,7 +181,7 @@ OverlapReader::Status OverlapReader::next(std::vector<uint8_t>& out) {
     }
     const int64_t from = found + width;
     if (from >= frames) return lost();  // nothing follows the overlap: the drive cannot be followed
-    deliver(out, buffer_.data() + from * 4, frames - from);
+    deliver(out, buffer_.data() + from * 4, std::min<int64_t>(frames - from, int64_t(block_) * kSectorFrames));
     return Status::Data;
   }
 }

@@ -8,9 +8,9 @@
 //
 // An overlap that fits several places (digital silence, or a pattern that repeats
 // within the search range) places nothing: the overlap is widened into the samples
-// delivered before it until it fits one place. When even the widest overlap cannot
-// place the block, the block is read again until two readings agree, and only then
-// delivered. The first block has no overlap and is taken the same way. Reads that
+// delivered before it until it fits one place, first within a block, then with one long
+// read that reaches back up to kLongSectors. When even that cannot place the block, the
+// block is read again until two readings agree, and only then delivered. The first block has no overlap and is taken the same way. Reads that
 // fail, or a drive whose blocks cannot be placed, end the range with an error after a
 // bounded number of tries; shifted samples are never delivered.
 #include <cstddef>
@@ -52,6 +52,9 @@ class OverlapReader {
   static constexpr int kSearchFrames = 588;   // how far off the overlap is looked for
   static constexpr int kTries = 4;            // reads of a failing block; misses of a place
   static constexpr int kVerifyReads = 8;      // readings of a block that must agree
+  // The samples kept to place a block after silence, and the longest read that reaches
+  // back to them (sectors).
+  static constexpr int kLongSectors = 192;
 
  private:
   bool readBlock(int32_t lba, int count);
@@ -70,7 +73,8 @@ class OverlapReader {
   int64_t next_;      // the absolute frame to deliver next
   int64_t endFrame_;  // one past the last frame of the range
   std::vector<uint8_t> buffer_, check_, probe_;
-  std::vector<uint8_t> history_;  // the last samples delivered, up to maxWidth() frames
+  std::vector<uint8_t> history_;  // the last samples delivered, up to kLongSectors
+  bool longTried_ = false;        // a long read was tried for the samples to deliver next
   bool retried_ = false;          // this block was read again after a jitter
   int misses_ = 0;                // reads in a row whose overlap was found nowhere
   // Two readings of one block must agree: the block, where next_ lies in it, and how

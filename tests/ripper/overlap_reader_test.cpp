@@ -188,6 +188,22 @@ TEST(OverlapReader, SilenceAndRepeatsPlaceNothingShifted) {
     }
 }
 
+// Runs of reads shifted the same way (every read covering one of many sectors): readings
+// that agree are no proof there, so the block is placed from the samples delivered
+// before the silence, with one long read.
+TEST(OverlapReader, RunsOfShiftedReadsOverSilence) {
+  for (int shift : {3, -3})
+    for (auto [from, to] : std::vector<std::pair<int32_t, int32_t>>{{60, 89}, {80, 95}, {38, 45}, {125, 140}}) {
+      SCOPED_TRACE(std::to_string(from) + "-" + std::to_string(to) + " by " + std::to_string(shift));
+      FakeDrive d;
+      d.disc = withSilence();
+      for (int32_t lba = from; lba <= to; ++lba) d.shiftOnce[lba] = shift;
+      const Result r = ripAll(d, 0, 199);
+      EXPECT_EQ(r.last, OverlapReader::Status::Done);
+      EXPECT_TRUE(r.data == slice(d, 0, 199));
+    }
+}
+
 // A block read that is always shifted the same way where the overlap is silence is
 // not told from a right one by agreeing readings; a drive whose readings never agree
 // there ends the range as lost, never with shifted samples.

@@ -228,7 +228,7 @@ TEST_F(RipTest, JitterAtTheEdgesOfSilenceGivesTheDiscsSamples) {
   const QByteArray pcm = silenceDiscPcm(dir_);
   ASSERT_EQ(pcm.size(), 300 * 2352);
   for (int shift : {3, -3}) {
-    for (const char* places : {"148,150", "224,226", "228,230", "149", "76,100,120"}) {
+    for (const char* places : {"148,150", "224,226", "228,230", "149", "76,100,120", "120-160"}) {
       SCOPED_TRACE(std::string(places) + " by " + std::to_string(shift));
       AudioDisc disc = makeOneTrackDisc(
           "silence", pcm, QString("[faults]\njitter=%1\njitter_samples=%2\n").arg(places).arg(shift));
@@ -241,7 +241,7 @@ TEST_F(RipTest, JitterAtTheEdgesOfSilenceGivesTheDiscsSamples) {
       for (int edge : {75, 150, 225, 229})
         EXPECT_EQ(ripped.mid((edge - 2) * 2352, 4 * 2352), pcm.mid((edge - 2) * 2352, 4 * 2352)) << "edge " << edge;
       EXPECT_TRUE(ripped == pcm);
-      EXPECT_LE(rip.JitterLog().size(), 2 * int(QString(places).split(',').size()));
+      if (!QString(places).contains('-')) EXPECT_LE(rip.JitterLog().size(), 2 * int(QString(places).split(',').size()));
       EXPECT_EQ(rip.JitterErrors(), rip.JitterLog().size());
     }
   }
