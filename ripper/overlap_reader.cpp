@@ -49,7 +49,7 @@ void OverlapReader::deliver(std::vector<uint8_t>& out, const uint8_t* from, int6
   next_ += frames;
   misses_ = 0;
   retried_ = false;
-  longTried_ = false;
+  longAmbiguous_ = false;
   // Keep the last samples delivered, across calls that deliver fewer than that.
   history_.insert(history_.end(), from, from + bytes);
   const size_t keep = size_t(kLongSectors) * kSectorBytes;
@@ -143,20 +143,29 @@ OverlapReader::Status OverlapReader::next(std::vector<uint8_t>& out) {
     if (found == -2) {
       // Silence or a repeating pattern: a wider overlap reaches samples that place it,
       // unless all that is kept is silence.
-      const bool silent = std::all_of(history_.begin(), history_.end(), [](uint8_t b) { return b == 0; });
-      const int64_t wider = std::min<int64_t>({width * 2, delivered, maxWidth()});
-      if (!silent && !longRead && wider > width) {
+      auto zero = [](uint8_t b) { return b == 0; };
+      const bool silent = std::all_of(history_.begin(), history_.end(), zero);
+      // Silence as long as the widest overlap a block holds: no wider one in a block helps.
+      const bool silentBlock = std::all_of(history_.end() - std::min<ptrdiff_t>(ptrdiff_t(history_.size()),
+                                                                                ptrdiff_t(maxWidth()) * 4),
+                                           history_.end(), zero);
+      // An overlap that starts at the range's start leaves no room to find a late read.
+      const int64_t room = std::max<int64_t>(width, next_ - int64_t(first_) * kSectorFrames - kSearchFrames);
+      const int64_t wider = std::min<int64_t>({width * 2, delivered, maxWidth(), room});
+      if (!silentBlock && !longRead && wider > width) {
         width = wider;
         continue;
       }
       // Longer than a block holds: one long read reaches back to what was delivered
       // before the silence.
-      if (!silent && !longRead && !longTried_ && delivered > width) {
+      if (!silent && !longRead && !longAmbiguous_ && std::min(delivered, room) > width) {
         longRead = true;
-        longTried_ = true;
-        width = delivered;
+        width = std::min(delivered, room);
         continue;
       }
+      // Not even all that is kept places it: no long read again until something is
+      // delivered.
+      if (longRead) longAmbiguous_ = true;
       // Nothing delivered places it: two readings of a block must agree.
       verifying_ = true;
       verifyLba_ = int32_t(std::max<int64_t>(first_, (next_ - maxWidth() - kSearchFrames) / kSectorFrames));

@@ -74,7 +74,7 @@ class OverlapReader {
   int64_t endFrame_;  // one past the last frame of the range
   std::vector<uint8_t> buffer_, check_, probe_;
   std::vector<uint8_t> history_;  // the last samples delivered, up to kLongSectors
-  bool longTried_ = false;        // a long read was tried for the samples to deliver next
+  bool longAmbiguous_ = false;    // a long read could not place the samples to deliver next
   bool retried_ = false;          // this block was read again after a jitter
   int misses_ = 0;                // reads in a row whose overlap was found nowhere
   // Two readings of one block must agree: the block, where next_ lies in it, and how

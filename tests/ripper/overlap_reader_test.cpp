@@ -204,12 +204,13 @@ TEST(OverlapReader, RunsOfShiftedReadsOverSilence) {
     }
 }
 
-// A block read that is always shifted the same way where the overlap is silence is
-// not told from a right one by agreeing readings; a drive whose readings never agree
-// there ends the range as lost, never with shifted samples.
+// Where everything delivered is silence (a track that starts silent), only agreeing
+// readings place a block; a drive whose readings never agree there ends the range as
+// lost, never with shifted samples.
 TEST(OverlapReader, ReadingsThatNeverAgreeEndAsLost) {
   FakeDrive d;
   d.disc = withSilence();
+  std::fill(d.disc.begin(), d.disc.begin() + 90 * 2352, uint8_t(0));
   int flip = 0;
   OverlapReader r(
       [&](int32_t lba, int count, uint8_t* out) {
