@@ -130,6 +130,7 @@ OverlapReader::Status OverlapReader::next(std::vector<uint8_t>& out) {
       if (!read_(lba, count, buffer_.data())) {
         // A drive that does not take so long a read: two readings of a block decide.
         longRead = false;
+        longAmbiguous_ = true;
         width = std::min<int64_t>(delivered, maxWidth());
         continue;
       }

@@ -204,6 +204,25 @@ TEST(OverlapReader, RunsOfShiftedReadsOverSilence) {
     }
 }
 
+// A drive that refuses long reads: after silence longer than a block, two agreeing
+// readings place the block.
+TEST(OverlapReader, ADriveWithoutLongReadsStillGivesTheDisc) {
+  for (int shift : {3, -3}) {
+    FakeDrive d;
+    d.disc = withSilence();
+    d.shiftOnce = {{89, shift}, {90, shift}};
+    OverlapReader r([&](int32_t lba, int count, uint8_t* out) { return count <= 26 && d.read(lba, count, out); }, 0,
+                    199, 26);
+    std::vector<uint8_t> out;
+    OverlapReader::Status s;
+    int calls = 0;
+    while (((s = r.next(out)) == OverlapReader::Status::Data || s == OverlapReader::Status::Jitter) && ++calls < 1000) {
+    }
+    EXPECT_EQ(s, OverlapReader::Status::Done);
+    EXPECT_TRUE(out == slice(d, 0, 199));
+  }
+}
+
 // Where everything delivered is silence (a track that starts silent), only agreeing
 // readings place a block; a drive whose readings never agree there ends the range as
 // lost, never with shifted samples.
