@@ -121,9 +121,9 @@ TCopyResult TCopyFile::Execute() {
   if (free >= 0 && free < needed) return Fail(QStringLiteral("Not enough disk space for %1").arg(target));
 
   const QString part = target + ".part";
-  if (!CopyBytes(part, needed)) {
+  if (const TCopyResult copied = CopyBytes(part, needed); copied != TCopyResult::Done) {
     ::unlink(Enc(part).constData());
-    return TCopyResult::Failed;
+    return copied;
   }
   if (DateOptions == swCSource) SetMtime(part, src.st_mtim);
   if (keepDestDate) SetMtime(part, destDate);
@@ -143,27 +143,28 @@ TCopyResult TCopyFile::Execute() {
   return TCopyResult::Done;
 }
 
-bool TCopyFile::CopyBytes(const QString& target, qint64 size) {
+TCopyResult TCopyFile::CopyBytes(const QString& target, qint64 size) {
   Fd in{::open(Enc(Source).constData(), O_RDONLY | O_CLOEXEC)};
-  if (in.fd < 0) return Fail(QStringLiteral("Cannot open %1: %2").arg(Source, SysError())), false;
+  if (in.fd < 0) return Fail(QStringLiteral("Cannot open %1: %2").arg(Source, SysError()));
   Fd out{::open(Enc(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
-  if (out.fd < 0) return Fail(QStringLiteral("Cannot write %1: %2").arg(target, SysError())), false;
+  if (out.fd < 0) return Fail(QStringLiteral("Cannot write %1: %2").arg(target, SysError()));
   const bool progress = ProgressOrSilent == swCProgress && OnProgress;
   const qint64 blocks = std::max<qint64>(1, (size + kBlockSize - 1) / kBlockSize);
   if (progress) OnProgress(0);
   char buf[kBlockSize];
   qint64 count = 0;
   for (;;) {
+    if (Cancelled && Cancelled()) return TCopyResult::Cancelled;
     if (OnCopy) OnCopy();
     const ssize_t got = ::read(in.fd, buf, sizeof buf);
-    if (got < 0) return Fail(QStringLiteral("Cannot read %1: %2").arg(Source, SysError())), false;
+    if (got < 0) return Fail(QStringLiteral("Cannot read %1: %2").arg(Source, SysError()));
     if (got == 0) break;
     ssize_t done = 0;
     while (done < got) {
       const ssize_t w = ::write(out.fd, buf + done, size_t(got - done));
       if (w <= 0) {
         const QString why = w < 0 ? SysError() : QStringLiteral("nothing written");
-        return Fail(QStringLiteral("Cannot write %1: %2").arg(target, why)), false;
+        return Fail(QStringLiteral("Cannot write %1: %2").arg(target, why));
       }
       done += w;
     }
@@ -173,11 +174,11 @@ bool TCopyFile::CopyBytes(const QString& target, qint64 size) {
   // A full disk can surface only when the data is flushed.
   if (::fsync(out.fd) != 0 || ::close(out.fd) != 0) {
     out.fd = -1;
-    return Fail(QStringLiteral("Cannot write %1: %2").arg(target, SysError())), false;
+    return Fail(QStringLiteral("Cannot write %1: %2").arg(target, SysError()));
   }
   out.fd = -1;
   if (progress) OnProgress(100);
-  return true;
+  return TCopyResult::Done;
 }
 
 }  // namespace qv
