@@ -10,6 +10,8 @@
 
 namespace qv {
 
+class TSaveFile;
+
 enum TCopyOrMove { swCCopy, swCMove };
 enum TOverOrAppend { swCAppend, swCOver };
 enum TOverDialogs { swCNone, swCDialogs };
@@ -58,7 +60,7 @@ class TCopyFile {
  private:
   TCopyResult Fail(const QString& message);
   // Done, Failed or Cancelled; the temporary file is gone unless Done.
-  TCopyResult CopyBytes(const QString& target, qint64 size);
+  TCopyResult CopyBytes(TSaveFile& out, qint64 size);
 
   QString FFinal;
   QString FError;

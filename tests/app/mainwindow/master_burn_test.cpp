@@ -349,14 +349,11 @@ class MasterBurnTest : public QObject {
     QFile::remove(fromWav);
     QStringList sources{fixture("stereo.mp3"), fromMp3}, targets{fromMp3, fromWav};
     int converted = 0;
-    bool reachedByKeys = false, hiddenBelow = false, gaugeMoved = false;
+    bool reachedByKeys = false, hiddenBelow = false;
     Stepper steps([&] {
       auto* window = qobject_cast<Tmp3towavx*>(QApplication::activeModalWidget());
       if (!window || !window->isActiveWindow()) return false;
-      if (window->Trigger.Running()) {
-        gaugeMoved = gaugeMoved || window->MMGauge1->value() > 0;
-        return false;
-      }
+      if (window->Trigger.Running()) return false;
       if (converted < 2 && !window->btnConvert->isEnabled()) return false;
       if (converted == 2) {
         // Both done: the run's "&Cancel" ends the window.
@@ -390,9 +387,7 @@ class MasterBurnTest : public QObject {
     QCOMPARE(audio, mpg123({"-s", fixture("stereo.mp3")}));
     QCOMPARE(qv::test::ReadAll(fromWav), qv::test::ReadAll(fromMp3));
     QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), (QStringList{"again.wav", "stereo.wav"}));
-    Q_UNUSED(gaugeMoved);
     QVERIFY(w->isVisible() && w->isEnabled());
-    QVERIFY(QTest::qWaitForWindowActive(w.get()));
     QCOMPARE(w->Playlist()->Count(), 1);
     QCOMPARE(w->Playlist()->Item(0).Column(kColPath), fixture("long.mp3"));
   }

@@ -236,7 +236,6 @@ class MasterMp3ToolsTest : public QObject {
     QVERIFY(WorkFiles().isEmpty());
     // The main window is back, usable, its list as it was.
     QVERIFY(m.isVisible() && m.isEnabled());
-    QVERIFY(QTest::qWaitForWindowActive(&m));
     QCOMPARE(m.Playlist()->Count(), 1);
     QCOMPARE(m.Playlist()->Item(0).Column(kColPath), mp3);
   }

@@ -158,19 +158,24 @@ class ToolFormsTest : public QObject {
     qint64 last = 0, largestGap = 0;
     QTimer probe;
     probe.setInterval(5);
+    qint64 gapAt = 0;
     connect(&probe, &QTimer::timeout, [&] {
+      if (clock.elapsed() - last > largestGap) gapAt = clock.elapsed();
       largestGap = std::max(largestGap, clock.elapsed() - last);
       last = clock.elapsed();
     });
     QSet<int> barValues;
     connect(w.prego1, &QProgressBar::valueChanged, [&](int v) { barValues.insert(v); });
+    // The window's first paint (fonts and all) is not the transfer's: it happens first.
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::qWait(100);
     w.KamButton2->click();
     clock.start();
     probe.start();
     QVERIFY(w.Transferring());
     QTRY_VERIFY_WITH_TIMEOUT(!w.Transferring(), 120000);
     probe.stop();
-    QVERIFY2(largestGap < 50, qPrintable(QString::number(largestGap)));
+    QVERIFY2(largestGap < 50, qPrintable(QStringLiteral("%1 ms, ending at %2 ms").arg(largestGap).arg(gapAt)));
     // Steps inside the files, not only at their starts.
     QVERIFY(std::any_of(barValues.begin(), barValues.end(), [](int v) { return v % 100 != 0; }));
     QCOMPARE(w.result(), int(QDialog::Accepted));
