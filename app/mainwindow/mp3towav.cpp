@@ -10,12 +10,17 @@
 
 #include "app/mainwindow/master.h"
 #include "app/mainwindow/playlistmodel.h"
+#include "app/mp3tools/mp3towav.h"
+#include "app/mp3tools/targetchecks.h"
 #include "app/normalizer/normalizenames.h"
 #include "app/normalizer/normalizequeue.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/paths/apppath.h"
 
 namespace {
+
+const QString kOpenFilter = QStringLiteral(
+    "All Audio Files (*.wav *.mp2 *.mp3 *.atx);;Wave Files (*.wav);;MPEG Audio Files (*.mp2 *.mp3);;Antex MPEG Files (*.atx)");
 
 QString stepCaption(qv::NormalizeQueue::Step at) {
   switch (at) {
@@ -54,6 +59,33 @@ Tmp3towavx::Tmp3towavx(Tmaster* owner) : QDialog(owner), master_(owner) {
   Button4->setObjectName(QStringLiteral("Button4"));
   Button4->setGeometry(210, 84, 77, 25);
   connect(Button4, &QPushButton::clicked, this, &Tmp3towavx::Button4Click);
+  // The converter lies below the visible area: after "&Cancel" in the tab order.
+  btnConvert = new QPushButton(QStringLiteral("Convert..."), this);
+  btnConvert->setObjectName(QStringLiteral("btnConvert"));
+  btnConvert->setGeometry(8, 124, 90, 25);
+  Button1 = new QPushButton(QStringLiteral("Normalize"), this);
+  Button1->setObjectName(QStringLiteral("Button1"));
+  Button1->setGeometry(104, 124, 90, 25);
+  Button3 = new QPushButton(QStringLiteral("Normalize"), this);
+  Button3->setObjectName(QStringLiteral("Button3"));
+  Button3->setGeometry(200, 124, 87, 25);
+  Button2 = new QPushButton(QStringLiteral("Begin >>"), this);
+  Button2->setObjectName(QStringLiteral("Button2"));
+  Button2->setGeometry(8, 154, 90, 25);
+  MMGauge1 = new QProgressBar(this);
+  MMGauge1->setObjectName(QStringLiteral("MMGauge1"));
+  MMGauge1->setGeometry(104, 158, 183, 16);
+  MMGauge1->setRange(0, 100);
+  MMGauge1->setValue(0);
+  OpenDialog = qv::OpenFileDialog(this, QString(), kOpenFilter);
+  SaveDialog = qv::SaveFileDialog(this, QStringLiteral("Save Wave File"), QStringLiteral("Wave-Files (*.wav)"),
+                                  QStringLiteral(".wav"));
+  connect(btnConvert, &QPushButton::clicked, this, &Tmp3towavx::btnConvertClick);
+  connect(Button1, &QPushButton::clicked, this, &Tmp3towavx::Button1Click);
+  connect(Button3, &QPushButton::clicked, this, &Tmp3towavx::Button1Click);
+  connect(&Trigger, &qv::TMMTrigger::OnStart, this, [this] { btnConvert->setEnabled(false); });
+  connect(&Trigger, &qv::TMMTrigger::OnBufferReady, this, [this] { MMGauge1->setValue(Trigger.Progress()); });
+  connect(&Trigger, &qv::TMMTrigger::OnStop, this, &Tmp3towavx::TriggerStop);
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(1000);
@@ -66,7 +98,7 @@ Tmp3towavx::Tmp3towavx(Tmaster* owner) : QDialog(owner), master_(owner) {
   Timer1->start();
 }
 
-Tmp3towavx::~Tmp3towavx() = default;
+Tmp3towavx::~Tmp3towavx() { Trigger.Close(); }
 
 void Tmp3towavx::FormCreate() {
   const TPlaylistModel& list = *master_->Playlist();
@@ -133,10 +165,27 @@ void Tmp3towavx::finishQueue() {
   master_->FBurnAborted = outcome_ != Outcome::Completed;
   if (outcome_ == Outcome::Failed)
     qv::MessageDlg(failure_ + QStringLiteral("\n\nThe CD will not be burned."), qv::MsgType::Error, qv::mbOK);
-  accept();
+  closeWhenIdle();
+}
+
+void Tmp3towavx::closeWhenIdle() {
+  closePending_ = true;
+  if (asking_ || Trigger.Running()) {
+    // A conversion the user started is not cut short by the end of the run: the window
+    // waits for it, and "&Cancel" stops it.
+    Button4->setEnabled(true);
+    return;
+  }
+  done(result_);
 }
 
 void Tmp3towavx::Button4Click() {
+  Trigger.Cancel();
+  if (done_) {
+    // The run has ended: only the conversion is left to stop.
+    Button4->setEnabled(false);
+    return;
+  }
   master_->FBurnAborted = true;
   setWindowTitle(QStringLiteral("Preparing to close..."));
   Button4->setEnabled(false);
@@ -153,16 +202,50 @@ void Tmp3towavx::Button4Click() {
 }
 
 void Tmp3towavx::reject() {
-  // Escape and the title bar cancel the run; the window closes once the worker has stopped.
-  if (!done_) {
+  // Escape and the title bar cancel the run and a conversion; the window closes once the
+  // workers have stopped.
+  if (!done_ || Trigger.Running()) {
     if (Button4->isEnabled()) Button4Click();
+    if (done_) result_ = QDialog::Rejected;
     return;
   }
   QDialog::reject();
 }
 
+void Tmp3towavx::Button1Click() { master_->FNormalizePending = false; }
+
+void Tmp3towavx::btnConvertClick() {
+  if (Trigger.Running() || asking_) return;
+  asking_ = true;
+  QString target;
+  const QString audio = OpenDialog ? OpenDialog(QString()) : QString();
+  if (!audio.isEmpty()) {
+    target = SaveDialog ? SaveDialog(QString()) : QString();
+    const QString refusal = target.isEmpty() ? QString() : qv::TargetRefusal(target, audio);
+    if (!refusal.isEmpty()) {
+      qv::ShowToolError(refusal);
+      target.clear();
+    } else if (!target.isEmpty() && !qv::ConfirmReplace(target)) {
+      target.clear();
+    }
+  }
+  asking_ = false;
+  if (!target.isEmpty())
+    Trigger.Start([audio, target](qv::TMMTrigger::Control& c) { qv::ConvertToWav(audio, target, c); });
+  // The run may have ended while the dialogs were open: the window now waits for the
+  // conversion, or closes.
+  if (closePending_) closeWhenIdle();
+}
+
+void Tmp3towavx::TriggerStop(qv::TMMTrigger::Ending ending, const QString& error) {
+  btnConvert->setEnabled(true);
+  MMGauge1->setValue(0);
+  if (ending == qv::TMMTrigger::Ending::Failed) qv::ShowToolError(error);
+  if (closePending_) closeWhenIdle();
+}
+
 void Tmp3towavx::closeEvent(QCloseEvent* event) {
-  if (!done_) {
+  if (!done_ || Trigger.Running()) {
     event->ignore();
     reject();
     return;

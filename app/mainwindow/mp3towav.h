@@ -4,9 +4,16 @@
 // each whole copy in the track's column 5, which the burn then takes in place of the
 // track's own file. The work runs on a worker (qv::NormalizeQueue); this window shows
 // where it is and lets the user cancel.
+//
+// Below its visible area (reached with the keyboard) the window also holds a converter
+// of its own: "Convert..." asks for an audio file and a WAV to write and decodes the one
+// into the other on a worker, which the same "&Cancel" stops.
 #include <QDialog>
 #include <QStringList>
 #include <memory>
+
+#include "app/mp3toolswin/toolwindowfiles.h"
+#include "platform/audio/mmtrigger.h"
 
 class QLabel;
 class QProgressBar;
@@ -38,6 +45,16 @@ class Tmp3towavx : public QDialog {
   QLabel* Label3 = nullptr;
   QPushButton* Button4 = nullptr;
   QTimer* Timer1 = nullptr;
+  // The converter, below the visible area.
+  QPushButton* btnConvert = nullptr;  // "Convert..."
+  QPushButton* Button1 = nullptr;     // "Normalize"
+  QPushButton* Button3 = nullptr;     // "Normalize"
+  QPushButton* Button2 = nullptr;     // "Begin >>"
+  QProgressBar* MMGauge1 = nullptr;
+  qv::FileDialog OpenDialog;
+  qv::FileDialog SaveDialog;
+  // The converter's decode.
+  qv::TMMTrigger Trigger;
   // The queue: the tracks' paths and their playlist rows as decimal text; the copies.
   QStringList ListBox1;
   QStringList ListBox2;
@@ -49,6 +66,10 @@ class Tmp3towavx : public QDialog {
   // The worker's progress, on a timer; writes column 5 and closes once it has ended.
   void QueueTick();
   void Button4Click();
+  // Asks for the audio file and the WAV, then starts the conversion.
+  void btnConvertClick();
+  // "Normalize": nothing more to normalize.
+  void Button1Click();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -56,6 +77,9 @@ class Tmp3towavx : public QDialog {
 
  private:
   void finishQueue();
+  // Closes the window once no conversion runs or is being asked for.
+  void closeWhenIdle();
+  void TriggerStop(qv::TMMTrigger::Ending ending, const QString& error);
 
   Tmaster* master_;
   std::unique_ptr<qv::NormalizeQueue> queue_;
@@ -63,4 +87,7 @@ class Tmp3towavx : public QDialog {
   Outcome outcome_ = Outcome::Running;
   QString failure_;
   bool done_ = false;
+  bool asking_ = false;        // the converter's dialogs are open
+  bool closePending_ = false;  // the run has ended; the window closes once the converter is idle
+  int result_ = QDialog::Accepted;
 };

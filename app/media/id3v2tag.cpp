@@ -353,6 +353,9 @@ TID3v2Tag::Frame TID3v2Tag::makeFrame(Field field, const QString& value, int ver
     // A listed name is stored as its code, as the ID3v1 genres are.
     const qsizetype code = ID3GenreList().indexOf(value);
     if (code >= 0) text = version == 3 ? QStringLiteral("(%1)").arg(code) : QString::number(code);
+    // A name of the user's own that opens with "(" would read back as a code reference
+    // and its refinement: the tag format escapes that "(" by doubling it.
+    else if (text.startsWith(u'(')) text.prepend(u'(');
   }
   Comment comment;
   if (field == Field::Comment && old) {

@@ -39,8 +39,12 @@ QStringList TextLines(QByteArrayView data) {
 QString ResolveEntry(const QString& entry, const QString& playlistFolder) {
   QString path = entry.trimmed();
   path.replace(u'\\', u'/');
-  if (path.isEmpty() || QDir::isAbsolutePath(path)) return path;
-  return QDir::cleanPath(QDir(playlistFolder).filePath(path));
+  // Only a "/" makes an entry absolute here: QDir would take an entry opening with ":"
+  // for one of the program's own resources and never look beside the playlist.
+  if (path.isEmpty() || path.startsWith(u'/')) return path;
+  QString folder = playlistFolder;
+  if (!folder.endsWith(u'/')) folder += u'/';
+  return QDir::cleanPath(folder + path);
 }
 
 TImportEntries ReadM3U(QByteArrayView data, const QString& playlistFolder) {

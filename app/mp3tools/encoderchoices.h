@@ -3,6 +3,8 @@
 // shows, so the encoder does what the window shows: an unchecked "Enable VBR" gives a
 // constant bit rate, a sample rate chosen in its box is the MP3's rate.
 #include <QString>
+#include <QStringList>
+#include <cstdint>
 #include <optional>
 
 class TLameCoder;
@@ -21,10 +23,22 @@ TEncoderChecks DesignChecks();
 // Sets each setting to its box; "Write VBR Headers" after "Enable VBR", which sets both.
 void ApplyEncoderChecks(TLameCoder& coder, const TEncoderChecks& checks);
 
-// The boxes' texts; false (and nothing changes) for a text the box does not list.
+// The boxes' texts; false (and nothing changes) for a text the box does not list. A
+// sample rate also sets the highest VBR bit rate, which no box shows, to the top of the
+// rate; the bit rate chosen stays as it is (EncoderRefusal names it when it no longer fits).
 bool ApplyBitrateText(TLameCoder& coder, const QString& text);
 bool ApplyModeText(TLameCoder& coder, const QString& text);
 bool ApplySampleRateText(TLameCoder& coder, const QString& text);
+
+// The bit rates the box offers at a sample rate: MPEG-1 rates (32,000 Hz and up) take
+// every listed rate up to 320 kbit/s; the MPEG-2 rate 22,050 Hz only up to 160.
+uint32_t TopBitrate(uint32_t sampleRate);
+QStringList BitrateItems(uint32_t sampleRate);
+
+// Empty when the encoder opens a stream with these settings for input of `inRate` Hz and
+// `inChannels` channels; else a refusal that names the box to change. Asked before any
+// work, so a choice the encoder refuses costs no render and no question for a name.
+QString EncoderRefusal(const TLameCoder& coder, uint32_t inRate, int inChannels);
 
 // The encoder of the window as it is designed: 320 kbit/s, high quality, VBR with its
 // header, CRC, 44,100 Hz stereo.

@@ -1,7 +1,11 @@
 #include "app/mp3tools/mp3towav.h"
 
+#include <QFile>
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
+
+#include "platform/audio/wavfile.h"
 
 #include "platform/audio/mpegfile.h"
 #include "platform/audio/wavwriter.h"
@@ -29,6 +33,42 @@ void DecodeMp3ToWav(const QString& mp3, const QString& wav, TMMTrigger::Control&
     writer.Write(reinterpret_cast<const char*>(buffer.data()), n);
     frames += n / format.BlockAlign();
     if (totalFrames > 0) control.SetProgress(int(std::min<int64_t>(100, (frames * 100 + totalFrames / 2) / totalFrames)));
+  }
+  writer.Finish();
+  control.SetProgress(100);
+}
+
+void ConvertToWav(const QString& audio, const QString& wav, TMMTrigger::Control& control) {
+  bool wave = false;
+  {
+    QFile probe(audio);
+    char head[12] = {};
+    wave = probe.open(QIODevice::ReadOnly) && probe.read(head, 12) == 12 && HasWaveHeader(head);
+  }
+  if (!wave) {
+    DecodeMp3ToWav(audio, wav, control);
+    return;
+  }
+  QString why;
+  const std::optional<WavDataChunk> source = FindWavData(audio, &why);
+  if (!source) throw std::runtime_error(QStringLiteral("Cannot read %1: %2").arg(audio, why).toStdString());
+  const WaveFormat format{source->SampleRate, source->Channels, source->BitsPerSample};
+  if (source->FormatTag != 1 || (format.BitsPerSample != 8 && format.BitsPerSample != 16) || format.Channels < 1 ||
+      format.SampleRate == 0 || source->BlockAlign != format.BlockAlign())
+    throw std::runtime_error(QStringLiteral("Cannot convert %1: not 8- or 16-bit PCM").arg(audio).toStdString());
+  QFile in(audio);
+  if (!in.open(QIODevice::ReadOnly) || !in.seek(source->DataOffset))
+    throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2").arg(audio, in.errorString()).toStdString());
+  WavWriter writer(wav, format);
+  std::vector<char> buffer(kBufferBytes);
+  int64_t done = 0;
+  while (done < source->DataSize) {
+    if (control.Cancelled()) return;
+    const int64_t n = in.read(buffer.data(), std::min<int64_t>(kBufferBytes, source->DataSize - done));
+    if (n <= 0) throw std::runtime_error(QStringLiteral("Read error in %1").arg(audio).toStdString());
+    writer.Write(buffer.data(), n);
+    done += n;
+    control.SetProgress(int(done * 100 / source->DataSize));
   }
   writer.Finish();
   control.SetProgress(100);

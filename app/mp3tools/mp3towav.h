@@ -11,4 +11,9 @@ namespace qv {
 // cancelled or failed conversion leaves the target as it was. Throws on failure.
 void DecodeMp3ToWav(const QString& mp3, const QString& wav, TMMTrigger::Control& control);
 
+// Any audio file the converters offer into a WAV file: a PCM WAV source is written anew
+// in its own format (8 or 16 bits), anything else is decoded as MPEG audio (MP2, MP3 and
+// Antex files). The same promises as DecodeMp3ToWav.
+void ConvertToWav(const QString& audio, const QString& wav, TMMTrigger::Control& control);
+
 }  // namespace qv

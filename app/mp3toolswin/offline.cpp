@@ -6,8 +6,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <cmath>
+#include <optional>
 
 #include "app/media/eqinifile.h"
 #include "app/mp3tools/encoderchoices.h"
@@ -17,6 +19,7 @@
 #include "app/mp3tools/targetchecks.h"
 #include "app/mp3tools/workfiles.h"
 #include "app/widgets/mmspectrum.h"
+#include "platform/audio/wavfile.h"
 #include "platform/paths/apppath.h"
 
 uint8_t PreviewPauseFlag = 0;
@@ -119,7 +122,9 @@ TMpegEdit::TMpegEdit(const QString& track, const QString& playing, QWidget* pare
   connect(StopButton, &QPushButton::clicked, this, &TMpegEdit::StopClick);
   connect(FlatComboBox1, &QComboBox::currentTextChanged, this, [this](const QString& t) { qv::ApplyBitrateText(LameCoder1, t); });
   connect(FlatComboBox2, &QComboBox::currentTextChanged, this, [this](const QString& t) { qv::ApplyModeText(LameCoder1, t); });
-  connect(combobox1, &QComboBox::currentTextChanged, this, [this](const QString& t) { qv::ApplySampleRateText(LameCoder1, t); });
+  connect(combobox1, &QComboBox::currentTextChanged, this, [this](const QString& t) {
+    if (qv::ApplySampleRateText(LameCoder1, t)) offerBitrates();
+  });
   connect(&WaveOut, &qv::TMMWaveOut::OnStop, this, [this] {
     previewTimer_->stop();
     Connector.setEnabled(false);
@@ -222,15 +227,33 @@ void TMpegEdit::readChecks() {
                                       WriteVBRHeadersBox->isChecked()});
 }
 
+void TMpegEdit::offerBitrates() {
+  // Only the bit rates the encoder takes at the chosen rate; a chosen one that is not
+  // among them leaves the box showing "Bitrate" again, and "Complie" names it.
+  const QString chosen = FlatComboBox1->currentText();
+  QSignalBlocker quiet(FlatComboBox1);
+  FlatComboBox1->clear();
+  FlatComboBox1->addItems(qv::BitrateItems(LameCoder1.SampleRate()));
+  FlatComboBox1->setCurrentIndex(FlatComboBox1->findText(chosen));
+}
+
 void TMpegEdit::FlatButton2Click() {
   if (sourceFile_.isEmpty() || Trigger.Running() || Encoder.Running()) return;
+  // The encoder's answer comes before the render and the question for a name: the render
+  // keeps the source's rate and channels, which is what the encoder will be given.
+  readChecks();
+  const std::optional<qv::WavDataChunk> wav = qv::FindWavData(sourceFile_);
+  const QString refusal = wav ? qv::EncoderRefusal(LameCoder1, wav->SampleRate, wav->Channels) : QString();
+  if (!refusal.isEmpty()) {
+    qv::ShowToolError(refusal);
+    return;
+  }
   WaveOut.Stop();
   if (directive_.isEmpty()) directive_ = qv::NewWorkFile(QStringLiteral("directive"));
   if (directive_.isEmpty()) {
     qv::ShowToolError(QStringLiteral("Cannot create a work file in %1").arg(TAppPath::WorkPath()));
     return;
   }
-  readChecks();
   compileRender_ = true;
   startRender(directive_);
   FlatButton2->setEnabled(false);

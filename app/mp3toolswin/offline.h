@@ -96,6 +96,8 @@ class TMpegEdit : public QDialog {
   QString chooseMp3();
   void startEncode(const QString& target);
   void readChecks();
+  // Fills the bit-rate box with what the encoder takes at the chosen sample rate.
+  void offerBitrates();
   void deleteWorkFiles();
   void stopAll();
 

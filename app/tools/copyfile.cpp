@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/dialogs/dialogs.h"
+#include "platform/paths/savefile.h"
 
 namespace qv {
 
@@ -120,64 +121,51 @@ TCopyResult TCopyFile::Execute() {
   const qint64 free = FreeSpace(folder);
   if (free >= 0 && free < needed) return Fail(QStringLiteral("Not enough disk space for %1").arg(target));
 
-  const QString part = target + ".part";
-  if (!CopyBytes(part, needed)) {
-    ::unlink(Enc(part).constData());
-    return TCopyResult::Failed;
+  TSaveFile out;
+  if (!out.Open(target)) return Fail(QStringLiteral("Cannot write %1: %2").arg(target, out.ErrorString()));
+  if (const TCopyResult copied = CopyBytes(out, needed); copied != TCopyResult::Done) return copied;
+  // The date goes on the open file: the rename into place keeps it.
+  if (DateOptions == swCSource || keepDestDate) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, keepDestDate ? destDate : src.st_mtim};
+    ::futimens(out.Handle(), times);
   }
-  if (DateOptions == swCSource) SetMtime(part, src.st_mtim);
-  if (keepDestDate) SetMtime(part, destDate);
   if (replace && BackupOrThrow == swCBackup) {
+    // A hard link keeps the old file under the backup name; the commit then replaces
+    // only the name of the target.
     const QString bak = QFileInfo(target).path() + "/" + QFileInfo(target).completeBaseName() + ".BAK";
     ::unlink(Enc(bak).constData());
-    ::rename(Enc(target).constData(), Enc(bak).constData());
+    ::link(Enc(target).constData(), Enc(bak).constData());
   }
-  if (::rename(Enc(part).constData(), Enc(target).constData()) != 0) {
-    const QString why = SysError();
-    ::unlink(Enc(part).constData());
-    return Fail(QStringLiteral("Cannot write %1: %2").arg(target, why));
-  }
+  if (!out.Commit()) return Fail(QStringLiteral("Cannot write %1: %2").arg(target, out.ErrorString()));
   FFinal = target;
   if (CopyOrMove == swCMove && ::unlink(Enc(source).constData()) != 0)
     return Fail(QStringLiteral("%1 was copied but cannot be removed: %2").arg(source, SysError()));
   return TCopyResult::Done;
 }
 
-bool TCopyFile::CopyBytes(const QString& target, qint64 size) {
+TCopyResult TCopyFile::CopyBytes(TSaveFile& out, qint64 size) {
   Fd in{::open(Enc(Source).constData(), O_RDONLY | O_CLOEXEC)};
-  if (in.fd < 0) return Fail(QStringLiteral("Cannot open %1: %2").arg(Source, SysError())), false;
-  Fd out{::open(Enc(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
-  if (out.fd < 0) return Fail(QStringLiteral("Cannot write %1: %2").arg(target, SysError())), false;
+  if (in.fd < 0) return Fail(QStringLiteral("Cannot open %1: %2").arg(Source, SysError()));
   const bool progress = ProgressOrSilent == swCProgress && OnProgress;
   const qint64 blocks = std::max<qint64>(1, (size + kBlockSize - 1) / kBlockSize);
   if (progress) OnProgress(0);
   char buf[kBlockSize];
   qint64 count = 0;
   for (;;) {
+    if (Cancelled && Cancelled()) {
+      out.Cancel();
+      return TCopyResult::Cancelled;
+    }
     if (OnCopy) OnCopy();
     const ssize_t got = ::read(in.fd, buf, sizeof buf);
-    if (got < 0) return Fail(QStringLiteral("Cannot read %1: %2").arg(Source, SysError())), false;
+    if (got < 0) return Fail(QStringLiteral("Cannot read %1: %2").arg(Source, SysError()));
     if (got == 0) break;
-    ssize_t done = 0;
-    while (done < got) {
-      const ssize_t w = ::write(out.fd, buf + done, size_t(got - done));
-      if (w <= 0) {
-        const QString why = w < 0 ? SysError() : QStringLiteral("nothing written");
-        return Fail(QStringLiteral("Cannot write %1: %2").arg(target, why)), false;
-      }
-      done += w;
-    }
+    if (!out.Write(buf, size_t(got))) return Fail(QStringLiteral("Cannot write %1: %2").arg(out.Target(), out.ErrorString()));
     ++count;
     if (progress) OnProgress(int(std::min<qint64>(100, count * 100 / blocks)));
   }
-  // A full disk can surface only when the data is flushed.
-  if (::fsync(out.fd) != 0 || ::close(out.fd) != 0) {
-    out.fd = -1;
-    return Fail(QStringLiteral("Cannot write %1: %2").arg(target, SysError())), false;
-  }
-  out.fd = -1;
   if (progress) OnProgress(100);
-  return true;
+  return TCopyResult::Done;
 }
 
 }  // namespace qv

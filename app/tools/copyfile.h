@@ -10,6 +10,8 @@
 
 namespace qv {
 
+class TSaveFile;
+
 enum TCopyOrMove { swCCopy, swCMove };
 enum TOverOrAppend { swCAppend, swCOver };
 enum TOverDialogs { swCNone, swCDialogs };
@@ -20,7 +22,9 @@ enum TSetFileDate { swCActual, swCSource, swCDest };
 
 enum class TConflictChoice { Replace, Skip, KeepBoth };
 
-enum class TCopyResult { Done, Skipped, Failed };
+// Cancelled: the copy was stopped between two blocks; source and destination are as
+// they were before.
+enum class TCopyResult { Done, Skipped, Failed, Cancelled };
 
 class TCopyFile {
  public:
@@ -40,6 +44,8 @@ class TCopyFile {
   std::function<void(const QString&)> OnDialog;  // a problem, instead of the message box
   // Asked when the destination exists; unassigned, both files are kept.
   std::function<TConflictChoice(const QString& destination)> OnConflict;
+  // Asked before each block (from the thread that runs Execute): true stops the copy.
+  std::function<bool()> Cancelled;
 
   static constexpr qint64 kBlockSize = 4096;
 
@@ -53,7 +59,8 @@ class TCopyFile {
 
  private:
   TCopyResult Fail(const QString& message);
-  bool CopyBytes(const QString& target, qint64 size);
+  // Done, Failed or Cancelled; the temporary file is gone unless Done.
+  TCopyResult CopyBytes(TSaveFile& out, qint64 size);
 
   QString FFinal;
   QString FError;

@@ -33,6 +33,7 @@ std::unique_ptr<TScanThread> TBaseScanner::CreateThread(TScanReportQueue& report
 
 void TBaseScanner::Start() {
   if (IsScanning()) return;
+  FTruncated = false;
   MainThreadQueue::Prepare();
   FReports = std::make_shared<TScanReportQueue>();
   FThread = CreateThread(*FReports);
@@ -105,6 +106,7 @@ void TBaseScanner::ThreadDone() {
   const std::unique_ptr<TScanThread> thread = std::move(FThread);
   FReports.reset();
   if (!thread) return;
+  FTruncated = thread->Truncated();
   ThreadEnded();
   emit OnProcessDone(thread->Count(), thread->TotalSize(), thread->Error());
 }
@@ -115,7 +117,9 @@ TContextScanner::~TContextScanner() { Halt(); }
 
 std::unique_ptr<TScanThread> TContextScanner::CreateThread(TScanReportQueue& reports) {
   FContext.Lock();
-  return std::make_unique<TContextScanThread>(Settings(), FContext, reports);
+  auto thread = std::make_unique<TContextScanThread>(Settings(), FContext, reports);
+  thread->SetMaxHits(FMaxHits);
+  return thread;
 }
 
 void TContextScanner::ContextFound(const QString& fileName, qint64 size, qint64 pos) {

@@ -40,6 +40,8 @@ class TBaseScanner : public QObject {
   // Asks the running scan to end at its next check.
   void Stop();
   bool IsScanning() const { return FThread != nullptr; }
+  // In OnProcessDone and after: the last scan ended at its limit of reports.
+  bool Truncated() const { return FTruncated; }
 
  signals:
   void OnProcess(quint64 ACount, quint64 ASize, const QString& ACurrent, qint64 ACurrentSize,
@@ -70,6 +72,7 @@ class TBaseScanner : public QObject {
   std::jthread FWorker;
   QTimer FDeliveryTimer;
   bool FDelivering = false;
+  bool FTruncated = false;
 };
 
 class TContextScanner : public TBaseScanner {
@@ -79,6 +82,9 @@ class TContextScanner : public TBaseScanner {
   ~TContextScanner() override;
 
   TContext& Context() { return FContext; }
+  // A scan reports at most this many hits and then ends, Truncated (0: no limit).
+  quint64 MaxHits() const { return FMaxHits; }
+  void setMaxHits(quint64 hits) { FMaxHits = hits; }
   // Copies another context's text and settings, unless a scan holds this one.
   void setContext(const TContext& value) { FContext.Assign(value); }
 
@@ -92,6 +98,7 @@ class TContextScanner : public TBaseScanner {
 
  private:
   TContext FContext;
+  quint64 FMaxHits = 0;
 };
 
 }  // namespace qv

@@ -4,16 +4,23 @@
 
 namespace qv {
 
-void TScanReportQueue::Add(TScanEvents& events) {
-  if (events.Empty()) return;
+bool TScanReportQueue::Add(TScanEvents& events, std::stop_token stop) {
+  if (events.Empty()) return true;
   TScanEvents taken = std::exchange(events, {});
   bool wake;
   {
-    std::lock_guard guard(FLock);
+    std::unique_lock guard(FLock);
+    if (FItems >= kCapacity) {
+      // The taker was woken when these items arrived; it empties the queue at once.
+      FTaken.wait(guard, stop, [this] { return FItems < kCapacity; });
+      if (FItems >= kCapacity) return false;
+    }
     wake = FPending.Events.empty();
+    FItems += taken.Items.size();
     FPending.Events.push_back(std::move(taken));
   }
   if (wake && FWake) FWake();
+  return true;
 }
 
 void TScanReportQueue::SetProgress(TScanProgress progress) {
@@ -27,8 +34,14 @@ void TScanReportQueue::Finish() {
 }
 
 TScanBatch TScanReportQueue::Take() {
-  std::lock_guard guard(FLock);
-  return std::exchange(FPending, TScanBatch{});
+  TScanBatch batch;
+  {
+    std::lock_guard guard(FLock);
+    batch = std::exchange(FPending, TScanBatch{});
+    FItems = 0;
+  }
+  FTaken.notify_all();
+  return batch;
 }
 
 }  // namespace qv

@@ -4,6 +4,8 @@
 // only its latest value, and texts are made on the taking side, so the walk does not
 // pay for them.
 #include <QtGlobal>
+#include <condition_variable>
+#include <stop_token>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -63,11 +65,17 @@ struct TScanBatch {
 
 class TScanReportQueue {
  public:
+  // Items that may wait for the taker: a fuller queue holds the reporter until the taker
+  // has been, so a window that falls behind slows the walk instead of growing the queue.
+  static constexpr size_t kCapacity = 16 * 1024;
+
   // Called on the reporting thread, outside the lock, when events reach an empty queue,
   // so the taker can come at once rather than at its next round; set before reporting.
   void SetWake(std::function<void()> wake) { FWake = std::move(wake); }
-  // Appends the events (taking their storage) and leaves `events` empty.
-  void Add(TScanEvents& events);
+  // Appends the events (taking their storage) and leaves `events` empty. While the queue
+  // holds kCapacity items or more it waits for Take; a stop request ends the wait and
+  // the events are dropped (false).
+  bool Add(TScanEvents& events, std::stop_token stop = {});
   void SetProgress(TScanProgress progress);
   void Finish();
   // Everything reported since the last call, and empties the queue.
@@ -76,7 +84,9 @@ class TScanReportQueue {
  private:
   std::function<void()> FWake;
   std::mutex FLock;
+  std::condition_variable_any FTaken;
   TScanBatch FPending;  // guarded by FLock
+  size_t FItems = 0;    // items in FPending, guarded by FLock
 };
 
 }  // namespace qv

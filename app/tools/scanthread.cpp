@@ -237,7 +237,7 @@ void TScanThread::Report(TScanEvents::Kind what, const char* name, int attr, qin
 }
 
 void TScanThread::HandOver() {
-  FQueue.Add(FPending);
+  FQueue.Add(FPending, FStop);
   FFolder = kNoFolder;  // its text went with the batch
 }
 
@@ -310,6 +310,13 @@ void TContextScanThread::SearchFile(int dirFd, const char* name) {
         found = r == L && FContext.Compare(area, L);
       }
       if (found) {
+        if (FMaxHits > 0 && FHits == FMaxHits) {
+          // One hit more than the limit: the owner learns that the results were cut.
+          EndTruncated();
+          stop = true;
+          break;
+        }
+        ++FHits;
         FCurrentPos = B + i;
         Report(TScanEvents::ContextFound, name, 0, FCurrentSize, B + i);
         if (FContext.FirstEntryOnly()) stop = true;

@@ -51,13 +51,17 @@ class TScanThread {
   quint64 TotalSize() const { return FTotal; }
   // Empty after a scan that ran to its end or was stopped; else why it ended.
   QString Error() const { return FError; }
+  // The scan ended at its limit of reports, with more to tell.
+  bool Truncated() const { return FTruncated; }
 
  protected:
   // dirFd: the open folder holding the entry; the current path ends with the entry's name.
   virtual void ProcessFile(int dirFd, const char* name, const struct stat& st, int attr);
   virtual TScanProgress Progress() const;
   void DoProcess(bool force);
-  bool StopRequested() const { return FStop.stop_requested(); }
+  bool StopRequested() const { return FEnough || FStop.stop_requested(); }
+  // Ends the scan at its next check, as at its limit of reports.
+  void EndTruncated() { FEnough = FTruncated = true; }
   // Queues a report about an entry of the folder being walked.
   void Report(TScanEvents::Kind what, const char* name, int attr, qint64 size, qint64 when);
 
@@ -76,6 +80,8 @@ class TScanThread {
   quint64 FCount = 0;
   quint64 FTotal = 0;
   QString FError;
+  bool FEnough = false;
+  bool FTruncated = false;
   std::string FPath;  // the folder being walked: grows and shrinks with the walk
   static constexpr uint32_t kNoFolder = UINT32_MAX;
   uint32_t FFolder = kNoFolder;  // FPath's offset in FPending, stored at the first report of a folder
@@ -99,6 +105,8 @@ class TContextScanThread : public TScanThread {
  public:
   // The context is copied: the scanner keeps it locked while the thread runs.
   TContextScanThread(TScanSettings settings, const TContext& context, TScanReportQueue& reports);
+  // After this many hits the scan ends, truncated (0: no limit).
+  void SetMaxHits(quint64 hits) { FMaxHits = hits; }
 
  protected:
   void ProcessFile(int dirFd, const char* name, const struct stat& st, int attr) override;
@@ -114,6 +122,8 @@ class TContextScanThread : public TScanThread {
   std::vector<uint8_t> FBuffer;
   qint64 FCurrentSize = 0;
   qint64 FCurrentPos = 0;
+  quint64 FMaxHits = 0;
+  quint64 FHits = 0;
   uint8_t FFirst[2] = {};  // the first byte's two cases (equal when it has one)
 };
 

@@ -35,6 +35,15 @@ void TMMWaveFile::openLocked() {
   if (!wav) throw AudioSourceError(QStringLiteral("Cannot play %1: %2").arg(fileName_, why));
   if (wav->FormatTag != 1 || wav->BitsPerSample != 16 || wav->Channels < 1 || wav->Channels > 2 || wav->SampleRate == 0)
     throw AudioSourceError(QStringLiteral("Cannot play %1: not 16-bit PCM with one or two channels").arg(fileName_));
+  // The frame size the header names must be the one its channels and bits make: a block
+  // align of 0 (or any other) would leave lengths and positions without a measure.
+  if (wav->BlockAlign != wav->Channels * 2)
+    throw AudioSourceError(QStringLiteral("Cannot play %1: its header gives a block align of %2 bytes, where %3 channel(s) "
+                                          "of 16 bits take %4")
+                               .arg(fileName_)
+                               .arg(wav->BlockAlign)
+                               .arg(wav->Channels)
+                               .arg(wav->Channels * 2));
   file_.setFileName(fileName_);
   if (!file_.open(QIODevice::ReadOnly))
     throw AudioSourceError(QStringLiteral("Cannot play %1: %2").arg(fileName_, file_.errorString()));

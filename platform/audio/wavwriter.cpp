@@ -1,8 +1,6 @@
 #include "platform/audio/wavwriter.h"
 
 #include <QtEndian>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace qv {
@@ -36,44 +34,37 @@ QByteArray WavWriter::Header(const WaveFormat& f, int64_t dataSize) {
   return h;
 }
 
-WavWriter::WavWriter(const QString& fileName, const WaveFormat& format)
-    : fileName_(fileName), format_(format), part_(fileName + QStringLiteral(".part")) {
+WavWriter::WavWriter(const QString& fileName, const WaveFormat& format) : fileName_(fileName), format_(format) {
   if (format.Channels < 1 || format.SampleRate == 0 || (format.BitsPerSample != 8 && format.BitsPerSample != 16))
     throw WavWriteError(QStringLiteral("Cannot write %1: unsupported format %2").arg(fileName, format.Text()));
-  if (!part_.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw WavWriteError(QStringLiteral("Cannot create file \"%1\". %2").arg(part_.fileName(), part_.errorString()));
-  if (part_.write(Header(format_, 0)) != kHeaderSize) fail(part_.errorString());
+  if (!file_.Open(fileName))
+    throw WavWriteError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file_.ErrorString()));
+  if (!file_.Write(Header(format_, 0))) fail(file_.ErrorString());
 }
 
 WavWriter::~WavWriter() {
-  if (finished_) return;
-  part_.close();
-  part_.remove();
+  if (!finished_) file_.Cancel();
 }
 
 void WavWriter::fail(const QString& what) {
+  file_.Cancel();
   throw WavWriteError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName_, what));
 }
 
 void WavWriter::Write(const char* data, int64_t bytes) {
   if (bytes <= 0) return;
   if (dataSize_ + bytes > kMaxData) fail(QStringLiteral("The audio is too long for a WAV file."));
-  if (part_.write(data, bytes) != bytes) fail(part_.errorString());
+  if (!file_.Write(data, size_t(bytes))) fail(file_.ErrorString());
   dataSize_ += bytes;
 }
 
 void WavWriter::Finish() {
   if (finished_) return;
-  if (dataSize_ & 1) {
-    if (part_.write("\0", 1) != 1) fail(part_.errorString());
-  }
-  if (!part_.seek(0) || part_.write(Header(format_, dataSize_)) != kHeaderSize || !part_.flush())
-    fail(part_.errorString());
-  part_.close();
-  if (part_.error() != QFileDevice::NoError) fail(part_.errorString());
-  // rename() puts the new file in place in one step: there is never no target at all.
-  if (::rename(QFile::encodeName(part_.fileName()).constData(), QFile::encodeName(fileName_).constData()) != 0)
-    fail(QString::fromLocal8Bit(std::strerror(errno)));
+  if ((dataSize_ & 1) && !file_.Write("\0", 1)) fail(file_.ErrorString());
+  const QByteArray header = Header(format_, dataSize_);
+  if (!file_.WriteAt(0, header.constData(), size_t(header.size()))) fail(file_.ErrorString());
+  // The rename puts the new file in place in one step: there is never no target at all.
+  if (!file_.Commit()) fail(file_.ErrorString());
   finished_ = true;
 }
 

@@ -1,13 +1,14 @@
 #pragma once
-// Writes 16-bit (or 8-bit) PCM as a RIFF/WAVE file. The audio goes to a ".part" file
-// beside the target, which takes the target's name only when Finish completes it, so a
-// failed or cancelled write leaves whatever the target was before.
-#include <QFile>
+// Writes 16-bit (or 8-bit) PCM as a RIFF/WAVE file. The audio goes to a temporary file
+// beside the target (TSaveFile), which takes the target's name only when Finish completes
+// it, so a failed or cancelled write leaves whatever the target was before, and a failure
+// names the system's reason ("No space left on device").
 #include <QString>
 #include <cstdint>
 #include <stdexcept>
 
 #include "platform/audio/waveformat.h"
+#include "platform/paths/savefile.h"
 
 namespace qv {
 
@@ -24,7 +25,7 @@ class WavWriter {
  public:
   // Throws WavWriteError when the file cannot be created.
   WavWriter(const QString& fileName, const WaveFormat& format);
-  // Without Finish, the partial file is removed.
+  // Without Finish, the temporary file is removed.
   ~WavWriter();
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;
@@ -45,7 +46,7 @@ class WavWriter {
   [[noreturn]] void fail(const QString& what);
   QString fileName_;
   WaveFormat format_;
-  QFile part_;
+  TSaveFile file_;
   int64_t dataSize_ = 0;
   bool finished_ = false;
 };

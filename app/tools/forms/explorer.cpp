@@ -192,6 +192,7 @@ Texplorerx::Texplorerx(qv::TExplorerHost& host, QWidget* parent)
   ContextScanner1->Context().setCaseSensitive(false);
   ContextScanner1->Context().setBufferSizeKb(10);
   ContextScanner1->Context().setFirstEntryOnly(false);
+  ContextScanner1->setMaxHits(kMaxResultRows);
 
   // Layout: tree and favourites on the left, the list and header data in the middle,
   // the search on the right, the status bar below.
@@ -399,7 +400,10 @@ void Texplorerx::ScannerDone(const QString& error) {
   StatusPanel[1]->setText(QStringLiteral("Selection File Range-"));
   StatusPanel[0]->setText(QStringLiteral("Engine-Active"));
   // A search that failed says why instead of claiming to be complete.
-  Stausscore1->setText(error.isEmpty() ? QStringLiteral("File Search Completed") : error);
+  Stausscore1->setText(!error.isEmpty() ? error
+                       : ContextScanner1->Truncated()
+                           ? QStringLiteral("File Search stopped: only the first %1 results are listed").arg(kMaxResultRows)
+                           : QStringLiteral("File Search Completed"));
   KamButton1->setEnabled(true);
   searchfield->setEnabled(true);
   AHMSpinEdit1->setEnabled(true);

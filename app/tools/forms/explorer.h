@@ -39,6 +39,9 @@ class Texplorerx : public QDialog {
   // View styles of the file list, in the order of the "&View" items and speed buttons.
   enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
   static const QString kInitialSearchText;  // "Song Title-Band"
+  // The results list holds at most this many hits; a search with more ends there and
+  // says that its results were cut.
+  static constexpr int kMaxResultRows = 1000;
 
   explicit Texplorerx(qv::TExplorerHost& host, QWidget* parent = nullptr);
   ~Texplorerx() override;

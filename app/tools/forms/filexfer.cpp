@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/mainwindow/playlistmodel.h"
@@ -78,7 +79,10 @@ Tfilexfer::Tfilexfer(TPlaylistModel& playlist, QWidget* parent) : QDialog(parent
   connect(KamButton1, &QPushButton::clicked, this, &Tfilexfer::KamButton1Click);
   connect(FlatComboBox1, &QComboBox::currentTextChanged, this, &Tfilexfer::FlatComboBox1Change);
   connect(KamButton2, &QPushButton::clicked, this, &Tfilexfer::KamButton2Click);
-  connect(KamButton3, &QPushButton::clicked, this, &QDialog::reject);
+  connect(KamButton3, &QPushButton::clicked, this, &Tfilexfer::KamButton3Click);
+  FTick = new QTimer(this);
+  FTick->setInterval(30);
+  connect(FTick, &QTimer::timeout, this, &Tfilexfer::TransferTick);
 
   // FormCreate: the captions of the playlist, in order.
   for (const TPlaylistItem& item : FPlaylist.Items()) ListBox1->addItem(item.Text);
@@ -105,23 +109,74 @@ void Tfilexfer::FlatComboBox1Change() {
 }
 
 void Tfilexfer::KamButton2Click() {
-  FlatComboBox1->setEnabled(false);
-  QStringList sources;
-  for (const TPlaylistItem& item : FPlaylist.Items()) sources << item.Column(kColPath);
-  prego1->setMaximum(qMax(1, int(sources.size())));
+  if (FJob) return;
+  FSources.clear();
+  for (const TPlaylistItem& item : FPlaylist.Items()) FSources << item.Column(kColPath);
   qv::TFileTransfer transfer;
   transfer.Mode = FMode;
   transfer.TargetFolder = TargetFolder();
-  transfer.OnConflict = qv::AskConflict;
-  transfer.OnDialog = [](const QString& message) { qv::MessageDlg(message, qv::MsgType::Warning, qv::mbOK); };
-  transfer.OnItem = [this](int i) { prego1->setValue(i); };
-  const std::vector<qv::TTransferOutcome> outcomes = transfer.Run(sources);
+  // The questions come first, here; the worker then runs without asking anything.
+  std::vector<qv::TConflictChoice> choices = transfer.PlanConflicts(FSources, qv::AskConflict);
+  FlatComboBox1->setEnabled(false);
+  KamButton1->setEnabled(false);
+  KamButton2->setEnabled(false);
+  // Each file counts 100 steps, so the bar moves through a long one.
+  prego1->setRange(0, qMax(1, int(FSources.size())) * 100);
+  prego1->setValue(0);
+  FJob = std::make_unique<qv::TTransferJob>();
+  FJob->Start(transfer, FSources, std::move(choices));
+  FTick->start();
+}
+
+bool Tfilexfer::Transferring() const { return FJob != nullptr; }
+
+void Tfilexfer::TransferTick() {
+  if (!FJob) return;
+  prego1->setValue(FJob->Index() * 100 + FJob->Percent());
+  if (FJob->Finished()) FinishTransfer();
+}
+
+void Tfilexfer::FinishTransfer() {
+  FTick->stop();
+  const std::vector<qv::TTransferOutcome> outcomes = FJob->Outcomes();
+  const bool cancelled = FJob->CancelRequested();
+  FJob.reset();
   // Only a file that is at its new place changes its item.
-  if (FMode == qv::swCMove)
-    for (size_t i = 0; i < outcomes.size() && int(i) < FPlaylist.Count(); ++i)
-      if (outcomes[i].Result == qv::TCopyResult::Done && outcomes[i].Destination != sources[int(i)])
-        FPlaylist.EditItem(int(i), [&](TPlaylistItem& item) { item.SetColumn(kColPath, outcomes[i].Destination); });
+  QStringList failures;
+  for (size_t i = 0; i < outcomes.size() && int(i) < FSources.size(); ++i) {
+    const qv::TTransferOutcome& outcome = outcomes[i];
+    if (outcome.Result == qv::TCopyResult::Failed) failures << outcome.Error;
+    if (FMode != qv::swCMove || outcome.Result != qv::TCopyResult::Done || outcome.Destination == FSources[int(i)]) continue;
+    // The item is found by its path: the list may have changed while the files moved.
+    const int row = int(i) < FPlaylist.Count() && FPlaylist.Item(int(i)).Column(kColPath) == FSources[int(i)] ? int(i) : -1;
+    if (row >= 0) FPlaylist.EditItem(row, [&](TPlaylistItem& item) { item.SetColumn(kColPath, outcome.Destination); });
+  }
+  if (!failures.isEmpty()) qv::MessageDlg(failures.join(QLatin1Char('\n')), qv::MsgType::Warning, qv::mbOK);
   prego1->setValue(0);
   FlatComboBox1->setEnabled(true);
-  accept();
+  KamButton1->setEnabled(true);
+  KamButton2->setEnabled(true);
+  if (FCloseAfter) QDialog::reject();
+  else if (!cancelled) accept();  // a cancelled run leaves the window for another try
 }
+
+void Tfilexfer::KamButton3Click() {
+  if (!FJob) {
+    QDialog::reject();
+    return;
+  }
+  FJob->Cancel();
+}
+
+void Tfilexfer::reject() {
+  // Escape and the title bar stop a running transfer first; the window closes once the
+  // worker has let go of its file.
+  if (FJob) {
+    FCloseAfter = true;
+    FJob->Cancel();
+    return;
+  }
+  QDialog::reject();
+}
+
+Tfilexfer::~Tfilexfer() = default;

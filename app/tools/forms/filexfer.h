@@ -1,8 +1,13 @@
 #pragma once
 // "VORN File Transfer": copies or moves every file of the playlist into one folder; a
 // move points the playlist's items at their new place, each only once its file is there.
+// The files are copied on a worker: the window repaints, its bar moves through each file,
+// and "&Cancel" (or closing the window) stops the run between two blocks, leaving the
+// file under way as it was.
 #include <QDialog>
+#include <QStringList>
 #include <functional>
+#include <memory>
 
 #include "app/tools/filetransfer.h"
 
@@ -11,12 +16,14 @@ class QLabel;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 class TPlaylistModel;
 
 class Tfilexfer : public QDialog {
   Q_OBJECT
  public:
   explicit Tfilexfer(TPlaylistModel& playlist, QWidget* parent = nullptr);
+  ~Tfilexfer() override;
 
   QListWidget* ListBox1;
   QLabel* dropcaption;
@@ -34,9 +41,22 @@ class Tfilexfer : public QDialog {
   void KamButton1Click();
   void FlatComboBox1Change();
   void KamButton2Click();
+  // Cancels a running transfer; else closes the window.
+  void KamButton3Click();
+  bool Transferring() const;
+
+ protected:
+  void reject() override;
 
  private:
   void ShowFolder(const QString& folder);
+  void TransferTick();
+  void FinishTransfer();
+
+  std::unique_ptr<qv::TTransferJob> FJob;
+  QStringList FSources;
+  QTimer* FTick = nullptr;
+  bool FCloseAfter = false;
 
   TPlaylistModel& FPlaylist;
   qv::TCopyOrMove FMode = qv::swCMove;

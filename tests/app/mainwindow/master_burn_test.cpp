@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 #include <QtEndian>
 #include <cmath>
@@ -330,6 +331,98 @@ class MasterBurnTest : public QObject {
     QVERIFY(!burnStarted());
     QCOMPARE(w->Playlist()->Item(0).Column(kColNormalized), QString());
     QVERIFY(QDir(TAppPath::WorkPath()).entryList({"long*"}).isEmpty());
+  }
+
+  // The normalizer's own converter, reached from the burn button with the keyboard as the
+  // window offers it (below its visible area): an MP3 and a WAV become WAV files beside
+  // the run, the run's "&Cancel" then ends both, and the main window is back as it was.
+  void normalizerConverter() {
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    setPlaylist({track(fixture("long.mp3"), 90000, 0)});
+    selectRow(0);
+    w->NormalizeQueFile1Click();
+    const QString out = base() + "converted/";
+    QDir().mkpath(out);
+    const QString fromMp3 = out + "stereo.wav", fromWav = out + "again.wav";
+    QFile::remove(fromMp3);
+    QFile::remove(fromWav);
+    QStringList sources{fixture("stereo.mp3"), fromMp3}, targets{fromMp3, fromWav};
+    int converted = 0;
+    bool reachedByKeys = false, hiddenBelow = false;
+    Stepper steps([&] {
+      auto* window = qobject_cast<Tmp3towavx*>(QApplication::activeModalWidget());
+      if (!window || !window->isActiveWindow()) return false;
+      if (window->Trigger.Running()) return false;
+      if (converted < 2 && !window->btnConvert->isEnabled()) return false;
+      if (converted == 2) {
+        // Both done: the run's "&Cancel" ends the window.
+        QTest::mouseClick(window->Button4, Qt::LeftButton);
+        return true;
+      }
+      if (converted == 1 && !QFile::exists(fromMp3)) return false;
+      hiddenBelow = window->btnConvert->geometry().top() >= window->height();
+      window->OpenDialog = [&, i = converted](const QString&) { return sources[i]; };
+      window->SaveDialog = [&, i = converted](const QString&) { return targets[i]; };
+      // From "&Cancel" the tab key reaches the converter.
+      window->Button4->setFocus();
+      for (int tab = 0; tab < 4 && QApplication::focusWidget() != window->btnConvert; ++tab)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      reachedByKeys = QApplication::focusWidget() == window->btnConvert;
+      if (!reachedByKeys) return true;
+      QTest::keyClick(window->btnConvert, Qt::Key_Space);
+      ++converted;
+      return false;
+    });
+    QTest::mouseClick(w->FlatButton4, Qt::LeftButton);
+    QVERIFY(reachedByKeys);
+    QVERIFY(hiddenBelow);
+    QCOMPARE(converted, 2);
+    QVERIFY(w->FBurnAborted);
+    QVERIFY(!burnStarted());
+    // The decode is mpg123's, sample for sample; the WAV's conversion is its copy.
+    const std::optional<qv::WavDataChunk> wav = qv::FindWavData(fromMp3);
+    QVERIFY(wav && wav->SampleRate == 44100 && wav->Channels == 2);
+    const QByteArray audio = qv::test::ReadAll(fromMp3).mid(wav->DataOffset, wav->DataSize);
+    QCOMPARE(audio, mpg123({"-s", fixture("stereo.mp3")}));
+    QCOMPARE(qv::test::ReadAll(fromWav), qv::test::ReadAll(fromMp3));
+    QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), (QStringList{"again.wav", "stereo.wav"}));
+    QVERIFY(w->isVisible() && w->isEnabled());
+    QCOMPARE(w->Playlist()->Count(), 1);
+    QCOMPARE(w->Playlist()->Item(0).Column(kColPath), fixture("long.mp3"));
+  }
+
+  // "&Cancel" while the converter runs stops it with the target as it was, and the run
+  // with it; Escape does the same once the run itself has ended.
+  void normalizerConverterCancelled() {
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    setPlaylist({track(fixture("long.mp3"), 90000, 0)});
+    selectRow(0);
+    w->NormalizeQueFile1Click();
+    const QString target = base() + "kept.wav";
+    qv::test::WriteAll(target, "old");
+    qv::test::dialogs().expectContaining("kept.wav already exists", qv::MsgResult::Yes);
+    bool started = false;
+    Stepper steps([&] {
+      auto* window = qobject_cast<Tmp3towavx*>(QApplication::activeModalWidget());
+      if (!window || !window->isActiveWindow()) return false;
+      window->OpenDialog = [](const QString&) { return fixture("long.mp3"); };
+      window->SaveDialog = [&](const QString&) { return target; };
+      window->btnConvert->setFocus();
+      QTest::keyClick(window->btnConvert, Qt::Key_Space);
+      started = window->Trigger.Running() && !window->btnConvert->isEnabled();
+      QTest::mouseClick(window->Button4, Qt::LeftButton);
+      return true;
+    });
+    QTest::mouseClick(w->FlatButton4, Qt::LeftButton);
+    QVERIFY(started);
+    QVERIFY(w->FBurnAborted);
+    QVERIFY(!burnStarted());
+    QCOMPARE(qv::test::ReadAll(target), QByteArray("old"));
+    // No temporary file of the conversion stays beside it.
+    QCOMPARE(QDir(base()).entryList(QDir::Files | QDir::Hidden).filter("kept"), QStringList{"kept.wav"});
+    QVERIFY(w->isVisible() && w->isEnabled());
   }
 
   // A track the normalizer cannot decode aborts the burn with a message.

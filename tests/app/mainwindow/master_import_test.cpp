@@ -241,6 +241,11 @@ class MasterImportTest : public QObject {
                          << QByteArray("[playlist]\nFile1=" + abs + "cbr.mp3\nTitle1=My File\nLength1=10\nFile2=mp3/mpeg2.mp3\n"
                                        "File3=" + abs + "text.mp3\nNumberOfEntries=3\n")
                          << QStringList{"1. cbr", "2. mpeg2"} << qint64(2500) << 0 << true;
+    // An entry opening with ":" is a file beside the playlist like any other relative one.
+    QTest::newRow("M3U colon entry") << "f.m3u" << QByteArray("#EXTM3U\n#EXTINF:1,A\n:colon.mp3\n") << QStringList{"1. :colon"}
+                                     << qint64(1000) << 0 << false;
+    QTest::newRow("PLS colon entry") << "g.pls" << QByteArray("[playlist]\nFile1=:colon.mp3\nNumberOfEntries=1\n")
+                                     << QStringList{"1. :colon"} << qint64(1000) << 0 << false;
   }
   // M3U and PLS playlists replace the list; their entries' own lengths count.
   void m3uAndPls() {
@@ -251,6 +256,7 @@ class MasterImportTest : public QObject {
     QFETCH(int, unsupported);
     QFETCH(bool, skipped);
     writeFile(fixtures() + "text.mp3", "not audio");
+    if (!QFile::exists(base() + ":colon.mp3")) QVERIFY(QFile::copy(fixtures() + "cbr.mp3", base() + ":colon.mp3"));
     w->ListBox2 = {fixtures() + "tagged.mp3"};
     w->ImportListedFiles();
     const QString list = base() + name;

@@ -1,6 +1,13 @@
 // The main window's commands for the MP3 tool windows: they need a selection, open the
 // window on the selected track and leave the player as the commands promise.
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <functional>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -20,6 +27,8 @@
 #include "app/mp3toolswin/mp32wav.h"
 #include "app/mp3toolswin/mpegscaner.h"
 #include "app/mp3toolswin/offline.h"
+#include "platform/audio/mpegfile.h"
+#include "platform/paths/apppath.h"
 #include "tests/app/media/media_fixtures.h"
 #include "tests/support/qtest_main.h"
 
@@ -48,6 +57,37 @@ void CloseModalWhenShown(QString* seen) {
       w->reject();
     }
   });
+}
+
+// Calls `step` every 10 ms from whatever event loop runs (modal windows run their own),
+// until it answers true.
+class Stepper : public QObject {
+ public:
+  explicit Stepper(std::function<bool()> step) : step_(std::move(step)) {
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      if (step_()) timer_.stop();
+    });
+    timer_.start(10);
+  }
+
+ private:
+  std::function<bool()> step_;
+  QTimer timer_;
+};
+
+// Opens a menu of the menu bar with a click and clicks one of its items, as a user does.
+void ClickMenuItem(Tmaster& m, const char* menuName, const char* actionName) {
+  QMenu* menu = m.MainMenu->findChild<QMenu*>(menuName);
+  QAction* action = m.findChild<QAction*>(actionName);
+  QVERIFY(menu && action);
+  QTest::mouseClick(m.MainMenu, Qt::LeftButton, {}, m.MainMenu->actionGeometry(menu->menuAction()).center());
+  QVERIFY(QTest::qWaitFor([menu] { return menu->isVisible(); }));
+  QVERIFY(action->isEnabled());
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+}
+
+QStringList WorkFiles() {
+  return QDir(TAppPath::WorkPath()).entryList({"STORAGE*", "directive*"}, QDir::Files);
 }
 
 }  // namespace
@@ -129,6 +169,75 @@ class MasterMp3ToolsTest : public QObject {
     QVERIFY(!m.FPlaying);
     QCOMPARE(player.stops, stopsBefore + 1);
     QCOMPARE(player.closes, 2);
+  }
+
+  // The Digital Compiler from the menu at 22,050 Hz: the bit-rate box offers only what the
+  // encoder takes there, a bit rate it refuses is named before any render or question
+  // for a name, and a VBR encode at 22,050 Hz then runs through to the MP3.
+  void digitalCompilerAt22050() {
+    const QString wav = qv::test::MakeWav(qv::test::tempDir() + "dc.wav", 44100, 2, 2.0);
+    const QString mp3 = qv::test::MakeMp3(qv::test::tempDir() + "dc.mp3", wav, {"-b", "128"});
+    QVERIFY(!mp3.isEmpty());
+    Tmaster m;
+    PlayerCalls player;
+    player.bind(m);
+    const int row = m.Playlist()->AppendTrack("1. dc", mp3, 2000, "[notag]");
+    m.show();
+    QVERIFY(QTest::qWaitForWindowActive(&m));
+    Select(m, row);
+    const QString target = qv::test::tempDir() + "dc22.mp3";
+    QStringList offered;
+    int asked = 0;
+    bool refusedBeforeWork = false, rendered = false, vbrAtOpen = false;
+    enum { Decoding, Refusing, Compiling } phase = Decoding;
+    Stepper step([&] {
+      auto* w = qobject_cast<TMpegEdit*>(QApplication::activeModalWidget());
+      if (!w) return false;
+      switch (phase) {
+        case Decoding: {
+          if (!w->FlatButton2->isEnabled()) return false;
+          vbrAtOpen = w->EnableVBRBox->isChecked();
+          w->combobox1->setCurrentIndex(w->combobox1->findText("22050"));
+          for (int i = 0; i < w->FlatComboBox1->count(); ++i) offered << w->FlatComboBox1->itemText(i);
+          w->SaveDialog1 = [&](const QString&) {
+            ++asked;
+            return target;
+          };
+          qv::test::dialogs().expectContaining("Choose a bit rate of 160 or less in the Bitrate box");
+          QTest::mouseClick(w->FlatButton2, Qt::LeftButton);
+          refusedBeforeWork = qv::test::dialogs().pending() == 0 && !w->Trigger.Running() && asked == 0 &&
+                              w->DirectiveFile().isEmpty() && w->FlatButton2->isEnabled();
+          phase = Refusing;
+          return false;
+        }
+        case Refusing:
+          w->FlatComboBox1->setCurrentIndex(w->FlatComboBox1->findText("128"));
+          QTest::mouseClick(w->FlatButton2, Qt::LeftButton);
+          rendered = w->Trigger.Running();
+          phase = Compiling;
+          return true;
+        case Compiling: return true;
+      }
+      return true;
+    });
+    ClickMenuItem(m, "DigitalOptions1", "DigitalOptionsDigitalCompile1");
+    QCOMPARE(offered, (QStringList{"160", "128", "112", "96", "80", "64", "56", "48", "40", "32"}));
+    QVERIFY(vbrAtOpen);
+    QVERIFY(refusedBeforeWork);
+    QVERIFY(rendered);
+    QCOMPARE(asked, 1);
+    QCOMPARE(qv::test::dialogs().pending(), size_t(0));
+    QVERIFY(!qobject_cast<TMpegEdit*>(QApplication::activeModalWidget()));
+    TMPEGFile out;
+    QVERIFY2(out.SetFileName(target), qPrintable(out.LastError()));
+    QCOMPARE(out.SampleRate(), 22050);
+    QVERIFY(out.IsVBR());
+    QVERIFY(std::abs(out.Time() - 2000) < 100);
+    QVERIFY(WorkFiles().isEmpty());
+    // The main window is back, usable, its list as it was.
+    QVERIFY(m.isVisible() && m.isEnabled());
+    QCOMPARE(m.Playlist()->Count(), 1);
+    QCOMPARE(m.Playlist()->Item(0).Column(kColPath), mp3);
   }
 
   void id3v2EditorOpensOnThePlayingTrack() {

@@ -324,11 +324,17 @@ TEST(ID3v2Tag, GenresAndOldVersionsAreWrittenAsTheReadersExpect) {
 
   // A listed name is stored as its code; any other text as it is.
   for (const auto& [text, stored] : {std::pair<QString, QString>{"Synthpop", "0|(147)|Synthpop"},
-                                     {"Chiptune", "0|Chiptune|Chiptune"}}) {
+                                     {"Chiptune", "0|Chiptune|Chiptune"},
+                                     // A leading "(" of a name is doubled, or it would read as a code.
+                                     {"(Live) Rock", "0|((Live) Rock|(Live) Rock"},
+                                     {"(", "0|((|("}}) {
     tag.SetText(Field::Genre, text);
     tag.SaveToFile(file);
     EXPECT_EQ(tag.Text(Field::Genre), text);
     EXPECT_EQ(MutagenFrames(file).value("TCON"), stored);
+    TID3v2Tag again;
+    again.LoadFromFile(file);
+    EXPECT_EQ(again.Text(Field::Genre), text);
   }
 }
 

@@ -37,6 +37,10 @@ TEST(ImportLists, EntriesResolveAgainstThePlaylistFolder) {
   EXPECT_EQ(ResolveEntry("sub\\song.mp3", "/lists"), "/lists/sub/song.mp3");
   EXPECT_EQ(ResolveEntry("../m/song.mp3", "/lists/x"), "/lists/m/song.mp3");
   EXPECT_EQ(ResolveEntry("/abs/song.mp3 ", "/lists"), "/abs/song.mp3");
+  // Whatever a relative entry opens with, it lies beside the playlist.
+  EXPECT_EQ(ResolveEntry(":song.mp3", "/lists"), "/lists/:song.mp3");
+  EXPECT_EQ(ResolveEntry(":/song.mp3", "/lists/"), "/lists/:/song.mp3");
+  EXPECT_EQ(ResolveEntry("~song.mp3", "/lists"), "/lists/~song.mp3");
 }
 
 TEST(ImportLists, M3U) {

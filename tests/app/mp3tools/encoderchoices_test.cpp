@@ -94,3 +94,48 @@ TEST(EncoderChoices, CancelledOrFailedEncodeKeepsTheOldFile) {
   EXPECT_EQ(ReadAll(target), QByteArray("old mp3"));
   EXPECT_FALSE(QFileInfo::exists(target + ".part"));
 }
+
+// The bit-rate box offers what the encoder takes at each rate, and every choice it
+// refuses is named before any work, with the box to change.
+TEST(EncoderChoices, OffersAndRefusalsFollowTheSampleRate) {
+  const QStringList all{"320", "256", "224", "192", "160", "128", "112", "96", "80", "64", "56", "48", "40", "32"};
+  EXPECT_EQ(qv::BitrateItems(44100), all);
+  EXPECT_EQ(qv::BitrateItems(32000), all);
+  EXPECT_EQ(qv::BitrateItems(22050), all.mid(4));
+  struct Case {
+    const char* rate;
+    const char* bitrate;  // nullptr: the design's 320
+    bool vbr;
+    const char* refusal;  // a part of the message, nullptr when accepted
+  } cases[] = {
+      {"44100", nullptr, true, nullptr},
+      {"32000", "320", false, nullptr},
+      {"22050", nullptr, true, "Choose a bit rate of 160 or less in the Bitrate box"},
+      {"22050", "192", false, "The bit rate 192 kbit/s cannot be used at a sample rate of 22050 Hz"},
+      {"22050", "160", false, nullptr},
+      {"22050", "160", true, nullptr},
+      {"22050", "32", true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.rate) + "/" + (c.bitrate ? c.bitrate : "design") + (c.vbr ? "/vbr" : "/cbr"));
+    TLameCoder coder;
+    qv::SetDesignSettings(coder);
+    if (c.bitrate) ASSERT_TRUE(qv::ApplyBitrateText(coder, c.bitrate));
+    ASSERT_TRUE(qv::ApplySampleRateText(coder, c.rate));
+    qv::ApplyEncoderChecks(coder, {false, true, c.vbr, c.vbr});
+    const QString refusal = qv::EncoderRefusal(coder, 44100, 2);
+    // The refusal and the encoder agree.
+    TLameCoder probe;
+    probe.Assign(coder);
+    EXPECT_EQ(probe.InitStream(44100, 2) == BE_ERR_SUCCESSFUL, refusal.isEmpty());
+    if (c.refusal) EXPECT_TRUE(refusal.contains(QLatin1String(c.refusal))) << refusal.toStdString();
+    else EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+  }
+  // Back at an MPEG-1 rate, VBR may reach 320 again.
+  TLameCoder coder;
+  qv::SetDesignSettings(coder);
+  qv::ApplySampleRateText(coder, "22050");
+  EXPECT_EQ(coder.MaxBitrate(), 160u);
+  qv::ApplySampleRateText(coder, "44100");
+  EXPECT_EQ(coder.MaxBitrate(), 320u);
+}

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <cerrno>
+#include <cstring>
 
 #include "app/mp3toolswin/id32.h"
 #include "app/mp3toolswin/id3master.h"
@@ -23,6 +25,7 @@
 #include "platform/paths/apppath.h"
 #include "tests/app/media/media_fixtures.h"
 #include "tests/app/mp3tools/mp3tools_fixture.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/qtest_main.h"
 
 using namespace qv::test;
@@ -103,6 +106,38 @@ class Mp3ToolsWindowsTest : public QObject {
     QCOMPARE(info.channels, 1);
     QCOMPARE(info.samples, Soxi(judge).samples);
     QVERIFY(SoxSamples(target) == SoxSamples(judge));
+  }
+
+  // A disk that fills during the conversion: the box names the system's reason, the old
+  // target stays as it was and no temporary file is left beside it.
+  void mp3ToWavOnAFullDiskNamesTheCause() {
+    const QString mp3 = MakeToneMp3("full", 44100, 2, 3.0, {"-b", "64"});
+    QVERIFY(!mp3.isEmpty());
+    const QString dir = tempDir() + "full/";
+    QDir().mkpath(dir);
+    const QString target = dir + "full.wav";
+    WriteAll(target, "old");
+    Tmp3wav window(mp3);
+    DialogScript save;
+    save.answers = {target};
+    window.SaveDialog = save.fn();
+    window.show();
+    dialogs().expectContaining("already exists", qv::MsgResult::Yes);
+    window.KamButton1->click();
+    // The limit stands for a full disk: a write past it fails with the system's reason.
+    dialogs().expectContaining(QString::fromLocal8Bit(std::strerror(EFBIG)));
+    {
+      qv::test::FileSizeLimit full(64 * 1024);
+      window.KamButton2->click();
+      QTRY_VERIFY_WITH_TIMEOUT(!window.Trigger.Running(), 30000);
+    }
+    QCOMPARE(dialogs().pending(), size_t(0));
+    const QString shown = dialogs().shownTexts().last();
+    QVERIFY2(!shown.contains("Unknown error"), qPrintable(shown));
+    QVERIFY2(shown.contains(target), qPrintable(shown));
+    QVERIFY(window.isVisible());
+    QCOMPARE(ReadAll(target), QByteArray("old"));
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"full.wav"});
   }
 
   void scanWindowScansAndTimesTheDecode() {

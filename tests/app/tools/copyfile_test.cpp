@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <fcntl.h>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -244,8 +245,8 @@ TEST(FileTransfer, ConflictsAskOnceAndNeverAppend) {
     TFileTransfer t;
     t.Mode = swCCopy;
     t.TargetFolder = dst;
-    t.OnConflict = AskConflict;
-    const auto out = t.Run({src + "song.mp3"});
+    const QStringList sources{src + "song.mp3"};
+    const auto out = t.Run(sources, t.PlanConflicts(sources, AskConflict), {}, {});
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].Result, row.result);
     EXPECT_EQ(Read(dst + "song.mp3"), row.target);
@@ -264,27 +265,88 @@ TEST(FileTransfer, ConflictsAskOnceAndNeverAppend) {
 
 // One file that fails stops nothing but itself; moved files say where they went.
 TEST(FileTransfer, AFailedFileStopsOnlyItself) {
+  test::dialogs().clear();
   const QString src = test::tempDir(), dst = test::tempDir();
   Write(src + "a.mp3", "aaa");
   Write(src + "c.MP3", "ccc");
-  QStringList problems;
   TFileTransfer t;
   t.Mode = swCMove;
   t.TargetFolder = dst;
-  t.OnDialog = [&](const QString& m) { problems << m; };
   QList<int> items;
-  t.OnItem = [&](int i) { items << i; };
-  const auto out = t.Run({src + "a.mp3", src + "missing.mp3", src + "c.MP3"});
+  const auto out = t.Run({src + "a.mp3", src + "missing.mp3", src + "c.MP3"}, {}, {}, [&](int i, int percent) {
+    if (percent == 0) items << i;
+  });
   ASSERT_EQ(out.size(), 3u);
   EXPECT_EQ(items, (QList<int>{0, 1, 2}));
   EXPECT_EQ(out[0].Result, TCopyResult::Done);
   EXPECT_EQ(out[0].Destination, dst + "a.mp3");
   EXPECT_EQ(out[1].Result, TCopyResult::Failed);
   EXPECT_TRUE(out[1].Destination.isEmpty());
-  EXPECT_EQ(problems.size(), 1);
+  EXPECT_FALSE(out[1].Error.isEmpty());
   EXPECT_EQ(out[2].Result, TCopyResult::Done);
   EXPECT_EQ(Read(dst + "c.MP3"), "ccc");
   EXPECT_FALSE(QFileInfo::exists(src + "a.mp3"));
+  EXPECT_EQ(test::dialogs().shown().size(), 0u);  // the window tells failures after the run
+}
+
+// Conflicts are planned before the run: an existing target and a second file of the same
+// name are asked; a file moved onto itself is not.
+TEST(FileTransfer, ConflictsArePlannedBeforeTheRun) {
+  const QString src = test::tempDir(), dst = test::tempDir();
+  QDir().mkpath(src + "x");
+  Write(src + "a.mp3", "a");
+  Write(src + "x/a.mp3", "xa");
+  Write(src + "b.mp3", "b");
+  Write(dst + "b.mp3", "old b");
+  Write(dst + "self.mp3", "self");
+  TFileTransfer t;
+  t.TargetFolder = dst;
+  QStringList asked;
+  const auto choices = t.PlanConflicts({src + "a.mp3", src + "x/a.mp3", src + "b.mp3", dst + "self.mp3"}, [&](const QString& d) {
+    asked << d;
+    return TConflictChoice::Skip;
+  });
+  EXPECT_EQ(asked, (QStringList{dst + "a.mp3", dst + "b.mp3"}));
+  ASSERT_EQ(choices.size(), 4u);
+  EXPECT_EQ(choices[0], TConflictChoice::KeepBoth);
+  EXPECT_EQ(choices[1], TConflictChoice::Skip);
+  EXPECT_EQ(choices[2], TConflictChoice::Skip);
+  EXPECT_EQ(choices[3], TConflictChoice::KeepBoth);
+}
+
+// The job on its own thread: a cancel stops it between two blocks with the file under way
+// as it was and nothing after it touched; destroying a running job stops and waits.
+TEST(FileTransfer, AJobStopsBetweenTwoBlocks) {
+  const QString src = test::tempDir(), dst = test::tempDir();
+  const QByteArray big = Pattern(32 * 1024 * 1024, 'j');
+  for (const char* name : {"one.mp3", "two.mp3"}) Write(src + name, big);
+  TFileTransfer t;
+  // A copy runs the block loop a move across file systems runs.
+  t.Mode = swCCopy;
+  t.TargetFolder = dst;
+  const QStringList sources{src + "one.mp3", src + "two.mp3"};
+  {
+    TTransferJob job;
+    job.Start(t, sources, t.PlanConflicts(sources, {}));
+    while (!job.Finished() && job.Percent() == 0) std::this_thread::yield();
+    job.Cancel();
+    while (!job.Finished()) std::this_thread::yield();
+    const auto out = job.Outcomes();
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[1].Result, TCopyResult::Cancelled);
+    EXPECT_FALSE(QFileInfo::exists(dst + "two.mp3"));
+    if (out[0].Result == TCopyResult::Cancelled) EXPECT_FALSE(QFileInfo::exists(dst + "one.mp3"));
+    else EXPECT_EQ(out[0].Result, TCopyResult::Done);
+    EXPECT_TRUE(QDir(dst).entryList({"*.part"}, QDir::Files).isEmpty());
+  }
+  const QString again = test::tempDir();
+  t.TargetFolder = again;
+  {
+    TTransferJob job;
+    job.Start(t, sources, {});
+  }  // stops and waits
+  EXPECT_TRUE(QDir(again).entryList({"*.part"}, QDir::Files).isEmpty());
+  for (const char* name : {"one.mp3", "two.mp3"}) EXPECT_EQ(QFileInfo(src + name).size(), big.size());
 }
 
 }  // namespace

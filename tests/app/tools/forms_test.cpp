@@ -8,6 +8,10 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QSet>
+#include <QTimer>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -92,6 +96,7 @@ class ToolFormsTest : public QObject {
     QVERIFY(w.dropcaption->property("fullText").toString().startsWith("Directory-"));
     qv::test::dialogs().expectContaining("two.mp3");
     w.KamButton2->click();
+    QTRY_VERIFY(!w.Transferring());
     QCOMPARE(qv::test::dialogs().pending(), size_t(0));
     QCOMPARE(playlist.Item(0).Column(kColPath), dst + "/one.mp3");
     QCOMPARE(playlist.Item(1).Column(kColPath), src + "two.mp3");
@@ -115,6 +120,7 @@ class ToolFormsTest : public QObject {
       w.ChooseFolder = [&] { return dir; };
       w.KamButton1->click();
       w.KamButton2->click();  // move onto itself: nothing to ask, nothing changes
+      QTRY_VERIFY(!w.Transferring());
       QCOMPARE(Read(dir + "song.mp3"), QByteArray("abc"));
       QCOMPARE(playlist.Item(0).Column(kColPath), dir + "song.mp3");
     }
@@ -124,10 +130,107 @@ class ToolFormsTest : public QObject {
     w.ChooseFolder = [&] { return dst; };
     w.KamButton1->click();
     w.KamButton2->click();
+    QTRY_VERIFY(!w.Transferring());
     QCOMPARE(Read(dst + "song.mp3"), QByteArray("abc"));
     QCOMPARE(Read(dir + "song.mp3"), QByteArray("abc"));
     QCOMPARE(playlist.Item(0).Column(kColPath), dir + "song.mp3");
     QCOMPARE(qv::test::dialogs().shown().size(), size_t(0));
+  }
+
+  // 200 MB copied while the window thread keeps answering: a timer on it never waits
+  // 50 ms, the bar moves within the files, and everything arrives whole.
+  void transferLeavesTheWindowThreadFree() {
+    const QString src = qv::test::tempDir(), dst = qv::test::tempDir() + "big";
+    TPlaylistModel playlist;
+    QByteArray block(10 * 1024 * 1024, '\0');
+    for (int i = 0; i < 20; ++i) {
+      for (qsizetype b = 0; b < block.size(); b += 4096) block[b] = char(i + b / 4096);
+      const QString name = src + QStringLiteral("big%1.mp3").arg(i);
+      Write(name, block);
+      playlist.AppendTrack("big", name, 1000, "");
+    }
+    Tfilexfer w(playlist);
+    w.FlatComboBox1->setCurrentText("Copy Files");
+    w.ChooseFolder = [&] { return dst; };
+    w.KamButton1->click();
+    w.show();
+    QElapsedTimer clock;
+    qint64 last = 0, largestGap = 0;
+    QTimer probe;
+    probe.setInterval(5);
+    qint64 gapAt = 0;
+    connect(&probe, &QTimer::timeout, [&] {
+      if (clock.elapsed() - last > largestGap) gapAt = clock.elapsed();
+      largestGap = std::max(largestGap, clock.elapsed() - last);
+      last = clock.elapsed();
+    });
+    QSet<int> barValues;
+    connect(w.prego1, &QProgressBar::valueChanged, [&](int v) { barValues.insert(v); });
+    // The window's first paint (fonts and all) is not the transfer's: it happens first.
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::qWait(100);
+    w.KamButton2->click();
+    clock.start();
+    probe.start();
+    QVERIFY(w.Transferring());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Transferring(), 120000);
+    probe.stop();
+    QVERIFY2(largestGap < 50, qPrintable(QStringLiteral("%1 ms, ending at %2 ms").arg(largestGap).arg(gapAt)));
+    // Steps inside the files, not only at their starts.
+    QVERIFY(std::any_of(barValues.begin(), barValues.end(), [](int v) { return v % 100 != 0; }));
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+    for (int i = 0; i < 20; ++i) {
+      const QString name = QStringLiteral("/big%1.mp3").arg(i);
+      QCOMPARE(QFileInfo(dst + name).size(), block.size());
+      QVERIFY(Read(dst + name) == Read(src + name));
+    }
+    QCOMPARE(QDir(dst).entryList(QDir::Files).size(), 20);
+  }
+
+  // "&Cancel" stops between two blocks: the file under way is as it was (the target it
+  // would replace too), no partial file stays; the window stays open for another try.
+  // Closing the window during a run cancels it the same way and then closes.
+  void transferCancelLeavesTheCurrentFileAsItWas() {
+    for (const bool byClose : {false, true}) {
+      const QString src = qv::test::tempDir(), dst = qv::test::tempDir() + "cancel";
+      TPlaylistModel playlist;
+      const QByteArray bytes(64 * 1024 * 1024, 'c');
+      for (int i = 0; i < 3; ++i) {
+        Write(src + QStringLiteral("c%1.mp3").arg(i), bytes);
+        playlist.AppendTrack("c", src + QStringLiteral("c%1.mp3").arg(i), 1000, "");
+      }
+      QDir().mkpath(dst);
+      Write(dst + "/c0.mp3", "old");  // replaced only if the copy completes
+      qv::test::dialogs().expectContaining("c0.mp3", qv::MsgResult::Yes);
+      Tfilexfer w(playlist);
+      w.FlatComboBox1->setCurrentText("Copy Files");
+      w.ChooseFolder = [&] { return dst; };
+      w.KamButton1->click();
+      w.show();
+      w.KamButton2->click();
+      QVERIFY(w.Transferring());
+      QTRY_VERIFY(w.prego1->value() > 0);
+      if (byClose) w.close();
+      else w.KamButton3->click();
+      QTRY_VERIFY(!w.Transferring());
+      QCOMPARE(w.isVisible(), !byClose);
+      // The files before the stop are whole, the one under way and those after it are
+      // as they were: the old c0, no c1 or c2.
+      bool stopped = false;
+      for (int i = 0; i < 3; ++i) {
+        const QByteArray now = Read(dst + QStringLiteral("/c%1.mp3").arg(i));
+        const QByteArray before = i == 0 ? QByteArray("old") : QByteArray("<missing>");
+        if (!stopped && now == bytes) continue;
+        stopped = true;
+        QVERIFY2(now == before, qPrintable(QString::number(i)));
+      }
+      QVERIFY(stopped);
+      QVERIFY(QDir(dst).entryList({"*.part"}, QDir::Files).isEmpty());
+      for (int i = 0; i < 3; ++i) QCOMPARE(QFileInfo(src + QStringLiteral("c%1.mp3").arg(i)).size(), bytes.size());
+      QVERIFY(w.KamButton2->isEnabled());
+      QCOMPARE(qv::test::dialogs().pending(), size_t(0));
+      qv::test::dialogs().clear();
+    }
   }
 
   // ".MP3" is listed and sent like ".mp3"; other files are neither.
@@ -218,6 +321,28 @@ class ToolFormsTest : public QObject {
     gone.KamButton1->click();
     QTRY_VERIFY(gone.KamButton1->isEnabled());
     QVERIFY2(gone.Stausscore1->text().startsWith("Cannot open folder"), qPrintable(gone.Stausscore1->text()));
+  }
+
+  // A one-letter search in a 5 MB file fills the list up to its bound and says that the
+  // results were cut.
+  void explorerSearchResultsAreBounded() {
+    const QString dir = qv::test::tempDir();
+    Write(dir + "big.mp3", QByteArray(5 * 1024 * 1024, 'e'));
+    Host host;
+    Texplorerx w(host);
+    w.OpenFolder(dir);
+    w.searchfield->setEditText("e");
+    w.KamButton1->click();
+    QTRY_VERIFY(w.KamButton1->isEnabled());
+    QCOMPARE(w.ElTree2->topLevelItemCount(), Texplorerx::kMaxResultRows);
+    QCOMPARE(w.Stausscore1->text(),
+             QStringLiteral("File Search stopped: only the first %1 results are listed").arg(Texplorerx::kMaxResultRows));
+    // A search within the bound is complete again.
+    Write(dir + "big.mp3", "e");
+    w.KamButton1->click();
+    QTRY_VERIFY(w.KamButton1->isEnabled());
+    QCOMPARE(w.ElTree2->topLevelItemCount(), 1);
+    QCOMPARE(w.Stausscore1->text(), "File Search Completed");
   }
 
   void explorerFavourites() {

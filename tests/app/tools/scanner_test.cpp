@@ -9,7 +9,11 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <fcntl.h>
+#include <thread>
+#include <tuple>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -401,6 +405,59 @@ TEST(ContextScanner, SearchesRegularFilesOnly) {
   EXPECT_TRUE(r.files.contains(Tree() + "/link.mp3"));
   for (const QString& h : r.hits) EXPECT_FALSE(h.contains("pipe") || h.contains("link")) << h.toStdString();
   EXPECT_TRUE(r.hits.contains(Tree() + "/old.mp3:0"));
+}
+
+// A search with more hits than the scanner may report ends after its limit, says it was
+// cut, and leaves a search within the limit whole.
+TEST(ContextScanner, HitsStopAtTheLimit) {
+  const QString root = test::tempDir() + "many";
+  QDir().mkpath(root);
+  Write(root + "/a.mp3", QByteArray(5000, 'a'));
+  Write(root + "/b.mp3", QByteArray(10, 'a'));
+  for (const auto& [limit, hits, truncated] : {std::tuple<quint64, int, bool>{100, 100, true}, {5010, 5010, false},
+                                               {5009, 5009, true}, {0, 5010, false}}) {
+    SCOPED_TRACE(limit);
+    TContextScanner scanner;
+    scanner.setScanStrategy(ssSpecifiedDir);
+    scanner.setDirectory(root);
+    scanner.setFiles("*.mp3");
+    scanner.Context().setContextAsString("a");
+    scanner.setMaxHits(limit);
+    const ScanResult r = RunScan(scanner);
+    ASSERT_TRUE(r.done);
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.hits.size(), hits);
+    EXPECT_EQ(scanner.Truncated(), truncated);
+  }
+}
+
+// The queue between the worker and the window never holds much more than its capacity:
+// a taker that does not come holds the reporter, and a stop releases it.
+TEST(ScanReports, TheQueueIsBoundedAndAStopReleasesTheReporter) {
+  TScanReportQueue queue;
+  std::atomic<size_t> added{0};
+  std::stop_source stop;
+  std::thread reporter([&] {
+    for (int batch = 0; batch < 100; ++batch) {
+      TScanEvents events;
+      for (int i = 0; i < 1000; ++i) events.Items.push_back({TScanEvents::ContextFound, events.Put("d", 1), events.Put("n", 1), 0, 1, i});
+      if (!queue.Add(events, stop.get_token())) return;
+      added += 1000;
+    }
+  });
+  // Let the reporter fill the queue; it must stop at the capacity.
+  while (added.load() < TScanReportQueue::kCapacity) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const size_t before = added.load();
+  EXPECT_LT(before, TScanReportQueue::kCapacity + 1000);
+  // Taking lets it go on.
+  size_t taken = 0;
+  for (const TScanEvents& e : queue.Take().Events) taken += e.Items.size();
+  EXPECT_EQ(taken, before);
+  while (added.load() == before) std::this_thread::yield();
+  stop.request_stop();
+  reporter.join();
+  EXPECT_LT(added.load(), 100000u);
 }
 
 }  // namespace

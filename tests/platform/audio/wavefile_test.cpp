@@ -35,3 +35,30 @@ TEST(WaveFileSource, PlaysEveryFrameAsStereo) {
   source.setFileName(qv::test::tempDir() + "missing.wav");
   EXPECT_THROW(source.open(), qv::AudioSourceError);
 }
+
+// A PCM header whose block align does not fit its channels is refused with a message
+// that names it, before anything divides by it.
+TEST(WaveFileSource, RefusesABlockAlignThatDoesNotFit) {
+  const QString good = qv::test::MakeWav(qv::test::tempDir() + "align.wav", 44100, 2, 0.1);
+  ASSERT_FALSE(good.isEmpty());
+  QByteArray bytes = qv::test::ReadAll(good);
+  for (const uint16_t align : {uint16_t(0), uint16_t(2), uint16_t(6)}) {
+    const QString bad = qv::test::tempDir() + QStringLiteral("align%1.wav").arg(align);
+    bytes[32] = char(align & 0xFF);
+    bytes[33] = char(align >> 8);
+    qv::test::WriteAll(bad, bytes);
+    qv::TMMWaveFile source;
+    source.setFileName(bad);
+    try {
+      source.open();
+      ADD_FAILURE() << "opened with block align " << align;
+    } catch (const qv::AudioSourceError& e) {
+      EXPECT_TRUE(e.message().contains(QStringLiteral("block align of %1 bytes").arg(align))) << e.message().toStdString();
+    }
+    EXPECT_EQ(source.Length(), 0);
+    EXPECT_EQ(source.Position(), 0);
+    std::vector<float> buffer(64);
+    EXPECT_EQ(source.read(buffer.data(), 32), 0);
+    EXPECT_THROW(source.SampleRate(), qv::AudioSourceError);
+  }
+}
