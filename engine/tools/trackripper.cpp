@@ -99,10 +99,12 @@ class TRipper {
         TSCSIStatus status;
         read = !ReadBlock(lba, 1, sector, status);
         if (read) break;
+        // The drive's own end of the readable sectors near the track's end (the run-out
+        // after a track written at once) ends the track; it is no read error.
+        if (isEndOfMedium(status) && track_.Length - doneInTrack < kEndOfTrackWindow) return TSectorsResult::EndOfTrack;
         run_.AddLogLine(QStringLiteral("Read Error @ LBA ") + QString::number(lba) + QStringLiteral("  (Try #") +
                         QString::number(attempt) + QLatin1Char(')'));
         run_.AddLogLine(ASPIErrorText(status));
-        if (isEndOfMedium(status) && track_.Length - doneInTrack < kEndOfTrackWindow) return TSectorsResult::EndOfTrack;
         if (options_.IgnoreBadSectors) break;
       }
       if (!read) {
@@ -118,7 +120,11 @@ class TRipper {
     return TSectorsResult::Read;
   }
 
-  void FillBadSector(int32_t lba, uint8_t* sector) const {
+  // Sectors filled in place of unreadable ones: the copy is then not a success.
+  int64_t Filled() const { return filled_; }
+
+  void FillBadSector(int32_t lba, uint8_t* sector) {
+    ++filled_;
     run_.AddLogLine(QStringLiteral("Ignoring bad sector @ LBA ") + QString::number(lba));
     if (track_.Mode == QLatin1String("Audio")) {
       std::memset(sector, 0, size_t(format_.BytesPerSector));
@@ -143,6 +149,7 @@ class TRipper {
   const TRipFormat& format_;
   const TToolRun& run_;
   int64_t& total_;
+  int64_t filled_ = 0;
 };
 
 }  // namespace
@@ -183,7 +190,7 @@ QString RipFileName(const TTrackData& track, int trackNumber, const TRipOptions&
 }
 
 TToolOutcome RipTrack(const TDriveData& drive, const TTrackData& track, int trackNumber, const TRipOptions& options,
-                      const TToolRun& run, int64_t& totalSectorsRead) {
+                      const TToolRun& run, int64_t& totalSectorsRead, int64_t* filledSectors) {
   const TRipFormat format = RipFormat(track.Mode, options);
   run.AddLogLine(QStringLiteral("Saving Track ") + QString::number(trackNumber) + QStringLiteral(" to ") + track.Mode +
                  QLatin1Char('/') + QString::number(format.BytesPerSector) + QStringLiteral(" image file"));
@@ -241,17 +248,29 @@ TToolOutcome RipTrack(const TDriveData& drive, const TTrackData& track, int trac
     failed = true;
   }
   if (failed) return TToolOutcome::Aborted;
-  return run.IsCancelled() ? TToolOutcome::Cancelled : TToolOutcome::Done;
+  if (run.IsCancelled()) return TToolOutcome::Cancelled;
+  if (ripper.Filled() > 0) {
+    run.AddLogLine(QStringLiteral("Track ") + QString::number(trackNumber) + QStringLiteral(": ") +
+                   QString::number(ripper.Filled()) + QStringLiteral(" unreadable sector(s) were filled in ") + fileName);
+    if (filledSectors) *filledSectors += ripper.Filled();
+  }
+  return TToolOutcome::Done;
 }
 
 TToolOutcome RipTracks(const TDriveData& drive, const std::vector<TRipTrack>& tracks, const TRipOptions& options,
                        const TToolRun& run) {
   bool aborted = false;
   int64_t total = 0;
+  int64_t filled = 0;
   for (const TRipTrack& t : tracks) {
     if (run.IsCancelled()) break;
-    if (RipTrack(drive, t.Track, t.TrackNumber, options, run, total) == TToolOutcome::Aborted) aborted = true;
+    if (RipTrack(drive, t.Track, t.TrackNumber, options, run, total, &filled) == TToolOutcome::Aborted) aborted = true;
   }
+  if (!aborted && !run.IsCancelled() && filled > 0)
+    return FinishChain(true, run,
+                       {QStringLiteral("Copy finished with read errors: ") + QString::number(filled) +
+                        QStringLiteral(" unreadable sector(s) were filled")},
+                       {}, {});
   return FinishChain(aborted, run, {QStringLiteral("Copy failed")}, QStringLiteral("Copy cancelled"),
                      QStringLiteral("Copy successful"));
 }

@@ -5,9 +5,11 @@
 
 #include <QFile>
 
+#include "engine/tools/explorertracks.h"
 #include "engine/tools/tocgrab.h"
 #include "engine/tools/trackcopyencoder.h"
 #include "engine/tools/trackripper.h"
+#include "tests/engine/burn/burntracks.h"
 #include "tests/engine/burn/virtualrecorders.h"
 #include "tests/engine/sources/mp3_fixture.h"
 #include "tests/engine/tools/raw_image_fixture.h"
@@ -88,7 +90,8 @@ TEST_F(TrackCopy, ReadErrors) {
     TToolOutcome outcome;
     int tries;
   };
-  for (const Case& c : {Case{"ignored", true, TToolOutcome::Done, 1}, Case{"fatal", false, TToolOutcome::Aborted, 10}}) {
+  // A copy with a filled sector is kept but not called a success.
+  for (const Case& c : {Case{"ignored", true, TToolOutcome::Aborted, 1}, Case{"fatal", false, TToolOutcome::Aborted, 10}}) {
     SCOPED_TRACE(c.name);
     recorder->clearReadErrors();
     recorder->injectReadError(tracks[0].Track.StartLBA + 40);
@@ -102,6 +105,8 @@ TEST_F(TrackCopy, ReadErrors) {
     const QByteArray source = everySector(image.TrackBytes(0), 16, 2048);
     if (c.ignore) {
       EXPECT_TRUE(log.Lines.contains("Ignoring bad sector @ LBA " + bad));
+      EXPECT_EQ(log.Lines.last(), "Copy finished with read errors: 1 unreadable sector(s) were filled");
+      EXPECT_FALSE(log.Lines.contains("Copy successful"));
       ASSERT_EQ(copy.size(), source.size());
       EXPECT_TRUE(copy.mid(40 * 2048, 2048) == QByteArray(2048, 0x55));
       EXPECT_TRUE(copy.left(40 * 2048) == source.left(40 * 2048));
@@ -198,6 +203,52 @@ TEST_F(TrackCopy, NamesFormatsAndTheMp3Seam) {
   EXPECT_EQ(encodedName, dir + "out/Disc T02 Audio 2352.mp3");
   EXPECT_TRUE(finished);
   EXPECT_TRUE(pcm == image.TrackBytes(1));
+}
+
+// A mixed-mode disc as every writer makes it: the audio track after the data track has
+// its two-second pregap. The cooked copy of the data track is the ISO image that was
+// loaded, byte for byte: it stops where the data stops, reads no pregap sector, logs no
+// read error and says it succeeded.
+TEST(TrackCopyMixedMode, DataTrackEndsWhereItsDataEnds) {
+  const QString dir = tempDir();
+  QDir().mkpath(dir + "tree/docs");
+  ASSERT_TRUE(writeFile(dir + "tree/docs/readme.txt", patternBytes(7, 300000)));
+  ASSERT_TRUE(writeFile(dir + "tree/top.bin", patternBytes(8, 500000)));
+  ASSERT_TRUE(runTool("genisoimage", {"-quiet", "-R", "-V", "MIXED", "-o", dir + "data.iso", dir + "tree"}));
+  const QByteArray iso = readAll(dir + "data.iso");
+  ASSERT_EQ(iso.size() % 2048, 0);
+  ASSERT_TRUE(writeFile(dir + "audio.bin", patternBytes(9, 600 * 2352)));
+  ASSERT_TRUE(writeFile(dir + "mixed.cue", "FILE \"data.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                                           "FILE \"audio.bin\" BINARY\n  TRACK 02 AUDIO\n    PREGAP 00:02:00\n"
+                                           "    INDEX 01 00:00:00\n"));
+  auto recorder = makeRecorder(dir + "reader", "[disc]\nlead_in=99:40:00\n");
+  ASSERT_TRUE(recorder);
+  QString error;
+  ASSERT_TRUE(recorder->loadImage(dir + "mixed.cue", &error)) << error.toStdString();
+  discover({recorder});
+  const TDriveData drive = *RecorderList.Objects(0);
+  TTocGrab grab;
+  ASSERT_EQ(GrabTOC(drive, TTocMethod::Full, true, false, nullptr, grab), TGrabFailure::None);
+  ASSERT_EQ(grab.Tracks.size(), 2u);
+  ASSERT_EQ(grab.Tracks[1].StartLBA - grab.Tracks[0].StartLBA, iso.size() / 2048 + 150);
+  UpdateExplorerTrackSizes(grab.Tracks);
+  EXPECT_EQ(grab.Tracks[0].Length, iso.size() / 2048);
+
+  TRipOptions options;
+  options.FileName = dir + "out/Copy.iso";
+  QDir().mkpath(dir + "out");
+  ToolLog log;
+  EXPECT_EQ(RipTracks(drive, {{grab.Tracks[0], 1}}, options, log.Run()), TToolOutcome::Done) << log.Lines.join('\n').toStdString();
+  EXPECT_EQ(log.Lines.filter("Read Error").size(), 0) << log.Lines.join('\n').toStdString();
+  EXPECT_EQ(log.Lines.last(), "Copy successful");
+  const QString copy = dir + "out/Copy T01 Mode1 2048.iso";
+  QByteArray out;
+  EXPECT_TRUE(runTool("cmp", {dir + "data.iso", copy}, &out)) << out.toStdString();
+  ASSERT_TRUE(runTool("isoinfo", {"-d", "-i", copy}, &out));
+  EXPECT_TRUE(out.contains(QString("Volume size is: %1").arg(iso.size() / 2048).toLatin1())) << out.toStdString();
+  ASSERT_TRUE(runTool("isoinfo", {"-R", "-l", "-i", copy}, &out));
+  EXPECT_TRUE(out.contains("readme.txt")) << out.toStdString();
+  aspi::AspiBus::setDevices({});
 }
 
 TEST_F(TrackCopy, CancelWritesNothingMore) {
