@@ -461,9 +461,9 @@ void CueSheetReader::CheckCueTrackLengths() const {
   for (size_t r = 0; r < cueTrackList_->size(); ++r) {
     const TTrackImageData& t = *(*cueTrackList_)[r];
     const QString file = QFileInfo(t.FileName).fileName();
-    // INDEX 01 at or behind the track's end leaves no track to measure: say so, not a time.
-    if (t.TrackProperSectors() <= 0)
-      Refuse(storedTrackLines_[r], QStringLiteral("INDEX 01 of track %1 lies at or behind the end of the track in %2, "
+    // INDEX 01 behind the track's end leaves no track to measure: say so, not a time.
+    if (t.TrackProperSectors() < 0)
+      Refuse(storedTrackLines_[r], QStringLiteral("INDEX 01 of track %1 lies behind the end of the track in %2, "
                                                   "so the track holds no audio of its own.")
                                        .arg(t.TrackNumber)
                                        .arg(file));

@@ -41,11 +41,25 @@ bool refuseAddress(int64_t lba, const QString& what, TTocGrab& grab) {
   if (IsAddressableLBA(lba)) return false;
   grab.Tracks.clear();
   grab.LeadOutLBA = 0;
-  grab.Refusal = QStringLiteral("The drive's table of contents gives %1 the address %2 (LBA), which no CD has "
-                                "(the last is %3); the table of contents cannot be used.")
+  grab.Refusal = QStringLiteral("The drive's table of contents gives %1 the address LBA %2, which no CD has; the "
+                                "table of contents cannot be used.")
                      .arg(what)
-                     .arg(lba)
-                     .arg(kLastAddressableLBA);
+                     .arg(lba);
+  return true;
+}
+
+// An MSF address whose second or frame byte no time has (60 seconds, 75 frames) is as
+// foreign to a CD as one past its end.
+bool refuseMSF(uint8_t m, uint8_t s, uint8_t f, const QString& what, TTocGrab& grab) {
+  if (s < 60 && f < 75) return refuseAddress(MSFToLBA(m, s, f), what, grab);
+  grab.Tracks.clear();
+  grab.LeadOutLBA = 0;
+  grab.Refusal = QStringLiteral("The drive's table of contents gives %1 the time %2:%3:%4, which no CD has; the table "
+                                "of contents cannot be used.")
+                     .arg(what)
+                     .arg(m, 2, 10, QChar(u'0'))
+                     .arg(s, 2, 10, QChar(u'0'))
+                     .arg(f, 2, 10, QChar(u'0'));
   return true;
 }
 
@@ -88,16 +102,16 @@ void ParseFullTOC(const uint8_t* reply, size_t bufferLength, const TRawSectorRea
     const uint8_t lastTrack = s.A1 ? s.A1[8] : 99;
     int32_t leadOut = 0;
     if (s.A2) {
+      if (refuseMSF(s.A2[8], s.A2[9], s.A2[10], QStringLiteral("the lead-out of session %1").arg(number), grab)) return;
       leadOut = MSFToLBA(s.A2[8], s.A2[9], s.A2[10]);
-      if (refuseAddress(leadOut, QStringLiteral("the lead-out of session %1").arg(number), grab)) return;
       grab.LeadOutLBA = leadOut;
     }
     for (const auto& [point, e] : s.Tracks) {
       if (point < firstTrack || point > lastTrack) continue;
       TTrackData t;
       std::copy(e, e + kFullEntry, &t.Session);
+      if (refuseMSF(t.PMin, t.PSec, t.PFrame, trackName(point), grab)) return;
       t.StartLBA = MSFToLBA(t.PMin, t.PSec, t.PFrame);
-      if (refuseAddress(t.StartLBA, trackName(point), grab)) return;
       t.Length = leadOut;
       t.Mode = ReadTrackMode(t.AdrCtl, t.StartLBA, readSector);
       grab.Tracks.push_back(t);
@@ -112,8 +126,9 @@ void ParseTOC(uint8_t session, const uint8_t* reply, size_t bufferLength, bool m
   auto address = [msf, &grab](const uint8_t* e, const QString& what, uint8_t& m, uint8_t& s, uint8_t& f, int32_t& lba) {
     if (msf) {
       m = e[5], s = e[6], f = e[7];
+      if (refuseMSF(m, s, f, what, grab)) return false;
       lba = MSFToLBA(m, s, f);
-      return !refuseAddress(lba, what, grab);
+      return true;
     }
     lba = int32_t(uint32_t(e[4]) << 24 | uint32_t(e[5]) << 16 | uint32_t(e[6]) << 8 | e[7]);
     if (refuseAddress(lba, what, grab)) return false;

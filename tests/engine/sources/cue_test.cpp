@@ -121,7 +121,7 @@ const std::vector<CueCase>& cases() {
        // The 10 frames in front of INDEX 01 are track 1's INDEX 00 part: nothing of the file is dropped.
        {{{1, "Audio", 2352, 0, 450, true, 0, 0, {10, 440}, "late.bin"},
          {2, "Audio", 2352, 450 * S, 450, false, 0, 0, {450}, "late.bin"}}},
-       true, kPrepend},
+       true, false},  // cuebreakpoints knows no INDEX 00 part that the sheet does not write
       {"mode1_2048",
        "FILE \"data.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n",
        {{"data.iso", 900 * 2048, 0}},
@@ -317,7 +317,7 @@ const std::vector<Refusal>& refusals() {
       // INDEX 01 behind the file's end: said as such, never as a negative time.
       {"index01_behind_file_end",
        "FILE \"r.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 00 00:12:00\nINDEX 01 00:14:00\n",
-       "line 4: INDEX 01 of track 2 lies at or behind the end of the track in r.bin"},
+       "line 4: INDEX 01 of track 2 lies behind the end of the track in r.bin"},
       {"only_index00", "FILE \"r.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 00 00:00:00\n", "line 2: TRACK 01 has no INDEX 01"},
       {"only_index02", "FILE \"r.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 02 00:00:00\n",
        "line 3: a track's first index is INDEX 00 or INDEX 01, not INDEX 2"},

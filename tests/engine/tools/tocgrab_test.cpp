@@ -261,7 +261,7 @@ TEST(TocParsers, AddressesBeyondAnyDiscRefuseTheToc) {
     }
     EXPECT_TRUE(grab.Tracks.empty());
     EXPECT_EQ(grab.LeadOutLBA, 0);
-    EXPECT_TRUE(grab.Refusal.contains("no CD has")) << grab.Refusal.toStdString();
+    EXPECT_TRUE(grab.Refusal.contains("which no CD has; the table of contents cannot be used")) << grab.Refusal.toStdString();
     EXPECT_TRUE(grab.Refusal.contains(c.leadOut ? "lead-out" : "track 2")) << grab.Refusal.toStdString();
   }
 }

@@ -78,7 +78,7 @@ TEST(VrdiscTool, ChangesRefusedWhileAProgramHoldsTheFolder) {
         << out.toStdString();
   }
   // Reading is never refused.
-  EXPECT_TRUE(vrdisc({"toc", folder}, &code).contains("80:00:00"));
+  EXPECT_TRUE(vrdisc({"toc", folder}, &code).contains("last possible lead-out 359849"));
   EXPECT_EQ(code, 0);
   ASSERT_TRUE(program->disc());
   EXPECT_EQ(program->disc()->lastLeadOut, 359849);  // still the 80-minute blank
