@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 
 #include "engine/tools/explorertracks.h"
 #include "engine/tools/tocgrab.h"
@@ -13,6 +15,7 @@
 #include "tests/engine/burn/virtualrecorders.h"
 #include "tests/engine/sources/mp3_fixture.h"
 #include "tests/engine/tools/raw_image_fixture.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_env.h"
 
 namespace qv::test {
@@ -114,10 +117,26 @@ TEST_F(TrackCopy, ReadErrors) {
     } else {
       EXPECT_EQ(log.Lines.last(), "Copy failed");
       EXPECT_TRUE(log.Lines.contains("Track read operation failed"));
-      // The sectors before the bad one are kept; nothing unread is written.
-      EXPECT_TRUE(copy == source.left(40 * 2048));
+      // A failed copy leaves nothing under the track's name.
+      EXPECT_FALSE(QFile::exists(dir + c.name + " T01 Mode1 2048.iso"));
     }
   }
+}
+
+// A full disk (here the file size limit) part way into every track: the log names the
+// cause, the copy fails, and the output folder holds nothing, not even a temporary file.
+TEST_F(TrackCopy, FullDiskLeavesNothingAndSaysWhy) {
+  ToolLog log;
+  {
+    const FileSizeLimit full(300000);  // every track is larger
+    EXPECT_EQ(RipTracks(drive, tracks, options, log.Run()), TToolOutcome::Aborted);
+  }
+  EXPECT_EQ(log.Lines.last(), "Copy failed");
+  for (const char* name : {"Disc T01 Mode1 2048.iso", "Disc T02 Audio 2352.wav", "Disc T03 Mode2 2352.iso"})
+    EXPECT_TRUE(log.Lines.contains("A critical error has occurred while trying to write to " + dir + "out/" + name + ": " +
+                                   QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << name << "\n" << log.Lines.join('\n').toStdString();
+  EXPECT_EQ(QDir(dir + "out").entryList(QDir::Files | QDir::Hidden), QStringList()) << "files left behind";
 }
 
 TEST_F(TrackCopy, EndOfTheDiscEndsTheTrackAndWavSizeIsTrue) {
@@ -141,7 +160,17 @@ TEST_F(TrackCopy, EndOfTheDiscEndsTheTrackAndWavSizeIsTrue) {
   ToolLog far;
   EXPECT_EQ(RipTracks(drive, {audio}, options, far.Run()), TToolOutcome::Aborted);
   EXPECT_FALSE(far.Lines.contains("EOT detected"));
-  // The WAV header tells what the file holds.
+  // The failed copy leaves no WAV file with part of the track.
+  EXPECT_FALSE(QFile::exists(dir + "out/Disc T02 Audio 2352.wav"));
+
+  // A WAV copy that ends early at the end of the disc: its header tells what it holds.
+  TRipTrack early = tracks[1];
+  early.Track.StartLBA = tracks[2].Track.StartLBA + 280;
+  early.Track.Length = 130;  // 100 sectors past the disc's end
+  ToolLog eot;
+  EXPECT_EQ(RipTracks(drive, {early}, options, eot.Run()), TToolOutcome::Done) << eot.Lines.join('\n').toStdString();
+  EXPECT_TRUE(eot.Lines.contains("EOT detected"));
+  EXPECT_EQ(eot.Lines.filter("Read Error").size(), 0);  // the drive's end is no read error
   const QByteArray wav = readAll(dir + "out/Disc T02 Audio 2352.wav");
   uint32_t dataSize = 0;
   std::memcpy(&dataSize, wav.constData() + 40, 4);
