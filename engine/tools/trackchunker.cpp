@@ -36,28 +36,37 @@ class TChunkSource {
       try {
         mp3_ = std::make_unique<TGetMP3DecodedData>(track.FileName);
         return true;
-      } catch (const std::exception&) {
+      } catch (const std::exception& e) {
+        error_ = QString::fromUtf8(e.what());
         return false;
       }
     }
     file_.setFileName(track.FileName);
-    return file_.open(QIODevice::ReadOnly) && file_.seek(track.FileOffset);
+    if (file_.open(QIODevice::ReadOnly) && file_.seek(track.FileOffset)) return true;
+    error_ = file_.errorString();
+    return false;
   }
   bool Read(char* buffer, int64_t count) {
     if (mp3_) {
       try {
         mp3_->Read(buffer, count);
         return true;
-      } catch (const std::exception&) {
+      } catch (const std::exception& e) {
+        error_ = QString::fromUtf8(e.what());
         return false;
       }
     }
-    return ReadUpTo(file_, buffer, count);
+    if (ReadUpTo(file_, buffer, count)) return true;
+    error_ = file_.errorString();
+    return false;
   }
+  // Why the last Open or Read failed.
+  const QString& Error() const { return error_; }
 
  private:
   QFile file_;
   std::unique_ptr<TGetMP3DecodedData> mp3_;
+  QString error_;
 };
 
 }  // namespace
@@ -102,7 +111,7 @@ TToolOutcome ChunkTrack(const TTrackImageData& track, int trackNumber, const TCh
 
   TChunkSource source;
   if (!source.Open(track)) {
-    run.AddLogLine(critical(QStringLiteral("open "), track.FileName) + QStringLiteral(" for reading"));
+    run.AddLogLine(critical(QStringLiteral("open "), track.FileName) + QStringLiteral(" for reading: ") + source.Error());
     return TToolOutcome::Aborted;
   }
   const QString outputName = FreeOutputName(ChunkFileName(track, trackNumber, options), run);
@@ -139,7 +148,7 @@ TToolOutcome ChunkTrack(const TTrackImageData& track, int trackNumber, const TCh
     const int64_t n = std::min<int64_t>(perBlock, track.Sectors - doneInTrack);
     std::fill(in.begin(), in.end(), 0);
     if (!source.Read(in.data(), n * sourceSize)) {
-      run.AddLogLine(critical(QStringLiteral("read from "), track.FileName));
+      run.AddLogLine(critical(QStringLiteral("read from "), track.FileName) + QStringLiteral(": ") + source.Error());
       ok = false;
       break;
     }

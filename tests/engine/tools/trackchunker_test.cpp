@@ -123,7 +123,9 @@ TEST(TrackChunker, RefusalsAbortTheTrackButNotTheChain) {
   EXPECT_EQ(ChunkTracks({cooked, unknown, missing, image.Tracks[1]}, options, log.Run()), TToolOutcome::Aborted);
   EXPECT_TRUE(log.Lines.contains("Error - This version of BINChunker can not \"uncook\" tracks"));
   EXPECT_TRUE(log.Lines.contains("Error - Track 1 has a track type or sector size that cannot be converted"));
-  EXPECT_TRUE(log.Lines.contains("A critical error has occurred while trying to open " + dir + "gone.bin for reading"));
+  EXPECT_TRUE(log.Lines.contains("A critical error has occurred while trying to open " + dir +
+                                 "gone.bin for reading: No such file or directory"))
+      << log.Lines.join('\n').toStdString();
   EXPECT_EQ(log.Lines.last(), "Conversion aborted due to error");
   EXPECT_FALSE(QFile::exists(dir + "Game T01 Mode1 2352.iso"));
   EXPECT_TRUE(readAll(dir + "Game T02 Audio 2352.wav").mid(44) == image.TrackBytes(1));
