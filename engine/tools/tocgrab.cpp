@@ -96,13 +96,20 @@ void ParseFullTOC(const uint8_t* reply, size_t bufferLength, const TRawSectorRea
         if (e[3] >= 1 && e[3] <= 99) s.Tracks[e[3]] = e;
     }
   }
+  // Every address is looked at before any sector is read: a refused TOC costs the drive nothing.
+  for (const auto& [number, s] : sessions) {
+    const uint8_t firstTrack = s.A0 ? s.A0[8] : 1;
+    const uint8_t lastTrack = s.A1 ? s.A1[8] : 99;
+    if (s.A2 && refuseMSF(s.A2[8], s.A2[9], s.A2[10], QStringLiteral("the lead-out of session %1").arg(number), grab)) return;
+    for (const auto& [point, e] : s.Tracks)
+      if (point >= firstTrack && point <= lastTrack && refuseMSF(e[8], e[9], e[10], trackName(point), grab)) return;
+  }
   for (const auto& [number, s] : sessions) {
     if (s.A0) grab.DiscType = discTypeText(s.A0[9]);
     const uint8_t firstTrack = s.A0 ? s.A0[8] : 1;
     const uint8_t lastTrack = s.A1 ? s.A1[8] : 99;
     int32_t leadOut = 0;
     if (s.A2) {
-      if (refuseMSF(s.A2[8], s.A2[9], s.A2[10], QStringLiteral("the lead-out of session %1").arg(number), grab)) return;
       leadOut = MSFToLBA(s.A2[8], s.A2[9], s.A2[10]);
       grab.LeadOutLBA = leadOut;
     }
@@ -110,7 +117,6 @@ void ParseFullTOC(const uint8_t* reply, size_t bufferLength, const TRawSectorRea
       if (point < firstTrack || point > lastTrack) continue;
       TTrackData t;
       std::copy(e, e + kFullEntry, &t.Session);
-      if (refuseMSF(t.PMin, t.PSec, t.PFrame, trackName(point), grab)) return;
       t.StartLBA = MSFToLBA(t.PMin, t.PSec, t.PFrame);
       t.Length = leadOut;
       t.Mode = ReadTrackMode(t.AdrCtl, t.StartLBA, readSector);
@@ -135,6 +141,14 @@ void ParseTOC(uint8_t session, const uint8_t* reply, size_t bufferLength, bool m
     LBAToMSF(lba, m, s, f);
     return true;
   };
+  // Every address is looked at before any sector is read: a refused TOC costs the drive nothing.
+  for (size_t at = 4; at + kTocEntry <= end; at += kTocEntry) {
+    const uint8_t* e = reply + at;
+    uint8_t m, s, f;
+    int32_t lba = 0;
+    if (!address(e, e[2] == 0xAA ? QStringLiteral("the lead-out") : trackName(e[2]), m, s, f, lba)) return;
+    if (e[2] == 0xAA) break;
+  }
   for (size_t at = 4; at + kTocEntry <= end; at += kTocEntry) {
     const uint8_t* e = reply + at;
     if (e[2] == 0xAA) {
