@@ -417,7 +417,6 @@ void CueSheetReader::ComputeCueTrackExtents() {
   const size_t n = list.size();
   int64_t bytePos = 0;  // relative to the start of the track data in the file
   int64_t frame = 0;
-  // The first track starts at the file's first byte (TakeLeadingAudio).
   for (size_t i = 0; i < n; ++i) {
     TTrackImageData& t = *list[i];
     if (i == 0) TakeLeadingAudio(t, storedTrackLines_[i]);

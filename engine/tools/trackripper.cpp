@@ -35,8 +35,6 @@ bool isEndOfMedium(const TSCSIStatus& s) {
 
 enum class TSectorsResult { Read, EndOfTrack, Failed, WriteFailed, Cancelled };
 
-QString reason(const class TRipOutput& out);
-
 // The output: a file (with a WAV header kept true to the data) or an encoder. The file is
 // written under a temporary name and takes its own name only when the copy is whole.
 class TRipOutput {
@@ -96,6 +94,7 @@ class TRipOutput {
   int64_t written_ = 0;
 };
 
+// ": <the system's reason>" for a log line, or nothing.
 QString reason(const TRipOutput& out) {
   const QString why = out.Reason();
   return why.isEmpty() ? QString() : QStringLiteral(": ") + why;
