@@ -187,9 +187,10 @@ bool CueSheetReader::ParseCueFileSegment(const Segment& lines, const Segment* ne
   }
   if (pending_) {
     // Rippers often end a FILE with the next track's INDEX 00 and put its INDEX 01 at
-    // the start of the next FILE. That gap audio stays at the end of this file's last
-    // track, and the track itself starts with the next FILE: the disc plays the files
-    // in order, without a gap they do not hold.
+    // or near the start of the next FILE. That gap audio stays at the end of this file's
+    // last track, and the track itself starts with the next FILE's first byte (what lies
+    // before its INDEX 01 there is its INDEX 00 part): the disc plays the files in
+    // order, without a gap they do not hold.
     bool onlyIndex00 = cueTemplate_.IndexCount > 0;
     for (int i = 0; i < cueTemplate_.IndexCount; ++i)
       if (cueTemplate_.Indexes[size_t(i)].Number != 0) onlyIndex00 = false;
