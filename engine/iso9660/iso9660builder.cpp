@@ -298,8 +298,12 @@ void TIso9660Builder::Execute() {
   Ring->Close();
   if (WriterStarted)
     while (!Status.WriterFinished.IsSet()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // No image file was written on this path: the log names what went to the disc.
   if (sent && !failed())
-    Status.AddLogLine(ISOFileName + QStringLiteral(" written successfully"));
+    Status.AddLogLine(TestWrite ? QStringLiteral("File system of %1 sectors sent to the recorder successfully (test write: "
+                                                 "nothing was recorded)")
+                                      .arg(TotalSectors)
+                                : QStringLiteral("File system of %1 sectors written to the disc successfully").arg(TotalSectors));
   else
     Status.ShowWrittenShare(start, TotalSectors);  // what reached the disc, not what was read ahead
 }

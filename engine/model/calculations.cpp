@@ -10,7 +10,7 @@ constexpr int32_t kLeadInWrap = 450150;
 constexpr int32_t kMSFOffset = 150;
 constexpr uint8_t kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 
-void splitFrames(int32_t v, uint8_t& minute, uint8_t& second, uint8_t& frame) {
+void splitFrames(int64_t v, uint8_t& minute, uint8_t& second, uint8_t& frame) {
   minute = static_cast<uint8_t>(v / 4500);
   second = static_cast<uint8_t>((v % 4500) / 75);
   frame = static_cast<uint8_t>(v % 75);
@@ -22,8 +22,13 @@ int32_t MSFToLBA(uint8_t minute, uint8_t second, uint8_t frame) {
   return minute < 90 ? value - kMSFOffset : value - kLeadInWrap;
 }
 
+bool IsAddressableLBA(int64_t lba) { return lba >= kFirstLeadInLBA && lba <= kLastAddressableLBA; }
+
 void LBAToMSF(int32_t lba, uint8_t& minute, uint8_t& second, uint8_t& frame) {
-  const int32_t v = lba < -kMSFOffset ? lba + kLeadInWrap : lba + kMSFOffset;
+  // Widened first: an address from a drive's reply may lie anywhere in 32 bits, and the
+  // offset must not overflow. Such an address gives bytes, never a fault; callers that
+  // take addresses from outside check IsAddressableLBA first.
+  const int64_t v = lba < -kMSFOffset ? int64_t(lba) + kLeadInWrap : int64_t(lba) + kMSFOffset;
   splitFrames(v, minute, second, frame);
 }
 

@@ -12,6 +12,12 @@ struct THeaderMSF {
   uint8_t Frame;
 };
 
+// The addresses an MSF time can name: 90:00:00 (the lead-in's first, -45150) to
+// 89:59:74 (404849) and on up to 99:59:74 read as a program-area address (449849).
+inline constexpr int32_t kFirstLeadInLBA = -45150;
+inline constexpr int32_t kLastAddressableLBA = 449849;
+bool IsAddressableLBA(int64_t lba);
+
 int32_t MSFToLBA(uint8_t minute, uint8_t second, uint8_t frame);
 void LBAToMSF(int32_t lba, uint8_t& minute, uint8_t& second, uint8_t& frame);
 void LBAToMSFBCD(int32_t lba, uint8_t& minute, uint8_t& second, uint8_t& frame);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/audio/wavfile.h"
@@ -38,7 +39,9 @@ QString decodeSheet(const QByteArray& data) {
   return text::decodeLegacyText(data);
 }
 
+// Only ever given a length: a negative count would read as a time such as 00:00:-10.
 QString timeText(int64_t frames) {
+  frames = std::max<int64_t>(frames, 0);
   return QString::asprintf("%02lld:%02lld:%02lld", static_cast<long long>(frames / 4500), static_cast<long long>(frames / 75 % 60),
                            static_cast<long long>(frames % 75));
 }
@@ -184,9 +187,10 @@ bool CueSheetReader::ParseCueFileSegment(const Segment& lines, const Segment* ne
   }
   if (pending_) {
     // Rippers often end a FILE with the next track's INDEX 00 and put its INDEX 01 at
-    // the start of the next FILE. That gap audio stays at the end of this file's last
-    // track, and the track itself starts with the next FILE: the disc plays the files
-    // in order, without a gap they do not hold.
+    // or near the start of the next FILE. That gap audio stays at the end of this file's
+    // last track, and the track itself starts with the next FILE's first byte (what lies
+    // before its INDEX 01 there is its INDEX 00 part): the disc plays the files in
+    // order, without a gap they do not hold.
     bool onlyIndex00 = cueTemplate_.IndexCount > 0;
     for (int i = 0; i < cueTemplate_.IndexCount; ++i)
       if (cueTemplate_.Indexes[size_t(i)].Number != 0) onlyIndex00 = false;
@@ -389,6 +393,26 @@ void CueSheetReader::StoreCueTrack() {
   storedTrackLines_.push_back(trackLine_);
 }
 
+// The first track of a file starts at the file's first byte: audio in front of its first
+// index is the track's INDEX 00 part (a ripper puts a track's INDEX 01 a little into the
+// next FILE, the rest of its gap at the end of the FILE before). Nothing of a file is left
+// off the disc.
+void CueSheetReader::TakeLeadingAudio(TTrackImageData& t, int trackLine) const {
+  if (t.Indexes[0].Start == 0) return;
+  if (t.Indexes[0].Number != 0) {
+    if (t.IndexCount >= kMaxTrackIndexes)
+      Refuse(trackLine, QStringLiteral("track %1 has 100 indexes and no room for the INDEX 00 that the audio in front "
+                                       "of its first index in %2 needs.")
+                            .arg(t.TrackNumber)
+                            .arg(QFileInfo(t.FileName).fileName()));
+    std::move_backward(t.Indexes.begin(), t.Indexes.begin() + t.IndexCount, t.Indexes.begin() + t.IndexCount + 1);
+    t.Indexes[0] = TTrackIndex{};
+    ++t.IndexCount;
+  }
+  t.Indexes[0].Start = 0;
+  t.HasIndex00 = true;
+}
+
 void CueSheetReader::ComputeCueTrackExtents() {
   TCueTrackList& list = *cueTrackList_;
   const size_t n = list.size();
@@ -396,12 +420,8 @@ void CueSheetReader::ComputeCueTrackExtents() {
   int64_t frame = 0;
   for (size_t i = 0; i < n; ++i) {
     TTrackImageData& t = *list[i];
+    if (i == 0) TakeLeadingAudio(t, storedTrackLines_[i]);
     const int32_t first = t.Indexes[0].Start;
-    if (i == 0) {
-      // The first track of a file starts at its first index, which need not be 00:00:00.
-      bytePos = int64_t(first) * t.BytesPerSector;
-      frame = first;
-    }
     t.FileOffset = imageBase_ + bytePos;
     // A track runs to the next track's first index; the file's last track to the end of
     // the file, its partial last sector included (the producer pads it with zeros).
@@ -441,6 +461,12 @@ void CueSheetReader::CheckCueTrackLengths() const {
   for (size_t r = 0; r < cueTrackList_->size(); ++r) {
     const TTrackImageData& t = *(*cueTrackList_)[r];
     const QString file = QFileInfo(t.FileName).fileName();
+    // INDEX 01 behind the track's end leaves no track to measure: say so, not a time.
+    if (t.TrackProperSectors() < 0)
+      Refuse(storedTrackLines_[r], QStringLiteral("INDEX 01 of track %1 lies behind the end of the track in %2, "
+                                                  "so the track holds no audio of its own.")
+                                       .arg(t.TrackNumber)
+                                       .arg(file));
     if (t.TrackProperSectors() < kMinimumTrackSectors)
       Refuse(storedTrackLines_[r], QStringLiteral("track %1 runs %2 from INDEX 01 to its end in %3; a track needs at least "
                                                   "4 seconds (00:04:00), the least recorders accept.")

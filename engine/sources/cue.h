@@ -68,6 +68,7 @@ class CueSheetReader {
   void ParseCuePregap(const Line& line);
   void ParseCuePostgap(const Line& line);
   void StoreCueTrack();
+  void TakeLeadingAudio(TTrackImageData& t, int trackLine) const;
   void ComputeCueTrackExtents();
   void ComputeCueIndexLengths();
   void CheckCueTrackLengths() const;

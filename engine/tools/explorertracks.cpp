@@ -5,11 +5,24 @@
 
 #include "engine/model/calculations.h"
 
+namespace {
+
+// Where the CONTROL nibble says data (bit 2); the rest is audio.
+bool isData(const TTrackData& t) { return (t.AdrCtl & 0x04) != 0; }
+
+// Between an audio track and a data track every disc has the later track's pregap of at
+// least two seconds, and the TOC gives the later track's INDEX 01: those sectors are of
+// the next track's kind, not this one's.
+constexpr int32_t kModeChangePregap = 150;
+
+}  // namespace
+
 void UpdateExplorerTrackSizes(std::vector<TTrackData>& tracks) {
   for (size_t i = 0; i < tracks.size(); ++i) {
     TTrackData& t = tracks[i];
     const bool sessionGoesOn = i + 1 < tracks.size() && tracks[i + 1].Session == t.Session;
-    const int32_t end = sessionGoesOn ? tracks[i + 1].StartLBA : t.Length;
+    int32_t end = sessionGoesOn ? tracks[i + 1].StartLBA : t.Length;
+    if (sessionGoesOn && isData(t) != isData(tracks[i + 1])) end -= kModeChangePregap;
     t.Length = std::max(0, end - t.StartLBA);
     t.Bytes = uint32_t(GetFileSectorSizefromMode(t.Mode)) * uint32_t(t.Length);
   }

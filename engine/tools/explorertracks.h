@@ -10,7 +10,9 @@
 // Turns the grabber's rows into lengths and byte sizes, once per grab: a track runs to
 // the next track of its own session, and a session's last track to that session's
 // lead-out, which the grabber left in its Length (a gap between sessions belongs to no
-// track). A lead-out before a track's start gives the track no sectors.
+// track). Where the next track is of the other kind (audio after data, data after
+// audio), its 150-sector pregap is left off: a track's data ends where its data ends.
+// A lead-out before a track's start gives the track no sectors.
 void UpdateExplorerTrackSizes(std::vector<TTrackData>& tracks);
 
 struct TSelectionStatus {

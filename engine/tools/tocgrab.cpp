@@ -35,6 +35,36 @@ struct TSessionEntries {
   std::map<uint8_t, const uint8_t*> Tracks;  // by POINT
 };
 
+// A drive's reply is outside input: an address beyond 99:59:74 (or a 32-bit LBA near its
+// limits) would turn into nonsense lengths and sector reads, so such a TOC is refused.
+bool refuseAddress(int64_t lba, const QString& what, TTocGrab& grab) {
+  if (IsAddressableLBA(lba)) return false;
+  grab.Tracks.clear();
+  grab.LeadOutLBA = 0;
+  grab.Refusal = QStringLiteral("The drive's table of contents gives %1 the address LBA %2, which no CD has; the "
+                                "table of contents cannot be used.")
+                     .arg(what)
+                     .arg(lba);
+  return true;
+}
+
+// An MSF address whose second or frame byte no time has (60 seconds, 75 frames) is as
+// foreign to a CD as one past its end.
+bool refuseMSF(uint8_t m, uint8_t s, uint8_t f, const QString& what, TTocGrab& grab) {
+  if (s < 60 && f < 75) return refuseAddress(MSFToLBA(m, s, f), what, grab);
+  grab.Tracks.clear();
+  grab.LeadOutLBA = 0;
+  grab.Refusal = QStringLiteral("The drive's table of contents gives %1 the time %2:%3:%4, which no CD has; the table "
+                                "of contents cannot be used.")
+                     .arg(what)
+                     .arg(m, 2, 10, QChar(u'0'))
+                     .arg(s, 2, 10, QChar(u'0'))
+                     .arg(f, 2, 10, QChar(u'0'));
+  return true;
+}
+
+QString trackName(uint8_t number) { return QStringLiteral("track %1").arg(number); }
+
 }  // namespace
 
 QString ReadTrackMode(uint8_t adrCtl, int32_t startLBA, const TRawSectorReader& readSector) {
@@ -66,6 +96,14 @@ void ParseFullTOC(const uint8_t* reply, size_t bufferLength, const TRawSectorRea
         if (e[3] >= 1 && e[3] <= 99) s.Tracks[e[3]] = e;
     }
   }
+  // Every address is looked at before any sector is read: a refused TOC costs the drive nothing.
+  for (const auto& [number, s] : sessions) {
+    const uint8_t firstTrack = s.A0 ? s.A0[8] : 1;
+    const uint8_t lastTrack = s.A1 ? s.A1[8] : 99;
+    if (s.A2 && refuseMSF(s.A2[8], s.A2[9], s.A2[10], QStringLiteral("the lead-out of session %1").arg(number), grab)) return;
+    for (const auto& [point, e] : s.Tracks)
+      if (point >= firstTrack && point <= lastTrack && refuseMSF(e[8], e[9], e[10], trackName(point), grab)) return;
+  }
   for (const auto& [number, s] : sessions) {
     if (s.A0) grab.DiscType = discTypeText(s.A0[9]);
     const uint8_t firstTrack = s.A0 ? s.A0[8] : 1;
@@ -90,21 +128,35 @@ void ParseFullTOC(const uint8_t* reply, size_t bufferLength, const TRawSectorRea
 void ParseTOC(uint8_t session, const uint8_t* reply, size_t bufferLength, bool msf,
               const TRawSectorReader& readSector, TTocGrab& grab) {
   const size_t end = replyEnd(reply, bufferLength);
-  auto address = [msf](const uint8_t* e, uint8_t& m, uint8_t& s, uint8_t& f) {
+  // False (and the TOC refused) for an address no CD has.
+  auto address = [msf, &grab](const uint8_t* e, const QString& what, uint8_t& m, uint8_t& s, uint8_t& f, int32_t& lba) {
     if (msf) {
       m = e[5], s = e[6], f = e[7];
-      return MSFToLBA(m, s, f);
+      if (refuseMSF(m, s, f, what, grab)) return false;
+      lba = MSFToLBA(m, s, f);
+      return true;
     }
-    const int32_t lba = int32_t(uint32_t(e[4]) << 24 | uint32_t(e[5]) << 16 | uint32_t(e[6]) << 8 | e[7]);
+    lba = int32_t(uint32_t(e[4]) << 24 | uint32_t(e[5]) << 16 | uint32_t(e[6]) << 8 | e[7]);
+    if (refuseAddress(lba, what, grab)) return false;
     LBAToMSF(lba, m, s, f);
-    return lba;
+    return true;
   };
+  // Every address is looked at before any sector is read: a refused TOC costs the drive nothing.
+  for (size_t at = 4; at + kTocEntry <= end; at += kTocEntry) {
+    const uint8_t* e = reply + at;
+    uint8_t m, s, f;
+    int32_t lba = 0;
+    if (!address(e, e[2] == 0xAA ? QStringLiteral("the lead-out") : trackName(e[2]), m, s, f, lba)) return;
+    if (e[2] == 0xAA) break;
+  }
   for (size_t at = 4; at + kTocEntry <= end; at += kTocEntry) {
     const uint8_t* e = reply + at;
     if (e[2] == 0xAA) {
       if (!grab.Tracks.empty()) {
         uint8_t m, s, f;
-        grab.LeadOutLBA = grab.Tracks.back().Length = address(e, m, s, f);
+        int32_t leadOut = 0;
+        if (!address(e, QStringLiteral("the lead-out"), m, s, f, leadOut)) return;
+        grab.LeadOutLBA = grab.Tracks.back().Length = leadOut;
       }
       break;
     }
@@ -112,7 +164,7 @@ void ParseTOC(uint8_t session, const uint8_t* reply, size_t bufferLength, bool m
     t.Session = session;
     t.AdrCtl = e[1];
     t.TrackNumber = e[2];
-    t.StartLBA = address(e, t.PMin, t.PSec, t.PFrame);
+    if (!address(e, trackName(e[2]), t.PMin, t.PSec, t.PFrame, t.StartLBA)) return;
     t.Mode = ReadTrackMode(t.AdrCtl, t.StartLBA, readSector);
     grab.Tracks.push_back(t);
   }
@@ -140,6 +192,7 @@ TGrabFailure GrabTOC(const TDriveData& drive, TTocMethod method, bool msf, bool 
     if (ReadTOC(drive.HostAdapter, drive.Target, QStringLiteral("TOCFULL"), true, legacy, reply.data(), 0, status))
       return TGrabFailure::ReadTOC;
     ParseFullTOC(reply.data(), reply.size(), readSector, grab);
+    if (!grab.Refusal.isEmpty()) return TGrabFailure::BadTOC;
   } else {
     // The session number only labels the rows; the request always starts at track 1,
     // so it is defined even when the drive does not answer the session query.
@@ -150,6 +203,7 @@ TGrabFailure GrabTOC(const TDriveData& drive, TTocMethod method, bool msf, bool 
     if (ReadTOC(drive.HostAdapter, drive.Target, QStringLiteral("TOC"), msf, legacy, reply.data(), 1, status))
       return TGrabFailure::ReadTOC;
     ParseTOC(session, reply.data(), reply.size(), msf, readSector, grab);
+    if (!grab.Refusal.isEmpty()) return TGrabFailure::BadTOC;
     SetDiscTypeFromTracks(grab);
   }
   return isCancelled() ? TGrabFailure::Cancelled : TGrabFailure::None;

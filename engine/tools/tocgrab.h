@@ -17,6 +17,8 @@ struct TTocGrab {
   int32_t LeadOutLBA = 0;
   int SessionCount = 0;
   std::vector<TTrackData> Tracks;
+  // Set when the reply names an address no CD has: the whole TOC is refused (no tracks).
+  QString Refusal;
 };
 
 // Reads the raw 2352 bytes of one sector into a zero-filled 2448-byte buffer; true on failure.
@@ -37,13 +39,14 @@ void ParseTOC(uint8_t session, const uint8_t* reply, size_t bufferLength, bool m
 void SetDiscTypeFromTracks(TTocGrab& grab);
 
 enum class TTocMethod { Full, Toc };
-enum class TGrabFailure { None, NotReady, ReadTOC, Cancelled };
+enum class TGrabFailure { None, NotReady, ReadTOC, BadTOC, Cancelled };
 
 inline const QString kNotReadyText =
     QStringLiteral("Test Unit Ready failed - Please make sure a CD is in your drive");
 inline const QString kReadTOCFailedText =
     QStringLiteral("Your reading device returned an error.  This may indicate you media is blank.");
 
-// The whole grab against a drive. On ReadTOC the rows parsed before the failure stay.
+// The whole grab against a drive. On ReadTOC the rows parsed before the failure stay; on
+// BadTOC there are none and grab.Refusal says why.
 TGrabFailure GrabTOC(const TDriveData& drive, TTocMethod method, bool msf, bool legacy,
                      const std::atomic<bool>* cancelled, TTocGrab& grab);

@@ -28,7 +28,7 @@ TCheckOutcome CheckTrack(const TTrackImageData& track, int trackNumber, const TT
   QFile image(track.FileName);
   if (!image.open(QIODevice::ReadOnly) || !image.seek(track.FileOffset)) {
     run.AddLogLine(QStringLiteral("A critical error has occurred while trying to open ") + track.FileName +
-                   QStringLiteral(" for reading"));
+                   QStringLiteral(" for reading: ") + image.errorString());
     return TCheckOutcome::Failed;
   }
   std::vector<char> buffer(static_cast<size_t>(kBlockSectors * kRawSector));
@@ -39,7 +39,8 @@ TCheckOutcome CheckTrack(const TTrackImageData& track, int trackNumber, const TT
     const int64_t n = std::min<int64_t>(kBlockSectors, track.Sectors - doneInTrack);
     std::fill(buffer.begin(), buffer.end(), 0);
     if (!ReadUpTo(image, buffer.data(), n * kRawSector)) {
-      run.AddLogLine(QStringLiteral("A critical error has occurred while trying to read ") + track.FileName);
+      run.AddLogLine(QStringLiteral("A critical error has occurred while trying to read ") + track.FileName + QStringLiteral(": ") +
+                     image.errorString());
       return TCheckOutcome::Failed;
     }
     for (int64_t i = 0; i < n && !run.IsCancelled(); ++i) {

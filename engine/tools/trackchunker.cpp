@@ -11,6 +11,7 @@
 
 #include "engine/sources/getmp3decodeddata.h"
 #include "engine/sources/windowswav.h"
+#include "platform/paths/savefile.h"
 
 namespace {
 
@@ -35,28 +36,37 @@ class TChunkSource {
       try {
         mp3_ = std::make_unique<TGetMP3DecodedData>(track.FileName);
         return true;
-      } catch (const std::exception&) {
+      } catch (const std::exception& e) {
+        error_ = QString::fromUtf8(e.what());
         return false;
       }
     }
     file_.setFileName(track.FileName);
-    return file_.open(QIODevice::ReadOnly) && file_.seek(track.FileOffset);
+    if (file_.open(QIODevice::ReadOnly) && file_.seek(track.FileOffset)) return true;
+    error_ = file_.errorString();
+    return false;
   }
   bool Read(char* buffer, int64_t count) {
     if (mp3_) {
       try {
         mp3_->Read(buffer, count);
         return true;
-      } catch (const std::exception&) {
+      } catch (const std::exception& e) {
+        error_ = QString::fromUtf8(e.what());
         return false;
       }
     }
-    return ReadUpTo(file_, buffer, count);
+    if (ReadUpTo(file_, buffer, count)) return true;
+    error_ = file_.errorString();
+    return false;
   }
+  // Why the last Open or Read failed.
+  const QString& Error() const { return error_; }
 
  private:
   QFile file_;
   std::unique_ptr<TGetMP3DecodedData> mp3_;
+  QString error_;
 };
 
 }  // namespace
@@ -101,25 +111,31 @@ TToolOutcome ChunkTrack(const TTrackImageData& track, int trackNumber, const TCh
 
   TChunkSource source;
   if (!source.Open(track)) {
-    run.AddLogLine(critical(QStringLiteral("open "), track.FileName) + QStringLiteral(" for reading"));
+    run.AddLogLine(critical(QStringLiteral("open "), track.FileName) + QStringLiteral(" for reading: ") + source.Error());
     return TToolOutcome::Aborted;
   }
   const QString outputName = FreeOutputName(ChunkFileName(track, trackNumber, options), run);
-  QFile output(outputName);
-  if (!output.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-    run.AddLogLine(critical(QStringLiteral("open "), outputName) + QStringLiteral(" for writing"));
+  // Written under a temporary name and renamed only when whole: a full disk, a failed
+  // read or a cancel leaves nothing under the track's name.
+  qv::TSaveFile output;
+  if (!output.Open(outputName)) {
+    run.AddLogLine(critical(QStringLiteral("open "), outputName) + QStringLiteral(" for writing: ") + output.ErrorString());
     return TToolOutcome::Aborted;
   }
+  auto writeFailed = [&] { run.AddLogLine(critical(QStringLiteral("write to "), outputName) + QStringLiteral(": ") + output.ErrorString()); };
 
   const bool wav = track.Mode == QLatin1String("Audio") && options.AudioWav;
-  TWavHeader header{};
-  auto writeHeader = [&](int64_t dataSize) {
-    BuildWavHeader(44100, 16, static_cast<int32_t>(std::min<int64_t>(dataSize, std::numeric_limits<int32_t>::max() - 36)),
-                   header);
-    return WriteWavHeader(output, header) == 44;
+  auto header = [](int64_t dataSize) {
+    TWavHeader h{};
+    BuildWavHeader(44100, 16, static_cast<int32_t>(std::min<int64_t>(dataSize, std::numeric_limits<int32_t>::max() - 36)), h);
+    return h;
   };
-  bool ok = !wav || writeHeader(0);
-  if (!ok) run.AddLogLine(critical(QStringLiteral("write to "), outputName));
+  bool ok = true;
+  if (wav) {
+    const TWavHeader h = header(0);
+    ok = output.Write(&h, sizeof h);
+    if (!ok) writeFailed();
+  }
 
   // Both the source block and the written block fit the buffer.
   const int64_t perBlock = std::max<int64_t>(1, kBufferBytes / std::max(sourceSize, writtenSize));
@@ -132,7 +148,7 @@ TToolOutcome ChunkTrack(const TTrackImageData& track, int trackNumber, const TCh
     const int64_t n = std::min<int64_t>(perBlock, track.Sectors - doneInTrack);
     std::fill(in.begin(), in.end(), 0);
     if (!source.Read(in.data(), n * sourceSize)) {
-      run.AddLogLine(critical(QStringLiteral("read from "), track.FileName));
+      run.AddLogLine(critical(QStringLiteral("read from "), track.FileName) + QStringLiteral(": ") + source.Error());
       ok = false;
       break;
     }
@@ -143,8 +159,8 @@ TToolOutcome ChunkTrack(const TTrackImageData& track, int trackNumber, const TCh
         std::memcpy(out.data() + i * writtenSize, in.data() + i * sourceSize + skip, static_cast<size_t>(copied));
       block = out.data();
     }
-    if (output.write(block, n * writtenSize) != n * writtenSize) {
-      run.AddLogLine(critical(QStringLiteral("write to "), outputName));
+    if (!output.Write(block, size_t(n * writtenSize))) {
+      writeFailed();
       ok = false;
       break;
     }
@@ -153,18 +169,25 @@ TToolOutcome ChunkTrack(const TTrackImageData& track, int trackNumber, const TCh
     totalSectorsDone += n;
     run.Report(doneInTrack, totalSectorsDone);
   }
-  // The header tells what the file holds, also after a cancel or an error.
-  if (wav && output.isOpen() && !(output.seek(0) && writeHeader(written) && output.seek(output.size()))) {
-    run.AddLogLine(critical(QStringLiteral("write to "), outputName));
-    ok = false;
+  if (!ok || run.IsCancelled()) {
+    output.Cancel();
+    if (ok) run.AddLogLine(outputName + QStringLiteral(" was not kept: the conversion was cancelled"));
+    return ok ? TToolOutcome::Cancelled : TToolOutcome::Aborted;
   }
-  if (!output.flush()) {
-    run.AddLogLine(critical(QStringLiteral("free "), outputName));
-    ok = false;
+  // The header tells what the file holds.
+  if (wav) {
+    const TWavHeader h = header(written);
+    if (!output.WriteAt(0, &h, sizeof h)) {
+      writeFailed();
+      output.Cancel();
+      return TToolOutcome::Aborted;
+    }
   }
-  output.close();
-  if (!ok) return TToolOutcome::Aborted;
-  return run.IsCancelled() ? TToolOutcome::Cancelled : TToolOutcome::Done;
+  if (!output.Commit()) {
+    run.AddLogLine(critical(QStringLiteral("free "), outputName) + QStringLiteral(": ") + output.ErrorString());
+    return TToolOutcome::Aborted;
+  }
+  return TToolOutcome::Done;
 }
 
 TToolOutcome ChunkTracks(const std::vector<TSelectedTrack>& tracks, const TChunkOptions& options,

@@ -14,6 +14,7 @@
 #include "engine/sector/edc_ecc.h"
 #include "engine/sources/windowswav.h"
 #include "engine/tools/trackcopyencoder.h"
+#include "platform/paths/savefile.h"
 
 namespace {
 
@@ -32,9 +33,10 @@ bool isEndOfMedium(const TSCSIStatus& s) {
          (s.SenseKey == 0x05 && s.ASC == 0x21 && s.ASCQ == 0x00);
 }
 
-enum class TSectorsResult { Read, EndOfTrack, Failed, Cancelled };
+enum class TSectorsResult { Read, EndOfTrack, Failed, WriteFailed, Cancelled };
 
-// The output: a file (with a WAV header kept true to the data) or an encoder.
+// The output: a file (with a WAV header kept true to the data) or an encoder. The file is
+// written under a temporary name and takes its own name only when the copy is whole.
 class TRipOutput {
  public:
   bool Open(const QString& name, bool wav, bool mp3, QString* error) {
@@ -48,35 +50,55 @@ class TRipOutput {
       encoder_ = factory(name, error);
       return encoder_ != nullptr;
     }
-    file_.setFileName(name);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
-    return !wav_ || writeHeader(0);
+    if (!file_.Open(name) || (wav_ && !writeHeader(0, false))) {
+      *error = file_.ErrorString();
+      file_.Cancel();
+      return false;
+    }
+    return true;
   }
   bool Write(const uint8_t* data, int64_t bytes) {
     written_ += bytes;
     if (encoder_) return encoder_->Write(data, size_t(bytes));
-    return file_.write(reinterpret_cast<const char*>(data), bytes) == bytes;
+    return file_.Write(data, size_t(bytes));
   }
-  // The header is rewritten with what was actually written, whatever ended the copy.
-  bool Close() {
+  // The header is rewritten with what was written; then the file takes its name.
+  bool Commit() {
     if (encoder_) return encoder_->Finish();
-    bool ok = !wav_ || (file_.seek(0) && writeHeader(written_));
-    ok = file_.flush() && ok;
-    file_.close();
-    return ok;
+    if (wav_ && !writeHeader(written_, true)) {
+      file_.Cancel();
+      return false;
+    }
+    return file_.Commit();
   }
+  // Nothing is left under the name (an encoder's file is its own to finish).
+  void Cancel() {
+    if (encoder_) {
+      encoder_->Finish();
+      return;
+    }
+    file_.Cancel();
+  }
+  // The system's reason for a failed write or commit, when the file has one.
+  QString Reason() const { return encoder_ ? QString() : file_.ErrorString(); }
 
  private:
-  bool writeHeader(int64_t dataSize) {
+  bool writeHeader(int64_t dataSize, bool patch) {
     TWavHeader header{};
     BuildWavHeader(44100, 16, int32_t(std::min<int64_t>(dataSize, std::numeric_limits<int32_t>::max() - 36)), header);
-    return WriteWavHeader(file_, header) == 44;
+    return patch ? file_.WriteAt(0, &header, sizeof header) : file_.Write(&header, sizeof header);
   }
-  QFile file_;
+  qv::TSaveFile file_;
   std::unique_ptr<TAudioFileEncoder> encoder_;
   bool wav_ = false;
   int64_t written_ = 0;
 };
+
+// ": <the system's reason>" for a log line, or nothing.
+QString reason(const TRipOutput& out) {
+  const QString why = out.Reason();
+  return why.isEmpty() ? QString() : QStringLiteral(": ") + why;
+}
 
 class TRipper {
  public:
@@ -99,17 +121,19 @@ class TRipper {
         TSCSIStatus status;
         read = !ReadBlock(lba, 1, sector, status);
         if (read) break;
+        // The drive's own end of the readable sectors near the track's end (the run-out
+        // after a track written at once) ends the track; it is no read error.
+        if (isEndOfMedium(status) && track_.Length - doneInTrack < kEndOfTrackWindow) return TSectorsResult::EndOfTrack;
         run_.AddLogLine(QStringLiteral("Read Error @ LBA ") + QString::number(lba) + QStringLiteral("  (Try #") +
                         QString::number(attempt) + QLatin1Char(')'));
         run_.AddLogLine(ASPIErrorText(status));
-        if (isEndOfMedium(status) && track_.Length - doneInTrack < kEndOfTrackWindow) return TSectorsResult::EndOfTrack;
         if (options_.IgnoreBadSectors) break;
       }
       if (!read) {
         if (!options_.IgnoreBadSectors) return TSectorsResult::Failed;
         FillBadSector(lba, sector);
       }
-      if (!out.Write(sector, format_.BytesPerSector)) return TSectorsResult::Failed;
+      if (!out.Write(sector, format_.BytesPerSector)) return TSectorsResult::WriteFailed;
       ++lba;
       ++doneInTrack;
       ++total_;
@@ -118,7 +142,11 @@ class TRipper {
     return TSectorsResult::Read;
   }
 
-  void FillBadSector(int32_t lba, uint8_t* sector) const {
+  // Sectors filled in place of unreadable ones: the copy is then not a success.
+  int64_t Filled() const { return filled_; }
+
+  void FillBadSector(int32_t lba, uint8_t* sector) {
+    ++filled_;
     run_.AddLogLine(QStringLiteral("Ignoring bad sector @ LBA ") + QString::number(lba));
     if (track_.Mode == QLatin1String("Audio")) {
       std::memset(sector, 0, size_t(format_.BytesPerSector));
@@ -143,6 +171,7 @@ class TRipper {
   const TRipFormat& format_;
   const TToolRun& run_;
   int64_t& total_;
+  int64_t filled_ = 0;
 };
 
 }  // namespace
@@ -183,7 +212,7 @@ QString RipFileName(const TTrackData& track, int trackNumber, const TRipOptions&
 }
 
 TToolOutcome RipTrack(const TDriveData& drive, const TTrackData& track, int trackNumber, const TRipOptions& options,
-                      const TToolRun& run, int64_t& totalSectorsRead) {
+                      const TToolRun& run, int64_t& totalSectorsRead, int64_t* filledSectors) {
   const TRipFormat format = RipFormat(track.Mode, options);
   run.AddLogLine(QStringLiteral("Saving Track ") + QString::number(trackNumber) + QStringLiteral(" to ") + track.Mode +
                  QLatin1Char('/') + QString::number(format.BytesPerSector) + QStringLiteral(" image file"));
@@ -210,7 +239,7 @@ TToolOutcome RipTrack(const TDriveData& drive, const TTrackData& track, int trac
     TSCSIStatus status;
     if (!ripper.ReadBlock(lba, n, buffer.data(), status)) {
       if (!out.Write(buffer.data(), int64_t(n) * format.BytesPerSector)) {
-        run.AddLogLine(QStringLiteral("A critical error has occurred while trying to write to ") + fileName);
+        run.AddLogLine(QStringLiteral("A critical error has occurred while trying to write to ") + fileName + reason(out));
         failed = true;
         break;
       }
@@ -230,28 +259,49 @@ TToolOutcome RipTrack(const TDriveData& drive, const TTrackData& track, int trac
       run.Report(track.Length, totalSectorsRead);
       break;
     }
+    if (result == TSectorsResult::WriteFailed) {
+      run.AddLogLine(QStringLiteral("A critical error has occurred while trying to write to ") + fileName + reason(out));
+      failed = true;
+      break;
+    }
     if (result == TSectorsResult::Failed) {
       run.AddLogLine(QStringLiteral("Track read operation failed"));
       failed = true;
       break;
     }
   }
-  if (!out.Close()) {
-    run.AddLogLine(QStringLiteral("A critical error has occurred while trying to free ") + fileName);
-    failed = true;
+  // A failed or cancelled copy leaves nothing under the track's name.
+  if (failed || run.IsCancelled()) {
+    out.Cancel();
+    if (!failed) run.AddLogLine(fileName + QStringLiteral(" was not kept: the copy was cancelled"));
+    return failed ? TToolOutcome::Aborted : TToolOutcome::Cancelled;
   }
-  if (failed) return TToolOutcome::Aborted;
-  return run.IsCancelled() ? TToolOutcome::Cancelled : TToolOutcome::Done;
+  if (!out.Commit()) {
+    run.AddLogLine(QStringLiteral("A critical error has occurred while trying to free ") + fileName + reason(out));
+    return TToolOutcome::Aborted;
+  }
+  if (ripper.Filled() > 0) {
+    run.AddLogLine(QStringLiteral("Track ") + QString::number(trackNumber) + QStringLiteral(": ") +
+                   QString::number(ripper.Filled()) + QStringLiteral(" unreadable sector(s) were filled in ") + fileName);
+    if (filledSectors) *filledSectors += ripper.Filled();
+  }
+  return TToolOutcome::Done;
 }
 
 TToolOutcome RipTracks(const TDriveData& drive, const std::vector<TRipTrack>& tracks, const TRipOptions& options,
                        const TToolRun& run) {
   bool aborted = false;
   int64_t total = 0;
+  int64_t filled = 0;
   for (const TRipTrack& t : tracks) {
     if (run.IsCancelled()) break;
-    if (RipTrack(drive, t.Track, t.TrackNumber, options, run, total) == TToolOutcome::Aborted) aborted = true;
+    if (RipTrack(drive, t.Track, t.TrackNumber, options, run, total, &filled) == TToolOutcome::Aborted) aborted = true;
   }
+  if (!aborted && !run.IsCancelled() && filled > 0)
+    return FinishChain(true, run,
+                       {QStringLiteral("Copy finished with read errors: ") + QString::number(filled) +
+                        QStringLiteral(" unreadable sector(s) were filled")},
+                       {}, {});
   return FinishChain(aborted, run, {QStringLiteral("Copy failed")}, QStringLiteral("Copy cancelled"),
                      QStringLiteral("Copy successful"));
 }

@@ -38,13 +38,17 @@ TRipFormat RipFormat(const QString& mode, const TRipOptions& options);
 // "<folder>/<chosen name up to its first '.'> T<nn> <mode> <bytes per sector><ext>".
 QString RipFileName(const TTrackData& track, int trackNumber, const TRipOptions& options);
 
+// Done also when unreadable sectors were filled ("Ignore Bad Sectors"); filledSectors
+// then counts them, and the chain does not call the copy a success.
 TToolOutcome RipTrack(const TDriveData& drive, const TTrackData& track, int trackNumber, const TRipOptions& options,
-                      const TToolRun& run, int64_t& totalSectorsRead);
+                      const TToolRun& run, int64_t& totalSectorsRead, int64_t* filledSectors = nullptr);
 
 struct TRipTrack {
   TTrackData Track;
   int TrackNumber = 0;
 };
-// Every selected track in turn, then "Copy failed", "Copy cancelled" or "Copy successful".
+// Every selected track in turn, then "Copy failed", "Copy cancelled", "Copy successful",
+// or, when sectors were filled in place of unreadable ones, a line that says how many
+// (the outcome is then Aborted: a copy that logged read errors is no success).
 TToolOutcome RipTracks(const TDriveData& drive, const std::vector<TRipTrack>& tracks, const TRipOptions& options,
                        const TToolRun& run);

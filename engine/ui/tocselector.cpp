@@ -150,6 +150,10 @@ void TTOCSelectorForm::GrabEnded(TGrabFailure failure, TTocGrab grab) {
     qv::MessageDlg(kNotReadyText, qv::MsgType::Error, qv::mbOK);
     return;
   }
+  if (failure == TGrabFailure::BadTOC) {
+    qv::MessageDlg(grab.Refusal, qv::MsgType::Error, qv::mbOK);
+    return;
+  }
   if (failure == TGrabFailure::ReadTOC) {
     qv::MessageDlg(kReadTOCFailedText, qv::MsgType::Error, qv::mbOK);
     return;

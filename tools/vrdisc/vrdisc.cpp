@@ -13,7 +13,7 @@ const char kUsage[] =
     "usage: vrdisc create <folder> [74|80]   put a blank CD-R in (80 minutes by default)\n"
     "       vrdisc load <folder> <image.cue>  load a BIN/CUE image read-only\n"
     "       vrdisc toc <folder>               print sessions, tracks and lead-out\n"
-    "       vrdisc export <folder> [<to>]     write disc.bin, disc.cue and toc.txt\n"
+    "       vrdisc export <folder> [<to>]     write disc.bin, disc.cue and toc.txt (<to> is created)\n"
     "       vrdisc remove <folder>            take the disc out (tray open, empty)\n";
 
 int fail(const QString& text) {
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   } else if (command == "export") {
     if (!recorder->exportDisc(&error, args.size() > 2 ? args[2] : QString())) return fail(error);
   } else if (command == "remove") {
-    recorder->removeDisc();
+    if (!recorder->removeDisc(&error)) return fail(error);
     return 0;
   } else if (command != "toc") {
     std::fputs(kUsage, stderr);

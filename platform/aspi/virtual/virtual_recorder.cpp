@@ -52,6 +52,7 @@ std::shared_ptr<VirtualRecorder> VirtualRecorder::open(const QString& folder, QS
     return nullptr;
   }
   std::shared_ptr<VirtualRecorder> r(new VirtualRecorder(QDir(folder).absolutePath()));
+  r->claim_ = std::make_unique<FolderClaim>(r->folder_);
   if (!r->start(error)) return nullptr;
   return r;
 }
@@ -147,12 +148,26 @@ VirtualDisc VirtualRecorder::blankDisc(int minutes) const {
   return d;
 }
 
-// What was written to the disc that leaves goes with it.
+// What was written to the disc that leaves goes with it, its export too: an export left
+// behind would pass for the new disc's.
 void VirtualRecorder::discReplaced() {
   play_ = AudioPlay();
   writer_->forget();
   QFile::remove(dataPath());
   QFile::remove(QDir(folder_).filePath("disc.subq"));
+  removeExport();
+}
+
+void VirtualRecorder::removeExport() const {
+  const QDir dir(folder_);
+  for (const char* name : {"disc.bin", "disc.cue", "toc.txt", "subq.bin"}) QFile::remove(dir.filePath(name));
+}
+
+bool VirtualRecorder::refuseWhileHeld(QString* error) const {
+  const pid_t holder = claim_ ? claim_->OtherHolder() : 0;
+  if (!holder) return false;
+  if (error) *error = FolderInUseText(folder_, holder);
+  return true;
 }
 
 QString VirtualRecorder::dataPath() const { return QDir(folder_).filePath("disc.data"); }
@@ -445,6 +460,9 @@ ScsiReply VirtualRecorder::writeClass(const SRB_ExecSCSICmd& r, std::chrono::mic
   if (result.discChanged) {
     QString error;
     if (!saveDisc(&error)) journal_->event("cannot keep the disc: " + error);
+    // The disc grew without a finished session (a track closed): the last export no
+    // longer describes it, and a new one comes with the session.
+    if (!result.sessionComplete) removeExport();
   }
   if (result.sessionComplete) {
     QString error;
@@ -459,6 +477,7 @@ ScsiReply VirtualRecorder::writeClass(const SRB_ExecSCSICmd& r, std::chrono::mic
 
 bool VirtualRecorder::insertBlank(int minutes, QString* error) {
   std::lock_guard g(lock_);
+  if (refuseWhileHeld(error)) return false;
   if (minutes != 80 && minutes != 74) {
     if (error) *error = "a blank disc has 80 or 74 minutes";
     return false;
@@ -473,6 +492,7 @@ bool VirtualRecorder::insertBlank(int minutes, QString* error) {
 
 bool VirtualRecorder::loadImage(const QString& cuePath, QString* error) {
   std::lock_guard g(lock_);
+  if (refuseWhileHeld(error)) return false;
   VirtualDisc d;
   if (!loadCueImage(cuePath, config_.leadInStart, d, error)) return false;
   d.origin = originOf(config_);
@@ -483,8 +503,9 @@ bool VirtualRecorder::loadImage(const QString& cuePath, QString* error) {
   return saveDisc(error);
 }
 
-void VirtualRecorder::removeDisc() {
+bool VirtualRecorder::removeDisc(QString* error) {
   std::lock_guard g(lock_);
+  if (refuseWhileHeld(error)) return false;
   discReplaced();
   disc_.reset();
   trayOpen_ = true;
@@ -494,12 +515,17 @@ void VirtualRecorder::removeDisc() {
     f.commit();
   }
   journal_->event("disc removed");
+  return true;
 }
 
 bool VirtualRecorder::exportDisc(QString* error, const QString& toFolder) const {
   std::lock_guard g(lock_);
   if (!disc_) {
     if (error) *error = "the recorder holds no disc";
+    return false;
+  }
+  if (!toFolder.isEmpty() && !QDir().mkpath(toFolder)) {
+    if (error) *error = "cannot create " + toFolder;
     return false;
   }
   return qv::aspi::exportDisc(*disc_, toFolder.isEmpty() ? folder_ : toFolder, error, dataPath());

@@ -22,6 +22,7 @@
 #include "platform/aspi/aspi.h"
 #include "platform/aspi/virtual/audio_play.h"
 #include "platform/aspi/virtual/disc_writer.h"
+#include "platform/aspi/virtual/folder_claim.h"
 #include "platform/aspi/virtual/mode_pages.h"
 #include "platform/aspi/virtual/recorder_config.h"
 #include "platform/aspi/virtual/read_jitter.h"
@@ -45,12 +46,15 @@ class VirtualRecorder : public AspiDevice {
   QString folder() const { return folder_; }
   RecorderConfig config() const;
 
-  // The disc. Each replaces what the recorder holds and closes the tray.
+  // The disc. Each replaces what the recorder holds and closes the tray. Refused while
+  // another process (a running program) holds the folder: it keeps its own disc and
+  // would write it back.
   bool insertBlank(int minutes, QString* error = nullptr);
   bool loadImage(const QString& cuePath, QString* error = nullptr);
   // Takes the disc out of the recorder for good (tray open, nothing inside).
-  void removeDisc();
-  // disc.bin, disc.cue and toc.txt of the disc in the folder (or in another folder).
+  bool removeDisc(QString* error = nullptr);
+  // disc.bin, disc.cue and toc.txt of the disc in the folder (or in another folder,
+  // created when missing).
   bool exportDisc(QString* error = nullptr, const QString& toFolder = QString()) const;
 
   // What a test may look at.
@@ -116,6 +120,8 @@ class VirtualRecorder : public AspiDevice {
   ScsiReply writeClass(const SRB_ExecSCSICmd& r, std::chrono::microseconds& delay);
   VirtualDisc blankDisc(int minutes) const;
   void discReplaced();
+  void removeExport() const;
+  bool refuseWhileHeld(QString* error) const;
   QString dataPath() const;  // the sectors written to the disc (disc_writer.h)
 
   std::mutex commandLock_;  // one command at a time, slowed WRITEs included
@@ -124,6 +130,7 @@ class VirtualRecorder : public AspiDevice {
   unsigned slowGeneration_ = 0;
   std::unique_ptr<DiscWriter> writer_;
   QString folder_;
+  std::unique_ptr<FolderClaim> claim_;
   RecorderConfig config_;
   std::unique_ptr<RecorderJournal> journal_;
   std::optional<VirtualDisc> disc_;

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
+#include <array>
 
 #include "engine/model/layoutmodel.h"
 #include "engine/record/burnjob.h"
@@ -52,6 +54,8 @@ struct CueBurnCase {
   std::vector<SourceFile> files;
   bool judgeSplitGaps = false;   // one BIN and INDEX lines only: cuebreakpoints --split-gaps
   bool judgeAppendGaps = false;  // ripper style: --append-gaps, and the disc plays the files in order
+  int method = kMethodSAO;
+  std::vector<std::array<int, 3>> marks = {};  // (track, index, frame in disc.bin) the exported cue must hold
 };
 
 const std::vector<CueBurnCase>& cases() {
@@ -76,6 +80,18 @@ const std::vector<CueBurnCase>& cases() {
        "FILE \"02.wav\" WAVE\n    INDEX 01 00:00:00\n  TRACK 03 AUDIO\n    INDEX 00 00:04:00\n    INDEX 01 00:04:30\n",
        {{"01.wav", 500 * S, true}, {"02.wav", 700 * S, true}},
        false, true},
+      // Track 2's INDEX 01 a second into the next FILE: that second is track 2's INDEX 00
+      // part (after the 150-frame first pregap and 500 frames of 01.wav), never dropped.
+      {"ripper_style_index01_inside_next_file",
+       "FILE \"t1.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 00 00:05:00\n"
+       "FILE \"t2.wav\" WAVE\n    INDEX 01 00:01:00\n",
+       {{"t1.wav", 500 * S, true}, {"t2.wav", 700 * S + 1000, true}},
+       false, true, kMethodSAO, {{2, 0, 650}, {2, 1, 725}}},
+      {"ripper_style_index01_inside_next_file_dao",
+       "FILE \"t1.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 00 00:05:00\n"
+       "FILE \"t2.wav\" WAVE\n    INDEX 01 00:01:00\n",
+       {{"t1.wav", 500 * S, true}, {"t2.wav", 700 * S + 1000, true}},
+       false, true, kMethodDAO, {{2, 0, 650}, {2, 1, 725}}},
   };
   return all;
 }
@@ -111,14 +127,14 @@ QStringList breakpoints(const QString& mode, const QString& cue) {
 
 // Burns the layout session at once to the first recorder found; false when the job did
 // not end in time.
-bool burnLayout(const LayoutModel& model, RecordingJobStatus& status) {
+bool burnLayout(const LayoutModel& model, RecordingJobStatus& status, int method = kMethodSAO) {
   auto job = std::make_unique<TBurnJob>(status);
   job->Drive = *RecorderList.Objects(0);
   for (int i = 0; i < model.Count(); ++i) job->LayoutItems.push_back(model.Track(i));
   job->DiscType = model.DiscType;
   job->TrackSectors = int32_t(model.TrackSectors);
   job->TotalSectors = int32_t(model.TotalSectors);
-  job->Options.Method = kMethodSAO;
+  job->Options.Method = method;
   job->Options.EjectCD = false;
   EXPECT_EQ(job->Start(), TBurnJob::StartResult::Started);
   return job->RunUntilFinished(kJobLimitMs);
@@ -147,7 +163,7 @@ class CueBurn : public ::testing::TestWithParam<CueBurnCase> {
     recorder = makeRecorder(folder, ("[identity]\nproduct=CUE TEST\n" + recorderIni).toUtf8());
     if (!recorder) return false;
     discover({recorder});
-    return burnLayout(model, status);
+    return burnLayout(model, status, GetParam().method);
   }
 
   QString dir, folder;
@@ -191,17 +207,21 @@ TEST_P(CueBurn, TheDiscIsWhatTheSheetSays) {
       regions.push_back({int64_t(position + t.Pregap + t.Sectors) * S, QByteArray(qsizetype(t.Postgap) * S, '\0')});
     position += t.TotalSectors();
   }
-  EXPECT_EQ(indexMarks(readAll(folder + "disc.cue")), want) << readAll(folder + "disc.cue").toStdString();
+  const std::vector<IndexMark> written = indexMarks(readAll(folder + "disc.cue"));
+  EXPECT_EQ(written, want) << readAll(folder + "disc.cue").toStdString();
+  for (const auto& [track, index, frames] : c.marks)
+    EXPECT_NE(std::find(written.begin(), written.end(), IndexMark{track, index, frames}), written.end())
+        << "no INDEX " << index << " of track " << track << " at " << frames << " in\n" << readAll(folder + "disc.cue").toStdString();
   const auto disc = recorder->disc();
   ASSERT_TRUE(disc);
   ASSERT_EQ(disc->sessions.size(), 1u);
   EXPECT_EQ(disc->sessions[0].leadOutStart, position - 150);
 
   // Every track holds its file's bytes, a partial last sector padded with zeros.
-  const QByteArray written = readAll(folder + "disc.bin");
-  ASSERT_EQ(written.size(), int64_t(position) * S);
+  const QByteArray bin = readAll(folder + "disc.bin");
+  ASSERT_EQ(bin.size(), int64_t(position) * S);
   for (const Region& r : regions)
-    EXPECT_TRUE(written.mid(qsizetype(r.at), r.bytes.size()) == r.bytes) << "the disc differs at byte " << r.at;
+    EXPECT_TRUE(bin.mid(qsizetype(r.at), r.bytes.size()) == r.bytes) << "the disc differs at byte " << r.at;
 
   if (c.judgeSplitGaps) {
     // The same sheet read by cuebreakpoints: the disc's marks are the sheet's, 150 frames on.
@@ -216,9 +236,20 @@ TEST_P(CueBurn, TheDiscIsWhatTheSheetSays) {
   }
   if (c.judgeAppendGaps) {
     // Played in order, the files are the disc after its first pregap: no silence between.
+    // (The last file's partial last sector is padded with zeros on the disc.)
     QByteArray files;
     for (const SourceFile& f : c.files) files += pcms[f.name];
-    EXPECT_TRUE(written.mid(150 * S) == files) << "the disc is not the files played in order";
+    files += QByteArray(qsizetype((S - files.size() % S) % S), '\0');
+    EXPECT_TRUE(bin.mid(150 * S) == files) << "the disc is not the files played in order";
+    // The same judged by sox: the disc's audio after its first pregap against the WAV
+    // files played one after the other.
+    ASSERT_TRUE(writeFile(dir + "disc.raw", bin.mid(150 * S)));
+    QStringList wavs;
+    for (const SourceFile& f : c.files) wavs << dir + f.name;
+    const ProgramRun joined = runProgram("sox", wavs + QStringList{"-t", "raw", dir + "files.raw"});
+    ASSERT_TRUE(joined.ok) << joined.failure.toStdString();
+    const QByteArray played = readAll(dir + "files.raw");
+    EXPECT_TRUE(bin.mid(150 * S, played.size()) == played) << "sox plays the files otherwise than the disc";
     // Each track starts at its INDEX 01, the gap audio staying with the track before.
     QStringList starts;
     for (const IndexMark& m : want)

@@ -120,6 +120,10 @@ TEST_F(IsoBurnTest, BurnReadsBackFromTheExportAndLeavesTheDiscAppendable) {
   const auto [start, sectors] = burn(tree, false);
   ASSERT_EQ(log.last(), "Recording complete") << log.join("\n").toStdString();
   EXPECT_EQ(start, 0);
+  // The burn keeps no image: the log says what reached the disc, and names no file.
+  EXPECT_TRUE(log.contains(QString("File system of %1 sectors written to the disc successfully").arg(sectors)))
+      << log.join("\n").toStdString();
+  EXPECT_FALSE(log.join("\n").contains(".iso written successfully"));
   EXPECT_TRUE(log.contains("Beginning Multi-session TAO Burn"));
   EXPECT_TRUE(log.contains("Thread2: Closing Session"));
   EXPECT_TRUE(recorder->trayOpen());  // "Eject CD when done"
@@ -145,6 +149,7 @@ TEST_F(IsoBurnTest, TestBurnLeavesTheDiscBlank) {
   tree.AddFiles({root + "/in"}, nullptr);
   burn(tree, true);
   EXPECT_EQ(log.last(), "Recording complete") << log.join("\n").toStdString();
+  EXPECT_TRUE(log.join("\n").contains("(test write: nothing was recorded)")) << log.join("\n").toStdString();
   EXPECT_GT(commands(0x2A), 0);
   EXPECT_EQ(commands(0x5B), 0);
   EXPECT_EQ(discInformation().DiscStatus, 0);

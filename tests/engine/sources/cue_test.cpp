@@ -118,9 +118,10 @@ const std::vector<CueCase>& cases() {
       {"first_index_not_at_start",
        "FILE \"late.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:10\n  TRACK 02 AUDIO\n    INDEX 01 00:06:00\n",
        {{"late.bin", 900 * S, 0}},
-       {{{1, "Audio", 2352, 10 * S, 440, false, 0, 0, {440}, "late.bin"},
+       // The 10 frames in front of INDEX 01 are track 1's INDEX 00 part: nothing of the file is dropped.
+       {{{1, "Audio", 2352, 0, 450, true, 0, 0, {10, 440}, "late.bin"},
          {2, "Audio", 2352, 450 * S, 450, false, 0, 0, {450}, "late.bin"}}},
-       true, kPrepend},
+       true, false},  // cuebreakpoints knows no INDEX 00 part that the sheet does not write
       {"mode1_2048",
        "FILE \"data.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n",
        {{"data.iso", 900 * 2048, 0}},
@@ -163,6 +164,17 @@ const std::vector<CueCase>& cases() {
         {{2, "Audio", 2352, 44, 375, false, 0, 0, {375}, "02.wav"},
          {3, "Audio", 2352, 44 + 375 * S, 625, false, 0, 0, {625}, "02.wav"}}},
        false, kAppend},  // the gap audio stays with the track before, as cuetools' default has it
+      // Track 2's INDEX 01 a second into the next FILE: that second becomes its INDEX 00
+      // part, from the new FILE's first byte; its INDEX 00 audio in the FILE before stays
+      // with track 1. Nothing of either file is dropped.
+      {"index01_inside_next_file",
+       "FILE \"01.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 00 00:06:00\n"
+       "FILE \"02.wav\" WAVE\n    INDEX 01 00:01:00\n  TRACK 03 AUDIO\n    INDEX 01 00:05:00\n",
+       {{"01.wav", 0, 588 * 600}, {"02.wav", 0, 588 * 1000}},
+       {{{1, "Audio", 2352, 44, 600, false, 0, 0, {600}, "01.wav"}},
+        {{2, "Audio", 2352, 44, 375, true, 0, 0, {75, 300}, "02.wav"},
+         {3, "Audio", 2352, 44 + 375 * S, 625, false, 0, 0, {625}, "02.wav"}}},
+       false, kAppend},
       // A FILE without TRACK adds no track; an image named with another folder or as a
       // Windows path is found beside the cue sheet, also in another case.
       {"located_beside_the_sheet",
@@ -302,6 +314,10 @@ const std::vector<Refusal>& refusals() {
       {"index00_does_not_count",
        "FILE \"r.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 00 00:04:00\nINDEX 01 00:13:00\n",
        "line 4: track 2 runs 00:00:25"},
+      // INDEX 01 behind the file's end: said as such, never as a negative time.
+      {"index01_behind_file_end",
+       "FILE \"r.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 00 00:12:00\nINDEX 01 00:14:00\n",
+       "line 4: INDEX 01 of track 2 lies behind the end of the track in r.bin"},
       {"only_index00", "FILE \"r.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 00 00:00:00\n", "line 2: TRACK 01 has no INDEX 01"},
       {"only_index02", "FILE \"r.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 02 00:00:00\n",
        "line 3: a track's first index is INDEX 00 or INDEX 01, not INDEX 2"},

@@ -90,6 +90,17 @@ TEST(ExplorerTracks, SizesEndAtTheNextTrackOrTheSessionsLeadOut) {
   EXPECT_EQ(two[2].Bytes, 3600u * 2048);
   EXPECT_EQ(two[3].Length, 5000);
   EXPECT_EQ(two[3].Bytes, 5000u * 2352);
+  // Where data and audio meet, the later track's 150-sector pregap is not the earlier
+  // track's: data then audio, audio then data; tracks of one kind meet without a cut.
+  std::vector<TTrackData> mixed = {row(1, 0, 0, "Mode1"), row(1, 10150, 0), row(1, 20000, 0), row(1, 30150, 40000, "Mode2")};
+  mixed[0].AdrCtl = mixed[3].AdrCtl = 0x14;
+  mixed[1].AdrCtl = mixed[2].AdrCtl = 0x10;
+  UpdateExplorerTrackSizes(mixed);
+  EXPECT_EQ(mixed[0].Length, 10000);
+  EXPECT_EQ(mixed[0].Bytes, 10000u * 2048);
+  EXPECT_EQ(mixed[1].Length, 9850);
+  EXPECT_EQ(mixed[2].Length, 10000);
+  EXPECT_EQ(mixed[3].Length, 9850);
   // A lead-out before the start (a damaged TOC) gives no sectors, never a negative size.
   std::vector<TTrackData> bad = {row(1, 500, 100)};
   UpdateExplorerTrackSizes(bad);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <array>
+#include <climits>
 
 #include "engine/model/calculations.h"
 #include "engine/sector/edc_ecc.h"
@@ -210,6 +212,70 @@ TEST(TocParsers, RepliesAreReadOnlyAsFarAsTheyGo) {
   ParseFullTOC(full.data(), 3, {}, empty);
   ParseTOC(1, toc.data(), 2, true, {}, empty);
   EXPECT_TRUE(empty.Tracks.empty());
+}
+
+// Addresses no CD has are refused whole, with the reason, whichever form carries them.
+TEST(TocParsers, AddressesBeyondAnyDiscRefuseTheToc) {
+  struct Case {
+    const char* name;
+    bool full, msf;
+    std::array<uint8_t, 4> address;  // LBA big-endian, or 0 m s f
+    bool leadOut;                    // the bad address is the lead-out's
+  };
+  const Case cases[] = {
+      {"lba_near_int_max", false, false, {0x7F, 0xFF, 0xFF, 0xF0}, false},
+      {"lba_int_max_lead_out", false, false, {0x7F, 0xFF, 0xFF, 0xFF}, true},
+      {"lba_int_min", false, false, {0x80, 0x00, 0x00, 0x00}, false},
+      {"lba_past_99_59_74", false, false, {0x00, 0x06, 0xDD, 0xDA}, false},  // 449,850
+      {"msf_minute_255", false, true, {0, 255, 59, 74}, false},
+      {"msf_frame_200", false, true, {0, 10, 0, 200}, true},
+      {"full_toc_track", true, true, {0, 200, 0, 0}, false},
+      {"full_toc_lead_out", true, true, {0, 255, 255, 255}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTocGrab grab;
+    int reads = 0;
+    const TRawSectorReader reader = [&reads](int32_t, uint8_t*) { return ++reads, true; };
+    const std::array<uint8_t, 4> good = c.msf ? std::array<uint8_t, 4>{0, 0, 2, 0} : std::array<uint8_t, 4>{0, 0, 0, 0};
+    const std::array<uint8_t, 4> good2 = c.msf ? std::array<uint8_t, 4>{0, 20, 0, 0} : std::array<uint8_t, 4>{0, 0, 0x05, 0xDC};
+    const auto& track2 = c.leadOut ? good : c.address;
+    const auto& leadOut = c.leadOut ? c.address : good2;
+    if (c.full) {
+      std::vector<uint8_t> r(4);
+      entry(r, 1, 0x14, 0xA0, 1, 0, 0);
+      entry(r, 1, 0x14, 0xA1, 2, 0, 0);
+      entry(r, 1, 0x14, 0xA2, leadOut[1], leadOut[2], leadOut[3]);
+      entry(r, 1, 0x14, 0x01, 0, 2, 0);
+      entry(r, 1, 0x14, 0x02, track2[1], track2[2], track2[3]);
+      finish(r, 1, 1);
+      ParseFullTOC(r.data(), r.size(), reader, grab);
+    } else {
+      std::vector<uint8_t> r = {0, 0, 1, 2};
+      for (const auto& [number, a] : {std::pair<uint8_t, std::array<uint8_t, 4>>{1, good}, {2, track2}, {0xAA, leadOut}}) {
+        const uint8_t e[8] = {0, 0x14, number, 0, a[0], a[1], a[2], a[3]};
+        r.insert(r.end(), e, e + 8);
+      }
+      r[1] = uint8_t(r.size() - 2);
+      ParseTOC(1, r.data(), r.size(), c.msf, reader, grab);
+    }
+    EXPECT_TRUE(grab.Tracks.empty());
+    EXPECT_EQ(grab.LeadOutLBA, 0);
+    EXPECT_TRUE(grab.Refusal.contains("which no CD has; the table of contents cannot be used")) << grab.Refusal.toStdString();
+    EXPECT_TRUE(grab.Refusal.contains(c.leadOut ? "lead-out" : "track 2")) << grab.Refusal.toStdString();
+  }
+}
+
+TEST(Calculations, LBAToMSFHasNoOverflowAtThe32BitLimits) {
+  uint8_t m = 0, s = 0, f = 0;
+  for (int32_t lba : {INT32_MAX, INT32_MAX - 149, INT32_MIN, INT32_MIN + 1}) {
+    LBAToMSF(lba, m, s, f);  // UBSan would stop here on a signed overflow
+    EXPECT_FALSE(IsAddressableLBA(lba)) << lba;
+  }
+  EXPECT_TRUE(IsAddressableLBA(449849));
+  EXPECT_TRUE(IsAddressableLBA(-45150));
+  EXPECT_FALSE(IsAddressableLBA(449850));
+  EXPECT_FALSE(IsAddressableLBA(-45151));
 }
 
 TEST(TocParsers, DataExactlyWhenControlBit2IsSet) {

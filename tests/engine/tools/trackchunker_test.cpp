@@ -4,12 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
 #include <cstring>
 
 #include "engine/sources/windowswav.h"
 #include "engine/tools/trackchunker.h"
 #include "tests/engine/sources/mp3_fixture.h"
 #include "tests/engine/tools/raw_image_fixture.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_env.h"
 
 namespace qv::test {
@@ -121,7 +123,9 @@ TEST(TrackChunker, RefusalsAbortTheTrackButNotTheChain) {
   EXPECT_EQ(ChunkTracks({cooked, unknown, missing, image.Tracks[1]}, options, log.Run()), TToolOutcome::Aborted);
   EXPECT_TRUE(log.Lines.contains("Error - This version of BINChunker can not \"uncook\" tracks"));
   EXPECT_TRUE(log.Lines.contains("Error - Track 1 has a track type or sector size that cannot be converted"));
-  EXPECT_TRUE(log.Lines.contains("A critical error has occurred while trying to open " + dir + "gone.bin for reading"));
+  EXPECT_TRUE(log.Lines.contains("A critical error has occurred while trying to open " + dir +
+                                 "gone.bin for reading: No such file or directory"))
+      << log.Lines.join('\n').toStdString();
   EXPECT_EQ(log.Lines.last(), "Conversion aborted due to error");
   EXPECT_FALSE(QFile::exists(dir + "Game T01 Mode1 2352.iso"));
   EXPECT_TRUE(readAll(dir + "Game T02 Audio 2352.wav").mid(44) == image.TrackBytes(1));
@@ -144,6 +148,29 @@ TEST(TrackChunker, ShortSourceReadsAsZerosAndCancelStopsTheChain) {
   cancelled.Cancelled = true;
   EXPECT_EQ(ChunkTracks(image.Tracks, options, cancelled.Run()), TToolOutcome::Cancelled);
   EXPECT_EQ(cancelled.Lines, QStringList{"Conversion cancelled"});
+}
+
+// A full disk (here the file size limit) in the middle of each track: the log names the
+// cause, and nothing is left under a track's name nor under a temporary one.
+TEST(TrackChunker, FullDiskLeavesNothingAndSaysWhy) {
+  const QString dir = tempDir();
+  const RawImage image = mixedImage(dir);
+  const QString out = dir + "out/";
+  QDir().mkpath(out);
+  TChunkOptions options;
+  options.AudioWav = true;
+  options.OutputFolder = out;
+  ToolLog log;
+  {
+    const FileSizeLimit full(300000);  // every track is larger
+    EXPECT_EQ(ChunkTracks(image.Tracks, options, log.Run()), TToolOutcome::Aborted);
+  }
+  EXPECT_EQ(log.Lines.last(), "Conversion aborted due to error");
+  for (const char* name : {"Game T01 Mode1 2048.iso", "Game T02 Audio 2352.wav", "Game T03 Mode2 2352.iso"})
+    EXPECT_TRUE(log.Lines.contains("A critical error has occurred while trying to write to " + out + name + ": " +
+                                   QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << name << "\n" << log.Lines.join('\n').toStdString();
+  EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList()) << "files left behind";
 }
 
 TEST(TrackChunker, Mp3TracksAreDecoded) {

@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 
+#include "engine/tools/explorertracks.h"
 #include "engine/tools/tocgrab.h"
 #include "engine/tools/trackcopyencoder.h"
 #include "engine/tools/trackripper.h"
+#include "tests/engine/burn/burntracks.h"
 #include "tests/engine/burn/virtualrecorders.h"
 #include "tests/engine/sources/mp3_fixture.h"
 #include "tests/engine/tools/raw_image_fixture.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_env.h"
 
 namespace qv::test {
@@ -88,7 +93,8 @@ TEST_F(TrackCopy, ReadErrors) {
     TToolOutcome outcome;
     int tries;
   };
-  for (const Case& c : {Case{"ignored", true, TToolOutcome::Done, 1}, Case{"fatal", false, TToolOutcome::Aborted, 10}}) {
+  // A copy with a filled sector is kept but not called a success.
+  for (const Case& c : {Case{"ignored", true, TToolOutcome::Aborted, 1}, Case{"fatal", false, TToolOutcome::Aborted, 10}}) {
     SCOPED_TRACE(c.name);
     recorder->clearReadErrors();
     recorder->injectReadError(tracks[0].Track.StartLBA + 40);
@@ -102,6 +108,8 @@ TEST_F(TrackCopy, ReadErrors) {
     const QByteArray source = everySector(image.TrackBytes(0), 16, 2048);
     if (c.ignore) {
       EXPECT_TRUE(log.Lines.contains("Ignoring bad sector @ LBA " + bad));
+      EXPECT_EQ(log.Lines.last(), "Copy finished with read errors: 1 unreadable sector(s) were filled");
+      EXPECT_FALSE(log.Lines.contains("Copy successful"));
       ASSERT_EQ(copy.size(), source.size());
       EXPECT_TRUE(copy.mid(40 * 2048, 2048) == QByteArray(2048, 0x55));
       EXPECT_TRUE(copy.left(40 * 2048) == source.left(40 * 2048));
@@ -109,10 +117,26 @@ TEST_F(TrackCopy, ReadErrors) {
     } else {
       EXPECT_EQ(log.Lines.last(), "Copy failed");
       EXPECT_TRUE(log.Lines.contains("Track read operation failed"));
-      // The sectors before the bad one are kept; nothing unread is written.
-      EXPECT_TRUE(copy == source.left(40 * 2048));
+      // A failed copy leaves nothing under the track's name.
+      EXPECT_FALSE(QFile::exists(dir + c.name + " T01 Mode1 2048.iso"));
     }
   }
+}
+
+// A full disk (here the file size limit) part way into every track: the log names the
+// cause, the copy fails, and the output folder holds nothing, not even a temporary file.
+TEST_F(TrackCopy, FullDiskLeavesNothingAndSaysWhy) {
+  ToolLog log;
+  {
+    const FileSizeLimit full(300000);  // every track is larger
+    EXPECT_EQ(RipTracks(drive, tracks, options, log.Run()), TToolOutcome::Aborted);
+  }
+  EXPECT_EQ(log.Lines.last(), "Copy failed");
+  for (const char* name : {"Disc T01 Mode1 2048.iso", "Disc T02 Audio 2352.wav", "Disc T03 Mode2 2352.iso"})
+    EXPECT_TRUE(log.Lines.contains("A critical error has occurred while trying to write to " + dir + "out/" + name + ": " +
+                                   QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << name << "\n" << log.Lines.join('\n').toStdString();
+  EXPECT_EQ(QDir(dir + "out").entryList(QDir::Files | QDir::Hidden), QStringList()) << "files left behind";
 }
 
 TEST_F(TrackCopy, EndOfTheDiscEndsTheTrackAndWavSizeIsTrue) {
@@ -136,7 +160,17 @@ TEST_F(TrackCopy, EndOfTheDiscEndsTheTrackAndWavSizeIsTrue) {
   ToolLog far;
   EXPECT_EQ(RipTracks(drive, {audio}, options, far.Run()), TToolOutcome::Aborted);
   EXPECT_FALSE(far.Lines.contains("EOT detected"));
-  // The WAV header tells what the file holds.
+  // The failed copy leaves no WAV file with part of the track.
+  EXPECT_FALSE(QFile::exists(dir + "out/Disc T02 Audio 2352.wav"));
+
+  // A WAV copy that ends early at the end of the disc: its header tells what it holds.
+  TRipTrack early = tracks[1];
+  early.Track.StartLBA = tracks[2].Track.StartLBA + 280;
+  early.Track.Length = 130;  // 100 sectors past the disc's end
+  ToolLog eot;
+  EXPECT_EQ(RipTracks(drive, {early}, options, eot.Run()), TToolOutcome::Done) << eot.Lines.join('\n').toStdString();
+  EXPECT_TRUE(eot.Lines.contains("EOT detected"));
+  EXPECT_EQ(eot.Lines.filter("Read Error").size(), 0);  // the drive's end is no read error
   const QByteArray wav = readAll(dir + "out/Disc T02 Audio 2352.wav");
   uint32_t dataSize = 0;
   std::memcpy(&dataSize, wav.constData() + 40, 4);
@@ -198,6 +232,52 @@ TEST_F(TrackCopy, NamesFormatsAndTheMp3Seam) {
   EXPECT_EQ(encodedName, dir + "out/Disc T02 Audio 2352.mp3");
   EXPECT_TRUE(finished);
   EXPECT_TRUE(pcm == image.TrackBytes(1));
+}
+
+// A mixed-mode disc as every writer makes it: the audio track after the data track has
+// its two-second pregap. The cooked copy of the data track is the ISO image that was
+// loaded, byte for byte: it stops where the data stops, reads no pregap sector, logs no
+// read error and says it succeeded.
+TEST(TrackCopyMixedMode, DataTrackEndsWhereItsDataEnds) {
+  const QString dir = tempDir();
+  QDir().mkpath(dir + "tree/docs");
+  ASSERT_TRUE(writeFile(dir + "tree/docs/readme.txt", patternBytes(7, 300000)));
+  ASSERT_TRUE(writeFile(dir + "tree/top.bin", patternBytes(8, 500000)));
+  ASSERT_TRUE(runTool("genisoimage", {"-quiet", "-R", "-V", "MIXED", "-o", dir + "data.iso", dir + "tree"}));
+  const QByteArray iso = readAll(dir + "data.iso");
+  ASSERT_EQ(iso.size() % 2048, 0);
+  ASSERT_TRUE(writeFile(dir + "audio.bin", patternBytes(9, 600 * 2352)));
+  ASSERT_TRUE(writeFile(dir + "mixed.cue", "FILE \"data.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                                           "FILE \"audio.bin\" BINARY\n  TRACK 02 AUDIO\n    PREGAP 00:02:00\n"
+                                           "    INDEX 01 00:00:00\n"));
+  auto recorder = makeRecorder(dir + "reader", "[disc]\nlead_in=99:40:00\n");
+  ASSERT_TRUE(recorder);
+  QString error;
+  ASSERT_TRUE(recorder->loadImage(dir + "mixed.cue", &error)) << error.toStdString();
+  discover({recorder});
+  const TDriveData drive = *RecorderList.Objects(0);
+  TTocGrab grab;
+  ASSERT_EQ(GrabTOC(drive, TTocMethod::Full, true, false, nullptr, grab), TGrabFailure::None);
+  ASSERT_EQ(grab.Tracks.size(), 2u);
+  ASSERT_EQ(grab.Tracks[1].StartLBA - grab.Tracks[0].StartLBA, iso.size() / 2048 + 150);
+  UpdateExplorerTrackSizes(grab.Tracks);
+  EXPECT_EQ(grab.Tracks[0].Length, iso.size() / 2048);
+
+  TRipOptions options;
+  options.FileName = dir + "out/Copy.iso";
+  QDir().mkpath(dir + "out");
+  ToolLog log;
+  EXPECT_EQ(RipTracks(drive, {{grab.Tracks[0], 1}}, options, log.Run()), TToolOutcome::Done) << log.Lines.join('\n').toStdString();
+  EXPECT_EQ(log.Lines.filter("Read Error").size(), 0) << log.Lines.join('\n').toStdString();
+  EXPECT_EQ(log.Lines.last(), "Copy successful");
+  const QString copy = dir + "out/Copy T01 Mode1 2048.iso";
+  QByteArray out;
+  EXPECT_TRUE(runTool("cmp", {dir + "data.iso", copy}, &out)) << out.toStdString();
+  ASSERT_TRUE(runTool("isoinfo", {"-d", "-i", copy}, &out));
+  EXPECT_TRUE(out.contains(QString("Volume size is: %1").arg(iso.size() / 2048).toLatin1())) << out.toStdString();
+  ASSERT_TRUE(runTool("isoinfo", {"-R", "-l", "-i", copy}, &out));
+  EXPECT_TRUE(out.contains("readme.txt")) << out.toStdString();
+  aspi::AspiBus::setDevices({});
 }
 
 TEST_F(TrackCopy, CancelWritesNothingMore) {

@@ -167,9 +167,10 @@ TEST_F(TwoSessionDisc, EachSessionsLastTrackEndsAtItsLeadOut) {
   ASSERT_EQ(toc.size(), 6u);
   const int32_t leadOut1 = toc[2].Start, leadOut2 = toc[5].Start;
   UpdateExplorerTrackSizes(rows);
-  EXPECT_EQ(rows[0].Length, rows[1].StartLBA - rows[0].StartLBA);
+  // Audio then data, and data then audio: the later track's pregap is its own.
+  EXPECT_EQ(rows[0].Length, rows[1].StartLBA - 150 - rows[0].StartLBA);
   EXPECT_EQ(rows[1].Length, leadOut1 - rows[1].StartLBA);  // not up to session 2's first track
-  EXPECT_EQ(rows[2].Length, rows[3].StartLBA - rows[2].StartLBA);
+  EXPECT_EQ(rows[2].Length, rows[3].StartLBA - 150 - rows[2].StartLBA);
   EXPECT_EQ(rows[3].Length, leadOut2 - rows[3].StartLBA);
   EXPECT_LT(leadOut1, rows[2].StartLBA);
   EXPECT_EQ(rows[1].Bytes, uint32_t(rows[1].Length) * 2048);

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
+#include <cstring>
 
 #include "engine/scsi/devicelayer.h"
 #include "engine/sector/sectorencoder.h"
@@ -31,7 +33,8 @@ using namespace qv::test;
 
 namespace {
 
-// A Mode 1 track of 300 sectors and an audio track of 400, without pregaps.
+// A Mode 1 track of 300 sectors and an audio track of 400, without pregaps (unlike a
+// recorded disc, which has the audio track's pregap between them).
 struct Disc {
   QString Cue;
   QByteArray Bytes;
@@ -177,6 +180,44 @@ class DiscWindowsTest : public QObject {
     QVERIFY(!cancelled.isVisible());
   }
 
+  // A drive whose full TOC puts the lead-out at 200:00:00, an address no CD has: the
+  // grab is refused with the reason, the window stays open, and no row is made.
+  void grabberRefusesATocNoDiscHas() {
+    struct HostileToc : qv::aspi::AspiDevice {
+      std::shared_ptr<qv::aspi::VirtualRecorder> inner;
+      void execute(SRB_ExecSCSICmd& r) override {
+        if (r.cdb[0] != 0x43) return inner->execute(r);
+        const uint8_t reply[] = {0, 2 + 44, 1, 1,                            // header: sessions 1 to 1
+                                 1, 0x14, 0, 0xA0, 0, 0, 0, 0, 1, 0, 0,      // first track 1
+                                 1, 0x14, 0, 0xA1, 0, 0, 0, 0, 1, 0, 0,      // last track 1
+                                 1, 0x14, 0, 0xA2, 0, 0, 0, 0, 200, 0, 0,    // lead-out 200:00:00
+                                 1, 0x14, 0, 0x01, 0, 0, 0, 0, 0, 2, 0};     // track 1 at 00:02:00
+        std::memset(r.data, 0, r.dataLength);
+        std::memcpy(r.data, reply, std::min<size_t>(sizeof reply, r.dataLength));
+        r.status = SS_COMP;
+      }
+      std::string location() const override { return inner->location(); }
+    };
+    auto hostile = std::make_shared<HostileToc>();
+    hostile->inner = recorder;
+    qv::aspi::AspiBus::setDevices({hostile});
+    InitializeASPI();
+    {
+      TTOCSelectorForm grabber;
+      grabber.show();
+      dialogs().expect("The drive's table of contents gives the lead-out of session 1 the address LBA 449850, which no CD "
+                       "has; the table of contents cannot be used.");
+      grabber.GrabBtn->click();
+      grabber.Work().Wait();
+      QCOMPARE(dialogs().pending(), size_t(0));
+      QVERIFY(grabber.Tracks.empty());
+      QCOMPARE(grabber.LeadOutLBA, 0);
+      QVERIFY(grabber.isVisible());
+      QVERIFY(grabber.GrabBtn->isEnabled());
+    }
+    discover({recorder});  // the list as it was
+  }
+
   void explorerShowsTheGrabAndKeepsItOnCancel() {
     TCDExplorerForm explorer;
     explorer.show();
@@ -196,7 +237,9 @@ class DiscWindowsTest : public QObject {
     };
     explorer.GetTOCItem->trigger();
     QCOMPARE(explorer.ListView1->topLevelItemCount(), 2);
-    QCOMPARE(rowText(explorer.ListView1, 0), QString("1|1|Mode1|00:02.00|0|300|00:04:00"));
+    // This disc has no pregap before its audio track, which every recorder writes there:
+    // the explorer takes the last 150 sectors before an audio track after data as its pregap.
+    QCOMPARE(rowText(explorer.ListView1, 0), QString("1|1|Mode1|00:02.00|0|150|00:02:00"));
     QCOMPARE(rowText(explorer.ListView1, 1), QString("1|2|Audio|00:06.00|300|400|00:05:25"));
     QCOMPARE(explorer.DiscTypeLabel->text(), QString("Disc Type: CD-DA or CD-ROM"));
     QCOMPARE(explorer.TotalSectorsPanel->text(), QString("Total Sectors:  700"));

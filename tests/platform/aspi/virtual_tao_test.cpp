@@ -156,11 +156,14 @@ TEST(VirtualTao, CloseSessionCompleteOrAppendable) {
   EXPECT_EQ(full.data[3], 2);
   EXPECT_TRUE(readFile(recorder->folder() + "/disc.cue").contains("REM SESSION 02"));
 
-  // A third session without multi-session completes the disc.
+  // A third session without multi-session completes the disc. Its track, closed before
+  // its session, takes the two-session export away: that no longer describes the disc.
   ASSERT_TRUE(selectPage(0x01, 0x00, 0x00).good());
   nwa = nextWritable();
   ASSERT_TRUE(writeAll(nwa, pattern(nwa, 300, 2352), 2352));
   ASSERT_TRUE(synchronizeCache().good());
+  for (const char* name : {"/disc.bin", "/disc.cue", "/toc.txt"})
+    EXPECT_FALSE(QFile::exists(recorder->folder() + name)) << name;
   ASSERT_TRUE(closeSession().good());
   info = discInformation();
   EXPECT_EQ(info.data[2], 0x0C | 0x02);

@@ -1,4 +1,6 @@
 // The developer tool on a recorder folder: create, print, export, remove.
+#include <QCoreApplication>
+
 #include "tests/platform/aspi/aspi_test_support.h"
 #include "tests/support/program_run.h"
 
@@ -48,6 +50,73 @@ TEST(VrdiscTool, CreatePrintExportRemove) {
   out = vrdisc({"load", folder, image + "missing.cue"}, &code);
   EXPECT_EQ(code, 1);
   EXPECT_TRUE(out.contains("missing.cue")) << out.toStdString();
+}
+
+// A program holding the folder keeps its own disc: the tool refuses to change it under
+// the program, naming the cause, and the disc stays what the program has. Once the
+// program lets go, the change goes through.
+TEST(VrdiscTool, ChangesRefusedWhileAProgramHoldsTheFolder) {
+  const QString folder = tempDir() + "held";
+  int code = -1;
+  ASSERT_EQ((vrdisc({"create", folder, "80"}, &code), code), 0);
+  QString error;
+  auto program = qv::aspi::VirtualRecorder::open(folder, &error);
+  ASSERT_TRUE(program) << error.toStdString();
+  const QString image = tempDir() + "img/";
+  QDir().mkpath(image);
+  QFile bin(image + "a.bin");
+  ASSERT_TRUE(bin.open(QIODevice::WriteOnly));
+  bin.write(QByteArray(2352 * 200, '\x11'));
+  bin.close();
+  writeText(image + "a.cue", "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+  for (const QStringList& args : {QStringList{"create", folder, "74"}, QStringList{"load", folder, image + "a.cue"},
+                                  QStringList{"remove", folder}}) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    const QString out = vrdisc(args, &code);
+    EXPECT_EQ(code, 1) << out.toStdString();
+    EXPECT_TRUE(out.contains("in use by a running program (process " + QString::number(QCoreApplication::applicationPid())))
+        << out.toStdString();
+  }
+  // Reading is never refused.
+  EXPECT_TRUE(vrdisc({"toc", folder}, &code).contains("last possible lead-out 359849"));
+  EXPECT_EQ(code, 0);
+  ASSERT_TRUE(program->disc());
+  EXPECT_EQ(program->disc()->lastLeadOut, 359849);  // still the 80-minute blank
+
+  program.reset();
+  const QString out = vrdisc({"create", folder, "74"}, &code);
+  EXPECT_EQ(code, 0) << out.toStdString();
+  EXPECT_TRUE(out.contains("74:00:00")) << out.toStdString();
+}
+
+// An export describes one disc: a new disc takes the old one's away. An export to a
+// folder that does not exist yet creates it.
+TEST(VrdiscTool, ExportGoesWithItsDisc) {
+  const QString folder = tempDir() + "stale";
+  const QString image = tempDir() + "img/";
+  QDir().mkpath(image);
+  QFile bin(image + "a.bin");
+  ASSERT_TRUE(bin.open(QIODevice::WriteOnly));
+  bin.write(QByteArray(2352 * 300, '\x22'));
+  bin.close();
+  writeText(image + "a.cue", "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+  int code = -1;
+  const QStringList exported = {"disc.bin", "disc.cue", "toc.txt"};
+  for (const char* change : {"create", "remove", "load"}) {
+    SCOPED_TRACE(change);
+    ASSERT_EQ((vrdisc({"load", folder, image + "a.cue"}, &code), code), 0);
+    ASSERT_EQ((vrdisc({"export", folder}, &code), code), 0);
+    for (const QString& name : exported) ASSERT_TRUE(QFile::exists(folder + "/" + name)) << name.toStdString();
+    const QStringList args = QString(change) == "load" ? QStringList{"load", folder, image + "a.cue"} : QStringList{change, folder};
+    ASSERT_EQ((vrdisc(args, &code), code), 0);
+    for (const QString& name : exported) EXPECT_FALSE(QFile::exists(folder + "/" + name)) << name.toStdString();
+  }
+
+  const QString to = tempDir() + "not/yet/there";
+  const QString out = vrdisc({"export", folder, to}, &code);
+  EXPECT_EQ(code, 0) << out.toStdString();
+  EXPECT_EQ(QFileInfo(to + "/disc.bin").size(), 2352 * 300);
+  for (const QString& name : exported) EXPECT_TRUE(QFile::exists(to + "/" + name)) << name.toStdString();
 }
 
 }  // namespace
