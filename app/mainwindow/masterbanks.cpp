@@ -14,6 +14,7 @@
 #include <QPushButton>
 
 #include "app/mainwindow/master.h"
+#include "app/mainwindow/masterlayout.h"
 #include "app/mainwindow/playlistmodel.h"
 #include "app/mainwindow/recentfiles.h"
 #include "app/media/mpgtools.h"
@@ -50,6 +51,13 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, int 
   auto* b = new QPushButton(text, parent);
   b->setObjectName(QLatin1String(name));
   b->setGeometry(x, y, w, h);
+  b->setFocusPolicy(Qt::NoFocus);
+  return b;
+}
+
+// A button of the main window, at its planned place.
+QPushButton* button(QWidget* parent, const char* name, const QString& text) {
+  auto* b = qv::masterlayout::Place(new QPushButton(text, parent), name);
   b->setFocusPolicy(Qt::NoFocus);
   return b;
 }
@@ -118,13 +126,13 @@ void Tmaster::buildBankControls() {
     addAction(FavoritesBanks[size_t(i)]);
     connect(FavoritesBanks[size_t(i)], &QAction::triggered, this, [this, i] { BankClick(i + 1); });
     const QByteArray name = "DFWImageButton" + QByteArray::number(i + 1);
-    BankButtons[size_t(i)] = button(this, name.constData(), QStringLiteral("B%1").arg(i + 1), 388 + i * 40, 240, 36, 24);
+    BankButtons[size_t(i)] = button(this, name.constData(), QStringLiteral("B%1").arg(i + 1));
     connect(BankButtons[size_t(i)], &QPushButton::clicked, this, [this, i] { BankClick(i + 1); });
     AssignButtons[size_t(i)] = button(ToolWindow972, assignNames[i], QString::number(i + 1), 160 + i * 34, 4, 30, 36);
     connect(AssignButtons[size_t(i)], &QPushButton::clicked, this, [this, i] { AssignButtonClick(i + 1); });
   }
-  DFWImageButton10 = button(this, "DFWImageButton10", QStringLiteral("Assign"), 548, 240, 52, 24);
-  ImgBtn5 = button(this, "ImgBtn5", QStringLiteral("Save"), 388, 270, 68, 24);
+  DFWImageButton10 = button(this, "DFWImageButton10", QStringLiteral("Assign"));
+  ImgBtn5 = button(this, "ImgBtn5", QStringLiteral("Save"));
   ImgBtn5->setToolTip(QStringLiteral("Save Album to Corvel-"));
 
   OpenDialog4 = [this]() -> std::pair<QString, int> {

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "app/mainwindow/master.h"
+#include "app/mainwindow/masterlayout.h"
 #include "app/mainwindow/mp3towav.h"
 #include "app/mainwindow/playlistmodel.h"
 #include "app/widgets/hkprogressbar.h"
@@ -40,9 +41,7 @@ bool existingWorkFile(const QString& path) {
 }  // namespace
 
 void Tmaster::buildBurnControls() {
-  FlatButton4 = new QPushButton(QStringLiteral("Burn CD"), this);
-  FlatButton4->setObjectName(QStringLiteral("FlatButton4"));
-  FlatButton4->setGeometry(460, 270, 140, 24);
+  FlatButton4 = qv::masterlayout::Place(new QPushButton(QStringLiteral("Burn CD"), this), "FlatButton4");
   FlatButton4->setToolTip(QStringLiteral("Burn your new CD"));
   FlatButton4->setFocusPolicy(Qt::NoFocus);
   connect(FlatButton4, &QPushButton::clicked, this, &Tmaster::FlatButton4Click);
