@@ -231,10 +231,11 @@ void Tmaster::placeToolWindows() {
   const QRect area = screen->availableGeometry();
   // Until the window manager has framed the window its frame is not known: a title bar
   // and thin borders are assumed.
+  // The frame's top left is the window's position either way.
   QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
                  frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
   if (frame.isNull()) frame = QMargins(4, 28, 4, 4);
-  QList<QRect> taken = {geometry().marginsAdded(frame)};
+  QList<QRect> taken = {QRect(pos(), size().grownBy(frame))};
   for (QWidget* tool : {EqToolbar, ToolWindow973}) {
     if (!tool) continue;
     // A window laid out by its contents takes its size when first shown.

@@ -126,6 +126,9 @@ void Tmaster::buildSettingsGrid() {
   QFont small = dxInspector1->font();
   small.setPixelSize(9);
   dxInspector1->setFont(small);
+  // Narrow steps and no sideways scrolling leave the captions the room the grid has.
+  dxInspector1->setIndentation(10);
+  dxInspector1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   dxInspector1->setItemDelegate(new RowDelegate(dxInspector1, [this] { propexplorerfolderEditButtonClick(); }));
   dxInspector1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                 QAbstractItemView::SelectedClicked);
@@ -134,6 +137,8 @@ void Tmaster::buildSettingsGrid() {
     const bool topLevel = row.Kind == TRowKind::Category || row.Caption.isEmpty();
     auto* item = topLevel ? new QTreeWidgetItem(dxInspector1) : new QTreeWidgetItem(parent ? parent : dxInspector1->invisibleRootItem());
     item->setText(0, row.Caption);
+    // The divider leaves long captions short of room: the whole caption shows as a hint.
+    item->setToolTip(0, row.Caption);
     item->setData(0, kNameRole, row.Name);
     if (row.Kind == TRowKind::Category) {
       parent = item;

@@ -119,10 +119,24 @@ QStringList unreachableButtons(const QWidget* window) {
   return faults;
 }
 
+// The playlist's column captions that do not fit their sections.
+QStringList headerFaults(const QHeaderView* header) {
+  QStringList faults;
+  const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+  for (int s = 0; s < header->count(); ++s) {
+    if (header->isSectionHidden(s)) continue;
+    const QString text = header->model()->headerData(s, Qt::Horizontal).toString();
+    const int need = header->fontMetrics().horizontalAdvance(text) + 2 * margin;
+    if (need > header->sectionSize(s))
+      faults << QStringLiteral("column \"%1\" needs %2 of its %3").arg(text).arg(need).arg(header->sectionSize(s));
+  }
+  return faults;
+}
+
 // The whole face of the main window; the settings grid alone starts a pixel left of it.
 QStringList faceFaults(const Tmaster& master) {
   QStringList faults = placementFaults(&master, {QStringLiteral("dxInspector1")});
-  faults << captionFaults(&master) << unreachableButtons(&master);
+  faults << captionFaults(&master) << unreachableButtons(&master) << headerFaults(master.mainlist->header());
   for (const QWidget* tool : {master.ToolWindow973, master.EqToolbar}) {
     if (!tool->isVisible()) faults << QStringLiteral("the tool window %1 is hidden").arg(tool->objectName());
     else if (tool->frameGeometry().intersects(master.frameGeometry()))
