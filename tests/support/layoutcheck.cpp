@@ -128,6 +128,16 @@ int captionShortfall(const QWidget* control) {
   return 0;
 }
 
+QStringList markupLabels(const QWidget* window, const LayoutAllowances& allow) {
+  QStringList faults;
+  for (const QLabel* label : window->findChildren<QLabel*>()) {
+    if (qtInternal(label) || label->textFormat() == Qt::PlainText) continue;
+    if (allow.mayShowMarkup.contains(label->objectName())) continue;
+    faults << QStringLiteral("takes its text for markup: %1").arg(describe(label));
+  }
+  return faults;
+}
+
 QStringList layoutFaults(const QWidget* window, const LayoutAllowances& allow) {
   QStringList faults;
   if (!window->isVisible()) {

@@ -21,9 +21,17 @@ struct LayoutAllowances {
   // Object names of controls that are meant to lie over a sibling (a caption painted on
   // a picture). Either control of a pair being named allows the pair.
   QStringList mayOverlap;
+  // Object names of labels that show markup of the program's own (a link).
+  QStringList mayShowMarkup;
 };
 
 QStringList layoutFaults(const QWidget* window, const LayoutAllowances& allow = {});
+
+// Labels, shown or not, that would take their text for markup: every label that is not
+// allowed to show markup must be plain text, since captions, file names, tags and
+// server texts reach labels, and markup in them is not the user's to run (an image
+// source naming a pipe blocks the painter).
+QStringList markupLabels(const QWidget* window, const LayoutAllowances& allow = {});
 
 // The room a caption needs beside what its control gives it, in pixels; 0 when it fits.
 // Exposed for tests that want one control's shortfall.

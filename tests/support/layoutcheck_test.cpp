@@ -99,6 +99,18 @@ class LayoutCheckTest : public QObject {
     QVERIFY(qv::test::layoutFaults(&w).isEmpty());
   }
 
+  void labelsMustBePlainText() {
+    QWidget w;
+    auto* plain = new QLabel(QStringLiteral("<b>x</b>"), &w);
+    plain->setTextFormat(Qt::PlainText);
+    auto* link = new QLabel(QStringLiteral("<a href=\"x\">x</a>"), &w);
+    link->setObjectName(QStringLiteral("link"));
+    QCOMPARE(qv::test::markupLabels(&w).size(), 1);
+    qv::test::LayoutAllowances allow;
+    allow.mayShowMarkup << QStringLiteral("link");
+    QVERIFY(qv::test::markupLabels(&w, allow).isEmpty());
+  }
+
   void unshownWindowIsAFault() {
     QWidget w;
     QCOMPARE(qv::test::layoutFaults(&w).size(), 1);
