@@ -3,11 +3,15 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTest>
 #include <QWidget>
 
 namespace qv::test {
@@ -19,6 +23,8 @@ QString describe(const QWidget* w) {
   QString text;
   if (auto* label = qobject_cast<const QLabel*>(w))
     text = label->text();
+  else if (auto* box = qobject_cast<const QComboBox*>(w))
+    text = box->currentIndex() < 0 ? box->placeholderText() : box->currentText();
   else if (auto* button = qobject_cast<const QAbstractButton*>(w))
     text = button->text();
   QString s = QStringLiteral("%1 %2").arg(QString::fromLatin1(w->metaObject()->className()), name);
@@ -77,6 +83,23 @@ int buttonShortfall(const QAbstractButton* button) {
   return need > have ? need - have : 0;
 }
 
+// A drop-down list that cannot be typed in shows its current item (or, with none, its
+// placeholder) in the style's edit field.
+int comboShortfall(const QComboBox* box) {
+  if (box->isEditable()) return 0;
+  const QString text = box->currentIndex() < 0 ? box->placeholderText() : box->currentText();
+  if (text.isEmpty()) return 0;
+  QStyleOptionComboBox opt;
+  opt.initFrom(box);
+  opt.editable = false;
+  opt.frame = box->hasFrame();
+  opt.currentText = text;
+  const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+  int need = box->fontMetrics().horizontalAdvance(text) + 2;  // the label is drawn one pixel in
+  if (!box->itemIcon(box->currentIndex()).isNull()) need += box->iconSize().width() + 4;
+  return need > field.width() ? need - field.width() : 0;
+}
+
 int labelShortfall(const QLabel* label) {
   if (label->text().isEmpty() || label->pixmap().isNull() == false) return 0;
   if (label->wordWrap()) {
@@ -87,6 +110,23 @@ int labelShortfall(const QLabel* label) {
   const int wide = need.width() - label->width();
   const int tall = need.height() - label->height();
   return std::max({0, wide, tall});
+}
+
+// The sections of a header whose captions do not fit their width, by the style's measure.
+void headerFaults(const QHeaderView* header, QStringList& faults) {
+  if (header->orientation() != Qt::Horizontal || !header->model()) return;
+  for (int logical = 0; logical < header->count(); ++logical) {
+    if (header->isSectionHidden(logical)) continue;
+    const QString text = header->model()->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
+    if (text.isEmpty()) continue;
+    // The header's own measure of the section's caption: text, margins, icon and sort mark.
+    const int need = header->sectionSizeHint(logical);
+    const int have = header->sectionSize(logical);
+    if (need > have)
+      faults << QStringLiteral("caption cut by %1 px: header section \"%2\" of %3")
+                    .arg(need - have)
+                    .arg(text, describe(header->parentWidget() ? header->parentWidget() : header));
+  }
 }
 
 void collect(const QWidget* parent, const QWidget* window, const LayoutAllowances& allow,
@@ -114,6 +154,7 @@ void collect(const QWidget* parent, const QWidget* window, const LayoutAllowance
                       .arg(both.height())
                       .arg(describe(a), describe(b), describe(parent));
     }
+    if (auto* header = qobject_cast<const QHeaderView*>(a)) headerFaults(header, faults);
     if (const int short_ = captionShortfall(a))
       faults << QStringLiteral("caption cut by %1 px: %2").arg(short_).arg(describe(a));
     collect(a, window, allow, faults);
@@ -125,6 +166,7 @@ void collect(const QWidget* parent, const QWidget* window, const LayoutAllowance
 int captionShortfall(const QWidget* control) {
   if (auto* label = qobject_cast<const QLabel*>(control)) return labelShortfall(label);
   if (auto* button = qobject_cast<const QAbstractButton*>(control)) return buttonShortfall(button);
+  if (auto* box = qobject_cast<const QComboBox*>(control)) return comboShortfall(box);
   return 0;
 }
 
@@ -145,6 +187,18 @@ QStringList layoutFaults(const QWidget* window, const LayoutAllowances& allow) {
     return faults;
   }
   collect(window, window, allow, faults);
+  return faults;
+}
+
+QStringList showAndCheck(QWidget* window, const QString& name, const LayoutAllowances& allow) {
+  window->show();
+  if (!QTest::qWaitForWindowExposed(window)) return {name + QStringLiteral(": never shown")};
+  QStringList faults = layoutFaults(window, allow) + markupLabels(window, allow);
+  if (const QString shots = qEnvironmentVariable("QV_FACE_SHOTS"); !shots.isEmpty()) {
+    QDir().mkpath(shots);
+    window->grab().save(shots + QLatin1Char('/') + name + QStringLiteral(".png"));
+  }
+  for (QString& f : faults) f.prepend(name + QStringLiteral(": "));
   return faults;
 }
 

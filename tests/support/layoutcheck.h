@@ -33,6 +33,11 @@ QStringList layoutFaults(const QWidget* window, const LayoutAllowances& allow = 
 // source naming a pipe blocks the painter).
 QStringList markupLabels(const QWidget* window, const LayoutAllowances& allow = {});
 
+// Shows the window, waits until it is on screen, and returns both kinds of fault, each
+// line led by `name`. With QV_FACE_SHOTS=<folder> in the environment it also saves a
+// picture of the window there as <name>.png, to be looked at.
+QStringList showAndCheck(QWidget* window, const QString& name, const LayoutAllowances& allow = {});
+
 // The room a caption needs beside what its control gives it, in pixels; 0 when it fits.
 // Exposed for tests that want one control's shortfall.
 int captionShortfall(const QWidget* control);

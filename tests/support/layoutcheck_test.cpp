@@ -1,8 +1,11 @@
 // The layout check itself: each kind of fault is found, and a tidy window has none.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QRadioButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -39,6 +42,7 @@ class LayoutCheckTest : public QObject {
     QTest::newRow("check box cut") << "check" << "caption cut by";
     QTest::newRow("radio cut") << "radio" << "caption cut by";
     QTest::newRow("push button cut") << "push" << "caption cut by";
+    QTest::newRow("drop-down placeholder cut") << "combo" << "caption cut by";
     QTest::newRow("wrapped label too low") << "wrapped" << "caption cut by";
     QTest::newRow("siblings overlap") << "overlap" << "overlap by 16x";
     QTest::newRow("outside parent") << "outside" << "outside its parent";
@@ -55,6 +59,13 @@ class LayoutCheckTest : public QObject {
     if (kind == "check") c = new QCheckBox(text, &w);
     if (kind == "radio") c = new QRadioButton(text, &w);
     if (kind == "push") c = new QPushButton(text, &w);
+    if (kind == "combo") {
+      auto* box = new QComboBox(&w);
+      box->addItems({QStringLiteral("44100")});
+      box->setPlaceholderText(text);
+      box->setCurrentIndex(-1);
+      c = box;
+    }
     if (kind == "wrapped") {
       auto* l = new QLabel(text + text + text, &w);
       l->setWordWrap(true);
@@ -84,6 +95,23 @@ class LayoutCheckTest : public QObject {
       allow.mayLeaveParent << QStringLiteral("stray");
       QVERIFY(qv::test::layoutFaults(&w, allow).isEmpty());
     }
+  }
+
+  void headerSectionsMustFit() {
+    QTreeWidget tree;
+    tree.setHeaderLabels({QStringLiteral("Track"), QStringLiteral("Start Sector")});
+    tree.header()->setStretchLastSection(false);
+    tree.header()->resizeSection(0, 200);
+    tree.header()->resizeSection(1, 30);
+    tree.resize(300, 200);
+    tree.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tree));
+    QStringList faults = qv::test::layoutFaults(&tree);
+    QCOMPARE(faults.size(), 1);
+    QVERIFY2(faults.first().contains("Start Sector"), qPrintable(faults.first()));
+    tree.header()->resizeSection(1, tree.header()->sectionSizeHint(1));
+    faults = qv::test::layoutFaults(&tree);
+    QVERIFY2(faults.isEmpty(), qPrintable(joined(faults)));
   }
 
   void hiddenControlsAreNotLookedAt() {
