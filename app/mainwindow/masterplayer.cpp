@@ -318,6 +318,7 @@ void Tmaster::buildPlayerControls() {
   c.ElStatusBar1 = place(new QStatusBar(this), "ElStatusBar1", 388, 512, 212, 20);
   c.ElStatusBar1->setSizeGripEnabled(false);
   c.StatusPanel1 = new QLabel(c.ElStatusBar1);
+  c.StatusPanel1->setTextFormat(Qt::PlainText);  // shows the hovered track's caption
   c.StatusPanel1->setObjectName(QStringLiteral("ElStatusBar1Panel1"));
   c.StatusPanel1->setMinimumWidth(200);
   c.ElStatusBar1->addWidget(c.StatusPanel1, 1);

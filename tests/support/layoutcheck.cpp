@@ -61,6 +61,13 @@ int buttonShortfall(const QAbstractButton* button) {
   QStyle* style = button->style();
   const QFontMetrics fm = button->fontMetrics();
   int need = fm.size(Qt::TextShowMnemonic, button->text()).width();
+  const bool qtOwn = button->metaObject()->superClass() == &QAbstractButton::staticMetaObject;
+  if (!qtOwn && (qobject_cast<const QCheckBox*>(button) || qobject_cast<const QRadioButton*>(button))) {
+    // A check box of the project's that lays out and paints its own caption measures
+    // it in its size hint.
+    const int short_ = button->sizeHint().width() - button->width();
+    return short_ > 0 ? short_ : 0;
+  }
   if (qobject_cast<const QCheckBox*>(button)) {
     contents = QStyle::SE_CheckBoxContents;
   } else if (qobject_cast<const QRadioButton*>(button)) {
@@ -174,6 +181,7 @@ QStringList markupLabels(const QWidget* window, const LayoutAllowances& allow) {
   QStringList faults;
   for (const QLabel* label : window->findChildren<QLabel*>()) {
     if (qtInternal(label) || label->textFormat() == Qt::PlainText) continue;
+    if (!label->pixmap().isNull() || !label->picture().isNull()) continue;  // a picture, no text
     if (allow.mayShowMarkup.contains(label->objectName())) continue;
     faults << QStringLiteral("takes its text for markup: %1").arg(describe(label));
   }
