@@ -97,17 +97,19 @@ void Tmaster::FlatButton4Click() {
     return;
   }
   VisualCueBurner1->ClearLayout();
-  // The total as the list stands now, not as the last change left it.
+  // The length of what goes on the disc: every track as the list stands now. The kept
+  // total (and its display) counts only tracks whose files were found, so it stays as it is.
+  int64_t discTimeMs = 0;
   try {
-    FTotalTimeMs = playlist_->SumLengths();
+    discTimeMs = playlist_->SumLengths();
   } catch (const std::invalid_argument& e) {
     qv::MessageDlg(QString::fromUtf8(e.what()), qv::MsgType::Error, qv::mbOK);
     return;
   }
-  if (FTotalTimeMs > kCapacity74 && FTotalTimeMs <= kCapacity80)
+  if (discTimeMs > kCapacity74 && discTimeMs <= kCapacity80)
     qv::MessageDlg(QStringLiteral("You will need a 80Min-CD-R to record this CD!"), qv::MsgType::Information, qv::mbOK);
   // OK, Enter and Escape end the request; closing the box from its title bar lets it go on.
-  if (FTotalTimeMs > kCapacity80 &&
+  if (discTimeMs > kCapacity80 &&
       qv::MessageDlg(QStringLiteral("Your selections are currently over the Max CD-R time for 80Min and 74Min "
                                     "Length-\r\nPlease remove some tracks-"),
                      qv::MsgType::Warning, qv::mbOK) == qv::MsgResult::OK)

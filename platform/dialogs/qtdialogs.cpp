@@ -53,6 +53,8 @@ MsgResult showHere(const DialogRequest& request) {
   QMessageBox box(iconFor(request.type), request.caption, request.text, QMessageBox::NoButton,
                   QApplication::activeWindow());
   box.setObjectName(QStringLiteral("MessageDialog"));
+  // File names, tags and server texts reach boxes: shown as they stand, never as markup.
+  box.setTextFormat(Qt::PlainText);
   std::vector<std::pair<QAbstractButton*, MsgButton>> made;
   for (const ButtonText& b : kButtons) {
     if (!(request.buttons & b.button)) continue;
@@ -91,6 +93,7 @@ void QtDialogs::notify(const DialogRequest& request) {
     auto* box = new QMessageBox(iconFor(request.type), request.caption, request.text, QMessageBox::Ok,
                                 QApplication::activeWindow());
     box->setObjectName(QStringLiteral("MessageDialog"));
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
