@@ -31,18 +31,12 @@
 #include "app/media/playlistfile.h"
 #include "app/widgets/alscrollingtext.h"
 #include "platform/paths/apppath.h"
+#include "tests/support/layoutcheck.h"
 #include "tests/support/qtest_main.h"
 
 namespace {
 
 // ---- the face's rules --------------------------------------------------------------------
-
-// Widgets whose children are placed by the window itself (not by a Qt control's own
-// layout, like a scroll area's bars or a status bar's panels).
-bool isPlainContainer(const QWidget* w) {
-  const QByteArray type = w->metaObject()->className();
-  return type == "QWidget" || type == "QFrame" || type == "QGroupBox";
-}
 
 QString describe(const QWidget* w) {
   const QRect g = w->geometry();
@@ -54,64 +48,12 @@ QString describe(const QWidget* w) {
       .arg(g.height());
 }
 
-// The visible child controls of a parent, windows of their own left out.
-QList<QWidget*> visibleChildren(const QWidget* parent) {
-  QList<QWidget*> children;
-  for (QObject* o : parent->children())
-    if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow() && w->isVisible()) children << w;
-  return children;
-}
-
-// Controls that cover each other or leave their parent; `outside` names the controls
-// allowed to reach past their parent's edge.
-QStringList placementFaults(const QWidget* parent, const QStringList& outside) {
-  QStringList faults;
-  const QList<QWidget*> children = visibleChildren(parent);
-  for (int i = 0; i < children.size(); ++i) {
-    const QWidget* a = children[i];
-    if (!parent->rect().contains(a->geometry()) && !outside.contains(a->objectName()))
-      faults << QStringLiteral("%1 lies outside %2").arg(describe(a), parent->objectName());
-    for (int j = i + 1; j < children.size(); ++j)
-      if (a->geometry().intersects(children[j]->geometry()))
-        faults << QStringLiteral("%1 and %2 intersect").arg(describe(a), describe(children[j]));
-  }
-  for (const QWidget* child : children)
-    if (isPlainContainer(child)) faults << placementFaults(child, outside);
-  return faults;
-}
-
-// Labels, check boxes and radio buttons whose caption does not fit, by the style's own
-// measure of it (the size hint counts the frame, margins, indicator and font).
-QStringList captionFaults(const QWidget* window) {
-  QStringList faults;
-  for (QWidget* w : window->findChildren<QWidget*>()) {
-    if (!w->isVisible() || w->window() != window) continue;
-    QSize need;
-    if (auto* label = qobject_cast<QLabel*>(w)) {
-      if (label->text().isEmpty() || !label->pixmap().isNull()) continue;
-      need = label->wordWrap() ? QSize(0, label->heightForWidth(label->width())) : label->sizeHint();
-    } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
-      need = w->sizeHint();
-    } else {
-      continue;
-    }
-    if (need.width() > w->width() || need.height() > w->height())
-      faults << QStringLiteral("%1 needs %2x%3 for \"%4\"")
-                    .arg(describe(w))
-                    .arg(need.width())
-                    .arg(need.height())
-                    .arg(qobject_cast<QLabel*>(w) ? static_cast<QLabel*>(w)->text()
-                                                  : static_cast<QAbstractButton*>(w)->text());
-  }
-  return faults;
-}
-
 // Buttons of the window that a click at their centre does not reach.
 QStringList unreachableButtons(const QWidget* window) {
   QStringList faults;
-  for (QWidget* w : visibleChildren(window)) {
-    auto* button = qobject_cast<QAbstractButton*>(w);
-    if (!button) continue;
+  for (QObject* child : window->children()) {
+    auto* button = qobject_cast<QAbstractButton*>(child);
+    if (!button || !button->isVisible()) continue;
     QWidget* hit = QApplication::widgetAt(button->mapToGlobal(button->rect().center()));
     if (hit != button && !button->isAncestorOf(hit))
       faults << QStringLiteral("%1 is covered by %2").arg(describe(button), hit ? describe(hit) : QStringLiteral("nothing"));
@@ -119,24 +61,12 @@ QStringList unreachableButtons(const QWidget* window) {
   return faults;
 }
 
-// The playlist's column captions that do not fit their sections.
-QStringList headerFaults(const QHeaderView* header) {
-  QStringList faults;
-  const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-  for (int s = 0; s < header->count(); ++s) {
-    if (header->isSectionHidden(s)) continue;
-    const QString text = header->model()->headerData(s, Qt::Horizontal).toString();
-    const int need = header->fontMetrics().horizontalAdvance(text) + 2 * margin;
-    if (need > header->sectionSize(s))
-      faults << QStringLiteral("column \"%1\" needs %2 of its %3").arg(text).arg(need).arg(header->sectionSize(s));
-  }
-  return faults;
-}
-
 // The whole face of the main window; the settings grid alone starts a pixel left of it.
 QStringList faceFaults(const Tmaster& master) {
-  QStringList faults = placementFaults(&master, {QStringLiteral("dxInspector1")});
-  faults << captionFaults(&master) << unreachableButtons(&master) << headerFaults(master.mainlist->header());
+  qv::test::LayoutAllowances allow;
+  allow.mayLeaveParent = {QStringLiteral("dxInspector1")};
+  QStringList faults = qv::test::layoutFaults(&master, allow);
+  faults << qv::test::markupLabels(&master) << unreachableButtons(&master);
   for (const QWidget* tool : {master.ToolWindow973, master.EqToolbar}) {
     if (!tool->isVisible()) faults << QStringLiteral("the tool window %1 is hidden").arg(tool->objectName());
     else if (tool->frameGeometry().intersects(master.frameGeometry()))
