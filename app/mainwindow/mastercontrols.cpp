@@ -116,8 +116,6 @@ void Tmaster::buildControls() {
   Gauge1 = Place(new QProgressBar(this), "Gauge1");
   auto* caption80 = Place(new QLabel(QStringLiteral("80 min CD-R"), this), "Label80");
   Gauge2 = Place(new QProgressBar(this), "Gauge2");
-  (void)caption74;
-  (void)caption80;
   for (auto [gauge, capacity] : {std::pair{Gauge1, kCapacity74}, std::pair{Gauge2, kCapacity80}}) {
     gauge->setRange(0, int(capacity));
     gauge->setValue(0);
@@ -126,6 +124,7 @@ void Tmaster::buildControls() {
   label5 = Place(new QLabel(QStringLiteral("DD74]"), this), "label5");
   Label3 = Place(new QLabel(QStringLiteral("Total Tracks:"), this), "Label3");
   Label4 = Place(new QLabel(QStringLiteral("GLTime-"), this), "Label4");
+  for (QLabel* label : {caption74, caption80, label5, Label3, Label4}) label->setTextFormat(Qt::PlainText);
 
   ImgBtn4 = Place(new QPushButton(QStringLiteral("Delete"), this), "ImgBtn4");
   ImgBtn4->setToolTip(QStringLiteral("Delete Selected File-"));

@@ -291,6 +291,8 @@ void Tmaster::buildPlayerControls() {
   c.DFWImageButton13 = button(this, "DFWImageButton13", QStringLiteral(">>"), QStringLiteral("Forward"));
   c.Label7 = Place(new QLabel(this), "Label7");
   c.Label8 = Place(new QLabel(this), "Label8");
+  c.Label7->setTextFormat(Qt::PlainText);
+  c.Label8->setTextFormat(Qt::PlainText);
   c.ALScrollingText1 = Place(new TALScrollingText(this), "ALScrollingText1");
   c.ALScrollingText1->setText(QString());
   // Hidden until the first track plays.

@@ -93,7 +93,7 @@ TPlaylistView::TPlaylistView(QWidget* parent) : QTreeView(parent) {
   headerStyle->setParent(header());
   header()->setStyle(headerStyle);
   QFont captions = header()->font();
-  captions.setPointSizeF(7.5);
+  captions.setPointSize(7);
   header()->setFont(captions);
   connect(header(), &QHeaderView::sectionResized, this, &TPlaylistView::keepSectionLimits);
 }
@@ -106,6 +106,8 @@ void TPlaylistView::setModel(QAbstractItemModel* model) {
   // A header click sorts by the section's text.
   header()->setSortIndicator(-1, Qt::AscendingOrder);
   setSortingEnabled(true);
+  // A click still sorts; no sort mark takes room from the narrow captions.
+  header()->setSortIndicatorShown(false);
 }
 
 void TPlaylistView::keepSectionLimits(int section, int, int newSize) {
