@@ -251,7 +251,9 @@ class Tmaster : public QWidget {
   void ApplySettingsRows();
   bool dxInspector1Edited(const QString& row, const QString& text);
   // The edit button of "Primary Explorer Folder": the folder dialog as "Directory Finder".
+  // The folder chosen there is where the MP3 explorer opens next (then this is cleared).
   void propexplorerfolderEditButtonClick();
+  QString ExplorerFolderRequest;
 
   // Banks and recent playlists.
   void FileOpenPlaylistFiles1Click();

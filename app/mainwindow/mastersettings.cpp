@@ -109,6 +109,7 @@ void Tmaster::propexplorerfolderEditButtonClick() {
   LMDBrowseDlg1Caption = kFolderLoadCaption;
   if (folder.isEmpty()) return;
   rowTexts_[QStringLiteral("propexplorerfolder")] = folder;
+  ExplorerFolderRequest = folder;
   showRowText(QStringLiteral("propexplorerfolder"));
   // An open editor of the row shows the folder too, so that closing it keeps it.
   const auto item = rowItems_.find(QStringLiteral("propexplorerfolder"));

@@ -29,6 +29,7 @@
 #include "app/mainwindow/playlistview.h"
 #include "app/mainwindow/themetrack.h"
 #include "app/media/playlistfile.h"
+#include "app/tools/forms/explorer.h"
 #include "app/widgets/alscrollingtext.h"
 #include "platform/paths/apppath.h"
 #include "tests/support/layoutcheck.h"
@@ -287,6 +288,20 @@ class MasterFaceTest : public QObject {
     QCOMPARE(captions.size(), 2);
     QCOMPARE(master.RowText(QStringLiteral("propexplorerfolder")), folder);
     QCOMPARE(master.LMDBrowseDlg1Caption, QStringLiteral("Direct MP3 Folder Load.."));
+    // The explorer opens at the folder chosen.
+    QString shown;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (auto* explorer = qobject_cast<Texplorerx*>(QApplication::activeModalWidget())) {
+        shown = explorer->CurrentFolder();
+        explorer->close();
+      }
+    });
+    poll.start();
+    click(master.Commands->FlatButton3);
+    QCOMPARE(shown, folder);
+    QVERIFY(master.ExplorerFolderRequest.isEmpty());
   }
 
   // The mouse over the explorer and delete buttons puts "Memory- Loaded" in the status bar.
