@@ -64,13 +64,16 @@ TConfigDlg::TConfigDlg(TCDMainForm& form) : QDialog(&form), form_(form) {
 
   auto* fields = new QFormLayout(general);
   auto* name = new QLabel(QStringLiteral("Device &Name: "), general);
+  name->setTextFormat(Qt::PlainText);
   name->setBuddy(edDeviceName);
   fields->addRow(name, edDeviceName);
   auto* type = new QLabel(QStringLiteral("Drive &Type: "), general);
+  type->setTextFormat(Qt::PlainText);
   type->setBuddy(comboDeviceType);
   fields->addRow(type, comboDeviceType);
   fields->addRow(modes);
   auto* count = new QLabel(QStringLiteral("&Block count"), general);
+  count->setTextFormat(Qt::PlainText);
   count->setBuddy(edBlockCount);
   auto* countRow = new QHBoxLayout;
   countRow->addWidget(edBlockCount);

@@ -19,6 +19,7 @@
 #include "platform/paths/apptitle.h"
 #include "ripper/cdmain.h"
 #include "ripper/wavecopy.h"
+#include "platform/dialogs/plainlabel.h"
 
 TCopyDlg* CopyDlg = nullptr;
 
@@ -32,6 +33,7 @@ int64_t NowMs() {
 
 QLabel* ValueLabel(QWidget* parent, const char* name) {
   auto* l = new QLabel(parent);
+  l->setTextFormat(Qt::PlainText);
   l->setObjectName(QString::fromLatin1(name));
   l->setMinimumWidth(80);
   return l;
@@ -76,15 +78,15 @@ TCopyDlg::TCopyDlg(TCDMainForm& form) : QDialog(&form), form_(form) {
   QLabel* values[2][4] = {{lblPercent1, lblSpeed1, lblTime1, lblRemaining1},
                           {lblPercent2, lblSpeed2, lblTime2, lblRemaining2}};
   for (int r = 0; r < 2; ++r) {
-    grid->addWidget(new QLabel(captions[r], this), r * 2, 0);
+    grid->addWidget(qv::PlainLabel(captions[r], this), r * 2, 0);
     grid->addWidget(meters[r], r * 2, 1, 1, 4);
     grid->addWidget(values[r][0], r * 2 + 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("speed"), this), r * 2 + 1, 2);
+    grid->addWidget(qv::PlainLabel(QStringLiteral("speed"), this), r * 2 + 1, 2);
     grid->addWidget(values[r][1], r * 2 + 1, 3);
     auto* times = new QHBoxLayout;
-    times->addWidget(new QLabel(QStringLiteral("time"), this));
+    times->addWidget(qv::PlainLabel(QStringLiteral("time"), this));
     times->addWidget(values[r][2]);
-    times->addWidget(new QLabel(QStringLiteral("remaining:"), this));
+    times->addWidget(qv::PlainLabel(QStringLiteral("remaining:"), this));
     times->addWidget(values[r][3]);
     grid->addLayout(times, r * 2 + 1, 4);
   }
@@ -96,7 +98,7 @@ TCopyDlg::TCopyDlg(TCDMainForm& form) : QDialog(&form), form_(form) {
   connect(btnAbort, &QPushButton::clicked, this, &TCopyDlg::btnAbortClick);
   auto* column = new QVBoxLayout(this);
   column->addLayout(grid);
-  column->addWidget(new QLabel(QStringLiteral("status messages"), this));
+  column->addWidget(qv::PlainLabel(QStringLiteral("status messages"), this));
   column->addWidget(Messages);
   column->addWidget(btnAbort, 0, Qt::AlignRight);
 

@@ -18,6 +18,7 @@ TCDISRCDlg::TCDISRCDlg(QWidget* owner) : QWidget(owner, Qt::Window | Qt::WindowS
   Gauge->setRange(0, 100);
   Gauge->setFormat(QStringLiteral("Reading..."));
   Label1 = new QLabel(this);
+  Label1->setTextFormat(Qt::PlainText);
   Label1->setObjectName(QStringLiteral("Label1"));
   btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));

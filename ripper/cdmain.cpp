@@ -259,18 +259,21 @@ void TCDMainForm::BuildControls() {
   Devcombo = new QComboBox(this);
   Devcombo->setObjectName(QStringLiteral("Devcombo"));
   Devcombo->setPlaceholderText(QStringLiteral("System Devices"));
-  Devcombo->setGeometry(196, 28, 230, 22);
+  // Drive names are long ("<sr0:>  VENDOR PRODUCT"): the list takes the row up to the
+  // speed list at the right edge.
+  Devcombo->setGeometry(196, 28, 618 - 80 - 6 - 196, 22);
   connect(Devcombo, &QComboBox::activated, this, &TCDMainForm::DevcomboChange);
   speedcombo = new QComboBox(this);
   speedcombo->setObjectName(QStringLiteral("speedcombo"));
   speedcombo->setPlaceholderText(QStringLiteral("CD Speed"));
-  speedcombo->setGeometry(432, 28, 80, 22);
+  speedcombo->setGeometry(618 - 80, 28, 80, 22);
   auto* titleLabel = new QLabel(QStringLiteral("CDDB CD-Title"), this);
+  titleLabel->setTextFormat(Qt::PlainText);
   titleLabel->setGeometry(8, 56, 90, 20);
   edittitle = new QLineEdit(this);
   edittitle->setObjectName(QStringLiteral("edittitle"));
   edittitle->setReadOnly(true);
-  edittitle->setGeometry(100, 56, 412, 20);
+  edittitle->setGeometry(100, 56, 618 - 100, 20);
 
   mainlist = new QTreeWidget(this);
   mainlist->setObjectName(QStringLiteral("mainlist"));
@@ -279,6 +282,9 @@ void TCDMainForm::BuildControls() {
   mainlist->setHeaderLabels({QStringLiteral("Track #"), QStringLiteral("CD Track-Title"), QStringLiteral("Starttime"),
                              QStringLiteral("Playtime"), QStringLiteral("FileSize"), QStringLiteral("CopyrightProtection")});
   mainlist->setGeometry(8, 80, 410, 250);
+  // Each column at least as wide as its caption in the current font.
+  for (int i = 0; i < mainlist->columnCount(); ++i)
+    mainlist->header()->resizeSection(i, std::max(mainlist->header()->sectionSize(i), mainlist->header()->sectionSizeHint(i)));
   connect(mainlist, &QTreeWidget::itemSelectionChanged, this, &TCDMainForm::mainlistClick);
 
   // The hidden rows lie outside the client area.
@@ -287,6 +293,7 @@ void TCDMainForm::BuildControls() {
   Panel1->setGeometry(0, 400, 720, 160);
   Header = new QHeaderView(Qt::Horizontal, Panel1);
   Header->setObjectName(QStringLiteral("Header"));
+  Header->setGeometry(0, 0, 720, 20);
   TrackListBox = new TTrackListBox(this, Panel1);
   TrackListBox->setObjectName(QStringLiteral("TrackListBox"));
   TrackListBox->setGeometry(0, 20, 720, 140);
@@ -297,23 +304,26 @@ void TCDMainForm::BuildControls() {
 
   auto* group = new QGroupBox(QStringLiteral("Digital Settings"), this);
   group->setObjectName(QStringLiteral("GroupBox1"));
-  group->setGeometry(424, 80, 194, 200);
-  BuildEncoderGroup(group);
+  // The group is as wide as its captions need; the track list gives up what it takes.
+  const int groupWidth = std::max(194, BuildEncoderGroup(group));
+  group->setGeometry(618 - groupWidth, 80, groupWidth, group->height());
+  mainlist->setGeometry(8, 80, group->x() - 6 - 8, 250);
 
   auto* progressLabel = new QLabel(QStringLiteral("Progress"), this);
+  progressLabel->setTextFormat(Qt::PlainText);
   progressLabel->setGeometry(8, 334, 60, 16);
   FlatProgressBar1 = new QProgressBar(this);
   FlatProgressBar1->setObjectName(QStringLiteral("FlatProgressBar1"));
   FlatProgressBar1->setRange(0, 100);
   FlatProgressBar1->setValue(0);
-  FlatProgressBar1->setGeometry(70, 334, 348, 16);
+  FlatProgressBar1->setGeometry(70, 334, mainlist->geometry().right() + 1 - 70, 16);
   FlatButton1 = new QPushButton(QStringLiteral("Rip Track>>"), this);
   FlatButton1->setObjectName(QStringLiteral("FlatButton1"));
-  FlatButton1->setGeometry(424, 286, 94, 24);
+  FlatButton1->setGeometry(group->x(), group->geometry().bottom() + 6, 94, 24);
   connect(FlatButton1, &QPushButton::clicked, this, &TCDMainForm::FlatButton1Click);
   FlatButton2 = new QPushButton(QStringLiteral("&Cancel"), this);
   FlatButton2->setObjectName(QStringLiteral("FlatButton2"));
-  FlatButton2->setGeometry(524, 286, 94, 24);
+  FlatButton2->setGeometry(group->geometry().right() + 1 - 94, group->geometry().bottom() + 6, 94, 24);
   FlatButton2->setEnabled(false);
   connect(FlatButton2, &QPushButton::clicked, this, &TCDMainForm::FlatButton2Click);
   copybtn = new QPushButton(QStringLiteral("copy"), this);
@@ -327,6 +337,7 @@ void TCDMainForm::BuildControls() {
   StatusBar->setGeometry(0, 356, 626, 24);
   for (size_t i = 0; i < StatusPanels.size(); ++i) {
     StatusPanels[i] = new QLabel(StatusBar);
+    StatusPanels[i]->setTextFormat(Qt::PlainText);
     StatusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
     StatusPanels[i]->setTextFormat(Qt::PlainText);  // CD-Text titles, as they stand
     StatusPanels[i]->setFixedWidth(i == 2 ? 300 : 100);
@@ -335,45 +346,82 @@ void TCDMainForm::BuildControls() {
   StatusPanels[0]->setText(QStringLiteral("no CD inserted"));
 }
 
-void TCDMainForm::BuildEncoderGroup(QWidget* group) {
-  auto combo = [group](const char* name, const QString& caption, const QStringList& items, const QString& value,
-                       int y) {
-    auto* label = new QLabel(caption, group);
-    label->setGeometry(6, y, 70, 20);
+int TCDMainForm::BuildEncoderGroup(QWidget* group) {
+  // Placed by the captions' own widths (the font decides them), in two columns: the
+  // captions and their boxes above, the switches in pairs below.
+  constexpr int kMargin = 6, kGap = 6, kBoxWidth = 106, kRow = 22;
+  auto label = [group](const QString& caption) {
+    auto* l = new QLabel(caption, group);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+  };
+  const QString captions[] = {QStringLiteral("Sample Rate"), QStringLiteral("BitRate"), QStringLiteral("MaxBitrate"),
+                              QStringLiteral("Mode"), QStringLiteral("Quality")};
+  QLabel* labels[5];
+  int captionWidth = 0;
+  for (int i = 0; i < 5; ++i) {
+    labels[i] = label(captions[i]);
+    captionWidth = std::max(captionWidth, labels[i]->sizeHint().width());
+  }
+  // The quality caption shows the highest number it can show.
+  Label7 = label(QStringLiteral("VBR Quality-9"));
+  Label7->setObjectName(QStringLiteral("Label7"));
+  captionWidth = std::max(captionWidth, Label7->sizeHint().width());
+  Label7->setText(QStringLiteral("VBR Quality-4"));
+
+  auto check = [group](const char* name, const QString& caption, bool on) {
+    auto* c = new QCheckBox(caption, group);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setChecked(on);
+    return c;
+  };
+  Checkbox6 = check("Checkbox6", QStringLiteral("VBR"), false);
+  Checkbox7 = check("Checkbox7", QStringLiteral("Write VBR Header"), false);
+  CheckBox3 = check("CheckBox3", QStringLiteral("Copyright"), false);
+  CheckBox4 = check("CheckBox4", QStringLiteral("Original"), false);
+  CheckBox5 = check("CheckBox5", QStringLiteral("CRC"), true);
+  CheckBox8 = check("CheckBox8", QStringLiteral("Private"), false);
+  QCheckBox* const pairs[3][2] = {{Checkbox6, Checkbox7}, {CheckBox3, CheckBox4}, {CheckBox5, CheckBox8}};
+  int left = 0, right = 0;
+  for (auto& pair : pairs) {
+    left = std::max(left, pair[0]->sizeHint().width());
+    right = std::max(right, pair[1]->sizeHint().width());
+  }
+  const int inner = std::max(captionWidth + kGap + kBoxWidth, left + kGap + right);
+  const int boxX = kMargin + inner - kBoxWidth;
+  const int top = group->fontMetrics().height() + 6;  // below the group's title
+
+  auto combo = [&](const char* name, QLabel* caption, const QStringList& items, const QString& value, int row) {
+    const int y = top + row * kRow;
+    caption->setGeometry(kMargin, y, boxX - kGap - kMargin, 20);
     auto* c = new QComboBox(group);
     c->setObjectName(QString::fromLatin1(name));
     c->addItems(items);
     c->setCurrentText(value);
-    c->setGeometry(80, y, 106, 20);
+    c->setGeometry(boxX, y, kBoxWidth, 20);
     return c;
   };
-  combobox1 = combo("combobox1", QStringLiteral("Sample Rate"), {"44100", "32000", "22050"}, "44100", 16);
+  combobox1 = combo("combobox1", labels[0], {"44100", "32000", "22050"}, "44100", 0);
   combobox1->setEditable(true);
-  ComboBox2 = combo("ComboBox2", QStringLiteral("BitRate"), {"320", "256", "192", "160", "128", "96"}, "256", 38);
+  ComboBox2 = combo("ComboBox2", labels[1], {"320", "256", "192", "160", "128", "96"}, "256", 1);
   ComboBox2->setEditable(true);
-  combobox3 = combo("combobox3", QStringLiteral("MaxBitrate"), {"320", "256", "192", "160"}, "256", 60);
+  combobox3 = combo("combobox3", labels[2], {"320", "256", "192", "160"}, "256", 2);
   combobox3->setEditable(true);
-  combobox4 = combo("combobox4", QStringLiteral("Mode"), {"Stereo", "Joint stereo", "Dual channel", "Mono"}, "Stereo", 82);
-  combobox5 = combo("combobox5", QStringLiteral("Quality"), {"Normal", "Low", "High", "Voice"}, "Normal", 104);
+  combobox4 = combo("combobox4", labels[3], {"Stereo", "Joint stereo", "Dual channel", "Mono"}, "Stereo", 3);
+  combobox5 = combo("combobox5", labels[4], {"Normal", "Low", "High", "Voice"}, "Normal", 4);
   connect(combobox1, &QComboBox::currentTextChanged, this, &TCDMainForm::combobox1Change);
   connect(ComboBox2, &QComboBox::currentTextChanged, this, &TCDMainForm::ComboBox2Change);
   connect(combobox3, &QComboBox::currentTextChanged, this, &TCDMainForm::combobox3Change);
   connect(combobox4, &QComboBox::currentIndexChanged, this, &TCDMainForm::combobox4Change);
   connect(combobox5, &QComboBox::currentIndexChanged, this, &TCDMainForm::combobox5Change);
 
-  auto check = [group](const char* name, const QString& caption, bool on, int x, int y) {
-    auto* c = new QCheckBox(caption, group);
-    c->setObjectName(QString::fromLatin1(name));
-    c->setChecked(on);
-    c->setGeometry(x, y, 90, 18);
-    return c;
-  };
-  Checkbox6 = check("Checkbox6", QStringLiteral("VBR"), false, 6, 128);
-  Checkbox7 = check("Checkbox7", QStringLiteral("Write VBR Header"), false, 80, 128);
-  CheckBox3 = check("CheckBox3", QStringLiteral("Copyright"), false, 6, 150);
-  CheckBox4 = check("CheckBox4", QStringLiteral("Original"), false, 80, 150);
-  CheckBox5 = check("CheckBox5", QStringLiteral("CRC"), true, 6, 168);
-  CheckBox8 = check("CheckBox8", QStringLiteral("Private"), false, 80, 168);
+  int y = top + 5 * kRow + 2;
+  const int checkHeight = Checkbox6->sizeHint().height();
+  for (auto& pair : pairs) {
+    pair[0]->setGeometry(kMargin, y, left, checkHeight);
+    pair[1]->setGeometry(kMargin + left + kGap, y, right, checkHeight);
+    y += checkHeight;
+  }
   connect(Checkbox6, &QCheckBox::toggled, this, [this](bool on) { LameCoder1->SetEnableVBR(on); });
   connect(Checkbox7, &QCheckBox::toggled, this, [this](bool on) { LameCoder1->SetWriteVBRHeader(on); });
   connect(CheckBox3, &QCheckBox::toggled, this, [this](bool on) { LameCoder1->SetCopyright(on); });
@@ -382,15 +430,16 @@ void TCDMainForm::BuildEncoderGroup(QWidget* group) {
   connect(CheckBox8, &QCheckBox::toggled, this, [this](bool on) { LameCoder1->SetPrivate(on); });
   LameCoder1->SetCRC(true);
 
+  const int captionHeight = Label7->sizeHint().height();
+  Label7->setGeometry(kMargin, y + 2, boxX - kGap - kMargin, captionHeight);
   trackbar1 = new QScrollBar(Qt::Horizontal, group);
   trackbar1->setObjectName(QStringLiteral("trackbar1"));
   trackbar1->setRange(0, 9);
   trackbar1->setValue(4);
-  trackbar1->setGeometry(80, 186, 106, 12);
-  Label7 = new QLabel(QStringLiteral("VBR Quality-4"), group);
-  Label7->setObjectName(QStringLiteral("Label7"));
-  Label7->setGeometry(6, 184, 74, 16);
+  trackbar1->setGeometry(boxX, y + 2 + (captionHeight - 12) / 2, kBoxWidth, 12);
   connect(trackbar1, &QScrollBar::valueChanged, this, &TCDMainForm::trackbar1Change);
+  group->setFixedHeight(std::max(200, y + 2 + captionHeight + kMargin));
+  return kMargin + inner + kMargin;
 }
 
 // ---- encoder controls --------------------------------------------------------------

@@ -216,7 +216,8 @@ class TCDMainForm : public QWidget {
  private:
   void BuildControls();
   void BuildMenu();
-  void BuildEncoderGroup(QWidget* group);
+  // Builds the encoder settings into the group; returns the width they need.
+  int BuildEncoderGroup(QWidget* group);
   void ReadRegistry();
   void WriteRegistry() const;
   void PlayTrackIndex(int index);

@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
+#include "platform/dialogs/plainlabel.h"
 
 const QList<uint32_t>& TWaveFormatDlg::Rates() {
   static const QList<uint32_t> rates{8000, 11025, 16000, 22050, 32000, 44100, 48000};
@@ -26,10 +27,11 @@ TWaveFormatDlg::TWaveFormatDlg(const qv::WaveFormat& current, QWidget* parent) :
   cbBits->addItem(QStringLiteral("8 Bit"), 8);
   cbBits->addItem(QStringLiteral("16 Bit"), 16);
   lblFormat = new QLabel(this);
+  lblFormat->setTextFormat(Qt::PlainText);
   lblFormat->setObjectName(QStringLiteral("lblFormat"));
-  form->addRow(QStringLiteral("Sample rate"), cbRate);
-  form->addRow(QStringLiteral("Channels"), cbChannels);
-  form->addRow(QStringLiteral("Sample size"), cbBits);
+  form->addRow(qv::PlainLabel(QStringLiteral("Sample rate"), this), cbRate);
+  form->addRow(qv::PlainLabel(QStringLiteral("Channels"), this), cbChannels);
+  form->addRow(qv::PlainLabel(QStringLiteral("Sample size"), this), cbBits);
   form->addRow(lblFormat);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

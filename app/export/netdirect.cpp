@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -98,7 +99,10 @@ void TNetDialog::fetched(const TLinksFetch::TResult& result) {
       node->setData(0, ImageRole, link.Image);
       node->setData(0, UrlIndexRole, int(urls_.size()));
       const QUrl target = qv::links::LinkTarget(base, link.Url);
-      node->setToolTip(0, target.isEmpty() ? QStringLiteral("Not a web address: ") + link.Url : target.toString());
+      // The links file is outside text: the tip shows it as it stands, never as markup.
+      node->setToolTip(0, Qt::convertFromPlainText(
+                              target.isEmpty() ? QStringLiteral("Not a web address: ") + link.Url : target.toString(),
+                              Qt::WhiteSpaceNoWrap));
       urls_.append(link.Url);
     }
   }

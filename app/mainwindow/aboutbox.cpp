@@ -50,11 +50,13 @@ Taboutx::Taboutx(QWidget* parent)
   image->setGeometry(8, 8, 160, 200);
   image->setPixmap(picture());
   Version = new QLabel(QStringLiteral("VERSION- 2.7.0.0"), this);
+  Version->setTextFormat(Qt::PlainText);
   Version->setObjectName(QStringLiteral("Version"));
   Version->setGeometry(180, 8, 340, 18);
   auto* credits = new QLabel(QStringLiteral("MP3 Quorvane - Digital CD Mastering\nKestrava Software\n"
                                             "MP3 decoding by libmpg123, MP3 encoding by LAME"),
                              this);
+  credits->setTextFormat(Qt::PlainText);
   credits->setObjectName(QStringLiteral("Credits"));
   credits->setGeometry(180, 28, 340, 52);
   HomeLink = new QLabel(QStringLiteral("<a href=\"%1\">%1</a>").arg(TMasterCommands::kMakerSite.toHtmlEscaped()), this);

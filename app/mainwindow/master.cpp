@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
@@ -14,6 +16,7 @@
 
 #include "app/mainwindow/driveorder.h"
 #include "app/mainwindow/mastercommands.h"
+#include "app/mainwindow/masterplayer.h"
 #include "app/mainwindow/playlistmodel.h"
 #include "app/mainwindow/playlistview.h"
 #include "app/mainwindow/recentfiles.h"
@@ -51,6 +54,23 @@ bool inWorkFolder(const QString& path) {
   return !work.isEmpty() && folder == work;
 }
 
+// Reports every move of the mouse over a widget.
+class MouseMoveWatch : public QObject {
+ public:
+  MouseMoveWatch(QWidget* watched, std::function<void()> report) : QObject(watched), report_(std::move(report)) {
+    watched->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseMove) report_();
+    return false;
+  }
+
+ private:
+  std::function<void()> report_;
+};
+
 }  // namespace
 
 QString StartupFailureText(const QString& cause) {
@@ -82,6 +102,13 @@ Tmaster::Tmaster(QWidget* parent) : QWidget(parent), playlist_(new TPlaylistMode
     if (SetConnector) SetConnector(on);
   };
   Commands->ArrangeMenus();
+  // The mouse over the explorer and delete buttons says the memory is loaded.
+  for (QWidget* over : {static_cast<QWidget*>(Commands->ImgBtn2), static_cast<QWidget*>(ImgBtn4)}) {
+    over->setMouseTracking(true);
+    new MouseMoveWatch(over, [this] {
+      if (PlayerControls && PlayerControls->StatusPanel1) PlayerControls->StatusPanel1->setText(QStringLiteral("Memory- Loaded"));
+    });
+  }
   // The saved settings are in place before the creation handler runs.
   loadSettings();
   FormCreate();
@@ -191,8 +218,44 @@ void Tmaster::showEvent(QShowEvent* event) {
 }
 
 void Tmaster::FormShow() {
+  placeToolWindows();
   if (ToolWindow973) ToolWindow973->setVisible(true);
   if (EqToolbar) EqToolbar->setVisible(true);
+}
+
+void Tmaster::placeToolWindows() {
+  // Beside the main window, never over it: each tool window takes the first place below,
+  // right of, left of or above a window already placed that the screen holds whole.
+  const QScreen* screen = this->screen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  // Until the window manager has framed the window its frame is not known: a title bar
+  // and thin borders are assumed.
+  // The frame's top left is the window's position either way.
+  QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                 frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+  if (frame.isNull()) frame = QMargins(4, 28, 4, 4);
+  QList<QRect> taken = {QRect(pos(), size().grownBy(frame))};
+  for (QWidget* tool : {EqToolbar, ToolWindow973}) {
+    if (!tool) continue;
+    // A window laid out by its contents takes its size when first shown.
+    const QSize size = tool->testAttribute(Qt::WA_Resized) ? tool->size() : tool->sizeHint().expandedTo(tool->minimumSize());
+    const QSize outer = size.grownBy(frame);
+    QList<QPoint> places;
+    // A little apart, so that a frame guessed a pixel short still leaves them apart.
+    constexpr int kGap = 8;
+    for (const QRect& r : std::as_const(taken))
+      places << QPoint(r.left(), r.bottom() + 1 + kGap) << QPoint(r.right() + 1 + kGap, r.top())
+             << QPoint(r.left() - outer.width() - kGap, r.top()) << QPoint(r.left(), r.top() - outer.height() - kGap);
+    for (const QPoint& at : std::as_const(places)) {
+      const QRect candidate(at, outer);
+      if (!area.contains(candidate)) continue;
+      if (std::any_of(taken.begin(), taken.end(), [&](const QRect& r) { return r.intersects(candidate); })) continue;
+      tool->move(at);
+      taken << candidate;
+      break;
+    }
+  }
 }
 
 void Tmaster::AddThemeTrack() {

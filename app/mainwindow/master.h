@@ -168,8 +168,10 @@ class Tmaster : public QWidget {
   // ---- seams ------------------------------------------------------------------------
   // Stops the player's output for a command that must not run while a track plays.
   std::function<void()> StopPlayback;
-  // The folder dialog "Direct MP3 Folder Load.." (LMDBrowseDlg1); empty when cancelled.
+  // The folder dialog (LMDBrowseDlg1), captioned LMDBrowseDlg1Caption; empty when cancelled.
   std::function<QString()> LMDBrowseDlg1;
+  static inline const QString kFolderLoadCaption = QStringLiteral("Direct MP3 Folder Load..");
+  QString LMDBrowseDlg1Caption = kFolderLoadCaption;
   // The knob's scale follows the list (its maximum is the last row).
   std::function<void(int maximum)> SetKnobScaleMax;
   // "Open Digital Playlist File" (OpenDialog4): the file and the filter index (1 playlist,
@@ -248,6 +250,10 @@ class Tmaster : public QWidget {
   // rows, "Cd Burner" and the collapsed "Digital MP3 Configuration" (the start-up calls it).
   void ApplySettingsRows();
   bool dxInspector1Edited(const QString& row, const QString& text);
+  // The edit button of "Primary Explorer Folder": the folder dialog as "Directory Finder".
+  // The folder chosen there is where the MP3 explorer opens next (then this is cleared).
+  void propexplorerfolderEditButtonClick();
+  QString ExplorerFolderRequest;
 
   // Banks and recent playlists.
   void FileOpenPlaylistFiles1Click();
@@ -303,6 +309,7 @@ class Tmaster : public QWidget {
   void buildBurnControls();
   void buildImageControls();
   void showLayoutWindow();
+  void placeToolWindows();
   void openImage(bool cue);
   void stopPlaybackForCommand();
   void loadSettings();

@@ -14,6 +14,7 @@
 #include <QPushButton>
 
 #include "app/mainwindow/master.h"
+#include "app/mainwindow/masterlayout.h"
 #include "app/mainwindow/playlistmodel.h"
 #include "app/mainwindow/recentfiles.h"
 #include "app/media/mpgtools.h"
@@ -54,6 +55,13 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, int 
   return b;
 }
 
+// A button of the main window, at its planned place.
+QPushButton* button(QWidget* parent, const char* name, const QString& text) {
+  auto* b = qv::masterlayout::Place(new QPushButton(text, parent), name);
+  b->setFocusPolicy(Qt::NoFocus);
+  return b;
+}
+
 }  // namespace
 
 QString Tmaster::SettingsFileName() { return TAppPath::GetPath() + QStringLiteral("globalhex.gex"); }
@@ -88,18 +96,25 @@ void Tmaster::buildBankControls() {
   ToolWindow972 = new QWidget(this, Qt::Tool);
   ToolWindow972->setObjectName(QStringLiteral("ToolWindow972"));
   ToolWindow972->setWindowTitle(QStringLiteral("Assign Playlist Data"));
-  ToolWindow972->setFixedSize(300, 70);
+  // The prompt is as wide as its text (the font decides), the four bank buttons follow it,
+  // and the window is as wide as that row needs (300 at the least).
   auto* prompt = new QLabel(QStringLiteral("Push button to assign digital path>>"), ToolWindow972);
-  prompt->setGeometry(4, 4, 180, 16);
+  prompt->setTextFormat(Qt::PlainText);
+  const int promptWidth = prompt->sizeHint().width();
+  prompt->setGeometry(4, 4, promptWidth, 16);
+  const int assignX = 4 + promptWidth + 6;
+  const int windowWidth = std::max(300, assignX + 4 * 34);
+  ToolWindow972->setFixedSize(windowWidth, 70);
   faderx = new QLabel(QStringLiteral("Awaiting Assign-"), ToolWindow972);
+  faderx->setTextFormat(Qt::PlainText);
   faderx->setObjectName(QStringLiteral("faderx"));
-  faderx->setGeometry(4, 24, 150, 16);
+  faderx->setGeometry(4, 24, assignX - 10, 16);
   faderx->hide();
   AHMFileLookup2 = new QLineEdit(kSelectPlaylist, ToolWindow972);
   AHMFileLookup2->setObjectName(QStringLiteral("AHMFileLookup2"));
   AHMFileLookup2->setReadOnly(true);
-  AHMFileLookup2->setGeometry(4, 44, 262, 22);
-  auto* browse = button(ToolWindow972, "AHMFileLookup2Button", QStringLiteral("..."), 270, 44, 26, 22);
+  AHMFileLookup2->setGeometry(4, 44, windowWidth - 38, 22);
+  auto* browse = button(ToolWindow972, "AHMFileLookup2Button", QStringLiteral("..."), windowWidth - 30, 44, 26, 22);
   new EventWatch(AHMFileLookup2, QEvent::KeyPress, [this] { AHMFileLookup2KeyPress(); });
   new EventWatch(ToolWindow972, QEvent::Close, [this] { ToolWindow972Close(); });
   LocateFavorites = [this] { return QFileDialog::getOpenFileName(ToolWindow972, QStringLiteral("Locate Favorites"), QString(), QStringLiteral("Kestrava EAC (*.ksv)")); };
@@ -118,13 +133,13 @@ void Tmaster::buildBankControls() {
     addAction(FavoritesBanks[size_t(i)]);
     connect(FavoritesBanks[size_t(i)], &QAction::triggered, this, [this, i] { BankClick(i + 1); });
     const QByteArray name = "DFWImageButton" + QByteArray::number(i + 1);
-    BankButtons[size_t(i)] = button(this, name.constData(), QStringLiteral("B%1").arg(i + 1), 388 + i * 40, 240, 36, 24);
+    BankButtons[size_t(i)] = button(this, name.constData(), QStringLiteral("B%1").arg(i + 1));
     connect(BankButtons[size_t(i)], &QPushButton::clicked, this, [this, i] { BankClick(i + 1); });
-    AssignButtons[size_t(i)] = button(ToolWindow972, assignNames[i], QString::number(i + 1), 160 + i * 34, 4, 30, 36);
+    AssignButtons[size_t(i)] = button(ToolWindow972, assignNames[i], QString::number(i + 1), assignX + i * 34, 4, 30, 36);
     connect(AssignButtons[size_t(i)], &QPushButton::clicked, this, [this, i] { AssignButtonClick(i + 1); });
   }
-  DFWImageButton10 = button(this, "DFWImageButton10", QStringLiteral("Assign"), 548, 240, 52, 24);
-  ImgBtn5 = button(this, "ImgBtn5", QStringLiteral("Save"), 388, 270, 68, 24);
+  DFWImageButton10 = button(this, "DFWImageButton10", QStringLiteral("Assign"));
+  ImgBtn5 = button(this, "ImgBtn5", QStringLiteral("Save"));
   ImgBtn5->setToolTip(QStringLiteral("Save Album to Corvel-"));
 
   OpenDialog4 = [this]() -> std::pair<QString, int> {
@@ -194,8 +209,12 @@ void Tmaster::recount(bool renumber) {
   // From the stored lengths: the files are not read again, only looked for.
   FTotalTimeMs = 0;
   bool anyFound = false;
-  for (const TPlaylistItem& item : playlist_->Items()) {
-    if (!QFile::exists(item.Column(kColPath))) continue;
+  // A track left out here must not be taken off again when it is deleted.
+  for (int row = 0; row < playlist_->Count(); ++row) {
+    const TPlaylistItem& item = playlist_->Item(row);
+    const bool found = QFile::exists(item.Column(kColPath));
+    playlist_->SetCounted(row, found);
+    if (!found) continue;
     anyFound = true;
     FTotalTimeMs += TPlaylistModel::LengthOf(item);
   }

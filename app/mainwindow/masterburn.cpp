@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "app/mainwindow/master.h"
+#include "app/mainwindow/masterlayout.h"
 #include "app/mainwindow/mp3towav.h"
 #include "app/mainwindow/playlistmodel.h"
 #include "app/widgets/hkprogressbar.h"
@@ -40,9 +41,7 @@ bool existingWorkFile(const QString& path) {
 }  // namespace
 
 void Tmaster::buildBurnControls() {
-  FlatButton4 = new QPushButton(QStringLiteral("Burn CD"), this);
-  FlatButton4->setObjectName(QStringLiteral("FlatButton4"));
-  FlatButton4->setGeometry(460, 270, 140, 24);
+  FlatButton4 = qv::masterlayout::Place(new QPushButton(QStringLiteral("Burn CD"), this), "FlatButton4");
   FlatButton4->setToolTip(QStringLiteral("Burn your new CD"));
   FlatButton4->setFocusPolicy(Qt::NoFocus);
   connect(FlatButton4, &QPushButton::clicked, this, &Tmaster::FlatButton4Click);
@@ -98,17 +97,19 @@ void Tmaster::FlatButton4Click() {
     return;
   }
   VisualCueBurner1->ClearLayout();
-  // The total as the list stands now, not as the last change left it.
+  // The length of what goes on the disc: every track as the list stands now. The kept
+  // total (and its display) counts only tracks whose files were found, so it stays as it is.
+  int64_t discTimeMs = 0;
   try {
-    FTotalTimeMs = playlist_->SumLengths();
+    discTimeMs = playlist_->SumLengths();
   } catch (const std::invalid_argument& e) {
     qv::MessageDlg(QString::fromUtf8(e.what()), qv::MsgType::Error, qv::mbOK);
     return;
   }
-  if (FTotalTimeMs > kCapacity74 && FTotalTimeMs <= kCapacity80)
+  if (discTimeMs > kCapacity74 && discTimeMs <= kCapacity80)
     qv::MessageDlg(QStringLiteral("You will need a 80Min-CD-R to record this CD!"), qv::MsgType::Information, qv::mbOK);
   // OK, Enter and Escape end the request; closing the box from its title bar lets it go on.
-  if (FTotalTimeMs > kCapacity80 &&
+  if (discTimeMs > kCapacity80 &&
       qv::MessageDlg(QStringLiteral("Your selections are currently over the Max CD-R time for 80Min and 74Min "
                                     "Length-\r\nPlease remove some tracks-"),
                      qv::MsgType::Warning, qv::mbOK) == qv::MsgResult::OK)

@@ -192,6 +192,12 @@ void TMasterCommands::FileExplorerInterface2Click() {
   connector(true);
 }
 
+void TMasterCommands::LoadMP3Files1Click() {
+  connector(false);
+  qv::masterwindows::ShowMp3Explorer(master_);
+  connector(true);
+}
+
 void TMasterCommands::EditID31Click() {
   if (!hasSelection()) return;
   master_.FStopRequested = true;

@@ -50,6 +50,7 @@ class TMasterCommands : public QObject {
   QPushButton* FlatButton6 = nullptr;   // "Launch Zendrel- CD to MP3"
   QPushButton* ImageButton13xz = nullptr;
   QPushButton* FlatButton8 = nullptr;   // "Product Upgrades and Patches"
+  QPushButton* FlatButton3 = nullptr;   // "Load MP3 Files"
   QPrinter Printer;
 
   // ---- seams ------------------------------------------------------------------------
@@ -80,6 +81,8 @@ class TMasterCommands : public QObject {
   void FilePrintPlaylist1Click();
   void FlatButton5Click();   // CD cover
   void FileExplorerInterface2Click();
+  // "Load MP3 Files" (context menu and button): the MP3 explorer, modal.
+  void LoadMP3Files1Click();
   void EditID31Click();
   void DFWImageButton15Click();
   void ScanDecodeFile1Click();

@@ -13,18 +13,14 @@
 #include <QToolButton>
 
 #include "app/mainwindow/master.h"
+#include "app/mainwindow/masterlayout.h"
 #include "app/mainwindow/playlistmodel.h"
 #include "app/mainwindow/playlistview.h"
 #include "app/widgets/hkprogressbar.h"
 
 namespace {
 
-template <class W>
-W* place(W* widget, const char* name, int x, int y, int w, int h) {
-  widget->setObjectName(QLatin1String(name));
-  widget->setGeometry(x, y, w, h);
-  return widget;
-}
+using qv::masterlayout::Place;
 
 QAction* action(QObject* owner, const char* name, const QString& text, const QKeySequence& key = {}) {
   auto* a = new QAction(text, owner);
@@ -52,7 +48,7 @@ class VisibilityWatch : public QObject {
 }  // namespace
 
 void Tmaster::buildControls() {
-  MainMenu = place(new QMenuBar(this), "MainMenu", 0, 0, 608, 24);
+  MainMenu = Place(new QMenuBar(this), "MainMenu");
   FileDeleteAllFiles1 = action(this, "FileDeleteAllFiles1", QStringLiteral("Delete All Files"));
   FileCloseQuorvane1 = action(this, "FileCloseQuorvane1", QStringLiteral("Close Quorvane"), QKeySequence(Qt::Key_Escape));
   DigitalOptionsGlobalLayoutTime1 =
@@ -86,8 +82,10 @@ void Tmaster::buildControls() {
   addAction(FileCloseQuorvane1);
   addAction(DigitalOptionsGlobalLayoutTime1);
 
-  mainlist = place(new TPlaylistView(this), "mainlist", 8, 30, 372, 496);
+  mainlist = Place(new TPlaylistView(this), "mainlist");
   mainlist->setModel(playlist_);
+  // The scroll bar keeps its place, so the columns fill the list whether it scrolls or not.
+  mainlist->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   mainlist->setContextMenuPolicy(Qt::CustomContextMenu);
   PopupMenu20001 = new QMenu(this);
   PopupMenu20001->setObjectName(QStringLiteral("PopupMenu20001"));
@@ -107,33 +105,32 @@ void Tmaster::buildControls() {
   cdtimes->setObjectName(QStringLiteral("cdtimes"));
   cdtimes->addAction(N74MinutesCDR2);
   cdtimes->addAction(N80MinutesCDR2);
-  ExplorerButton1 = place(new QToolButton(this), "ExplorerButton1", 388, 30, 212, 24);
+  ExplorerButton1 = Place(new QToolButton(this), "ExplorerButton1");
   ExplorerButton1->setText(QStringLiteral("CD-R Time"));
   ExplorerButton1->setToolTip(QStringLiteral("Change Global CDR Time"));
   ExplorerButton1->setMenu(cdtimes);
   ExplorerButton1->setPopupMode(QToolButton::MenuButtonPopup);
   ExplorerButton1->setContextMenuPolicy(Qt::CustomContextMenu);
 
-  auto* caption74 = place(new QLabel(QStringLiteral("74 min CD-R"), this), "Label74", 388, 60, 212, 16);
-  Gauge1 = place(new QProgressBar(this), "Gauge1", 388, 78, 212, 16);
-  auto* caption80 = place(new QLabel(QStringLiteral("80 min CD-R"), this), "Label80", 388, 98, 212, 16);
-  Gauge2 = place(new QProgressBar(this), "Gauge2", 388, 116, 212, 16);
-  (void)caption74;
-  (void)caption80;
+  auto* caption74 = Place(new QLabel(QStringLiteral("74 min CD-R"), this), "Label74");
+  Gauge1 = Place(new QProgressBar(this), "Gauge1");
+  auto* caption80 = Place(new QLabel(QStringLiteral("80 min CD-R"), this), "Label80");
+  Gauge2 = Place(new QProgressBar(this), "Gauge2");
   for (auto [gauge, capacity] : {std::pair{Gauge1, kCapacity74}, std::pair{Gauge2, kCapacity80}}) {
     gauge->setRange(0, int(capacity));
     gauge->setValue(0);
     gauge->setTextVisible(false);
   }
-  label5 = place(new QLabel(QStringLiteral("DD74]"), this), "label5", 388, 140, 212, 18);
-  Label3 = place(new QLabel(QStringLiteral("Total Tracks:"), this), "Label3", 388, 160, 212, 18);
-  Label4 = place(new QLabel(QStringLiteral("GLTime-"), this), "Label4", 388, 180, 212, 18);
+  label5 = Place(new QLabel(QStringLiteral("DD74]"), this), "label5");
+  Label3 = Place(new QLabel(QStringLiteral("Total Tracks:"), this), "Label3");
+  Label4 = Place(new QLabel(QStringLiteral("GLTime-"), this), "Label4");
+  for (QLabel* label : {caption74, caption80, label5, Label3, Label4}) label->setTextFormat(Qt::PlainText);
 
-  ImgBtn4 = place(new QPushButton(QStringLiteral("Delete"), this), "ImgBtn4", 388, 206, 68, 24);
+  ImgBtn4 = Place(new QPushButton(QStringLiteral("Delete"), this), "ImgBtn4");
   ImgBtn4->setToolTip(QStringLiteral("Delete Selected File-"));
-  DFWImageButton6 = place(new QPushButton(QStringLiteral("Up"), this), "DFWImageButton6", 460, 206, 68, 24);
+  DFWImageButton6 = Place(new QPushButton(QStringLiteral("Up"), this), "DFWImageButton6");
   DFWImageButton6->setToolTip(QStringLiteral("Move Track Up-"));
-  DFWImageButton9 = place(new QPushButton(QStringLiteral("Down"), this), "DFWImageButton9", 532, 206, 68, 24);
+  DFWImageButton9 = Place(new QPushButton(QStringLiteral("Down"), this), "DFWImageButton9");
   DFWImageButton9->setToolTip(QStringLiteral("Move Track Down-"));
   for (QPushButton* b : {ImgBtn4, DFWImageButton6, DFWImageButton9}) b->setFocusPolicy(Qt::NoFocus);
 
@@ -141,8 +138,12 @@ void Tmaster::buildControls() {
   globaltime->setObjectName(QStringLiteral("globaltime"));
   globaltime->setWindowTitle(QStringLiteral("Global Layout Time"));
   globaltime->setFixedSize(180, 64);
-  flat1 = place(new QCheckBox(QStringLiteral("74 MIN CDR"), globaltime), "flat1", 10, 8, 160, 20);
-  flat2 = place(new QCheckBox(QStringLiteral("80 MIN CDR"), globaltime), "flat2", 10, 34, 160, 20);
+  flat1 = new QCheckBox(QStringLiteral("74 MIN CDR"), globaltime);
+  flat1->setObjectName(QStringLiteral("flat1"));
+  flat1->setGeometry(10, 8, 160, 20);
+  flat2 = new QCheckBox(QStringLiteral("80 MIN CDR"), globaltime);
+  flat2->setObjectName(QStringLiteral("flat2"));
+  flat2->setGeometry(10, 34, 160, 20);
   new VisibilityWatch(globaltime, this);
 
   // Both run on the GUI thread and keep every other window waiting until they end.
@@ -163,7 +164,7 @@ void Tmaster::buildControls() {
   dirx = runner("dirx", QStringLiteral("Importing...."), QStringLiteral("Please wait.. Analyzing files-"));
   dirx->OnProcessItem = [this] { dirxProcessItem(); };
   dirx->OnEnd = [this](bool) { dirxEnd(); };
-  LMDBrowseDlg1 = [this] { return QFileDialog::getExistingDirectory(this, QStringLiteral("Direct MP3 Folder Load..")); };
+  LMDBrowseDlg1 = [this] { return QFileDialog::getExistingDirectory(this, LMDBrowseDlg1Caption); };
 
   Timer2 = new QTimer(this);
   Timer2->setObjectName(QStringLiteral("Timer2"));

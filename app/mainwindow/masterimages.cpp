@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include "app/mainwindow/master.h"
+#include "app/mainwindow/masterlayout.h"
 #include "engine/scsi/discovery.h"
 #include "engine/ui/visualcueburner.h"
 #include "engine/ui/visualcueform.h"
@@ -55,18 +56,16 @@ void Tmaster::buildImageControls() {
       item(options, "DigitalOptionsDisplayDriveInformation1", QStringLiteral("Display Device Information"),
            &Tmaster::DigitalOptionsDisplayDriveInformation1Click);
 
-  auto button = [this](const char* name, const QString& text, const QString& hint, int x, void (Tmaster::*handler)()) {
-    auto* b = new QPushButton(text, this);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(x, 300, 104, 24);
+  auto button = [this](const char* name, const QString& text, const QString& hint, void (Tmaster::*handler)()) {
+    auto* b = qv::masterlayout::Place(new QPushButton(text, this), name);
     b->setToolTip(hint);
     b->setFocusPolicy(Qt::NoFocus);
     connect(b, &QPushButton::clicked, this, handler);
     return b;
   };
-  DFWImageButton25 = button("DFWImageButton25", QStringLiteral("CD Layout"), QStringLiteral("CD Track Layout"), 388,
+  DFWImageButton25 = button("DFWImageButton25", QStringLiteral("CD Layout"), QStringLiteral("CD Track Layout"),
                             &Tmaster::DFWImageButton25Click);
-  DFWImageButton21 = button("DFWImageButton21", QStringLiteral("Data CD"), QStringLiteral("Build a data CD"), 496,
+  DFWImageButton21 = button("DFWImageButton21", QStringLiteral("Data CD"), QStringLiteral("Build a data CD"),
                             &Tmaster::DFWImageButton21Click);
 
   OpenDialog1 = [this] {

@@ -11,6 +11,7 @@
 #include "app/export/netdirect.h"
 #include "app/mainwindow/mastercommands.h"
 #include "app/mainwindow/master.h"
+#include "app/mainwindow/masterlayout.h"
 #include "app/mainwindow/playlistmodel.h"
 #include "app/mainwindow/playlistview.h"
 
@@ -200,6 +201,13 @@ void TMasterCommands::buildActions() {
   help->addActions({access, home, community, groups, upgrades, about});
 
   if (popup) {
+    popup->addAction(add("LoadMP3Files1", QStringLiteral("Load MP3 Files"), {}, &C::LoadMP3Files1Click));
+    // "Favorites" and "Assign Playlist" both open the window in which a bank is assigned.
+    for (auto [name, text] : {std::pair{"Favorites1", "Favorites"}, std::pair{"AssignPlaylist1", "Assign Playlist"}}) {
+      QAction* assign = add(name, QLatin1String(text), {}, nullptr);
+      connect(assign, &QAction::triggered, &master_, &Tmaster::ShowAssignWindow);
+      popup->addAction(assign);
+    }
     popup->addAction(add("EditID31", QStringLiteral("Edit ID3"), {}, &C::EditID31Click));
     popup->addAction(add("MP3toWav1", QStringLiteral("MP3 to Wav"), {}, &C::DigitalOptionsMP3toWav1Click));
     popup->addAction(add("ScanDecodeFile1", QStringLiteral("Scan/Decode File"), {}, &C::ScanDecodeFile1Click));
@@ -211,27 +219,25 @@ void TMasterCommands::buildActions() {
 }
 
 void TMasterCommands::buildButtons() {
-  auto button = [this](const char* name, const QString& text, const QString& hint, int x, int y, int w,
-                       void (TMasterCommands::*handler)()) {
-    auto* b = new QPushButton(text, &master_);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(x, y, w, 24);
+  auto button = [this](const char* name, const QString& text, const QString& hint, void (TMasterCommands::*handler)()) {
+    auto* b = qv::masterlayout::Place(new QPushButton(text, &master_), name);
     b->setFocusPolicy(Qt::NoFocus);
     if (!hint.isEmpty()) b->setToolTip(hint);
     if (handler) connect(b, &QPushButton::clicked, this, handler);
     return b;
   };
   using C = TMasterCommands;
-  ImageButton4 = button("ImageButton4", QStringLiteral("HTML"), QStringLiteral("Export Playlist to HTML-"), 388, 300, 50, &C::ImageButton4Click);
-  ImageButton2 = button("ImageButton2", QStringLiteral("XML"), QStringLiteral("Export Playlist to XML-"), 442, 300, 50, &C::ImageButton2Click);
-  ImageButton3 = button("ImageButton3", QStringLiteral("Excel"), QStringLiteral("Export Playlist to Excel-"), 496, 300, 50, &C::ImageButton3Click);
-  ImageButton1 = button("ImageButton1", QStringLiteral("Word"), QStringLiteral("Export Playlist to Word-"), 550, 300, 50, &C::ImageButton1Click);
-  FlatButton5 = button("FlatButton5", QStringLiteral("Create a CD Cover"), QString(), 388, 328, 128, &C::FlatButton5Click);
-  ImgBtn2 = button("ImgBtn2", QStringLiteral("Explorer"), QStringLiteral("Open Kestrava Explorer"), 520, 328, 80, &C::FileExplorerInterface2Click);
-  DFWImageButton15 = button("DFWImageButton15", QStringLiteral("Scan"), QStringLiteral("Scan/Decode File"), 388, 356, 44, &C::DFWImageButton15Click);
-  FlatButton6 = button("FlatButton6", QStringLiteral("Zendrel"), QStringLiteral("Launch Zendrel- CD to MP3"), 436, 356, 58, &C::DigitalOptionsZendrelCDRipping1Click);
-  ImageButton13xz = button("ImageButton13xz", QStringLiteral("Rip"), QStringLiteral("Launch Zendrel- CD to MP3"), 498, 356, 36, &C::DigitalOptionsZendrelCDRipping1Click);
-  FlatButton8 = button("FlatButton8", QStringLiteral("Upgrades"), QStringLiteral("Product Upgrades and Patches"), 538, 356, 62, nullptr);
+  ImageButton4 = button("ImageButton4", QStringLiteral("HTML"), QStringLiteral("Export Playlist to HTML-"), &C::ImageButton4Click);
+  ImageButton2 = button("ImageButton2", QStringLiteral("XML"), QStringLiteral("Export Playlist to XML-"), &C::ImageButton2Click);
+  ImageButton3 = button("ImageButton3", QStringLiteral("Excel"), QStringLiteral("Export Playlist to Excel-"), &C::ImageButton3Click);
+  ImageButton1 = button("ImageButton1", QStringLiteral("Word"), QStringLiteral("Export Playlist to Word-"), &C::ImageButton1Click);
+  FlatButton5 = button("FlatButton5", QStringLiteral("Create a CD Cover"), QString(), &C::FlatButton5Click);
+  ImgBtn2 = button("ImgBtn2", QStringLiteral("Explorer"), QStringLiteral("Open Kestrava Explorer"), &C::FileExplorerInterface2Click);
+  DFWImageButton15 = button("DFWImageButton15", QStringLiteral("Scan"), QStringLiteral("Scan/Decode File"), &C::DFWImageButton15Click);
+  FlatButton6 = button("FlatButton6", QStringLiteral("Zendrel"), QStringLiteral("Launch Zendrel- CD to MP3"), &C::DigitalOptionsZendrelCDRipping1Click);
+  ImageButton13xz = button("ImageButton13xz", QStringLiteral("Rip"), QStringLiteral("Launch Zendrel- CD to MP3"), &C::DigitalOptionsZendrelCDRipping1Click);
+  FlatButton3 = button("FlatButton3", QStringLiteral("Load MP3 Files"), QStringLiteral("Load MP3 Files"), &C::LoadMP3Files1Click);
+  FlatButton8 = button("FlatButton8", QStringLiteral("Upgrades"), QStringLiteral("Product Upgrades and Patches"), nullptr);
   connect(FlatButton8, &QPushButton::clicked, this,
           [this] { if (OpenUrl) OpenUrl(QUrl(kMakerSecondSite + QStringLiteral("quorvane/DownloadsX.html"))); });
 }

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStatusBar>
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <optional>
 
 #include "app/mainwindow/master.h"
+#include "app/mainwindow/masterlayout.h"
 #include "app/mainwindow/playlistmodel.h"
 #include "app/mainwindow/playlistview.h"
 #include "app/mainwindow/themetrack.h"
@@ -37,15 +39,10 @@
 
 namespace {
 
-template <class W>
-W* place(W* widget, const QString& name, int x, int y, int w, int h) {
-  widget->setObjectName(name);
-  widget->setGeometry(x, y, w, h);
-  return widget;
-}
+using qv::masterlayout::Place;
 
-QPushButton* button(QWidget* parent, const char* name, const QString& text, const QString& hint, QRect at) {
-  auto* b = place(new QPushButton(text, parent), QLatin1String(name), at.x(), at.y(), at.width(), at.height());
+QPushButton* button(QWidget* parent, const char* name, const QString& text, const QString& hint) {
+  auto* b = Place(new QPushButton(text, parent), name);
   b->setToolTip(hint);
   b->setFocusPolicy(Qt::NoFocus);
   return b;
@@ -250,12 +247,8 @@ void TMasterView::setIndicatorText(int indicator, const QString& text) {
 }
 void TMasterView::setNowPlaying(const QString& text) { w_->PlayerControls->ALScrollingText1->setText(text); }
 void TMasterView::showNowPlaying() {
-  // The play-time and now-playing displays share their corner of the window with command
-  // buttons made after them: while a track plays they are shown on top, which also spares
-  // those buttons a repaint on every step of the time and the scroll.
+  // The title has a place of its own beside the time: showing it covers nothing.
   w_->PlayerControls->ALScrollingText1->setVisible(true);
-  w_->PlayerControls->ALScrollingText1->raise();
-  w_->PlayerControls->quorvanex->raise();
 }
 void TMasterView::setBitRateText(const QString& text) { w_->PlayerControls->Label7->setText(text); }
 void TMasterView::setSampleRateText(const QString& text) { w_->PlayerControls->Label8->setText(text); }
@@ -285,42 +278,54 @@ void Tmaster::buildPlayerControls() {
   SetConnector = [&p](bool on) { p.MMConnector1.setEnabled(on); };
 
   // Position, time and the transport.
-  c.MMSliderx1 = place(new QSlider(Qt::Horizontal, this), "MMSliderx1", 388, 238, 212, 18);
+  c.MMSliderx1 = Place(new QSlider(Qt::Horizontal, this), "MMSliderx1");
   c.MMSliderx1->setRange(0, 0);
-  c.quorvanex = place(new TLCDIndicator(12, this), "quorvanex", 388, 260, 150, 26);
-  c.Knob1 = place(new TKnob(this), "Knob1", 552, 258, 48, 48);
-  c.ImgBtn1 = button(this, "ImgBtn1", QStringLiteral("Vol"), QStringLiteral("IDE Volume"), {388, 290, 36, 18});
-  c.ImgBtn3 = button(this, "ImgBtn3", QStringLiteral("Pan"), QStringLiteral("Panning"), {428, 290, 36, 18});
-  c.DFWImageButton12 = button(this, "DFWImageButton12", QStringLiteral("<<"), QStringLiteral("Rewind"), {388, 312, 40, 24});
-  c.DFWImageButton11 = button(this, "DFWImageButton11", QStringLiteral("Play"), QStringLiteral("Play"), {431, 312, 40, 24});
-  c.DFWImageButton16 = button(this, "DFWImageButton16", QStringLiteral("||"), QStringLiteral("Pause"), {474, 312, 40, 24});
-  c.DFWImageButton14 = button(this, "DFWImageButton14", QStringLiteral("Stop"), QStringLiteral("Stop"), {517, 312, 40, 24});
-  c.DFWImageButton13 = button(this, "DFWImageButton13", QStringLiteral(">>"), QStringLiteral("Forward"), {560, 312, 40, 24});
-  c.Label7 = place(new QLabel(this), "Label7", 388, 340, 100, 16);
-  c.Label8 = place(new QLabel(this), "Label8", 492, 340, 108, 16);
-  c.ALScrollingText1 = place(new TALScrollingText(this), "ALScrollingText1", 388, 358, 212, 18);
+  c.quorvanex = Place(new TLCDIndicator(12, this), "quorvanex");
+  c.Knob1 = Place(new TKnob(this), "Knob1");
+  c.ImgBtn1 = button(this, "ImgBtn1", QStringLiteral("Vol"), QStringLiteral("IDE Volume"));
+  c.ImgBtn3 = button(this, "ImgBtn3", QStringLiteral("Pan"), QStringLiteral("Panning"));
+  c.DFWImageButton12 = button(this, "DFWImageButton12", QStringLiteral("<<"), QStringLiteral("Rewind"));
+  c.DFWImageButton11 = button(this, "DFWImageButton11", QStringLiteral("Play"), QStringLiteral("Play"));
+  c.DFWImageButton16 = button(this, "DFWImageButton16", QStringLiteral("||"), QStringLiteral("Pause"));
+  c.DFWImageButton14 = button(this, "DFWImageButton14", QStringLiteral("Stop"), QStringLiteral("Stop"));
+  c.DFWImageButton13 = button(this, "DFWImageButton13", QStringLiteral(">>"), QStringLiteral("Forward"));
+  c.Label7 = Place(new QLabel(this), "Label7");
+  c.Label8 = Place(new QLabel(this), "Label8");
+  c.Label7->setTextFormat(Qt::PlainText);
+  c.Label8->setTextFormat(Qt::PlainText);
+  c.ALScrollingText1 = Place(new TALScrollingText(this), "ALScrollingText1");
   c.ALScrollingText1->setText(QString());
+  // Hidden until the first track plays.
+  c.ALScrollingText1->setVisible(false);
 
   // Meters and spectrum, fed by the player's connector.
-  c.MMLevel2 = place(new TMMLevel(this), "MMLevel2", 388, 380, 10, 84);
-  c.MMLevel1 = place(new TMMLevel(this), "MMLevel1", 400, 380, 10, 84);
-  c.MMSpectrum1 = place(new TMMSpectrum(this), "MMSpectrum1", 414, 380, 186, 84);
+  c.MMLevel2 = Place(new TMMLevel(this), "MMLevel2");
+  c.MMLevel1 = Place(new TMMLevel(this), "MMLevel1");
+  c.MMSpectrum1 = Place(new TMMSpectrum(this), "MMSpectrum1");
   c.MMLevel1->setAnalyzer(&p.MMLevel1);
   c.MMLevel2->setAnalyzer(&p.MMLevel2);
   c.MMSpectrum1->setAnalyzer(&p.MMSpectrum1);
-  c.ImageButton5 = button(this, "ImageButton5", QStringLiteral("Meters"), QStringLiteral("Meters"), {388, 468, 52, 20});
-  c.DFWImageButton17 = button(this, "DFWImageButton17", QStringLiteral("Style"), QStringLiteral("Spectrum style"), {442, 468, 40, 20});
-  c.ImageButton8 = button(this, "ImageButton8", QStringLiteral("Tools"), QStringLiteral("Tool windows"), {484, 468, 40, 20});
-  c.FlatButton9 = button(this, "FlatButton9", QStringLiteral("XMon"), QStringLiteral("XMonitor"), {526, 468, 40, 20});
-  c.DFWImageButton5 = button(this, "DFWImageButton5", QStringLiteral("Art"), QStringLiteral("Artist column"), {388, 490, 36, 18});
-  c.DFWImageButton8 = button(this, "DFWImageButton8", QStringLiteral("Time"), QStringLiteral("Track time column"), {426, 490, 36, 18});
-  c.id3but = button(this, "id3but", QStringLiteral("ID3"), QStringLiteral("ID3"), {464, 490, 36, 18});
-  c.ElStatusBar1 = place(new QStatusBar(this), "ElStatusBar1", 388, 512, 212, 20);
+  c.ImageButton5 = button(this, "ImageButton5", QStringLiteral("Meters"), QStringLiteral("Meters"));
+  c.DFWImageButton17 = button(this, "DFWImageButton17", QStringLiteral("Style"), QStringLiteral("Spectrum style"));
+  c.ImageButton8 = button(this, "ImageButton8", QStringLiteral("Tools"), QStringLiteral("Tool windows"));
+  c.FlatButton9 = button(this, "FlatButton9", QStringLiteral("XMon"), QStringLiteral("XMonitor"));
+  c.DFWImageButton5 = button(this, "DFWImageButton5", QStringLiteral("Art"), QStringLiteral("Artist column"));
+  c.DFWImageButton8 = button(this, "DFWImageButton8", QStringLiteral("Time"), QStringLiteral("Track time column"));
+  c.id3but = button(this, "id3but", QStringLiteral("ID3"), QStringLiteral("ID3"));
+  c.ElStatusBar1 = Place(new QStatusBar(this), "ElStatusBar1");
   c.ElStatusBar1->setSizeGripEnabled(false);
-  c.StatusPanel1 = new QLabel(c.ElStatusBar1);
-  c.StatusPanel1->setObjectName(QStringLiteral("ElStatusBar1Panel1"));
-  c.StatusPanel1->setMinimumWidth(200);
-  c.ElStatusBar1->addWidget(c.StatusPanel1, 1);
+  // Three panels; the status texts go to the middle one, 300 pixels wide.
+  for (int i = 0; i < 3; ++i) {
+    auto* panel = new QLabel(c.ElStatusBar1);
+    panel->setObjectName(QStringLiteral("ElStatusBar1Panel%1").arg(i));
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setFrameShadow(QFrame::Sunken);
+    panel->setTextFormat(Qt::PlainText);
+    if (i == 1) panel->setFixedWidth(300);
+    c.ElStatusBar1->addWidget(panel, i == 2 ? 1 : 0);
+    if (i == 0) panel->setFixedWidth(150);
+    if (i == 1) c.StatusPanel1 = panel;
+  }
   c.Timer8 = new QTimer(this);
   c.Timer8->setObjectName(QStringLiteral("Timer8"));
   c.Timer8->setInterval(800);
@@ -469,6 +474,12 @@ void Tmaster::buildPlayerControls() {
     apply(TPlaylistModel::kSectionTitle, w.TitleWidth);
     apply(TPlaylistModel::kSectionTime, w.TimeWidth);
     apply(TPlaylistModel::kSectionArtist, w.ArtistWidth);
+    // The title gives way where the other shown columns would be pushed past the list's
+    // right edge (a title of 352 beside the artist would).
+    int room = mainlist->contentsRect().width() - mainlist->verticalScrollBar()->sizeHint().width();
+    for (int section : {TPlaylistModel::kSectionTime, TPlaylistModel::kSectionArtist})
+      if (!header->isSectionHidden(section)) room -= header->sectionSize(section);
+    if (header->sectionSize(TPlaylistModel::kSectionTitle) > room) header->resizeSection(TPlaylistModel::kSectionTitle, room);
     mainlist->viewport()->update();
   };
   connect(c.ViewArtist1, &QAction::triggered, ctx,

@@ -1,10 +1,17 @@
 // The main window's settings grid "dxInspector1": its rows show the settings held in
 // "globalhex.gex", the start-up applies them to the meters, the spectrum and the wave
 // output through the setters connected by row name, and an edit applies one row.
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "app/mainwindow/master.h"
+#include "app/mainwindow/masterlayout.h"
 #include "app/mainwindow/settingsrows.h"
 #include "engine/scsi/discovery.h"
 #include "platform/dialogs/dialogs.h"
@@ -18,16 +25,112 @@ const QString kMp3Configuration = QStringLiteral("dxInspector1Row3");
 const QString kGridStyle = QStringLiteral("QTreeWidget { background: rgb(224,224,224); color: rgb(46,46,46); }");
 const QString kExtendedStyle = QStringLiteral(" QTreeWidget::item { border: 1px solid rgb(174,174,174); }");
 
+// The text row with its edit button ("Primary Explorer Folder").
+class ButtonRowEditor : public QWidget {
+ public:
+  ButtonRowEditor(QWidget* parent, std::function<void()> click) : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    text = new QLineEdit(this);
+    text->setFrame(false);
+    button = new QToolButton(this);
+    button->setObjectName(QStringLiteral("propexplorerfolderEditButton"));
+    button->setText(QStringLiteral("..."));
+    button->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(text, 1);
+    layout->addWidget(button);
+    connect(button, &QToolButton::clicked, this, std::move(click));
+    setFocusProxy(text);
+  }
+  QLineEdit* text;
+  QToolButton* button;
+};
+
+// Edits each row as its kind asks: a pick row with a drop-down of its values, a spin row
+// with a spin box in its range, the button row with its text and edit button, a text row
+// as text.
+class RowDelegate : public QStyledItemDelegate {
+ public:
+  RowDelegate(QObject* parent, std::function<void()> editButtonClick)
+      : QStyledItemDelegate(parent), editButtonClick_(std::move(editButtonClick)) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const TSettingsRow* row = rowOf(index);
+    if (!row) return QStyledItemDelegate::createEditor(parent, option, index);
+    switch (row->Kind) {
+      case TRowKind::Pick: {
+        auto* box = new QComboBox(parent);
+        box->addItems(row->Values);
+        box->setFont(option.font);
+        return box;
+      }
+      case TRowKind::Spin: {
+        auto* spin = new QSpinBox(parent);
+        spin->setRange(row->Min, row->Max);
+        spin->setFont(option.font);
+        return spin;
+      }
+      case TRowKind::Button: return new ButtonRowEditor(parent, editButtonClick_);
+      default: return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+  }
+
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    const QString text = index.data().toString();
+    if (auto* box = qobject_cast<QComboBox*>(editor)) box->setCurrentIndex(std::max(0, int(box->findText(text))));
+    else if (auto* spin = qobject_cast<QSpinBox*>(editor)) spin->setValue(text.toInt());
+    else if (auto* button = dynamic_cast<ButtonRowEditor*>(editor)) button->text->setText(text);
+    else QStyledItemDelegate::setEditorData(editor, index);
+  }
+
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    QString text;
+    if (auto* box = qobject_cast<QComboBox*>(editor)) text = box->currentText();
+    else if (auto* spin = qobject_cast<QSpinBox*>(editor)) text = QString::number(spin->value());
+    else if (auto* button = dynamic_cast<ButtonRowEditor*>(editor)) text = button->text->text();
+    else return QStyledItemDelegate::setModelData(editor, model, index);
+    if (text != index.data().toString()) model->setData(index, text);
+  }
+
+ private:
+  static const TSettingsRow* rowOf(const QModelIndex& index) {
+    if (index.column() != 1) return nullptr;
+    return FindSettingsRow(index.siblingAtColumn(0).data(kNameRole).toString());
+  }
+  std::function<void()> editButtonClick_;
+};
+
 }  // namespace
 
+void Tmaster::propexplorerfolderEditButtonClick() {
+  LMDBrowseDlg1Caption = QStringLiteral("Directory Finder");
+  const QString folder = LMDBrowseDlg1 ? LMDBrowseDlg1() : QString();
+  LMDBrowseDlg1Caption = kFolderLoadCaption;
+  if (folder.isEmpty()) return;
+  rowTexts_[QStringLiteral("propexplorerfolder")] = folder;
+  ExplorerFolderRequest = folder;
+  showRowText(QStringLiteral("propexplorerfolder"));
+  // An open editor of the row shows the folder too, so that closing it keeps it.
+  const auto item = rowItems_.find(QStringLiteral("propexplorerfolder"));
+  if (item != rowItems_.end())
+    if (auto* editor = dynamic_cast<ButtonRowEditor*>(dxInspector1->itemWidget(item->second, 1))) editor->text->setText(folder);
+}
+
 void Tmaster::buildSettingsGrid() {
-  dxInspector1 = new QTreeWidget(this);
-  dxInspector1->setObjectName(QStringLiteral("dxInspector1"));
-  dxInspector1->setGeometry(0, 344, 207, 105);
+  dxInspector1 = qv::masterlayout::Place(new QTreeWidget(this), "dxInspector1");
   dxInspector1->setColumnCount(2);
   dxInspector1->setHeaderHidden(true);
   dxInspector1->header()->resizeSection(0, 103);
   dxInspector1->setStyleSheet(kGridStyle);
+  // The grid's small font, nine pixels high.
+  QFont small = dxInspector1->font();
+  small.setPixelSize(9);
+  dxInspector1->setFont(small);
+  // Narrow steps and no sideways scrolling leave the captions the room the grid has.
+  dxInspector1->setIndentation(10);
+  dxInspector1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  dxInspector1->setItemDelegate(new RowDelegate(dxInspector1, [this] { propexplorerfolderEditButtonClick(); }));
   dxInspector1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                 QAbstractItemView::SelectedClicked);
   QTreeWidgetItem* parent = nullptr;
@@ -35,6 +138,8 @@ void Tmaster::buildSettingsGrid() {
     const bool topLevel = row.Kind == TRowKind::Category || row.Caption.isEmpty();
     auto* item = topLevel ? new QTreeWidgetItem(dxInspector1) : new QTreeWidgetItem(parent ? parent : dxInspector1->invisibleRootItem());
     item->setText(0, row.Caption);
+    // The divider leaves long captions short of room: the whole caption shows as a hint.
+    item->setToolTip(0, row.Caption);
     item->setData(0, kNameRole, row.Name);
     if (row.Kind == TRowKind::Category) {
       parent = item;
@@ -45,6 +150,9 @@ void Tmaster::buildSettingsGrid() {
     rowItems_[row.Name] = item;
   }
   dxInspector1->expandAll();
+  // The button row shows its edit button at all times.
+  if (const auto folder = rowItems_.find(QStringLiteral("propexplorerfolder")); folder != rowItems_.end())
+    dxInspector1->openPersistentEditor(folder->second, 1);
   // The grid's paint styles: "Simple" plain rows, "Standard" with alternating row
   // colours, "Extended" with these and lines between the cells.
   SettingsTargets.Connect(QStringLiteral("propstyle"), [this](const QVariant& v) {

@@ -2,6 +2,7 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QUrl>
+#include <utility>
 
 #include "app/mainwindow/master.h"
 #include "app/mainwindow/mastercommands.h"
@@ -44,6 +45,8 @@ namespace qv::masterwindows {
 void ShowMp3Explorer(Tmaster& m) {
   MasterExplorerHost host(m);
   Texplorerx window(host, &m);
+  // A folder chosen in the settings grid is where the explorer's folder list now points.
+  if (!m.ExplorerFolderRequest.isEmpty()) window.OpenFolder(std::exchange(m.ExplorerFolderRequest, QString()));
   window.exec();
 }
 void ShowId3Editor(Tmaster& m) { OpenId3Editor(m); }

@@ -39,9 +39,11 @@ Tmp3towavx::Tmp3towavx(Tmaster* owner) : QDialog(owner), master_(owner) {
   setWindowTitle(QStringLiteral("Preparing File for Normalization-"));
   setFixedSize(295, 115);
   label1 = new QLabel(QStringLiteral("In Memory-"), this);
+  label1->setTextFormat(Qt::PlainText);
   label1->setObjectName(QStringLiteral("label1"));
   label1->setGeometry(8, 6, 279, 16);
   Label4 = new QLabel(this);
+  Label4->setTextFormat(Qt::PlainText);
   Label4->setObjectName(QStringLiteral("Label4"));
   Label4->setGeometry(8, 24, 279, 16);
   Gauge = new QProgressBar(this);
@@ -50,9 +52,11 @@ Tmp3towavx::Tmp3towavx(Tmaster* owner) : QDialog(owner), master_(owner) {
   Gauge->setRange(0, 100);
   Gauge->setValue(0);
   Label2 = new QLabel(QStringLiteral("Peak:"), this);
+  Label2->setTextFormat(Qt::PlainText);
   Label2->setObjectName(QStringLiteral("Label2"));
   Label2->setGeometry(8, 70, 40, 16);
   Label3 = new QLabel(QStringLiteral("0"), this);
+  Label3->setTextFormat(Qt::PlainText);
   Label3->setObjectName(QStringLiteral("Label3"));
   Label3->setGeometry(50, 70, 80, 16);
   Button4 = new QPushButton(QStringLiteral("&Cancel"), this);

@@ -17,13 +17,19 @@ QVariant TPlaylistModel::data(const QModelIndex& index, int role) const {
   const TPlaylistItem& item = items_[size_t(index.row())];
   switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
       switch (index.column()) {
         case kSectionTitle: return item.Text;
         case kSectionTime: return item.Column(kColTime);
         case kSectionArtist: return item.Column(kColArtist);
       }
       return {};
+    case Qt::ToolTipRole: {
+      // A tip takes text that looks like markup for markup; a caption is the user's (or a
+      // file's) text and is shown as it stands, escaped inside a paragraph of our own.
+      const QString text = data(index, Qt::DisplayRole).toString();
+      if (text.isEmpty()) return {};
+      return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
+    }
     case Qt::CheckStateRole:
       if (index.column() != kSectionTitle || !item.ShowCheckBox) return {};
       return item.CheckBoxState == 1 ? Qt::Checked : item.CheckBoxState == 2 ? Qt::PartiallyChecked : Qt::Unchecked;

@@ -41,6 +41,8 @@ class TPlaylistModel : public QAbstractTableModel {
     highestId_.reset();
     emit dataChanged(index(row, 0), index(row, kSections - 1));
   }
+  // Whether the item's length is part of the kept total; not shown, so the view is not told.
+  void SetCounted(int row, bool counted) { items_.at(size_t(row)).Counted = counted; }
   // Replaces the whole list.
   void SetItems(std::vector<TPlaylistItem> items);
   void Clear() { SetItems({}); }

@@ -3,6 +3,7 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
@@ -53,6 +54,16 @@ class ImageDelegate : public QStyledItemDelegate {
   }
 };
 
+// The header's captions sit closer to the section edges than the style's own margin, so
+// that "Track Time" fits its 60 pixels.
+class HeaderStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_HeaderMargin) return 2;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+
 }  // namespace
 
 const std::array<QPixmap, 4>& TPlaylistView::ImageList1() {
@@ -78,6 +89,12 @@ TPlaylistView::TPlaylistView(QWidget* parent) : QTreeView(parent) {
   header()->setSortIndicatorShown(false);
   header()->setStretchLastSection(false);
   header()->setMinimumSectionSize(20);
+  auto* headerStyle = new HeaderStyle;
+  headerStyle->setParent(header());
+  header()->setStyle(headerStyle);
+  QFont captions = header()->font();
+  captions.setPointSize(7);
+  header()->setFont(captions);
   connect(header(), &QHeaderView::sectionResized, this, &TPlaylistView::keepSectionLimits);
 }
 
@@ -89,6 +106,8 @@ void TPlaylistView::setModel(QAbstractItemModel* model) {
   // A header click sorts by the section's text.
   header()->setSortIndicator(-1, Qt::AscendingOrder);
   setSortingEnabled(true);
+  // A click still sorts; no sort mark takes room from the narrow captions.
+  header()->setSortIndicatorShown(false);
 }
 
 void TPlaylistView::keepSectionLimits(int section, int, int newSize) {

@@ -18,6 +18,7 @@ Tmp3wav::Tmp3wav(const QString& source, QWidget* parent) : QDialog(parent), sour
   setWindowTitle(QStringLiteral("MP3 to WAV Technology- Kestrava"));
   setFixedSize(310, 80);
   caption1 = new QLabel(this);
+  caption1->setTextFormat(Qt::PlainText);
   caption1->setObjectName(QStringLiteral("caption1"));
   caption1->setGeometry(8, 6, 294, 16);
   Gauge = new QProgressBar(this);

@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -47,6 +49,15 @@ QComboBox* Box(QWidget* parent, const char* name, const QStringList& items, cons
   return box;
 }
 
+// What a drop-down list needs to show its longest item and its caption (the text shown
+// while nothing is chosen), by the style's measure.
+int BoxWidth(const QComboBox* box) {
+  QStyleOptionComboBox opt;
+  opt.initFrom(box);
+  const QSize text(box->fontMetrics().horizontalAdvance(box->placeholderText()) + 4, box->fontMetrics().height());
+  return std::max(box->sizeHint().width(), box->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, text, box).width());
+}
+
 }  // namespace
 
 TMpegEdit::TMpegEdit(const QString& track, const QString& playing, QWidget* parent)
@@ -55,6 +66,7 @@ TMpegEdit::TMpegEdit(const QString& track, const QString& playing, QWidget* pare
   setWindowTitle(QStringLiteral("MP3 Quorvane Digital Compiler"));
   setFixedSize(376, 192);
   Label1 = Place(new QLabel(this), "Label1", 8, 4, 360, 16);
+  Label1->setTextFormat(Qt::PlainText);
   Gauge = Place(new QProgressBar(this), "Gauge", 8, 22, 360, 12);
   Gauge->setRange(0, 100);
   Gauge->setValue(0);
@@ -80,6 +92,18 @@ TMpegEdit::TMpegEdit(const QString& track, const QString& playing, QWidget* pare
                       QStringLiteral("Bitrate"), 8, 136);
   FlatComboBox2 = Box(this, "FlatComboBox2", {"Stereo", "Mono", "JStereo", "DualChannel"}, QStringLiteral("Mode"), 98, 136);
   combobox1 = Box(this, "combobox1", {"44100", "32000", "22050"}, QStringLiteral("Sample Rate"), 188, 136);
+  // The three boxes stand in a row, each as wide as its longest text or its caption needs
+  // (the font decides); the window widens when the row does not fit beside the buttons.
+  int buttonsX = 8;
+  for (QComboBox* box : {FlatComboBox1, FlatComboBox2, combobox1}) {
+    const int w = BoxWidth(box);
+    box->setGeometry(buttonsX, 136, w, 20);
+    buttonsX += w + 4;
+  }
+  buttonsX = std::max(278, buttonsX + 4);
+  setFixedSize(buttonsX + 98, 192);
+  Label1->setGeometry(8, 4, width() - 16, 16);
+  Gauge->setGeometry(8, 22, width() - 16, 12);
   CopyrightBox = Place(new QCheckBox(QStringLiteral("Copyright"), this), "CopyrightBox", 8, 160, 80, 16);
   CRCBox = Place(new QCheckBox(QStringLiteral("CRC"), this), "CRCBox", 90, 160, 50, 16);
   EnableVBRBox = Place(new QCheckBox(QStringLiteral("Enable VBR"), this), "EnableVBRBox", 142, 160, 90, 16);
@@ -90,8 +114,8 @@ TMpegEdit::TMpegEdit(const QString& track, const QString& playing, QWidget* pare
   CRCBox->setChecked(design.CRC);
   EnableVBRBox->setChecked(design.EnableVBR);
   WriteVBRHeadersBox->setChecked(design.WriteVBRHeader);
-  FlatButton1 = Place(new QPushButton(QStringLiteral("Exit"), this), "FlatButton1", 278, 134, 90, 22);
-  FlatButton2 = Place(new QPushButton(QStringLiteral("Complie"), this), "FlatButton2", 278, 160, 90, 22);
+  FlatButton1 = Place(new QPushButton(QStringLiteral("Exit"), this), "FlatButton1", buttonsX, 134, 90, 22);
+  FlatButton2 = Place(new QPushButton(QStringLiteral("Complie"), this), "FlatButton2", buttonsX, 160, 90, 22);
   FileButton = Place(new QPushButton(QStringLiteral("&File..."), this), "FileButton", 8, 200, 80, 22);
   PreviewButton = Place(new QPushButton(QStringLiteral("&Preview"), this), "PreviewButton", 96, 200, 80, 22);
   SaveButton = Place(new QPushButton(QStringLiteral("&Save"), this), "SaveButton", 184, 200, 80, 22);

@@ -13,6 +13,7 @@
 #include "platform/audio/mmequalizer.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/paths/apptitle.h"
+#include "platform/dialogs/plainlabel.h"
 
 TGSlider::TGSlider(QWidget* parent) : QSlider(Qt::Vertical, parent) {
   setRange(-160, 160);
@@ -29,7 +30,7 @@ TEqToolbar::TEqToolbar(qv::TMMEqualizer* eq, QWidget* parent) : QWidget(parent, 
     GSlider[i] = new TGSlider(this);
     GSlider[i]->setObjectName(QStringLiteral("GSlider%1").arg(i));
     sliders->addWidget(GSlider[i], 0, i, Qt::AlignHCenter);
-    sliders->addWidget(new QLabel(QString::number(i + 1), this), 1, i, Qt::AlignHCenter);
+    sliders->addWidget(qv::PlainLabel(QString::number(i + 1), this), 1, i, Qt::AlignHCenter);
     connect(GSlider[i], &TGSlider::Slide, this, [this, i] { GSliderSlide(i); });
   }
   FlatButton1 = new QPushButton(QStringLiteral("Load"), this);

@@ -18,11 +18,13 @@ TProgressForm::TProgressForm(QWidget* parent)
   setFont(small);
   setFixedSize(274, 104);
   lblText = new QLabel(QStringLiteral("text"), this);
+  lblText->setTextFormat(Qt::PlainText);
   lblText->setObjectName(QStringLiteral("lblText"));
-  lblText->setGeometry(10, 7, 207, 50);
+  lblText->setGeometry(10, 7, 207, 45);  // clear of the bar below
   lblText->setWordWrap(true);
   lblText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lblProg = new QLabel(QStringLiteral("0%"), this);
+  lblProg->setTextFormat(Qt::PlainText);
   lblProg->setObjectName(QStringLiteral("lblProg"));
   lblProg->setGeometry(219, 7, 30, 13);
   lblProg->setAlignment(Qt::AlignRight | Qt::AlignTop);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "engine/ui/statusform.h"
+#include "platform/dialogs/plainlabel.h"
 
 TBinChunkerForm::TBinChunkerForm(TStatusForm& status, QWidget* owner) : QDialog(owner), status_(status) {
   setObjectName(QStringLiteral("BinChunkerForm"));
@@ -25,11 +26,11 @@ TBinChunkerForm::TBinChunkerForm(TStatusForm& status, QWidget* owner) : QDialog(
   AudioComboBox = combo("AudioComboBox", {QStringLiteral("Wav"), QStringLiteral("Pcm")}, 0);
   auto* data = new QGroupBox(QStringLiteral("Data Tracks"), this);
   auto* dataForm = new QFormLayout(data);
-  dataForm->addRow(QStringLiteral("Mode 1"), Mode1ComboBox);
-  dataForm->addRow(QStringLiteral("Mode 2"), Mode2ComboBox);
+  dataForm->addRow(qv::PlainLabel(QStringLiteral("Mode 1"), data), Mode1ComboBox);
+  dataForm->addRow(qv::PlainLabel(QStringLiteral("Mode 2"), data), Mode2ComboBox);
   auto* audio = new QGroupBox(QStringLiteral("Audio Tracks"), this);
   auto* audioForm = new QFormLayout(audio);
-  audioForm->addRow(QStringLiteral("File Type"), AudioComboBox);
+  audioForm->addRow(qv::PlainLabel(QStringLiteral("File Type"), audio), AudioComboBox);
   OKButton = new QPushButton(QStringLiteral("OK"), this);
   OKButton->setObjectName(QStringLiteral("OKButton"));
   CancelButton = new QPushButton(QStringLiteral("Cancel"), this);

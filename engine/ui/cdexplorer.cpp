@@ -22,6 +22,7 @@ namespace {
 
 QLabel* label(QWidget* owner, const char* name, const QString& text) {
   auto* l = new QLabel(text, owner);
+  l->setTextFormat(Qt::PlainText);
   l->setObjectName(QLatin1String(name));
   return l;
 }
@@ -64,7 +65,8 @@ TCDExplorerForm::TCDExplorerForm(QWidget* owner) : QDialog(owner) {
   ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListView1->setSortingEnabled(false);
   const int widths[] = {60, 45, 80, 70, 70, 100, 80};
-  for (int i = 0; i < 7; ++i) ListView1->header()->resizeSection(i, widths[i]);
+  // Never narrower than the caption needs in the current font.
+  for (int i = 0; i < 7; ++i) ListView1->header()->resizeSection(i, std::max(widths[i], ListView1->header()->sectionSizeHint(i)));
   ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
 
   BottomStatusBar = new QStatusBar(this);

@@ -32,9 +32,11 @@ TDriveChooserForm::TDriveChooserForm(qv::JobStatus& status, QWidget* parent)
   setWindowTitle(QStringLiteral("Drive Selector"));
 
   RecordingDeviceLabel = named(new QLabel(QStringLiteral("Recording Device"), this), "RecordingDeviceLabel");
+  RecordingDeviceLabel->setTextFormat(Qt::PlainText);
   RecordersComboBox = named(new QComboBox(this), "RecordersComboBox");
   RecordersComboBox->setMinimumWidth(320);
   WritingSpeedLabel = named(new QLabel(QStringLiteral("Writing Speed"), this), "WritingSpeedLabel");
+  WritingSpeedLabel->setTextFormat(Qt::PlainText);
   SpeedComboBox = named(new QComboBox(this), "SpeedComboBox");
 
   OptionsGroup = named(new QGroupBox(QStringLiteral("Options"), this), "OptionsGroup");

@@ -8,7 +8,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
+#include "engine/record/burnjob.h"
 #include "engine/scsi/discovery.h"
 #include "engine/ui/recorderchoice.h"
 #include "platform/dialogs/dialogs.h"
@@ -44,21 +47,41 @@ TDriveSelectorForm::TDriveSelectorForm(qv::JobStatus& status, QWidget* parent)
   Image1->setAlignment(Qt::AlignCenter);
 
   DeviceLabel = named(new QLabel(QStringLiteral("Recording Device"), this), "DeviceLabel");
+  DeviceLabel->setTextFormat(Qt::PlainText);
   DeviceLabel->setGeometry(112, 8, 200, 16);
   recorderscombobox = named(new QComboBox(this), "recorderscombobox");
   recorderscombobox->setGeometry(112, 24, 396, 22);
 
   RecordingMethodLabel = named(new QLabel(QStringLiteral("Recording Method"), this), "RecordingMethodLabel");
+  RecordingMethodLabel->setTextFormat(Qt::PlainText);
   RecordingMethodLabel->setGeometry(112, 52, 200, 16);
   RecordingMethodComboBox = named(new QComboBox(this), "RecordingMethodComboBox");
-  RecordingMethodComboBox->setGeometry(112, 68, 260, 22);
+  // Wide enough for the longest method any drive offers, in the current font; the speed
+  // column and the window follow it.
+  int methodWidth = 260;
+  {
+    TDriveData every;
+    every.SAO = every.RAW = every.TAO = true;
+    QStyleOptionComboBox opt;
+    opt.initFrom(RecordingMethodComboBox);
+    for (const qv::TRecordingMethodEntry& method : qv::RecordingMethodsFor(every)) {
+      const QSize text(RecordingMethodComboBox->fontMetrics().horizontalAdvance(method.Text) + 4,
+                       RecordingMethodComboBox->fontMetrics().height());
+      methodWidth = std::max(methodWidth, style()->sizeFromContents(QStyle::CT_ComboBox, &opt, text, this).width());
+    }
+  }
+  RecordingMethodComboBox->setGeometry(112, 68, methodWidth, 22);
+  const int speedX = 112 + methodWidth + 8;
+  setFixedSize(std::max(516, speedX + 128 + 8), 209);
+  recorderscombobox->setGeometry(112, 24, width() - 8 - 112, 22);
 
   SpeedLabel = named(new QLabel(QStringLiteral("Writing Speed"), this), "SpeedLabel");
-  SpeedLabel->setGeometry(380, 52, 128, 16);
+  SpeedLabel->setTextFormat(Qt::PlainText);
+  SpeedLabel->setGeometry(speedX, 52, 128, 16);
   speedcombobox = named(new QComboBox(this), "speedcombobox");
   speedcombobox->setEditable(true);
   speedcombobox->setInsertPolicy(QComboBox::NoInsert);
-  speedcombobox->setGeometry(380, 68, 128, 22);
+  speedcombobox->setGeometry(speedX, 68, 128, 22);
 
   TestBurnCheckBox = checkBox(this, "TestBurnCheckBox", QStringLiteral("Test Burn"), false, 112, 104);
   EjectCDCheckBox = checkBox(this, "EjectCDCheckBox", QStringLiteral("Eject CD"), true, 112, 128);
@@ -69,10 +92,10 @@ TDriveSelectorForm::TDriveSelectorForm(qv::JobStatus& status, QWidget* parent)
   DebugCheckBox->setVisible(false);
 
   OKButton = named(new QPushButton(QStringLiteral("OK"), this), "OKButton");
-  OKButton->setGeometry(352, 172, 75, 25);
+  OKButton->setGeometry(width() - 164, 172, 75, 25);
   OKButton->setDefault(true);
   CancelButton = named(new QPushButton(QStringLiteral("Cancel"), this), "CancelButton");
-  CancelButton->setGeometry(433, 172, 75, 25);
+  CancelButton->setGeometry(width() - 83, 172, 75, 25);
 
   connect(recorderscombobox, &QComboBox::activated, this, [this] { RecordersComboBoxChange(); });
   connect(EjectCDCheckBox, &QCheckBox::clicked, this, [this] { EjectCDCheckBoxClick(); });

@@ -24,6 +24,7 @@ QWidget* statusBar(QWidget* owner, const char* name, QLabel* panels[2]) {
   row->setContentsMargins(2, 2, 2, 2);
   for (int i = 0; i < 2; ++i) {
     panels[i] = new QLabel(bar);
+    panels[i]->setTextFormat(Qt::PlainText);
     panels[i]->setObjectName(QString::fromLatin1(name) + QString::number(i));
     panels[i]->setFrameShape(QFrame::Panel);
     panels[i]->setFrameShadow(QFrame::Sunken);

@@ -18,6 +18,7 @@ TFileSystemBuilderForm::TFileSystemBuilderForm(QWidget* owner) : QWidget(owner, 
 
   TopLabel = new QLabel(QStringLiteral("Use Windows Explorer to drag and drop files and directories into the TreeView"),
                         this);
+  TopLabel->setTextFormat(Qt::PlainText);
   TopLabel->setObjectName(QStringLiteral("TopLabel"));
   QFont bold = TopLabel->font();
   bold.setBold(true);

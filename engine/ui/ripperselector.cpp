@@ -16,6 +16,7 @@
 #include "engine/scsi/mmc.h"
 #include "engine/ui/statusform.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/dialogs/plainlabel.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ QComboBox* combo(QWidget* owner, const char* name, const QStringList& items) {
 
 QLabel* map(QWidget* owner, const char* name, const QString& text) {
   auto* label = new QLabel(text, owner);
+  label->setTextFormat(Qt::PlainText);
   label->setObjectName(QLatin1String(name));
   label->setFrameShape(QFrame::Box);
   return label;
@@ -72,9 +74,9 @@ TTrackRipperOptionsForm::TTrackRipperOptionsForm(TStatusForm& status, QWidget* o
   QLabel* sectorMaps[] = {Mode1SectorMap, Mode2SectorMap, AudioSectorMap};
   QLabel* subchannelMaps[] = {Mode1SubchanMap, Mode2SubchanMap, AudioSubchanMap};
   for (int i = 0; i < 3; ++i) {
-    grid->addWidget(new QLabel(titles[i], formats), i * 2, 0);
+    grid->addWidget(qv::PlainLabel(titles[i], formats), i * 2, 0);
     grid->addWidget(choices[i], i * 2 + 1, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Sub-channel"), formats), i * 2, 1);
+    grid->addWidget(qv::PlainLabel(QStringLiteral("Sub-channel"), formats), i * 2, 1);
     grid->addWidget(subchannels[i], i * 2 + 1, 1);
     grid->addWidget(sectorMaps[i], i * 2 + 1, 2);
     grid->addWidget(subchannelMaps[i], i * 2 + 1, 3);
@@ -87,9 +89,9 @@ TTrackRipperOptionsForm::TTrackRipperOptionsForm(TStatusForm& status, QWidget* o
   SpeedComboBox = new QComboBox(device);
   SpeedComboBox->setObjectName(QStringLiteral("SpeedComboBox"));
   auto* deviceGrid = new QGridLayout(device);
-  deviceGrid->addWidget(new QLabel(QStringLiteral("Drive"), device), 0, 0);
+  deviceGrid->addWidget(qv::PlainLabel(QStringLiteral("Drive"), device), 0, 0);
   deviceGrid->addWidget(DriveEdit, 1, 0);
-  deviceGrid->addWidget(new QLabel(QStringLiteral("Reading Speed"), device), 0, 1);
+  deviceGrid->addWidget(qv::PlainLabel(QStringLiteral("Reading Speed"), device), 0, 1);
   deviceGrid->addWidget(SpeedComboBox, 1, 1);
 
   IgnoreBadSectors = new QCheckBox(QStringLiteral("Ignore Bad Sectors"), this);

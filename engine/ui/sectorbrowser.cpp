@@ -30,6 +30,7 @@ TSectorBrowserBase::TSectorBrowserBase(const QString& caption, const char* name,
   setWindowTitle(caption);
   resize(508, 343);
   CurrentSector = new QLabel(QStringLiteral("LBA"), this);
+  CurrentSector->setTextFormat(Qt::PlainText);
   CurrentSector->setObjectName(QStringLiteral("CurrentSector"));
   CurrentSectorEdit = new QLineEdit(QStringLiteral("0"), this);
   CurrentSectorEdit->setObjectName(QStringLiteral("CurrentSectorEdit"));

@@ -39,6 +39,7 @@ constexpr int kFlushIntervalMs = 100;
 
 QLabel* makeLabel(QWidget* owner, const char* name, const QString& text) {
   auto* label = new QLabel(text, owner);
+  label->setTextFormat(Qt::PlainText);
   label->setObjectName(QString::fromLatin1(name));
   return label;
 }

@@ -77,6 +77,7 @@ TVisualCueBurner::TVisualCueBurner(QWidget* owner)
   HeaderPanel->setObjectName(QStringLiteral("HeaderPanel"));
   HeaderPanel->setFixedHeight(kHeaderHeight);
   TitleLabel = new QLabel(QStringLiteral("CD Track Layout"), HeaderPanel);
+  TitleLabel->setTextFormat(Qt::PlainText);
   TitleLabel->setObjectName(QStringLiteral("TitleLabel"));
   QFont titleFont = TitleLabel->font();
   titleFont.setPointSize(10);
@@ -85,6 +86,7 @@ TVisualCueBurner::TVisualCueBurner(QWidget* owner)
   TitleLabel->adjustSize();
   TitleLabel->move(10, 8);
   DiscTypeLabel = new QLabel(QStringLiteral("DiscType: Unknown"), HeaderPanel);
+  DiscTypeLabel->setTextFormat(Qt::PlainText);
   DiscTypeLabel->setObjectName(QStringLiteral("DiscTypeLabel"));
   DiscTypeLabel->adjustSize();
 
@@ -94,8 +96,10 @@ TVisualCueBurner::TVisualCueBurner(QWidget* owner)
   StatusBar = new QWidget(this);
   StatusBar->setObjectName(QStringLiteral("StatusBar"));
   SectorStatusPanel = new QLabel(QStringLiteral("Total Sectors:  0"), StatusBar);
+  SectorStatusPanel->setTextFormat(Qt::PlainText);
   SectorStatusPanel->setObjectName(QStringLiteral("SectorStatusPanel"));
   TimeStatusPanel = new QLabel(QStringLiteral("Total Time:  00:00:00 (Mins:Secs:Frames)"), StatusBar);
+  TimeStatusPanel->setTextFormat(Qt::PlainText);
   TimeStatusPanel->setObjectName(QStringLiteral("TimeStatusPanel"));
   for (QLabel* panel : {SectorStatusPanel, TimeStatusPanel}) {
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);

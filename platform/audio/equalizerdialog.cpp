@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "platform/audio/mmequalizer.h"
+#include "platform/dialogs/plainlabel.h"
 
 namespace qv {
 
@@ -37,8 +38,8 @@ TMMEqualizerDialog::TMMEqualizerDialog(QWidget* parent) : QDialog(parent) {
   CloseButton->setObjectName(QStringLiteral("CloseButton"));
 
   auto* form = new QFormLayout;
-  form->addRow(QStringLiteral("FFT length"), FFTLengthBox);
-  form->addRow(QStringLiteral("Window"), WindowBox);
+  form->addRow(qv::PlainLabel(QStringLiteral("FFT length"), this), FFTLengthBox);
+  form->addRow(qv::PlainLabel(QStringLiteral("Window"), this), WindowBox);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(AddButton);
   buttons->addWidget(DeleteButton);

@@ -35,7 +35,7 @@ void ProfileIni::load() const {
   lines_.clear();
   QFile f(fileName_);
   if (!f.open(QIODevice::ReadOnly)) return;
-  const QString text = text::fromCp1252(f.readAll());
+  const QString text = text::decodeLegacyText(f.readAll());
   const QStringList raws = text.split(QLatin1Char('\n'));
   for (qsizetype i = 0; i < raws.size(); ++i) {
     QString raw = raws[i];
@@ -68,7 +68,7 @@ bool ProfileIni::save() const {
   }
   QSaveFile f(fileName_);
   if (!f.open(QIODevice::WriteOnly)) return false;
-  f.write(text::toCp1252(text));
+  f.write(text::encodeLegacyText(text));
   const bool ok = f.commit();
   loaded_ = ok ? currentStamp() : Stamp{};
   return ok;

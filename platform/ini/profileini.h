@@ -2,7 +2,8 @@
 // An INI file with Windows profile semantics: sections and keys are matched without
 // regard to case, the first match wins, values are trimmed (and lose one pair of
 // enclosing quotes), lines that are neither are kept as they stand. Text on disk is
-// Windows-1252. Every write goes to disk at once, as the profile calls do, through a
+// Windows-1252 where that holds it, UTF-8 otherwise; UTF-8 is tried first on reading
+// (platform/text/cp1252.h). Every write goes to disk at once, as the profile calls do, through a
 // temporary file and a rename so a crash never leaves half a file.
 #include <QString>
 #include <QStringList>

@@ -59,4 +59,12 @@ QString decodeLegacyText(QByteArrayView bytes) {
   return fromCp1252(bytes);
 }
 
+QByteArray encodeLegacyText(QStringView text) {
+  if (fitsCp1252(text)) {
+    QByteArray bytes = toCp1252(text);
+    if (decodeLegacyText(bytes) == text) return bytes;
+  }
+  return text.toUtf8();
+}
+
 }  // namespace qv::text

@@ -16,5 +16,9 @@ bool fitsCp1252(QStringView text);
 // For files that may come from either world (cue sheets, playlists): valid UTF-8
 // (with or without its byte-order mark) is taken as UTF-8, anything else as Windows-1252.
 QString decodeLegacyText(QByteArrayView bytes);
+// The other half of that rule: Windows-1252 when it holds every character and the bytes
+// read back as the same text (they are not also valid UTF-8 of something else), so older
+// readers still read what they always could; UTF-8 otherwise, so no character is lost.
+QByteArray encodeLegacyText(QStringView text);
 
 }  // namespace qv::text

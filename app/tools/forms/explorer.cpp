@@ -36,6 +36,7 @@
 #include "platform/audio/mpegfile.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/registry/registry.h"
+#include "platform/dialogs/plainlabel.h"
 
 const QString Texplorerx::kInitialSearchText = QStringLiteral("Song Title-Band");
 
@@ -49,6 +50,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text) 
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text) {
   auto* l = new QLabel(text, parent);
+  l->setTextFormat(Qt::PlainText);
   l->setObjectName(QString::fromLatin1(name));
   return l;
 }
@@ -177,6 +179,7 @@ Texplorerx::Texplorerx(qv::TExplorerHost& host, QWidget* parent)
   ElStatusBar1->setSizeGripEnabled(false);
   for (int i = 0; i < 2; ++i) {
     StatusPanel[i] = new QLabel(ElStatusBar1);
+    StatusPanel[i]->setTextFormat(Qt::PlainText);
     StatusPanel[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
     ElStatusBar1->addWidget(StatusPanel[i], i);
   }
@@ -215,11 +218,11 @@ Texplorerx::Texplorerx(qv::TExplorerHost& host, QWidget* parent)
   middle->addWidget(PTShellList1Icons, 1);
   middle->addLayout(info);
   auto* gauges = new QGridLayout;
-  gauges->addWidget(new QLabel(QStringLiteral("74"), this), 0, 0);
+  gauges->addWidget(qv::PlainLabel(QStringLiteral("74"), this), 0, 0);
   gauges->addWidget(Gauge1, 0, 1);
-  gauges->addWidget(new QLabel(QStringLiteral("80"), this), 1, 0);
+  gauges->addWidget(qv::PlainLabel(QStringLiteral("80"), this), 1, 0);
   gauges->addWidget(Gauge2, 1, 1);
-  gauges->addWidget(new QLabel(QStringLiteral("Global CDR"), this), 2, 1);
+  gauges->addWidget(qv::PlainLabel(QStringLiteral("Global CDR"), this), 2, 1);
   middle->addLayout(gauges);
   auto* loadRow = new QHBoxLayout;
   loadRow->addStretch();

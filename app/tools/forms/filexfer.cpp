@@ -15,6 +15,7 @@
 
 #include "app/mainwindow/playlistmodel.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/dialogs/plainlabel.h"
 
 namespace {
 const QString kDirectory = QStringLiteral("Directory-");
@@ -36,6 +37,7 @@ Tfilexfer::Tfilexfer(TPlaylistModel& playlist, QWidget* parent) : QDialog(parent
 
   auto* location = new QGroupBox(QStringLiteral("Transfer Location"), this);
   dropcaption = new QLabel(kDirectory, location);
+  dropcaption->setTextFormat(Qt::PlainText);
   dropcaption->setObjectName(QStringLiteral("dropcaption"));
   dropcaption->setToolTip(QStringLiteral("Locate the folder where your files will be copied or moved!"));
   KamButton1 = new QPushButton(QStringLiteral("Locate"), location);
@@ -50,7 +52,7 @@ Tfilexfer::Tfilexfer(TPlaylistModel& playlist, QWidget* parent) : QDialog(parent
   FlatComboBox1->addItems({QStringLiteral("Copy Files"), QStringLiteral("Move Files")});
   FlatComboBox1->setCurrentText(QStringLiteral("Move Files"));
   auto* optionsRow = new QHBoxLayout(options);
-  optionsRow->addWidget(new QLabel(QStringLiteral("Type of Transfer"), options));
+  optionsRow->addWidget(qv::PlainLabel(QStringLiteral("Type of Transfer"), options));
   optionsRow->addWidget(FlatComboBox1, 1);
 
   auto* progress = new QGroupBox(QStringLiteral("Progress"), this);

@@ -7,6 +7,7 @@
 #include <QStatusBar>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTextDocument>
 #include <QTreeWidget>
 
 #include "app/export/exportlist.h"
@@ -169,7 +170,8 @@ class ExportWindowsTest : public QObject {
     // address is the node's tip before any click.
     QTreeWidgetItem* zipper = d->tvDirect->topLevelItem(0)->child(0);
     const QString target = server.url("/dir/files/tool.zip");
-    QCOMPARE(zipper->toolTip(0), target);
+    // (shown as it stands: the tip escapes it).
+    QCOMPARE(zipper->toolTip(0), Qt::convertFromPlainText(target, Qt::WhiteSpaceNoWrap));
     d->tvDirect->setCurrentItem(zipper);
     d->tvDirectClick(zipper);
     QCOMPARE(selected, "files/tool.zip");

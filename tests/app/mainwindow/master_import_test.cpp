@@ -310,6 +310,55 @@ class MasterImportTest : public QObject {
     QCOMPARE(qv::test::dialogs().shown().size(), size_t(0));
   }
 
+  // A track left out of the total at load (its file is missing) is not taken off again
+  // when it is deleted; the other tracks' deletes still count.
+  void deletingAnUncountedTrackKeepsTheTotal() {
+    const QString list = threeTracks("uncounted");
+    QFile::remove(QFileInfo(list).path() + "/t1.mp3");
+    w->OpenDialog4 = [list] { return std::pair<QString, int>{list, 1}; };
+    w->FileOpenPlaylistFiles1Click();
+    QCOMPARE(w->FTotalTimeMs, 240000);
+    const struct {
+      int row;
+      int64_t total;
+      const char* shown;
+    } deletes[] = {{1, 240000, "4:00.000"}, {1, 60000, "1:00.000"}, {0, 0, "0:00.000"}};
+    for (const auto& d : deletes) {
+      w->mainlist->selectionModel()->select(w->Playlist()->index(d.row, 0),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      w->DeleteSelectedTracks();
+      QCOMPARE(w->FTotalTimeMs, d.total);
+      QVERIFY2(w->Label4->text().endsWith(QLatin1String(d.shown)), qPrintable(w->Label4->text()));
+    }
+    QCOMPARE(w->Playlist()->Count(), 0);
+    check();
+  }
+
+  // A burn request measures the disc from every track, but leaves the kept total (which
+  // counts only the tracks found at load) and its display as they were.
+  void burnRequestKeepsTheShownTotal() {
+    const QString dir = base() + "burntotal/";
+    QDir().mkpath(dir);
+    std::vector<TPlaylistItem> items;
+    const int64_t lengths[] = {1000000, 4000000, 500000};
+    for (int i = 0; i < 3; ++i) {
+      const QString path = dir + QString("t%1.mp3").arg(i);
+      if (i != 1) QFile::copy(fixtures() + "cbr.mp3", path);
+      items.push_back(track(path, lengths[i], i));
+    }
+    qv::playlist::SaveItemsToFile(dir + "list.ksv", items);
+    w->OpenDialog4 = [dir] { return std::pair<QString, int>{dir + "list.ksv", 1}; };
+    w->FileOpenPlaylistFiles1Click();
+    QCOMPARE(w->FTotalTimeMs, 1500000);
+    const QString shown = w->Label4->text();
+    // 5,500,000 ms on the disc: over both capacities; OK ends the request.
+    qv::test::dialogs().expectContaining("over the Max CD-R time");
+    w->FlatButton4Click();
+    QCOMPARE(w->FTotalTimeMs, 1500000);
+    QCOMPARE(w->Label4->text(), shown);
+    check();
+  }
+
   // A file that cannot be read says why and the list stays as it was.
   void failedLoadKeepsTheList() {
     w->ListBox2 = {fixtures() + "cbr.mp3"};

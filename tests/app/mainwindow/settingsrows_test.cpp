@@ -1,4 +1,5 @@
 #include "app/mainwindow/settingsrows.h"
+#include "app/mainwindow/recentfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -84,4 +85,40 @@ TEST(SettingsRows, RowsReachTheirSettersByName) {
   EXPECT_TRUE(seen.empty());
   targets.Connect("dxInspector1Row4", [](const QVariant&) { return false; });
   EXPECT_FALSE(targets.Apply("dxInspector1Row4", "4096"));
+}
+
+// The settings file keeps every character of a path: Windows-1252 where that code page
+// holds the text (older copies of the program read it), UTF-8 where it does not. The
+// expected files beside this test are the exact bytes.
+TEST(SettingsRows, SettingsFileKeepsEveryCharacterGolden) {
+  const struct {
+    const char* golden;
+    const char* folder;
+    const char* recent;
+  } cases[] = {
+      {"settings-utf8.gex", "/home/\u0430\u043d\u044f/\u041c\u0443\u0437\u044b\u043a\u0430",
+       "/home/\u0430\u043d\u044f/\u041c\u0443\u0437\u044b\u043a\u0430/\u043b\u0443\u0447\u0448\u0435\u0435.ksv"},
+      {"settings-cp1252.gex", "/home/Jos\u00e9/M\u00fasica", "/home/Jos\u00e9/M\u00fasica/Caf\u00e9 \u2013 mix.ksv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.golden);
+    const QString file = qv::test::tempDir() + QString::fromUtf8(c.golden);
+    const QString folder = QString::fromUtf8(c.folder), recent = QString::fromUtf8(c.recent);
+    ASSERT_TRUE(SaveRowTexts(file, {{QStringLiteral("propexplorerfolder"), folder}}));
+    TRecentFiles recentFiles;
+    recentFiles.Add(recent);
+    ASSERT_TRUE(recentFiles.Save(file));
+
+    QFile written(file), expected(QStringLiteral(QV_GOLDEN_DIR "/") + QString::fromUtf8(c.golden));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll().toHex(' ').toStdString(), expected.readAll().toHex(' ').toStdString());
+
+    // The expected file reads back as the texts that were written.
+    EXPECT_EQ(LoadRowTexts(expected.fileName()).at(QStringLiteral("propexplorerfolder")), folder);
+    TRecentFiles reread;
+    reread.Load(expected.fileName());
+    ASSERT_EQ(reread.Entries().size(), 1);
+    EXPECT_EQ(reread.Entries().first(), recent);
+  }
 }

@@ -5,7 +5,9 @@
 #include <QMessageBox>
 #include <QUrl>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <sys/stat.h>
 #include <thread>
 
 #include "platform/dialogs/qtdialogs.h"
@@ -32,6 +34,21 @@ void pressWhenShown(const QString& buttonText, QString* seenCaption, QString* se
   timer->start(10);
 }
 
+// Paints the next box (its text must be plain), then presses the button.
+void pressWhenShownPlain(const QString& buttonText, bool* plain) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [=] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    timer->stop();
+    timer->deleteLater();
+    *plain = box->textFormat() == Qt::PlainText;
+    box->grab();
+    for (QAbstractButton* b : box->buttons())
+      if (b->text() == buttonText) b->click();
+  });
+  timer->start(10);
+}
 }  // namespace
 
 // Counts the URLs the desktop opener is asked to open.
@@ -101,6 +118,32 @@ class QtDialogsTest : public QObject {
     dialogs.show({qv::MsgType::Information, "Ossaline", "Done.", qv::mbOK});
     if (activeNone) QCOMPARE(owner, &onTop);
     else QVERIFY(owner == QApplication::activeWindow() || owner == &onTop);
+  }
+
+  // A file name that looks like markup is shown as it stands: an image source naming a
+  // pipe would block the painter for good (the test's time-out catches that).
+  void aBoxShowsOutsideTextAsItStands() {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo");
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    const QString text = QStringLiteral("Cannot open <img src=\"%1\"><b>x</b>.mp3").arg(fifo);
+    qv::QtDialogs dialogs;
+    dialogs.notify({qv::MsgType::Error, "Error", text, qv::mbOK});
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY((box = QApplication::topLevelWidgets().isEmpty() ? nullptr : [] {
+                   for (QWidget* w : QApplication::topLevelWidgets())
+                     if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) return b;
+                   return static_cast<QMessageBox*>(nullptr);
+                 }()));
+    QCOMPARE(box->textFormat(), Qt::PlainText);
+    QVERIFY(!box->grab().isNull());
+    QCOMPARE(box->text(), text);
+    box->close();
+
+    bool plain = false;
+    pressWhenShownPlain("OK", &plain);
+    QCOMPARE(dialogs.show({qv::MsgType::Warning, "Warning", text, qv::mbOK}), qv::MsgResult::OK);
+    QVERIFY(plain);
   }
 
   void aBoxFromTheGuiThread() {

@@ -1,0 +1,15 @@
+#pragma once
+// A label that shows its text as it stands. A label left to guess takes text that looks
+// like markup for markup, and captions, file names, tags and server texts are not ours:
+// an image source naming a pipe in a track caption would block the painter.
+#include <QLabel>
+
+namespace qv {
+
+inline QLabel* PlainLabel(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+}  // namespace qv
