@@ -101,6 +101,8 @@ TMpegEdit::TMpegEdit(const QString& track, const QString& playing, QWidget* pare
   setFixedSize(buttonsX + 98, 192);
   Label1->setGeometry(8, 4, width() - 16, 16);
   Gauge->setGeometry(8, 22, width() - 16, 12);
+  for (QWidget* w : std::initializer_list<QWidget*>{DFWImageButton1, DFWImageButton2, DFWImageButton3, MMSpectrum2})
+    w->move(width() - 8 - w->width(), w->y());
   CopyrightBox = Place(new QCheckBox(QStringLiteral("Copyright"), this), "CopyrightBox", 8, 160, 80, 16);
   CRCBox = Place(new QCheckBox(QStringLiteral("CRC"), this), "CRCBox", 90, 160, 50, 16);
   EnableVBRBox = Place(new QCheckBox(QStringLiteral("Enable VBR"), this), "EnableVBRBox", 142, 160, 90, 16);
