@@ -3,8 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -20,6 +18,7 @@
 #include "app/mp3tools/workfiles.h"
 #include "app/widgets/mmspectrum.h"
 #include "platform/paths/apppath.h"
+#include "platform/dialogs/comboboxwidth.h"
 
 uint8_t PreviewPauseFlag = 0;
 
@@ -46,13 +45,11 @@ QComboBox* Box(QWidget* parent, const char* name, const QStringList& items, cons
   return box;
 }
 
-// What a drop-down list needs to show its longest item and its caption (the text shown
-// while nothing is chosen), by the style's measure.
+// What a drop-down list needs to show its longest item and its caption.
 int BoxWidth(const QComboBox* box) {
-  QStyleOptionComboBox opt;
-  opt.initFrom(box);
-  const QSize text(box->fontMetrics().horizontalAdvance(box->placeholderText()) + 4, box->fontMetrics().height());
-  return std::max(box->sizeHint().width(), box->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, text, box).width());
+  QStringList texts{box->placeholderText()};
+  for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
+  return qv::ComboBoxWidthFor(box, texts);
 }
 
 }  // namespace
