@@ -36,6 +36,7 @@
 #include "ripper/cdrip.h"
 #include "ripper/wavecopy.h"
 #include "ripper/waveformatdlg.h"
+#include "platform/dialogs/comboboxwidth.h"
 
 TCDMainForm* CDMainForm = nullptr;
 
@@ -260,13 +261,14 @@ void TCDMainForm::BuildControls() {
   Devcombo->setObjectName(QStringLiteral("Devcombo"));
   Devcombo->setPlaceholderText(QStringLiteral("System Devices"));
   // Drive names are long ("<sr0:>  VENDOR PRODUCT"): the list takes the row up to the
-  // speed list at the right edge.
-  Devcombo->setGeometry(196, 28, 618 - 80 - 6 - 196, 22);
+  // speed list at the right edge, which is as wide as its caption or a speed needs.
+  const int speedWidth = std::max(80, qv::ComboBoxWidthFor(Devcombo, {QStringLiteral("CD Speed"), QStringLiteral("Detecting..."), QStringLiteral("52x")}));
+  Devcombo->setGeometry(196, 28, 618 - speedWidth - 6 - 196, 22);
   connect(Devcombo, &QComboBox::activated, this, &TCDMainForm::DevcomboChange);
   speedcombo = new QComboBox(this);
   speedcombo->setObjectName(QStringLiteral("speedcombo"));
   speedcombo->setPlaceholderText(QStringLiteral("CD Speed"));
-  speedcombo->setGeometry(618 - 80, 28, 80, 22);
+  speedcombo->setGeometry(618 - speedWidth, 28, speedWidth, 22);
   auto* titleLabel = new QLabel(QStringLiteral("CDDB CD-Title"), this);
   titleLabel->setTextFormat(Qt::PlainText);
   titleLabel->setGeometry(8, 56, 90, 20);
@@ -339,8 +341,11 @@ void TCDMainForm::BuildControls() {
     StatusPanels[i] = new QLabel(StatusBar);
     StatusPanels[i]->setTextFormat(Qt::PlainText);
     StatusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-    StatusPanels[i]->setTextFormat(Qt::PlainText);  // CD-Text titles, as they stand
-    StatusPanels[i]->setFixedWidth(i == 2 ? 300 : 100);
+    // As wide as the longest text the panel shows, in the current font.
+    const QString longest = i == 0 ? QStringLiteral("no CD Inserted") : QStringLiteral("Playtime: 00:00:00");
+    StatusPanels[i]->setText(longest);
+    StatusPanels[i]->setFixedWidth(i == 2 ? 300 : std::max(100, StatusPanels[i]->sizeHint().width()));
+    StatusPanels[i]->clear();
     StatusBar->addWidget(StatusPanels[i]);
   }
   StatusPanels[0]->setText(QStringLiteral("no CD inserted"));

@@ -266,13 +266,7 @@ void Reader::record(TPlaylistItem& item, std::vector<TPlaylistItem>* children) {
 
 }  // namespace
 
-QByteArray EncodeText(const QString& text) {
-  if (qv::text::fitsCp1252(text)) {
-    QByteArray bytes = qv::text::toCp1252(text);
-    if (isAscii(bytes) || !decodeUtf8(bytes)) return bytes;
-  }
-  return text.toUtf8();
-}
+QByteArray EncodeText(const QString& text) { return qv::text::encodeLegacyText(text); }
 
 QString DecodeText(QByteArrayView bytes) {
   if (isAscii(bytes)) return QString::fromLatin1(bytes);

@@ -3,8 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -23,6 +21,7 @@
 #include "app/widgets/mmspectrum.h"
 #include "platform/audio/wavfile.h"
 #include "platform/paths/apppath.h"
+#include "platform/dialogs/comboboxwidth.h"
 
 uint8_t PreviewPauseFlag = 0;
 
@@ -49,13 +48,11 @@ QComboBox* Box(QWidget* parent, const char* name, const QStringList& items, cons
   return box;
 }
 
-// What a drop-down list needs to show its longest item and its caption (the text shown
-// while nothing is chosen), by the style's measure.
+// What a drop-down list needs to show its longest item and its caption.
 int BoxWidth(const QComboBox* box) {
-  QStyleOptionComboBox opt;
-  opt.initFrom(box);
-  const QSize text(box->fontMetrics().horizontalAdvance(box->placeholderText()) + 4, box->fontMetrics().height());
-  return std::max(box->sizeHint().width(), box->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, text, box).width());
+  QStringList texts{box->placeholderText()};
+  for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
+  return qv::ComboBoxWidthFor(box, texts);
 }
 
 }  // namespace
@@ -104,6 +101,8 @@ TMpegEdit::TMpegEdit(const QString& track, const QString& playing, QWidget* pare
   setFixedSize(buttonsX + 98, 192);
   Label1->setGeometry(8, 4, width() - 16, 16);
   Gauge->setGeometry(8, 22, width() - 16, 12);
+  for (QWidget* w : std::initializer_list<QWidget*>{DFWImageButton1, DFWImageButton2, DFWImageButton3, MMSpectrum2})
+    w->move(width() - 8 - w->width(), w->y());
   CopyrightBox = Place(new QCheckBox(QStringLiteral("Copyright"), this), "CopyrightBox", 8, 160, 80, 16);
   CRCBox = Place(new QCheckBox(QStringLiteral("CRC"), this), "CRCBox", 90, 160, 50, 16);
   EnableVBRBox = Place(new QCheckBox(QStringLiteral("Enable VBR"), this), "EnableVBRBox", 142, 160, 90, 16);

@@ -8,13 +8,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 
 #include "engine/record/burnjob.h"
 #include "engine/scsi/discovery.h"
 #include "engine/ui/recorderchoice.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/dialogs/comboboxwidth.h"
 
 namespace {
 
@@ -58,18 +57,11 @@ TDriveSelectorForm::TDriveSelectorForm(qv::JobStatus& status, QWidget* parent)
   RecordingMethodComboBox = named(new QComboBox(this), "RecordingMethodComboBox");
   // Wide enough for the longest method any drive offers, in the current font; the speed
   // column and the window follow it.
-  int methodWidth = 260;
-  {
-    TDriveData every;
-    every.SAO = every.RAW = every.TAO = true;
-    QStyleOptionComboBox opt;
-    opt.initFrom(RecordingMethodComboBox);
-    for (const qv::TRecordingMethodEntry& method : qv::RecordingMethodsFor(every)) {
-      const QSize text(RecordingMethodComboBox->fontMetrics().horizontalAdvance(method.Text) + 4,
-                       RecordingMethodComboBox->fontMetrics().height());
-      methodWidth = std::max(methodWidth, style()->sizeFromContents(QStyle::CT_ComboBox, &opt, text, this).width());
-    }
-  }
+  TDriveData every;
+  every.SAO = every.RAW = every.TAO = true;
+  QStringList methods;
+  for (const qv::TRecordingMethodEntry& method : qv::RecordingMethodsFor(every)) methods << method.Text;
+  const int methodWidth = std::max(260, qv::ComboBoxWidthFor(RecordingMethodComboBox, methods));
   RecordingMethodComboBox->setGeometry(112, 68, methodWidth, 22);
   const int speedX = 112 + methodWidth + 8;
   setFixedSize(std::max(516, speedX + 128 + 8), 209);

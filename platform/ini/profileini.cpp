@@ -1,9 +1,9 @@
 #include "platform/ini/profileini.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <sys/stat.h>
 
+#include "platform/paths/savefile.h"
 #include "platform/text/cp1252.h"
 
 namespace qv {
@@ -66,10 +66,7 @@ bool ProfileIni::save() const {
     text += line.raw;
     text += QStringLiteral("\r\n");
   }
-  QSaveFile f(fileName_);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  f.write(text::encodeLegacyText(text));
-  const bool ok = f.commit();
+  const bool ok = SaveWholeFile(fileName_, text::encodeLegacyText(text));
   loaded_ = ok ? currentStamp() : Stamp{};
   return ok;
 }

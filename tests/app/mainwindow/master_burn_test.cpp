@@ -212,13 +212,16 @@ class MasterBurnTest : public QObject {
     QFETCH(qint64, total);
     QFETCH(QStringList, shown);
     QFETCH(int, answer);
-    // Two tracks; the total kept by the window is stale on purpose.
+    // Two tracks; the total kept by the window is stale on purpose: the boxes follow the
+    // list's own total.
     setPlaylist({track(base() + "missing1.mp3", total - 1000, 0), track(base() + "missing2.mp3", 1000, 1)});
     w->FTotalTimeMs = 1;
     for (const QString& text : shown) qv::test::dialogs().expectContaining(text, qv::MsgResult(answer));
     w->FlatButton4Click();
     QCOMPARE(boxes().size(), shown.size());
-    QCOMPARE(w->FTotalTimeMs, total);
+    // The request measured the list itself; the kept total (and its display) is not its to
+    // change.
+    QCOMPARE(w->FTotalTimeMs, 1);
     QVERIFY(!burnStarted());
     QCOMPARE(w->VisualCueBurner1->LayoutListView->Model().Count(), 0);
   }

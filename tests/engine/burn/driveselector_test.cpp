@@ -56,7 +56,9 @@ class DriveSelectorTest : public QObject {
 
   void controlsCarryTheirNames() {
     TDriveSelectorForm form(status);
-    QCOMPARE(form.size(), QSize(516, 209));
+    // 516 wide at the least; wider where the font needs it for the longest method.
+    QCOMPARE(form.height(), 209);
+    QVERIFY(form.width() >= 516);
     for (const char* name : {"recorderscombobox", "RecordingMethodComboBox", "speedcombobox", "TestBurnCheckBox",
                              "EjectCDCheckBox", "MultiSession", "CloseSession", "Write12", "DebugCheckBox", "OKButton",
                              "CancelButton", "DeviceLabel", "RecordingMethodLabel", "SpeedLabel", "Image1"})

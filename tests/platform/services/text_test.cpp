@@ -40,3 +40,24 @@ TEST(Cp1252, LegacyTextTakesValidUtf8AndFallsBackToWindows1252) {
 }
 
 }  // namespace
+
+// Windows-1252 only where it holds the text and reads back as the same text.
+TEST(Cp1252, LegacyTextEncodingKeepsEveryCharacter) {
+  const struct {
+    const char* text;  // UTF-8 here
+    bool cp1252;
+  } cases[] = {
+      {"plain ascii", true},
+      {"Caf\u00e9 \u2013 M\u00fasica", true},
+      {"\u041c\u0443\u0437\u044b\u043a\u0430/\u043b\u0443\u0447\u0448\u0435\u0435.ksv", false},
+      // Its Windows-1252 bytes (C3 A9) are also UTF-8 for "\u00e9": they would be misread.
+      {"\u00c3\u00a9", false},
+      {"mixed \u00e9 and \u4e2d", false},
+  };
+  for (const auto& c : cases) {
+    const QString text = QString::fromUtf8(c.text);
+    const QByteArray bytes = qv::text::encodeLegacyText(text);
+    EXPECT_EQ(bytes == qv::text::toCp1252(text), c.cp1252) << c.text;
+    EXPECT_EQ(qv::text::decodeLegacyText(bytes), text) << c.text;
+  }
+}
