@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTimer>
 
 #include "app/mp3tools/mpegscan.h"
@@ -80,7 +81,10 @@ void TMP3S::showEvent(QShowEvent* event) {
   if (!shown_) {
     shown_ = true;
     mpegFile_ = path_;
-    label6->setText(QStringLiteral("File Name: ") + path_);
+    // A path has no bound on its length: the middle gives way, the whole stands in the tip.
+    const QString text = QStringLiteral("File Name: ") + path_;
+    label6->setText(label6->fontMetrics().elidedText(text, Qt::ElideMiddle, label6->width()));
+    label6->setToolTip(Qt::convertFromPlainText(text));
   }
   QDialog::showEvent(event);
 }

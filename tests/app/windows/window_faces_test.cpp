@@ -194,7 +194,7 @@ const std::vector<std::pair<const char*, std::function<Built()>>>& windows() {
          auto normalizer = std::make_shared<Tmp3towavx>(master);
          b.keep.push_back(normalizer);
          b.window = normalizer.get();
-         return b;
+         return keyboardOnly(std::move(b), {"btnConvert", "Button1", "Button3", "Button2", "MMGauge1"});
        }},
   };
   return table;
