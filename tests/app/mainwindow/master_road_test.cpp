@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -85,7 +86,16 @@ class Road : public QObject {
       return;
     }
     if (next_ >= steps_.size()) {
-      timer_.stop();
+      // The road's last act closes the modal windows; one that stays open fails the road
+      // and is closed here, so the test goes on.
+      if (!QApplication::activeModalWidget()) {
+        timer_.stop();
+      } else if (!sinceLast_.isValid()) {
+        sinceLast_.start();
+      } else if (sinceLast_.hasExpired(10000)) {
+        failures << QStringLiteral("a modal window stays open: ") + QApplication::activeModalWidget()->windowTitle();
+        gaveUp_ = true;
+      }
       return;
     }
     if (deadline_.hasExpired(timeoutMs_)) {
@@ -104,6 +114,7 @@ class Road : public QObject {
   bool gaveUp_ = false;
   QTimer timer_;
   QElapsedTimer deadline_;
+  QElapsedTimer sinceLast_;
   int timeoutMs_ = 90000;
 };
 
