@@ -48,6 +48,11 @@ void ShowAfterJob(QWidget* window) {
   const int hides = jobHides(window);
   window->setProperty(kJobHides, hides > 1 ? QVariant(hides - 1) : QVariant());
   window->show();
+  // It had the focus when the job took it away; the desktop would not hand it back.
+  if (!HiddenForJob(window)) {
+    window->raise();
+    window->activateWindow();
+  }
 }
 
 bool HiddenForJob(const QWidget* window) { return window && jobHides(window) > 0; }
