@@ -20,12 +20,15 @@ int main(int argc, char** argv) {
   TStatusForm status;
   StatusForm = &status;
   // The CD explorer (with its TOC grabber, track copy options and track browser), the
-  // file system builder, then the layout window and the device information window.
+  // file system builder, the MP3 explorer, then the layout window and the device
+  // information window.
   TCDExplorerForm explorer;
   mainWindow.CDExplorerForm = &explorer;
   TFileSystemBuilderForm fileSystemBuilder;
   FileSystemBuilderForm = &fileSystemBuilder;
   mainWindow.FileSystemBuilderForm = &fileSystemBuilder;
+  // The MP3 explorer, kept by the main window.
+  mainWindow.Mp3Explorer();
   TVisualCueForm layoutWindow;
   mainWindow.VisualCueForm = &layoutWindow;
   TDeviceInformationForm deviceInformation;

@@ -42,6 +42,7 @@ class TPlaylistView;
 struct TMasterPlayer;
 struct TPlayerControls;
 class TVisualCueBurner;
+class Texplorerx;
 
 class Tmaster : public QWidget {
   Q_OBJECT
@@ -115,7 +116,9 @@ class Tmaster : public QWidget {
   QAction* DigitalOptionsResetProgram1 = nullptr;
   QAction* DigitalOptionsGlobalLayoutTime1 = nullptr;
   QAction* AHMHotKeyHolder1GlobalKeys0 = nullptr;
+  // The close-retry timer, and the capacity timer that refreshes the totals once.
   QTimer* Timer2 = nullptr;
+  QTimer* Timer7 = nullptr;
   // Imports: the hidden list of paths the MP3 explorer hands over ("ListBox2"), the folder
   // import's menu item, and the shared-folder menu "Napster" with its items Napster2..5.
   QStringList ListBox2;
@@ -211,6 +214,7 @@ class Tmaster : public QWidget {
   // The close; false when the window must stay open.
   bool FormCloseQuery();
   void Timer2Timer();
+  void Timer7Timer();
   void DigitalOptionsResetProgram1Click();
 
   void AddThemeTrack();
@@ -251,9 +255,8 @@ class Tmaster : public QWidget {
   void ApplySettingsRows();
   bool dxInspector1Edited(const QString& row, const QString& text);
   // The edit button of "Primary Explorer Folder": the folder dialog as "Directory Finder".
-  // The folder chosen there is where the MP3 explorer opens next (then this is cleared).
+  // The folder chosen there is where the kept MP3 explorer's folder list points.
   void propexplorerfolderEditButtonClick();
-  QString ExplorerFolderRequest;
 
   // Banks and recent playlists.
   void FileOpenPlaylistFiles1Click();
@@ -285,7 +288,13 @@ class Tmaster : public QWidget {
   void DFWImageButton21Click();
   void FileCDExplorer1Click();
   void DigitalOptionsDisplayDriveInformation1Click();
-  // Shows a window modally and returns once it has hidden.
+  // The MP3 explorer, made once (at start by the program) and kept for the run. Shown
+  // without waiting ("Explorer Interface") or modally, returning once it has closed
+  // ("Load MP3 Files"); closing it only hides it.
+  Texplorerx* Mp3Explorer();
+  void ShowMp3Explorer(bool modal);
+  // Shows a window modally and returns once its user has closed it; a job that hides
+  // the window for a while does not end the showing.
   static void ShowWindowModal(QWidget* window);
 
   // Loads a playlist file in place of the list; the list is unchanged when it throws.
@@ -355,6 +364,7 @@ class Tmaster : public QWidget {
   bool fillingGrid_ = false;
   // Every track of the playlist is in the layout: the burn may go on.
   bool burnReady_ = false;
+  Texplorerx* explorerx_ = nullptr;
 };
 
 // The main window of the process.

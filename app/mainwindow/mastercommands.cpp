@@ -188,13 +188,13 @@ void TMasterCommands::FlatButton5Click() {
 
 void TMasterCommands::FileExplorerInterface2Click() {
   connector(false);
-  qv::masterwindows::ShowMp3Explorer(master_);
+  master_.ShowMp3Explorer(false);
   connector(true);
 }
 
 void TMasterCommands::LoadMP3Files1Click() {
   connector(false);
-  qv::masterwindows::ShowMp3Explorer(master_);
+  master_.ShowMp3Explorer(true);
   connector(true);
 }
 

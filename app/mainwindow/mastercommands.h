@@ -130,8 +130,6 @@ class TMasterCommands : public QObject {
 // Each is called by the command named beside it, after the command's own checks; until a
 // window is connected its function shows nothing.
 namespace qv::masterwindows {
-// "Explorer Interface", button "Open Kestrava Explorer": the MP3 explorer, modeless.
-void ShowMp3Explorer(Tmaster& master);
 // "Edit ID3", "ID3": a new ID3v1 editor (Tid3x), modeless and kept.
 void ShowId3Editor(Tmaster& master);
 // "MP3 ENV": a new MP3 scan window (TMP3S) modeless and kept; "Scan/Decode File" and the

@@ -169,6 +169,10 @@ void Tmaster::buildControls() {
   Timer2 = new QTimer(this);
   Timer2->setObjectName(QStringLiteral("Timer2"));
   Timer2->setInterval(100);
+  // The capacity timer: the MP3 explorer starts it when it closes.
+  Timer7 = new QTimer(this);
+  Timer7->setObjectName(QStringLiteral("Timer7"));
+  Timer7->setInterval(100);
 
   connect(ImgBtn4, &QPushButton::clicked, this, &Tmaster::DeleteSelectedTracks);
   connect(DeleteSelectedFiles1, &QAction::triggered, this, &Tmaster::DeleteSelectedTracks);
@@ -194,6 +198,7 @@ void Tmaster::buildControls() {
   connect(FileCloseQuorvane1, &QAction::triggered, this, &QWidget::close);
   connect(DigitalOptionsResetProgram1, &QAction::triggered, this, &Tmaster::DigitalOptionsResetProgram1Click);
   connect(Timer2, &QTimer::timeout, this, &Tmaster::Timer2Timer);
+  connect(Timer7, &QTimer::timeout, this, &Tmaster::Timer7Timer);
   buildBankControls();
   buildSettingsGrid();
   buildPlayerControls();

@@ -1,19 +1,18 @@
 // The main window's commands that open the engine's own windows: the layout window with
 // a cue sheet or an ISO image handed over, the empty layout window, the data CD builder,
-// the CD explorer and the device information window. Each is shown modally; the meters'
+// the CD explorer and the device information window. Each is shown modally until the
+// user closes it (a job that hides it meanwhile does not end the showing); the meters'
 // connector is off meanwhile.
 #include <QAction>
-#include <QEvent>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPointer>
 #include <QPushButton>
 
 #include "app/mainwindow/master.h"
 #include "app/mainwindow/masterlayout.h"
 #include "engine/scsi/discovery.h"
+#include "engine/ui/hostedwindow.h"
 #include "engine/ui/visualcueburner.h"
 #include "engine/ui/visualcueform.h"
 #include "platform/dialogs/dialogs.h"
@@ -21,21 +20,6 @@
 namespace {
 
 const QString kNoDrive = QStringLiteral("No CD drives are detected in this system");
-
-// Ends a local loop once the watched window hides or goes.
-class HideWatch : public QObject {
- public:
-  HideWatch(QWidget* watched, QEventLoop& loop) : loop_(loop) { watched->installEventFilter(this); }
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Hide) loop_.quit();
-    return false;
-  }
-
- private:
-  QEventLoop& loop_;
-};
 
 }  // namespace
 
@@ -78,20 +62,7 @@ void Tmaster::buildImageControls() {
   };
 }
 
-void Tmaster::ShowWindowModal(QWidget* window) {
-  if (!window) return;
-  const QPointer<QWidget> guard(window);
-  const Qt::WindowModality modality = window->windowModality();
-  window->setWindowModality(Qt::ApplicationModal);
-  QEventLoop loop;
-  HideWatch watch(window, loop);
-  window->show();
-  if (window->isVisible()) loop.exec();
-  if (guard) {
-    guard->removeEventFilter(&watch);
-    guard->setWindowModality(modality);
-  }
-}
+void Tmaster::ShowWindowModal(QWidget* window) { qv::ShowHostedModal(window); }
 
 void Tmaster::showLayoutWindow() {
   auto* layout = qobject_cast<TVisualCueForm*>(VisualCueForm);

@@ -5,6 +5,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 #include <algorithm>
 
 #include "app/mainwindow/master.h"
@@ -43,6 +44,11 @@ void Tmaster::applyTotals(const TTotalsDisplay& d) {
 }
 
 void Tmaster::RefreshTotals() { applyTotals(TotalsDisplay(FTotalTimeMs, playlist_->Count(), mode_)); }
+
+void Tmaster::Timer7Timer() {
+  Timer7->stop();
+  RefreshTotals();
+}
 
 void Tmaster::RefreshTotalLabels() {
   Label3->setText(TrackCountText(playlist_->Count()));

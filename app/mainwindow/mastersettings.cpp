@@ -13,6 +13,7 @@
 #include "app/mainwindow/master.h"
 #include "app/mainwindow/masterlayout.h"
 #include "app/mainwindow/settingsrows.h"
+#include "app/tools/forms/explorer.h"
 #include "engine/scsi/discovery.h"
 #include "platform/dialogs/dialogs.h"
 
@@ -109,7 +110,8 @@ void Tmaster::propexplorerfolderEditButtonClick() {
   LMDBrowseDlg1Caption = kFolderLoadCaption;
   if (folder.isEmpty()) return;
   rowTexts_[QStringLiteral("propexplorerfolder")] = folder;
-  ExplorerFolderRequest = folder;
+  // The kept explorer's folder list points there from now on.
+  Mp3Explorer()->OpenFolder(folder);
   showRowText(QStringLiteral("propexplorerfolder"));
   // An open editor of the row shows the folder too, so that closing it keeps it.
   const auto item = rowItems_.find(QStringLiteral("propexplorerfolder"));

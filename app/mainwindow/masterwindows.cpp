@@ -15,7 +15,7 @@ namespace {
 
 // What the MP3 explorer needs of the main window: the import, the player and the
 // capacity gauges.
-class MasterExplorerHost : public qv::TExplorerHost {
+class MasterExplorerHost : public QObject, public qv::TExplorerHost {
  public:
   explicit MasterExplorerHost(Tmaster& master) : m_(master) {}
   void ImportListedFiles(const QStringList& paths) override {
@@ -29,7 +29,7 @@ class MasterExplorerHost : public qv::TExplorerHost {
   }
   int Gauge74Position() const override { return m_.Gauge1->value(); }
   int Gauge80Position() const override { return m_.Gauge2->value(); }
-  void EnableCapacityTimer() override { m_.Timer2->start(); }
+  void EnableCapacityTimer() override { m_.Timer7->start(); }
   void OpenOnlineSupport() override {
     if (m_.Commands && m_.Commands->OpenUrl) m_.Commands->OpenUrl(QUrl(TMasterCommands::kMakerSite + QStringLiteral("qvhelp/")));
   }
@@ -40,15 +40,31 @@ class MasterExplorerHost : public qv::TExplorerHost {
 
 }  // namespace
 
+Texplorerx* Tmaster::Mp3Explorer() {
+  if (!explorerx_) {
+    auto* host = new MasterExplorerHost(*this);
+    explorerx_ = new Texplorerx(*host, this);
+    host->setParent(explorerx_);  // lives as long as the window that calls it
+  }
+  return explorerx_;
+}
+
+void Tmaster::ShowMp3Explorer(bool modal) {
+  Texplorerx* explorer = Mp3Explorer();
+  if (!modal) {
+    explorer->show();
+    explorer->raise();
+    explorer->activateWindow();
+    return;
+  }
+  if (explorer->isModal() && explorer->isVisible()) return;
+  // Open without waiting: shown again modally (modality takes effect at a show).
+  if (explorer->isVisible()) explorer->hide();
+  explorer->exec();
+}
+
 namespace qv::masterwindows {
 
-void ShowMp3Explorer(Tmaster& m) {
-  MasterExplorerHost host(m);
-  Texplorerx window(host, &m);
-  // A folder chosen in the settings grid is where the explorer's folder list now points.
-  if (!m.ExplorerFolderRequest.isEmpty()) window.OpenFolder(std::exchange(m.ExplorerFolderRequest, QString()));
-  window.exec();
-}
 void ShowId3Editor(Tmaster& m) { OpenId3Editor(m); }
 void ShowMp3Scan(Tmaster& m, bool modal) { OpenMp3ScanWindow(m, modal); }
 void ShowDigitalCompiler(Tmaster& m) { OpenDigitalCompiler(m); }

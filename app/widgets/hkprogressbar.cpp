@@ -144,25 +144,18 @@ void THKProgressBar::Execute(bool KnownTotal) {
     }
     return;
   }
-  QWidget* mainWindow = nullptr;
-  if (ShowDialog) {
-    form_->show();
-    if (WaitTillFinish) {
-      mainWindow = QApplication::activeWindow() && QApplication::activeWindow() != form_ ? QApplication::activeWindow() : nullptr;
-      for (QWidget* top : QApplication::topLevelWidgets())
-        if (!mainWindow && top != form_ && top->isVisible() && !top->parentWidget()) mainWindow = top;
-      if (mainWindow) mainWindow->setEnabled(false);
-    }
-  }
+  // The window is application-modal: while it is up no other window takes input, so the
+  // main window waits as if disabled. It is not disabled itself: that would disable every
+  // window it owns with it, and a dialog the work or its end opens (a message, the drive
+  // selector) must always be usable.
+  if (ShowDialog) form_->show();
   try {
     OnProcessItem();
   } catch (...) {
     finish();
-    if (mainWindow) mainWindow->setEnabled(true);
     throw;
   }
   finish();
-  if (mainWindow) mainWindow->setEnabled(true);
 }
 
 void THKProgressBar::showValues(int position, int max) {

@@ -2,7 +2,8 @@
 // Runs one piece of work under a small progress window, on the calling (GUI) thread or
 // on a worker thread, and reports the end. The work reports its progress through
 // UpdateProgress. While the window is up, no other window of the program takes input,
-// so nothing can start a second job through a modeless window.
+// so nothing can start a second job through a modeless window; no window is disabled
+// for it, so whatever dialog the work or its end opens stays usable.
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>

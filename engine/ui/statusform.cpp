@@ -1,6 +1,7 @@
 #include "engine/ui/statusform.h"
 
 #include "engine/ui/discpicture.h"
+#include "engine/ui/hostedwindow.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -183,7 +184,7 @@ void TStatusForm::showEvent(QShowEvent* event) {
 void TStatusForm::FormShow() {
   if (QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
   if (HiddenForm) {
-    HiddenForm->hide();
+    qv::HideForJob(HiddenForm);
     hiddenFormTitle_ = HiddenForm->windowTitle();
   }
   if (HideCacheGauge.IsSet()) {
@@ -228,7 +229,7 @@ void TStatusForm::FormClose() {
   WriteCacheText->show();
   bufferprogressbar->show();
   HideCacheGauge.Clear();
-  if (HiddenForm) HiddenForm->show();
+  if (HiddenForm) qv::ShowAfterJob(HiddenForm);
 }
 
 void TStatusForm::CancelBtnClick() {

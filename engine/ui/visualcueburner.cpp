@@ -22,6 +22,7 @@
 #include "engine/ui/binchunkerselector.h"
 #include "engine/ui/driveselector.h"
 #include "engine/ui/filesectorbrowser.h"
+#include "engine/ui/hostedwindow.h"
 #include "engine/ui/layoutlistview.h"
 #include "engine/ui/statusform.h"
 #include "engine/ui/trackscanner.h"
@@ -453,9 +454,9 @@ void TVisualCueBurner::TrackSectorBrowserClick() {
                    qv::mbOK);
     return;
   }
-  if (request.HostForm) request.HostForm->hide();
+  qv::HideForJob(request.HostForm);
   ShowSectorBrowser(request);
-  if (request.HostForm) request.HostForm->show();
+  qv::ShowAfterJob(request.HostForm);
 }
 
 void TVisualCueBurner::SaveTrackAsClick() {

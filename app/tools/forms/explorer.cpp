@@ -1,7 +1,6 @@
 #include "app/tools/forms/explorer.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -266,7 +265,7 @@ Texplorerx::Texplorerx(qv::TExplorerHost& host, QWidget* parent)
   for (int i = 0; i < 4; ++i)
     connect(SpeedButton[size_t(i)], &QToolButton::clicked, this, [this, i] { SpeedButtonClick(TViewStyle(i)); });
   connect(KamButton4, &QPushButton::clicked, this, &Texplorerx::SendSelectedFiles);
-  connect(KamButton5, &QPushButton::clicked, this, &QDialog::close);
+  connect(KamButton5, &QPushButton::clicked, this, &QDialog::reject);
   connect(KamButton7, &QPushButton::clicked, this, &Texplorerx::AddFavourite);
   connect(KamButton6, &QPushButton::clicked, this, &Texplorerx::DeleteFavourite);
   connect(ElTree1, &QTreeWidget::itemDoubleClicked, this, &Texplorerx::OpenFavourite);
@@ -314,9 +313,13 @@ QStringList Texplorerx::SelectedPaths() const {
 void Texplorerx::ListSelectionChanged(const QItemSelection& selected, const QItemSelection&) {
   QItemSelectionModel* model = PTShellList1->selectionModel();
   const int count = int(model->selectedRows().size());
-  QModelIndex item;
+  // The rows this event selected, in list order: one for a click, many for Shift+click,
+  // Shift+End or Ctrl+A.
+  QModelIndexList added;
   for (const QModelIndex& i : selected.indexes())
-    if (i.column() == 0) item = i;
+    if (i.column() == 0) added << i;
+  std::sort(added.begin(), added.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  const QModelIndex item = added.isEmpty() ? QModelIndex() : added.last();
   if (item.isValid()) {
     StatusPanel[1]->setText(QStringLiteral("Selection File Range-%1").arg(count));
     KamButton4->setEnabled(true);
@@ -324,7 +327,9 @@ void Texplorerx::ListSelectionChanged(const QItemSelection& selected, const QIte
     if (qv::import::HasMp3Extension(path)) Describe(path);
   }
   Label12->setText(QStringLiteral("Selected-%1").arg(count));
-  if (count > kMaxSelected && item.isValid()) {
+  if (count <= kMaxSelected || added.isEmpty()) return;
+  // Each deselection below runs this handler again and updates the count.
+  if (added.size() == 1) {
     // The newest and the first selected file make way again.
     const QModelIndex first = [&] {
       QModelIndexList rows = model->selectedRows();
@@ -333,7 +338,14 @@ void Texplorerx::ListSelectionChanged(const QItemSelection& selected, const QIte
     }();
     model->select(item, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     if (first != item) model->select(first, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    return;
   }
+  // A range past the limit: its last rows make way, so the limit holds with the files
+  // the range began with.
+  QItemSelection over;
+  for (qsizetype i = added.size() - 1, excess = count - kMaxSelected; i >= 0 && excess > 0; --i, --excess)
+    over.select(added[i], added[i]);
+  model->select(over, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
 }
 
 void Texplorerx::Describe(const QString& path) {
@@ -358,7 +370,7 @@ void Texplorerx::SendSelectedFiles() {
   PTShellList1->clearSelection();
   AddRecentFolder();
   unsetCursor();
-  close();
+  accept();
 }
 
 void Texplorerx::SearchClick() {
@@ -428,7 +440,7 @@ void Texplorerx::SendSelectedResults() {
   AddRecentFolder();
   ExplorerPopup1->hide();
   unsetCursor();
-  close();
+  accept();
 }
 
 void Texplorerx::SpinChange(int value) {
@@ -474,11 +486,13 @@ void Texplorerx::CopyGauges() {
 
 void Texplorerx::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  CopyGauges();
+  if (!FClosed) return;
+  FClosed = false;
   LoadSettings();
   // The later of several checked items wins.
   for (int i = 0; i < 4; ++i)
     if (ViewItem[size_t(i)]->isChecked()) SetViewStyle(TViewStyle(i));
-  CopyGauges();
   if (!Edit1->text().isEmpty() && QFileInfo(Edit1->text()).isDir()) OpenFolder(Edit1->text());
   AutoFill1->setChecked(FTreeOptions.AutoFill);
   Showhidden1->setChecked(FTreeOptions.ShowHidden);
@@ -486,11 +500,18 @@ void Texplorerx::showEvent(QShowEvent* event) {
   DynamicRefresh1->setChecked(FTreeOptions.DynamicRefresh);
 }
 
-void Texplorerx::closeEvent(QCloseEvent* event) {
+void Texplorerx::done(int result) {
+  // A dialog closes through here however it is closed; Escape would otherwise hide it
+  // without the close handling.
+  FormClose();
+  QDialog::done(result);
+}
+
+void Texplorerx::FormClose() {
   ContextScanner1->Stop();
   FHost.EnableCapacityTimer();
   SaveSettings();
-  QDialog::closeEvent(event);
+  FClosed = true;
 }
 
 void Texplorerx::BuildMenus() {
@@ -520,7 +541,7 @@ void Texplorerx::BuildMenus() {
   SendFiles1 = item(File1, "SendFiles1", QStringLiteral("&Send Files"));
   connect(SendFiles1, &QAction::triggered, this, &Texplorerx::SendSelectedFiles);
   EndSession1 = item(File1, "EndSession1", QStringLiteral("&End Session"));
-  connect(EndSession1, &QAction::triggered, this, &QDialog::close);
+  connect(EndSession1, &QAction::triggered, this, &QDialog::reject);
   File1->addSeparator();
 
   View1 = menu("View1", QStringLiteral("&View"));

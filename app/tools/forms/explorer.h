@@ -2,7 +2,9 @@
 // "MP3 Quorvane 2.7 - QV MP3 Explorer": browse folders for MP3 files, see a file's MPEG
 // header data, keep favourite folders, search the content of every MP3 file under a
 // folder, and hand the chosen files to the playlist import. The window is kept for the
-// whole run: closing only hides it.
+// whole run: closing only hides it. Every way it closes (Cancel, "&End Session", the
+// title bar, Escape, and the sends, which import and then close) ends in done(), which
+// stops a search, saves the settings and tells the main window.
 #include <QDialog>
 #include <array>
 #include <memory>
@@ -99,10 +101,11 @@ class Texplorerx : public QDialog {
   void ShellOptionClick(QAction* item);
   void DropOnFavourites();  // files dropped on the favourites
   void OpenRecent(const QString& folder);
+  // Every close ends here.
+  void done(int result) override;
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -122,6 +125,7 @@ class Texplorerx : public QDialog {
   void ScannerHit(const QString& fileName, qint64 size);
   void ScannerDone(const QString& error);
   QStringList SelectedPaths() const;
+  void FormClose();
 
   qv::TExplorerHost& FHost;
   QFileSystemModel* FFolders;
@@ -129,6 +133,9 @@ class Texplorerx : public QDialog {
   qv::TFavourites FFavourites;
   QString FFolder;  // the folder the list shows
   TViewStyle FViewStyle = vsReport;
+  // Closed since the settings were last loaded: the next show loads them again (a show
+  // after a mere hide, or the desktop restoring the window, keeps what the user did).
+  bool FClosed = true;
   std::unique_ptr<TRecentFiles> FRecent;
   // The shell options of the tree and the list ("&File" items).
   struct TShellOptions {

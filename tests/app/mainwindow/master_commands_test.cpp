@@ -26,6 +26,7 @@
 #include "app/mainwindow/playlistmodel.h"
 #include "app/mainwindow/playlistview.h"
 #include "app/media/playlistfile.h"
+#include "app/tools/forms/explorer.h"
 #include "platform/paths/apppath.h"
 #include "tests/app/media/media_fixtures.h"
 #include "tests/support/program_run.h"
@@ -484,9 +485,18 @@ class MasterCommandsTest : public QObject {
     item(master, "DigitalOptionsXTransferFiles1")->trigger();
     QCOMPARE(stops, 2);
     QCOMPARE(shown.count("Tfilexfer"), 2);
-    // The MP3 explorer opens over the main window.
+    // The MP3 explorer opens over the main window without waiting; it is kept, so the
+    // next opening shows the same window.
+    closer.stop();
     item(master, "FileExplorerInterface2")->trigger();
-    QCOMPARE(shown.count("Texplorerx"), 1);
+    Texplorerx* explorer = master.Mp3Explorer();
+    QVERIFY(explorer->isVisible());
+    QVERIFY(!QApplication::activeModalWidget());
+    explorer->close();
+    item(master, "FileExplorerInterface2")->trigger();
+    QCOMPARE(master.Mp3Explorer(), explorer);
+    QVERIFY(explorer->isVisible());
+    explorer->close();
   }
 };
 

@@ -301,7 +301,6 @@ class MasterFaceTest : public QObject {
     poll.start();
     click(master.Commands->FlatButton3);
     QCOMPARE(shown, folder);
-    QVERIFY(master.ExplorerFolderRequest.isEmpty());
   }
 
   // The mouse over the explorer and delete buttons puts "Memory- Loaded" in the status bar.

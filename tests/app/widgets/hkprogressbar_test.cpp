@@ -1,11 +1,13 @@
 #include "app/widgets/hkprogressbar.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 #include <stdexcept>
+#include <vector>
 
 #include "tests/support/qtest_main.h"
 
@@ -94,7 +96,8 @@ class HKProgressBarTest : public QObject {
     QVERIFY(!ended);
   }
 
-  // The work's error still ends the run, enables the main window again, and reaches the caller.
+  // While the work runs the progress window holds every other window (it is the modal
+  // one); the work's error still ends the run and reaches the caller.
   void errorOfTheWorkReachesTheCaller() {
     QWidget mainWindow;
     mainWindow.show();
@@ -102,9 +105,9 @@ class HKProgressBarTest : public QObject {
     THKProgressBar runner;
     runner.InThread = false;
     runner.WaitTillFinish = true;
-    bool disabledMeanwhile = false, ended = false;
+    bool heldMeanwhile = false, ended = false;
     runner.OnProcessItem = [&] {
-      disabledMeanwhile = !mainWindow.isEnabled();
+      heldMeanwhile = QApplication::activeModalWidget() == runner.Form();
       throw std::runtime_error("disk full");
     };
     runner.OnEnd = [&](bool) { ended = true; };
@@ -116,8 +119,33 @@ class HKProgressBarTest : public QObject {
     }
     QVERIFY(thrown);
     QVERIFY(ended);
-    QVERIFY(disabledMeanwhile);
+    QVERIFY(heldMeanwhile);
     QVERIFY(mainWindow.isEnabled());
+    QVERIFY(!QApplication::activeModalWidget());
+  }
+
+  // A dialog of the main window shown by the work or by the end of every run is usable,
+  // the second run's as much as the first's.
+  void dialogsOfTheMainWindowStayUsable() {
+    QWidget mainWindow;
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+    QWidget inner(&mainWindow);  // a hidden component of the window, like the burn layout
+    QDialog dialog(&inner);
+    THKProgressBar runner;
+    runner.InThread = false;
+    runner.WaitTillFinish = true;
+    std::vector<bool> usable;
+    auto look = [&] {
+      dialog.show();
+      usable.push_back(dialog.isEnabled() && mainWindow.isEnabled());
+      dialog.hide();
+    };
+    runner.OnProcessItem = look;
+    runner.OnEnd = [&](bool) { look(); };
+    runner.Execute(false);
+    runner.Execute(false);
+    QCOMPARE(usable, std::vector<bool>(4, true));
   }
 
   void cancelIsReportedAtTheEnd() {
