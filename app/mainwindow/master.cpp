@@ -22,6 +22,7 @@
 #include "app/media/audioinfo.h"
 #include "app/media/mpgtools.h"
 #include "app/media/playlistfile.h"
+#include "app/widgets/windowplace.h"
 #include "platform/audio/mpegfile.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/ini/profileini.h"
@@ -191,8 +192,15 @@ void Tmaster::showEvent(QShowEvent* event) {
 }
 
 void Tmaster::FormShow() {
-  if (ToolWindow973) ToolWindow973->setVisible(true);
-  if (EqToolbar) EqToolbar->setVisible(true);
+  // The tool windows come up beside this window once it is on the screen: a window
+  // manager keeps a tool window above its owner only when it knows the owner, and this
+  // window's own show has not reached it yet while this handler runs.
+  QTimer::singleShot(0, this, [this] {
+    if (!isVisible()) return;
+    qv::PlaceBesideOwner(this, {EqToolbar, ToolWindow973});
+    if (EqToolbar) EqToolbar->setVisible(true);
+    if (ToolWindow973) ToolWindow973->setVisible(true);
+  });
 }
 
 void Tmaster::AddThemeTrack() {

@@ -18,6 +18,7 @@
 
 #include "app/mainwindow/playlisttotals.h"
 #include "app/mainwindow/settingsrows.h"
+#include "app/media/playlistkind.h"
 #include "app/player/player.h"
 #include "engine/ui/masterhandover.h"
 
@@ -323,6 +324,8 @@ class Tmaster : public QWidget {
   // Measures and appends the files; the refused ones go to `skipped`.
   void importFiles(const QStringList& paths, QStringList& skipped, const std::function<void(int, int)>& progress = {});
   void stopForLoad();
+  // Reads the file as M3U or PLS when it is one (true); false for a playlist file.
+  bool readIfForeign(const QString& fileName, qv::playlist::TPlaylistKind guess);
   // Loads the file in place of the list; false (and the error box) when it cannot.
   bool loadForCommand(const QString& fileName);
   void recount(bool renumber);

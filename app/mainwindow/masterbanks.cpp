@@ -18,6 +18,9 @@
 #include "app/mainwindow/recentfiles.h"
 #include "app/media/mpgtools.h"
 #include "app/media/playlistfile.h"
+#include "app/media/playlistkind.h"
+#include "app/mp3toolswin/toolwindowfiles.h"
+#include "app/widgets/windowplace.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/ini/profileini.h"
 #include "platform/paths/apppath.h"
@@ -89,6 +92,7 @@ void Tmaster::buildBankControls() {
   ToolWindow972->setObjectName(QStringLiteral("ToolWindow972"));
   ToolWindow972->setWindowTitle(QStringLiteral("Assign Playlist Data"));
   ToolWindow972->setFixedSize(300, 70);
+  qv::PlaceOnOwnerWhenFirstShown(ToolWindow972);
   auto* prompt = new QLabel(QStringLiteral("Push button to assign digital path>>"), ToolWindow972);
   prompt->setGeometry(4, 4, 180, 16);
   faderx = new QLabel(QStringLiteral("Awaiting Assign-"), ToolWindow972);
@@ -132,14 +136,14 @@ void Tmaster::buildBankControls() {
     const QStringList filters = {QStringLiteral("KestravaX-Digital Playlist (*.ksv)"), QStringLiteral("WinAmp M3U (*.m3u)"),
                                  QStringLiteral("WinAmp PLS (*.pls)")};
     dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(QStringLiteral("ksv"));
+    // No default suffix: a name typed as it stands is the file opened, whatever its kind.
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return {dialog.selectedFiles().first(), int(filters.indexOf(dialog.selectedNameFilter())) + 1};
   };
   AgSaveDialog1 = [this] {
-    return QFileDialog::getSaveFileName(this, QStringLiteral("Save Current DIGITAL-EAC"), QString(),
-                                        QStringLiteral("Kestrava Quorvane Digital (*.ksv)"));
+    return qv::ChooseSaveFileName(this, QStringLiteral("Save Current DIGITAL-EAC"),
+                                  QStringLiteral("Kestrava Quorvane Digital (*.ksv)"), QStringLiteral(".ksv"));
   };
 
   connect(FileOpenPlaylistFiles1, &QAction::triggered, this, &Tmaster::FileOpenPlaylistFiles1Click);
@@ -203,18 +207,33 @@ void Tmaster::recount(bool renumber) {
   RefreshTotals();
 }
 
+bool Tmaster::readIfForeign(const QString& fileName, qv::playlist::TPlaylistKind guess) {
+  // The file says what it is (its extension, else its first bytes); the filter the user
+  // left chosen is only the last guess.
+  switch (qv::playlist::KindOfPlaylistFile(fileName, guess)) {
+    case qv::playlist::TPlaylistKind::M3U: ReadM3UPlaylist(fileName); return true;
+    case qv::playlist::TPlaylistKind::PLS: ReadPLSPlaylist(fileName); return true;
+    case qv::playlist::TPlaylistKind::Playlist: break;
+  }
+  return false;
+}
+
 void Tmaster::FileOpenPlaylistFiles1Click() {
   const auto [file, filter] = OpenDialog4 ? OpenDialog4() : std::pair<QString, int>{};
   if (file.isEmpty()) return;
   stopForLoad();
-  if (filter == 2) return ReadM3UPlaylist(file);
-  if (filter == 3) return ReadPLSPlaylist(file);
+  using qv::playlist::TPlaylistKind;
+  if (readIfForeign(file, filter == 2 ? TPlaylistKind::M3U : filter == 3 ? TPlaylistKind::PLS : TPlaylistKind::Playlist))
+    return;
+  // Only a playlist that loaded enters the recent list: an entry there must work.
+  if (!loadForCommand(file)) return;
   addRecent(file);
-  if (loadForCommand(file)) recount(true);
+  recount(true);
 }
 
 void Tmaster::mrulistClick(const QString& fileName) {
   stopForLoad();
+  if (readIfForeign(fileName, qv::playlist::TPlaylistKind::Playlist)) return;
   if (!loadForCommand(fileName)) return;
   RenumberCaptions();
   recount(false);
@@ -236,10 +255,9 @@ void Tmaster::BankClick(int bank) {
   } release{this};
   if (path.isEmpty()) return;
   stopForLoad();
-  // Bank 1 lists its file before the load, the others after a load that worked.
-  if (bank == 1) addRecent(path);
+  if (readIfForeign(path, qv::playlist::TPlaylistKind::Playlist)) return;
   if (!loadForCommand(path)) return;
-  if (bank != 1) addRecent(path);
+  addRecent(path);
   recount(false);
 }
 

@@ -16,6 +16,7 @@
 #include "app/mainwindow/playlistmodel.h"
 #include "app/mainwindow/playlistview.h"
 #include "app/widgets/hkprogressbar.h"
+#include "app/widgets/windowplace.h"
 
 namespace {
 
@@ -53,7 +54,8 @@ class VisibilityWatch : public QObject {
 
 void Tmaster::buildControls() {
   MainMenu = place(new QMenuBar(this), "MainMenu", 0, 0, 608, 24);
-  FileDeleteAllFiles1 = action(this, "FileDeleteAllFiles1", QStringLiteral("Delete All Files"));
+  FileDeleteAllFiles1 =
+      action(this, "FileDeleteAllFiles1", QStringLiteral("Delete All Files"), QKeySequence(Qt::SHIFT | Qt::Key_Delete));
   FileCloseQuorvane1 = action(this, "FileCloseQuorvane1", QStringLiteral("Close Quorvane"), QKeySequence(Qt::Key_Escape));
   DigitalOptionsGlobalLayoutTime1 =
       action(this, "DigitalOptionsGlobalLayoutTime1", QStringLiteral("Global Layout Time"), QKeySequence(Qt::Key_Insert));
@@ -141,6 +143,7 @@ void Tmaster::buildControls() {
   globaltime->setObjectName(QStringLiteral("globaltime"));
   globaltime->setWindowTitle(QStringLiteral("Global Layout Time"));
   globaltime->setFixedSize(180, 64);
+  qv::PlaceOnOwnerWhenFirstShown(globaltime);
   flat1 = place(new QCheckBox(QStringLiteral("74 MIN CDR"), globaltime), "flat1", 10, 8, 160, 20);
   flat2 = place(new QCheckBox(QStringLiteral("80 MIN CDR"), globaltime), "flat2", 10, 34, 160, 20);
   new VisibilityWatch(globaltime, this);

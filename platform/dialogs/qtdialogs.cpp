@@ -49,10 +49,22 @@ class CloseWatch : public QObject {
   }
 };
 
+// The window a box belongs to: the modal window in front, else the active window, else
+// a shown window of the program. A box with an owner opens centred on it and above it;
+// one without goes where the window manager likes, often the desktop's top left corner.
+QWidget* boxOwner() {
+  for (QWidget* w : {QApplication::activeModalWidget(), QApplication::activeWindow()})
+    if (w && w->isVisible()) return w->window();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && !w->isMinimized() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog)) return w;
+  return nullptr;
+}
+
 MsgResult showHere(const DialogRequest& request) {
-  QMessageBox box(iconFor(request.type), request.caption, request.text, QMessageBox::NoButton,
-                  QApplication::activeWindow());
+  QMessageBox box(iconFor(request.type), request.caption, request.text, QMessageBox::NoButton, boxOwner());
   box.setObjectName(QStringLiteral("MessageDialog"));
+  // Texts name files and tags: never markup.
+  box.setTextFormat(Qt::PlainText);
   std::vector<std::pair<QAbstractButton*, MsgButton>> made;
   for (const ButtonText& b : kButtons) {
     if (!(request.buttons & b.button)) continue;
@@ -88,9 +100,9 @@ void QtDialogs::notify(const DialogRequest& request) {
   // A box of its own that closes itself; nothing runs a loop for it, so the GUI
   // thread may tear down the job that raised it while it is open.
   QMetaObject::invokeMethod(app, [request] {
-    auto* box = new QMessageBox(iconFor(request.type), request.caption, request.text, QMessageBox::Ok,
-                                QApplication::activeWindow());
+    auto* box = new QMessageBox(iconFor(request.type), request.caption, request.text, QMessageBox::Ok, boxOwner());
     box->setObjectName(QStringLiteral("MessageDialog"));
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();

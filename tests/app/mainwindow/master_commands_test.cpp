@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -374,17 +375,22 @@ class MasterCommandsTest : public QObject {
     sheet->close();
     QTRY_VERIFY(sheets().isEmpty());
 
-    // The about box: modeless, a new one each time, "&Ok" hides it.
+    // The about box: modeless, a new one each time, above its owner (not above every
+    // window of the desktop); "&Ok" closes and frees it.
     item(master, "HelpAboutQV1")->trigger();
     item(master, "HelpAboutQV1")->trigger();
     const auto abouts = master.findChildren<Taboutx*>();
     QCOMPARE(abouts.size(), 2);
-    QVERIFY(abouts[0]->isVisible() && abouts[0]->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(abouts[0]->isVisible() && !abouts[0]->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(abouts[0]->parentWidget(), &master);
     QCOMPARE(abouts[0]->size(), QSize(536, 283));
     QCOMPARE(abouts[0]->Version->text(), "VERSION- 2.7.0.0");
     QVERIFY(abouts[0]->Agreement->isReadOnly());
-    abouts[0]->Button1->click();
-    QVERIFY(!abouts[0]->isVisible());
+    for (Taboutx* about : abouts) {
+      QPointer<Taboutx> kept(about);
+      about->Button1->click();
+      QTRY_VERIFY(kept.isNull());
+    }
 
     // The tool windows toggle.
     QWidget eq, meters;
