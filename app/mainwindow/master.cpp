@@ -270,7 +270,13 @@ bool Tmaster::FormCloseQuery() {
     Timer2->start();
   }
   sweepWorkFolder();
-  if (SaveSettingsOnClose) saveSettings();
+  if (SaveSettingsOnClose) {
+    // The old settings file stays whole when the new one cannot be written; the user
+    // learns that this run's changes are not kept.
+    if (const QString why = saveSettings(); !why.isEmpty())
+      qv::MessageDlg(QStringLiteral("The settings could not be saved to \"%1\".\n%2").arg(SettingsFileName(), why),
+                     qv::MsgType::Warning, qv::mbOK);
+  }
   return true;
 }
 
@@ -284,12 +290,16 @@ void Tmaster::loadSettings() {
   mrulist_->Load(SettingsFileName());
 }
 
-void Tmaster::saveSettings() const {
+QString Tmaster::saveSettings() const {
   qv::ProfileIni ini(SettingsFileName());
+  bool ok = true;
   for (size_t i = 0; i < playlistx.size(); ++i)
-    ini.WriteString(QStringLiteral("GlobalHex"), QStringLiteral("playlistx.Value%1").arg(i), playlistx[i]);
-  mrulist_->Save(SettingsFileName());
-  saveRowTexts();
+    ok = ini.WriteString(QStringLiteral("GlobalHex"), QStringLiteral("playlistx.Value%1").arg(i), playlistx[i]) && ok;
+  const QString reason = ini.ErrorString();
+  ok = mrulist_->Save(SettingsFileName()) && ok;
+  ok = saveRowTexts() && ok;
+  if (ok) return {};
+  return reason.isEmpty() ? QStringLiteral("The file cannot be written.") : reason;
 }
 
 void Tmaster::sweepWorkFolder() {

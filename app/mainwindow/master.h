@@ -310,8 +310,9 @@ class Tmaster : public QWidget {
   void buildSettingsGrid();
   void loadRowTexts();
   void showRowText(const QString& row);
-  void saveRowTexts() const;
-  void saveSettings() const;
+  bool saveRowTexts() const;
+  // Empty when the settings were written, else why not.
+  QString saveSettings() const;
   void loadAutosave();
   void loadEqualizerState();
   void showSplash();

@@ -1,9 +1,9 @@
 #include "platform/ini/profileini.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <sys/stat.h>
 
+#include "platform/paths/savefile.h"
 #include "platform/text/cp1252.h"
 
 namespace qv {
@@ -66,10 +66,9 @@ bool ProfileIni::save() const {
     text += line.raw;
     text += QStringLiteral("\r\n");
   }
-  QSaveFile f(fileName_);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  f.write(text::toCp1252(text));
-  const bool ok = f.commit();
+  // Through a temporary file: a failed write (a full disk) leaves the old file whole.
+  error_.clear();
+  const bool ok = SaveWholeFile(fileName_, text::toCp1252(text), &error_);
   loaded_ = ok ? currentStamp() : Stamp{};
   return ok;
 }
