@@ -17,12 +17,13 @@ bool KindByExtension(const QString& fileName, TPlaylistKind& kind) {
 }
 
 bool KindByContent(QByteArrayView head, TPlaylistKind& kind) {
-  // A playlist file is one item record: its first Int32 is a record marker (-1 to -10),
-  // or, in the oldest records, the root's text length, which is 0.
+  // A playlist file is one item record: its first Int32 is a record marker (the reader
+  // takes any negative value as one) or, in the oldest records, the root's text length,
+  // which is 0. No text playlist starts with either.
   if (head.size() >= 4) {
     const auto first = int32_t(uint32_t(uint8_t(head[0])) | uint32_t(uint8_t(head[1])) << 8 | uint32_t(uint8_t(head[2])) << 16 |
                     uint32_t(uint8_t(head[3])) << 24);
-    if (first >= -10 && first <= 0) {
+    if (first <= 0) {
       kind = TPlaylistKind::Playlist;
       return true;
     }

@@ -79,18 +79,27 @@ void PlaceBesideOwner(QWidget* owner, std::initializer_list<QWidget*> windows) {
     widest = std::max(widest, outerSize(w).width());
     total += outerSize(w).height() + kGap;
   }
-  int x;
-  int y = frame.top();
-  if (frame.right() + kGap + widest <= area.right()) x = frame.right() + 1 + kGap;
-  else if (frame.left() - kGap - widest >= area.left()) x = frame.left() - kGap - widest;
-  else {
-    // No room on either side: along the owner's lower edge, over it.
-    x = frame.left();
-    y = std::max(area.top(), frame.bottom() - total);
-  }
+  const QSize block(widest, std::max(0, total - kGap));
+  // Right, left, below, above: the first side where the windows fit whole. Where none
+  // does, to the right, pushed in from the screen's edge: over part of the owner, but
+  // above it, as a tool window stays.
+  const QPoint sides[] = {
+      {frame.right() + 1 + kGap, frame.top()},
+      {frame.left() - kGap - block.width(), frame.top()},
+      {frame.left(), frame.bottom() + 1 + kGap},
+      {frame.left(), frame.top() - kGap - block.height()},
+  };
+  QPoint at = sides[0];
+  for (const QPoint& side : sides)
+    if (area.contains(QRect(side, block))) {
+      at = side;
+      break;
+    }
+  at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - block.width())));
+  int y = at.y();
   for (QWidget* w : windows) {
     if (!w) continue;
-    moveFrameTo(w, {x, y}, area);
+    moveFrameTo(w, {at.x(), y}, area);
     y += outerSize(w).height() + kGap;
   }
 }

@@ -15,8 +15,9 @@ void PlaceOnOwner(QWidget* window);
 // Centres the window on its owner the first time it shows, whichever command shows it;
 // later it opens where the user left it.
 void PlaceOnOwnerWhenFirstShown(QWidget* window);
-// Puts the tool windows side by side along the owner: to its right where they fit, else
-// to its left, else over its lower edge; one below the other in the order given.
+// Puts the tool windows beside the owner, one below the other in the order given: to its
+// right, left, below or above it, wherever they fit whole (else to its right, over part
+// of it).
 void PlaceBesideOwner(QWidget* owner, std::initializer_list<QWidget*> windows);
 
 }  // namespace qv

@@ -24,6 +24,9 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QSet>
 #include <QTimer>
 #include <QToolButton>
@@ -40,6 +43,7 @@
 #include "app/media/audioinfo.h"
 #include "app/media/playlistfile.h"
 #include "app/mp3toolswin/id3master.h"
+#include "app/mp3toolswin/mp32wav.h"
 #include "platform/paths/apppath.h"
 #include "tests/app/media/media_fixtures.h"
 #include "tests/support/qtest_main.h"
@@ -310,9 +314,10 @@ void runOnce(Walk& w, const Row& row, std::optional<Way> way, std::optional<qv::
   if (row.box) qv::test::dialogs().expectContaining(row.box->text, answer.value_or(qv::MsgResult::OK));
   const QSet<QWidget*> before = visibleWindows();
   bool handled = !row.window;
+  // The window may be modal: it is met from inside the command, on a timer.
+  QTimer watch;
   if (row.window) {
-    // The window may be modal: it is met from inside the command, on a timer.
-    auto* watcher = new QTimer;
+    QTimer* watcher = &watch;
     watcher->setInterval(15);
     QObject::connect(watcher, &QTimer::timeout, watcher, [&w, &row, way, use, &handled, watcher, before, label] {
       QWidget* win = visibleWindowOf(row.window->className, before);
@@ -321,6 +326,12 @@ void runOnce(Walk& w, const Row& row, std::optional<Way> way, std::optional<qv::
       QPointer<QWidget> guard(win);
       if (!waitFor([&] { return !guard || guard->isActiveWindow(); }, 5000)) w.fail(label + ": the window is not active");
       if (guard && !guard->isEnabled()) w.fail(label + ": the window is disabled");
+      // Under a real display, QV_WALK_SHOTS names a folder for a picture of each window.
+      if (const QString shots = qEnvironmentVariable("QV_WALK_SHOTS"); !shots.isEmpty() && guard) {
+        QTest::qWait(150);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            QDir(shots).filePath(QString(label).replace(QRegularExpression("[^A-Za-z0-9]+"), "_") + ".png"));
+      }
       bool closed = false;
       if (use && row.window->use && guard) {
         row.window->use(w, guard);
@@ -329,7 +340,6 @@ void runOnce(Walk& w, const Row& row, std::optional<Way> way, std::optional<qv::
       if (!closed && guard && way && !closeWindow(guard, *way, row.window->own)) w.fail(label + ": no such way to close it");
       if (!waitFor([&] { return !guard || !guard->isVisible(); }, 8000)) w.fail(label + ": the window stays open");
       handled = true;
-      watcher->deleteLater();
     });
     watcher->start();
   }
@@ -445,7 +455,13 @@ void MasterWalkTest::everyCommandOfTheMainWindow() {
   QVERIFY(QTest::qWaitForWindowActive(&m));
   // The tool windows come up with it, beside it.
   QVERIFY(waitFor([&] { return m.EqToolbar->isVisible() && m.ToolWindow973->isVisible(); }));
-  QVERIFY(!m.EqToolbar->frameGeometry().intersects(m.frameGeometry()) || m.screen()->availableGeometry().width() < 1200);
+  for (QWidget* tool : {m.EqToolbar, m.ToolWindow973}) {
+    QVERIFY(m.screen()->availableGeometry().contains(tool->frameGeometry()));
+    // Beside the main window where the screen has room for both.
+    if (m.screen()->availableGeometry().width() >= m.frameGeometry().width() + tool->frameGeometry().width() + 12)
+      QVERIFY2(!tool->frameGeometry().contains(m.frameGeometry().center()), qPrintable(tool->objectName()));
+    QCOMPARE(tool->windowHandle()->transientParent(), m.windowHandle());
+  }
   m.activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(&m));
   QCOMPARE(w.paths(), tracks);
@@ -725,6 +741,40 @@ void MasterWalkTest::everyCommandOfTheMainWindow() {
     if (!w.failures.isEmpty()) break;
   }
   QVERIFY2(w.failures.isEmpty(), qPrintable(w.failures.join('\n')));
+
+  // An ID3 window stays above the main window but never above a modal window opened after
+  // it: "MP3 to Wav" comes up active, in front, with the ID3 window still open.
+  selectRow(m, 0);
+  QTest::keyClick(m.mainlist, Qt::Key_I, Qt::AltModifier);
+  QPointer<Tid3x> id3;
+  QVERIFY(waitFor([&] {
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (auto* e = qobject_cast<Tid3x*>(t); e && e->isVisible()) id3 = e;
+    return !id3.isNull();
+  }));
+  QVERIFY(!id3->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  QCOMPARE(id3->parentWidget(), &m);
+  QVERIFY(m.FStopRequested);
+  bool converterActive = false, converterSeen = false;
+  QTimer poll;
+  poll.setInterval(15);
+  QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+    auto* converter = qobject_cast<Tmp3wav*>(QApplication::activeModalWidget());
+    if (!converter) return;
+    poll.stop();
+    converterSeen = true;
+    converterActive = waitFor([&] { return converter->isActiveWindow(); }, 5000);
+    converter->close();
+  });
+  poll.start();
+  QTest::keyClick(m.mainlist, Qt::Key_W, Qt::ControlModifier);
+  QVERIFY(waitFor([&] { return converterSeen; }));
+  QVERIFY(converterActive);
+  id3->close();
+  QVERIFY(waitFor([&] { return id3.isNull(); }));
+  QVERIFY(!m.FStopRequested);
+  m.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&m));
 
   // "Close Quorvane" (Esc) ends the program with the user's playlist saved.
   const QStringList left = w.paths();
