@@ -72,6 +72,13 @@ TMasterCommands::TMasterCommands(Tmaster& master) : QObject(&master), master_(ma
   SoundSettingsProgram = findSoundSettings;
   buildActions();
   buildButtons();
+  // The items follow the playlist, not only the last opening of their menu: a shortcut
+  // reaches an item whose menu was last opened over an empty list.
+  for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+    connect(master_.Playlist(), signal, this, &TMasterCommands::EnableMenuItems);
+  connect(master_.Playlist(), &QAbstractItemModel::modelReset, this, &TMasterCommands::EnableMenuItems);
+  connect(master_.mainlist->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TMasterCommands::EnableMenuItems);
+  EnableMenuItems();
 }
 
 TMasterCommands::~TMasterCommands() = default;

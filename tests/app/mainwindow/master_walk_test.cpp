@@ -161,7 +161,9 @@ bool closeWindow(QWidget* w, Way way, const char* own) {
       }
       return false;
     case Way::Own:
-      if (auto* b = w->findChild<QAbstractButton*>(QLatin1String(own)); b && b->isVisible()) {
+      // By its object name, or by its caption where it has none.
+      if (auto* b = w->findChild<QAbstractButton*>(QLatin1String(own)); (b && b->isVisible()) ||
+                                                                         (b = buttonCaptioned(w, QLatin1String(own)))) {
         QTest::mouseClick(b, Qt::LeftButton);
         return true;
       }
@@ -177,8 +179,9 @@ void chooseInFileDialog(QWidget* w, const QString& name) {
   auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   QVERIFY(edit);
   edit->setFocus();
-  edit->selectAll();
-  QTest::keyClicks(edit, name);
+  // The whole name at once, as pasted: typed letter by letter, the field's completion list
+  // would take the Enter.
+  edit->setText(name);
   QTest::keyClick(edit, Qt::Key_Return);
 }
 
@@ -338,7 +341,12 @@ void runOnce(Walk& w, const Row& row, std::optional<Way> way, std::optional<qv::
         closed = row.window->closes;
       }
       if (!closed && guard && way && !closeWindow(guard, *way, row.window->own)) w.fail(label + ": no such way to close it");
-      if (!waitFor([&] { return !guard || !guard->isVisible(); }, 8000)) w.fail(label + ": the window stays open");
+      if (!waitFor([&] { return !guard || !guard->isVisible(); }, 8000)) {
+        w.fail(label + ": the window stays open");
+        // Ended here so the walk goes on.
+        if (auto* dialog = qobject_cast<QDialog*>(guard.data())) dialog->reject();
+        if (guard) guard->hide();
+      }
       handled = true;
     });
     watcher->start();
@@ -396,12 +404,14 @@ auto toggles(QWidget* Tmaster::*window) {
   };
 }
 
-QString fileIn(const QString& folder, const QString& name) { return QDir(folder).filePath(name); }
-
 }  // namespace
 
 class MasterWalkTest : public QObject {
   Q_OBJECT
+ public:
+  // The walk is one long test: every command, opened and closed every way.
+  MasterWalkTest() { qputenv("QTEST_FUNCTION_TIMEOUT", "1200000"); }
+
  private slots:
   void initTestCase() { Tmaster::SplashTime = 0; }
 
@@ -517,7 +527,7 @@ void MasterWalkTest::everyCommandOfTheMainWindow() {
       {"FileMultimediaPropertiesCDAudio1", Via::Menu, {}, {}, Box{"No sound settings program", {R::OK}}},
       {"FileMultimediaPropertiesMIDI1", Via::Menu, {}, {}, Box{"No sound settings program", {R::OK}}},
       {"FileMultimediaPropertiesVideo1", Via::Menu, {}, {}, Box{"No sound settings program", {R::OK}}},
-      {"selectedproperties", Via::Menu, {}, Window{"FilePropertiesDlg", {Way::Esc, Way::TitleBar}, nullptr, {}}},
+      {"selectedproperties", Via::Menu, {}, Window{"TFilePropertiesDlg", {Way::Esc, Way::TitleBar, Way::Own}, "Close", {}}},
       // ---- Digital Options ----------------------------------------------------------------
       {"DigitalOptionsDisplayDriveInformation1", Via::Menu, {}, {}, Box{"No CD drives are detected", {R::OK}}},
       {"DigitalOptionsDigitalCompile1", Via::Menu, {}, Window{"TMpegEdit", {Way::Esc, Way::TitleBar}, nullptr, {}}},
@@ -541,7 +551,7 @@ void MasterWalkTest::everyCommandOfTheMainWindow() {
       {"DigitalOptionsMP3toWav1", Via::Key, QKeySequence(Qt::CTRL | Qt::Key_W),
        Window{"Tmp3wav", {Way::Esc, Way::TitleBar}, nullptr, {}}},
       {"DigitalOptionsMP3toWav1", Via::Menu, {}, Window{"Tmp3wav", {Way::Esc}, nullptr, {}}},
-      {"DigitalOptionsEqualizerConfigurator1", Via::Menu, {}, Window{"QDialog", {Way::Esc, Way::Cancel, Way::TitleBar}, nullptr, {}}},
+      {"DigitalOptionsEqualizerConfigurator1", Via::Menu, {}, Window{"qv::TMMEqualizerDialog", {Way::Esc, Way::TitleBar, Way::Own}, "CloseButton", {}}},
       {"DigitalOptionsXTransferFiles1", Via::Menu, {},
        Window{"Tfilexfer", {Way::Esc, Way::Cancel, Way::TitleBar}, nullptr, {}}},
       {"DigitalOptionsGlobalLayoutTime1", Via::Key, QKeySequence(Qt::Key_Insert),
@@ -561,17 +571,22 @@ void MasterWalkTest::everyCommandOfTheMainWindow() {
       {"ViewLayoutArtist1", Via::Menu},
       {"ViewLayoutTrackTime1", Via::Key, QKeySequence(Qt::Key_F3)},
       {"ViewLayoutTrackTime1", Via::Menu},
-      {"ViewSelectedFileProperties1", Via::Menu, {}, Window{"FilePropertiesDlg", {Way::Esc}, nullptr, {}}},
+      {"ViewSelectedFileProperties1", Via::Menu, {}, Window{"TFilePropertiesDlg", {Way::Esc}, nullptr, {}}},
       // ---- Favorites ----------------------------------------------------------------------
       {"FavoritesAddFavorite1", Via::Menu, {},
        Window{"QWidget", {Way::TitleBar}, nullptr,
               [saved](Walk& w, QWidget* win) {
                 // Bank 1 takes the saved playlist through the "Locate Favorites" dialog.
                 QTest::mouseClick(win->findChild<QPushButton*>("DFWImageButton19"), Qt::LeftButton);
-                QTimer::singleShot(0, [saved] {
-                  waitFor([] { return QApplication::activeModalWidget() != nullptr; });
-                  chooseInFileDialog(QApplication::activeModalWidget(), saved + ".ksv");
+                QTimer chooser;
+                chooser.setInterval(15);
+                QObject::connect(&chooser, &QTimer::timeout, &chooser, [&chooser, saved] {
+                  auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                  if (!dialog || !dialog->isVisible()) return;
+                  chooser.stop();
+                  chooseInFileDialog(dialog, saved + ".ksv");
                 });
+                chooser.start();
                 QTest::mouseClick(win->findChild<QPushButton*>("AHMFileLookup2Button"), Qt::LeftButton);
                 if (w.m.playlistx[0] != saved + ".ksv") w.fail("bank 1 was not assigned");
               }}},
@@ -637,7 +652,7 @@ void MasterWalkTest::everyCommandOfTheMainWindow() {
       {"ViewArtist1", Via::Popup},
       {"ViewTrackTime1", Via::Popup},
       {"ViewTrackTime1", Via::Popup},
-      {"FileProperties1", Via::Popup, {}, Window{"FilePropertiesDlg", {Way::Esc, Way::TitleBar}, nullptr, {}}},
+      {"FileProperties1", Via::Popup, {}, Window{"TFilePropertiesDlg", {Way::Esc, Way::TitleBar, Way::Own}, "Close", {}}},
       {"NormalizeQueFile1", Via::Popup},
       {"NormalizeClearFile1", Via::Popup},
       {"NormalizeRefreshList1", Via::Popup},
@@ -737,8 +752,11 @@ void MasterWalkTest::everyCommandOfTheMainWindow() {
       runRow(w, entry);
       continue;
     }
+    QElapsedTimer took;
+    took.start();
     runRow(w, row);
-    if (!w.failures.isEmpty()) break;
+    qInfo("%s: %lld ms", row.name, qint64(took.elapsed()));
+
   }
   QVERIFY2(w.failures.isEmpty(), qPrintable(w.failures.join('\n')));
 
