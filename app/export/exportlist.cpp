@@ -10,7 +10,7 @@ namespace {
 void writeWhole(const QString& fileName, const QByteArray& bytes) {
   QString error;
   if (!qv::SaveWholeFile(fileName, bytes, &error))
-    throw qv::EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, error));
+    throw qv::EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, error));
 }
 
 }  // namespace

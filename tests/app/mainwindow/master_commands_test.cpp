@@ -309,11 +309,13 @@ class MasterCommandsTest : public QObject {
     const auto cover = qv::test::runProgram("pdftotext", {pdf, "-"});
     QVERIFY(cover.out.contains("Road Trip Mix"));
 
-    // An empty playlist previews the header row alone.
+    // An empty playlist previews the header row alone (the menu item itself is disabled
+    // over an empty list: the handler is called).
     master.ClearPlaylist();
+    QVERIFY(!item(master, "FilePrintPlaylist1")->isEnabled());
     QFile::remove(TAppPath::GetPath() + "planetheader.htm");
     QFile::remove(TAppPath::GetPath() + "brand.htm");
-    item(master, "FilePrintPlaylist1")->trigger();
+    c.FilePrintPlaylist1Click();
     QVERIFY(shown.contains("MP3 Track Title-"));
     QVERIFY(!shown.contains("Third"));
   }

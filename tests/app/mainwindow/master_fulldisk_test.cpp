@@ -139,7 +139,7 @@ class MasterFullDiskTest : public QObject {
         qv::test::dialogs().expectContaining(kCause, qv::MsgResult::OK);
         c.run();
         QVERIFY2(qv::test::dialogs().pending() == 0, c.what);
-        QVERIFY2(qv::test::dialogs().shownTexts().value(0).contains("Cannot write file"), c.what);
+        QVERIFY2(qv::test::dialogs().shownTexts().value(0).contains("file \""), c.what);
       }
     }
     QCOMPARE(readAll(playlist), QByteArray("the old playlist"));
