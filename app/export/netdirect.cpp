@@ -33,7 +33,7 @@ void TNetDirect::Execute() {
         break;
       }
   }
-  dialog_->show();
+  qv::ShowActive(dialog_);
 }
 
 TNetDialog::TNetDialog(TNetDirect& owner) : QWidget(nullptr, Qt::Tool), owner_(owner) {

@@ -271,7 +271,7 @@ void Tmaster::BankClick(int bank) {
 }
 
 void Tmaster::ShowAssignWindow() {
-  if (!ToolWindow972->isVisible()) ToolWindow972->show();
+  qv::ShowActive(ToolWindow972);
   faderx->show();
 }
 

@@ -188,7 +188,7 @@ void Tmaster::buildControls() {
   connect(N80MinutesCDR2, &QAction::triggered, this, [this] { SetCdrMode(TCdrMode::Min80, true); });
   connect(flat1, &QCheckBox::clicked, this, [this] { SetCdrMode(TCdrMode::Min74, false); });
   connect(flat2, &QCheckBox::clicked, this, [this] { SetCdrMode(TCdrMode::Min80, false); });
-  connect(ExplorerButton1, &QToolButton::clicked, globaltime, &QWidget::show);
+  connect(ExplorerButton1, &QToolButton::clicked, globaltime, [this] { qv::ShowActive(globaltime); });
   connect(ExplorerButton1, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { cdtimes->popup(ExplorerButton1->mapToGlobal(at)); });
   connect(DigitalOptionsGlobalLayoutTime1, &QAction::triggered, this, &Tmaster::DigitalOptionsGlobalLayoutTime1Click);

@@ -56,6 +56,13 @@ class FirstShowPlacer : public QObject {
 
 }  // namespace
 
+void ShowActive(QWidget* window) {
+  if (!window) return;
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
 void PlaceOnOwnerWhenFirstShown(QWidget* window) {
   if (window) new FirstShowPlacer(window);
 }

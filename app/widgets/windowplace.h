@@ -15,6 +15,9 @@ void PlaceOnOwner(QWidget* window);
 // Centres the window on its owner the first time it shows, whichever command shows it;
 // later it opens where the user left it.
 void PlaceOnOwnerWhenFirstShown(QWidget* window);
+// Shows the window in front and gives it the keyboard: a window manager leaves a tool
+// window it maps behind the window the user works in, without the focus.
+void ShowActive(QWidget* window);
 // Puts the tool windows beside the owner, one below the other in the order given: to its
 // right, left, below or above it, wherever they fit whole (else to its right, over part
 // of it).
