@@ -230,7 +230,6 @@ struct Walk {
   QStringList urls;
   QStringList started;
   QStringList failures;
-  QString savedPlaylist;
 
   QStringList paths() const {
     QStringList out;
@@ -453,7 +452,7 @@ void MasterWalkTest::everyCommandOfTheMainWindow() {
 
   auto master = std::make_unique<Tmaster>();
   Tmaster& m = *master;
-  Walk w{m, music, tracks, tracks, {}, {}, {}, {}};
+  Walk w{m, music, tracks, tracks, {}, {}, {}};
   m.Commands->OpenUrl = [&w](const QUrl& url) { w.urls << url.toString(); };
   m.Commands->StartProgram = [&w](const QString& program) {
     w.started << program;
@@ -752,10 +751,7 @@ void MasterWalkTest::everyCommandOfTheMainWindow() {
       runRow(w, entry);
       continue;
     }
-    QElapsedTimer took;
-    took.start();
     runRow(w, row);
-    qInfo("%s: %lld ms", row.name, qint64(took.elapsed()));
 
   }
   QVERIFY2(w.failures.isEmpty(), qPrintable(w.failures.join('\n')));
