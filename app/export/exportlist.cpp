@@ -1,17 +1,16 @@
 #include "app/export/exportlist.h"
 
-#include <QSaveFile>
-
 #include "app/media/fileerrors.h"
+#include "platform/paths/savefile.h"
 
 namespace {
 
 // Written beside the target and put in its place only when complete, so a failed write
 // leaves an earlier file as it was.
 void writeWhole(const QString& fileName, const QByteArray& bytes) {
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw qv::EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+  QString error;
+  if (!qv::SaveWholeFile(fileName, bytes, &error))
+    throw qv::EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, error));
 }
 
 }  // namespace

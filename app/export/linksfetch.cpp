@@ -3,7 +3,8 @@
 #include <QFile>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
+
+#include "platform/paths/savefile.h"
 
 namespace {
 
@@ -81,11 +82,9 @@ void TLinksFetch::onFinished() {
     return;
   }
   TResult result;
-  QSaveFile copy(localFile_);
-  const bool written = copy.open(QIODevice::WriteOnly) && copy.write(body) == body.size();
   result.Groups = qv::links::ParseLinks(body);
-  // A copy that cannot be kept does not stop the links from showing.
-  if (written) copy.commit();
-  else copy.cancelWriting();
+  // A copy that cannot be kept (a full disk) leaves the last good one and does not stop
+  // the links from showing.
+  qv::SaveWholeFile(localFile_, body);
   emit Finished(result);
 }

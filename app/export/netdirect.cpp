@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/widgets/windowplace.h"
 #include "platform/paths/apppath.h"
 
 TNetDirect::TNetDirect(QObject* parent) : QObject(parent), dialog_(new TNetDialog(*this)) {}
@@ -23,7 +24,17 @@ void TNetDirect::SetTitle(const QString& title) { dialog_->setWindowTitle(title)
 
 void TNetDirect::Execute() {
   dialog_->SetURL(URL);
-  dialog_->show();
+  if (!dialog_->parentWidget()) {
+    // The window belongs to the window this component sits in: it opens centred on it and
+    // stays above it, not wherever the window manager puts a window without an owner.
+    for (QObject* o = parent(); o; o = o->parent())
+      if (auto* owner = qobject_cast<QWidget*>(o)) {
+        dialog_->setParent(owner->window(), Qt::Tool);
+        qv::PlaceOnOwner(dialog_);
+        break;
+      }
+  }
+  qv::ShowActive(dialog_);
 }
 
 TNetDialog::TNetDialog(TNetDirect& owner) : QWidget(nullptr, Qt::Tool), owner_(owner) {

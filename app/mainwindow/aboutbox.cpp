@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "app/mainwindow/mastercommands.h"
+#include "app/widgets/windowplace.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ QPixmap picture() {
 }  // namespace
 
 Taboutx::Taboutx(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("aboutx"));
   setWindowTitle(QStringLiteral("About MP3 Quorvane"));
@@ -73,8 +74,7 @@ Taboutx::Taboutx(QWidget* parent)
   Button1->setObjectName(QStringLiteral("Button1"));
   Button1->setGeometry(448, 248, 80, 26);
   connect(Button1, &QPushButton::clicked, this, &Taboutx::Button1Click);
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->geometry();
-    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-  }
+  // Above its owner and centred on it (on the desktop without one). It does not stay above
+  // every window: a box or modal window opened after it must not go underneath.
+  qv::PlaceOnOwner(this);
 }

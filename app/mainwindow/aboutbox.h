@@ -1,6 +1,7 @@
 #pragma once
 // The about box "About QV": version, credits, the maker's home page and the end-user
-// agreement; "&Ok" hides it. Shown modeless; each command makes a new one.
+// agreement; "&Ok" closes it. Shown modeless; each command makes a new one, which its
+// close frees.
 #include <QWidget>
 
 class QLabel;
@@ -17,5 +18,5 @@ class Taboutx : public QWidget {
   QPlainTextEdit* Agreement = nullptr;
   QPushButton* Button1 = nullptr;
 
-  void Button1Click() { hide(); }
+  void Button1Click() { close(); }
 };

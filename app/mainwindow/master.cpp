@@ -25,6 +25,7 @@
 #include "app/media/audioinfo.h"
 #include "app/media/mpgtools.h"
 #include "app/media/playlistfile.h"
+#include "app/widgets/windowplace.h"
 #include "platform/audio/mpegfile.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/ini/profileini.h"
@@ -218,44 +219,15 @@ void Tmaster::showEvent(QShowEvent* event) {
 }
 
 void Tmaster::FormShow() {
-  placeToolWindows();
-  if (ToolWindow973) ToolWindow973->setVisible(true);
-  if (EqToolbar) EqToolbar->setVisible(true);
-}
-
-void Tmaster::placeToolWindows() {
-  // Beside the main window, never over it: each tool window takes the first place below,
-  // right of, left of or above a window already placed that the screen holds whole.
-  const QScreen* screen = this->screen();
-  if (!screen) return;
-  const QRect area = screen->availableGeometry();
-  // Until the window manager has framed the window its frame is not known: a title bar
-  // and thin borders are assumed.
-  // The frame's top left is the window's position either way.
-  QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
-                 frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
-  if (frame.isNull()) frame = QMargins(4, 28, 4, 4);
-  QList<QRect> taken = {QRect(pos(), size().grownBy(frame))};
-  for (QWidget* tool : {EqToolbar, ToolWindow973}) {
-    if (!tool) continue;
-    // A window laid out by its contents takes its size when first shown.
-    const QSize size = tool->testAttribute(Qt::WA_Resized) ? tool->size() : tool->sizeHint().expandedTo(tool->minimumSize());
-    const QSize outer = size.grownBy(frame);
-    QList<QPoint> places;
-    // A little apart, so that a frame guessed a pixel short still leaves them apart.
-    constexpr int kGap = 8;
-    for (const QRect& r : std::as_const(taken))
-      places << QPoint(r.left(), r.bottom() + 1 + kGap) << QPoint(r.right() + 1 + kGap, r.top())
-             << QPoint(r.left() - outer.width() - kGap, r.top()) << QPoint(r.left(), r.top() - outer.height() - kGap);
-    for (const QPoint& at : std::as_const(places)) {
-      const QRect candidate(at, outer);
-      if (!area.contains(candidate)) continue;
-      if (std::any_of(taken.begin(), taken.end(), [&](const QRect& r) { return r.intersects(candidate); })) continue;
-      tool->move(at);
-      taken << candidate;
-      break;
-    }
-  }
+  // The tool windows come up beside this window once it is on the screen: a window
+  // manager keeps a tool window above its owner only when it knows the owner, and this
+  // window's own show has not reached it yet while this handler runs.
+  QTimer::singleShot(0, this, [this] {
+    if (!isVisible()) return;
+    qv::PlaceBesideOwner(this, {EqToolbar, ToolWindow973});
+    if (EqToolbar) EqToolbar->setVisible(true);
+    if (ToolWindow973) ToolWindow973->setVisible(true);
+  });
 }
 
 void Tmaster::AddThemeTrack() {
@@ -325,7 +297,13 @@ bool Tmaster::FormCloseQuery() {
     Timer2->start();
   }
   sweepWorkFolder();
-  if (SaveSettingsOnClose) saveSettings();
+  if (SaveSettingsOnClose) {
+    // The old settings file stays whole when the new one cannot be written; the user
+    // learns that this run's changes are not kept.
+    if (const QString why = saveSettings(); !why.isEmpty())
+      qv::MessageDlg(QStringLiteral("The settings could not be saved to \"%1\".\n%2").arg(SettingsFileName(), why),
+                     qv::MsgType::Warning, qv::mbOK);
+  }
   return true;
 }
 
@@ -339,12 +317,16 @@ void Tmaster::loadSettings() {
   mrulist_->Load(SettingsFileName());
 }
 
-void Tmaster::saveSettings() const {
+QString Tmaster::saveSettings() const {
   qv::ProfileIni ini(SettingsFileName());
+  bool ok = true;
   for (size_t i = 0; i < playlistx.size(); ++i)
-    ini.WriteString(QStringLiteral("GlobalHex"), QStringLiteral("playlistx.Value%1").arg(i), playlistx[i]);
-  mrulist_->Save(SettingsFileName());
-  saveRowTexts();
+    ok = ini.WriteString(QStringLiteral("GlobalHex"), QStringLiteral("playlistx.Value%1").arg(i), playlistx[i]) && ok;
+  const QString reason = ini.ErrorString();
+  ok = mrulist_->Save(SettingsFileName()) && ok;
+  ok = saveRowTexts() && ok;
+  if (ok) return {};
+  return reason.isEmpty() ? QStringLiteral("The file cannot be written.") : reason;
 }
 
 void Tmaster::sweepWorkFolder() {

@@ -18,6 +18,7 @@
 
 #include "app/mainwindow/playlisttotals.h"
 #include "app/mainwindow/settingsrows.h"
+#include "app/media/playlistkind.h"
 #include "app/player/player.h"
 #include "engine/ui/masterhandover.h"
 
@@ -318,15 +319,15 @@ class Tmaster : public QWidget {
   void buildBurnControls();
   void buildImageControls();
   void showLayoutWindow();
-  void placeToolWindows();
   void openImage(bool cue);
   void stopPlaybackForCommand();
   void loadSettings();
   void buildSettingsGrid();
   void loadRowTexts();
   void showRowText(const QString& row);
-  void saveRowTexts() const;
-  void saveSettings() const;
+  bool saveRowTexts() const;
+  // Empty when the settings were written, else why not.
+  QString saveSettings() const;
   void loadAutosave();
   void loadEqualizerState();
   void showSplash();
@@ -339,6 +340,8 @@ class Tmaster : public QWidget {
   // Measures and appends the files; the refused ones go to `skipped`.
   void importFiles(const QStringList& paths, QStringList& skipped, const std::function<void(int, int)>& progress = {});
   void stopForLoad();
+  // Reads the file as M3U or PLS when it is one (true); false for a playlist file.
+  bool readIfForeign(const QString& fileName, qv::playlist::TPlaylistKind guess);
   // Loads the file in place of the list; false (and the error box) when it cannot.
   bool loadForCommand(const QString& fileName);
   void recount(bool renumber);

@@ -19,6 +19,9 @@
 #include "app/mainwindow/recentfiles.h"
 #include "app/media/mpgtools.h"
 #include "app/media/playlistfile.h"
+#include "app/media/playlistkind.h"
+#include "app/mp3toolswin/toolwindowfiles.h"
+#include "app/widgets/windowplace.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/ini/profileini.h"
 #include "platform/paths/apppath.h"
@@ -105,6 +108,7 @@ void Tmaster::buildBankControls() {
   const int assignX = 4 + promptWidth + 6;
   const int windowWidth = std::max(300, assignX + 4 * 34);
   ToolWindow972->setFixedSize(windowWidth, 70);
+  qv::PlaceOnOwnerWhenFirstShown(ToolWindow972);
   faderx = new QLabel(QStringLiteral("Awaiting Assign-"), ToolWindow972);
   faderx->setTextFormat(Qt::PlainText);
   faderx->setObjectName(QStringLiteral("faderx"));
@@ -147,14 +151,14 @@ void Tmaster::buildBankControls() {
     const QStringList filters = {QStringLiteral("KestravaX-Digital Playlist (*.ksv)"), QStringLiteral("WinAmp M3U (*.m3u)"),
                                  QStringLiteral("WinAmp PLS (*.pls)")};
     dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(QStringLiteral("ksv"));
+    // No default suffix: a name typed as it stands is the file opened, whatever its kind.
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return {dialog.selectedFiles().first(), int(filters.indexOf(dialog.selectedNameFilter())) + 1};
   };
   AgSaveDialog1 = [this] {
-    return QFileDialog::getSaveFileName(this, QStringLiteral("Save Current DIGITAL-EAC"), QString(),
-                                        QStringLiteral("Kestrava Quorvane Digital (*.ksv)"));
+    return qv::ChooseSaveFileName(this, QStringLiteral("Save Current DIGITAL-EAC"),
+                                  QStringLiteral("Kestrava Quorvane Digital (*.ksv)"), QStringLiteral(".ksv"));
   };
 
   connect(FileOpenPlaylistFiles1, &QAction::triggered, this, &Tmaster::FileOpenPlaylistFiles1Click);
@@ -162,6 +166,15 @@ void Tmaster::buildBankControls() {
   connect(ImgBtn5, &QPushButton::clicked, this, &Tmaster::ImgBtn5Click);
   connect(DFWImageButton10, &QPushButton::clicked, this, &Tmaster::ShowAssignWindow);
   connect(FavoritesAddFavorite1, &QAction::triggered, this, &Tmaster::ShowAssignWindow);
+  // The playlist's context menu reaches the assign window, too ("Favorites" and "Assign
+  // Playlist"); the menu puts them in their places.
+  if (PopupMenu20001) {
+    for (auto [name, text] : {std::pair{"Favorites1", "Favorites"}, std::pair{"AssignPlaylist1", "Assign Playlist"}}) {
+      QAction* item = PopupMenu20001->addAction(QLatin1String(text));
+      item->setObjectName(QLatin1String(name));
+      connect(item, &QAction::triggered, this, &Tmaster::ShowAssignWindow);
+    }
+  }
 }
 
 void Tmaster::showBanks() {
@@ -222,18 +235,33 @@ void Tmaster::recount(bool renumber) {
   RefreshTotals();
 }
 
+bool Tmaster::readIfForeign(const QString& fileName, qv::playlist::TPlaylistKind guess) {
+  // The file says what it is (its extension, else its first bytes); the filter the user
+  // left chosen is only the last guess.
+  switch (qv::playlist::KindOfPlaylistFile(fileName, guess)) {
+    case qv::playlist::TPlaylistKind::M3U: ReadM3UPlaylist(fileName); return true;
+    case qv::playlist::TPlaylistKind::PLS: ReadPLSPlaylist(fileName); return true;
+    case qv::playlist::TPlaylistKind::Playlist: break;
+  }
+  return false;
+}
+
 void Tmaster::FileOpenPlaylistFiles1Click() {
   const auto [file, filter] = OpenDialog4 ? OpenDialog4() : std::pair<QString, int>{};
   if (file.isEmpty()) return;
   stopForLoad();
-  if (filter == 2) return ReadM3UPlaylist(file);
-  if (filter == 3) return ReadPLSPlaylist(file);
+  using qv::playlist::TPlaylistKind;
+  if (readIfForeign(file, filter == 2 ? TPlaylistKind::M3U : filter == 3 ? TPlaylistKind::PLS : TPlaylistKind::Playlist))
+    return;
+  // Only a playlist that loaded enters the recent list: an entry there must work.
+  if (!loadForCommand(file)) return;
   addRecent(file);
-  if (loadForCommand(file)) recount(true);
+  recount(true);
 }
 
 void Tmaster::mrulistClick(const QString& fileName) {
   stopForLoad();
+  if (readIfForeign(fileName, qv::playlist::TPlaylistKind::Playlist)) return;
   if (!loadForCommand(fileName)) return;
   RenumberCaptions();
   recount(false);
@@ -255,15 +283,14 @@ void Tmaster::BankClick(int bank) {
   } release{this};
   if (path.isEmpty()) return;
   stopForLoad();
-  // Bank 1 lists its file before the load, the others after a load that worked.
-  if (bank == 1) addRecent(path);
+  if (readIfForeign(path, qv::playlist::TPlaylistKind::Playlist)) return;
   if (!loadForCommand(path)) return;
-  if (bank != 1) addRecent(path);
+  addRecent(path);
   recount(false);
 }
 
 void Tmaster::ShowAssignWindow() {
-  if (!ToolWindow972->isVisible()) ToolWindow972->show();
+  qv::ShowActive(ToolWindow972);
   faderx->show();
 }
 

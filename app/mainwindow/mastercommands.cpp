@@ -2,7 +2,6 @@
 #include "app/mainwindow/mastercommands.h"
 
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QPrintDialog>
@@ -17,6 +16,7 @@
 #include "app/mainwindow/playlistmodel.h"
 #include "app/mainwindow/playlistview.h"
 #include "app/media/fileerrors.h"
+#include "app/mp3toolswin/toolwindowfiles.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/paths/apppath.h"
 
@@ -53,12 +53,12 @@ TMasterCommands::TMasterCommands(Tmaster& master) : QObject(&master), master_(ma
   NetDirect1->setObjectName(QStringLiteral("NetDirect1"));
   NetDirect1->SetTitle(QStringLiteral("Kestrava- User Community"));
   NetDirect1->URL = kLinksFile;
-  auto save = [this](const QString& title, const QString& filter) {
-    return [this, title, filter] { return QFileDialog::getSaveFileName(&master_, title, QString(), filter); };
+  auto save = [this](const QString& title, const QString& filter, const QString& extension) {
+    return [this, title, filter, extension] { return qv::ChooseSaveFileName(&master_, title, filter, extension); };
   };
-  SaveDialog2 = save(QStringLiteral("Save Playlist as XML file-"), QStringLiteral("XML Files (*.xml)"));
-  xlssave = save(QStringLiteral("Save XLS File- Kestrava"), QStringLiteral("XLS Files (*.xls)"));
-  officesave = save(QStringLiteral("Save as Office 2000 Document"), QStringLiteral("Word Document (*.doc)"));
+  SaveDialog2 = save(QStringLiteral("Save Playlist as XML file-"), QStringLiteral("XML Files (*.xml)"), QStringLiteral(".xml"));
+  xlssave = save(QStringLiteral("Save XLS File- Kestrava"), QStringLiteral("XLS Files (*.xls)"), QStringLiteral(".xls"));
+  officesave = save(QStringLiteral("Save as Office 2000 Document"), QStringLiteral("Word Document (*.doc)"), QStringLiteral(".doc"));
   OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
   ShowModal = [](QWidget& window) {
     if (auto* dialog = qobject_cast<QDialog*>(&window)) dialog->exec();
@@ -72,6 +72,13 @@ TMasterCommands::TMasterCommands(Tmaster& master) : QObject(&master), master_(ma
   SoundSettingsProgram = findSoundSettings;
   buildActions();
   buildButtons();
+  // The items follow the playlist, not only the last opening of their menu: a shortcut
+  // reaches an item whose menu was last opened over an empty list.
+  for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+    connect(master_.Playlist(), signal, this, &TMasterCommands::EnableMenuItems);
+  connect(master_.Playlist(), &QAbstractItemModel::modelReset, this, &TMasterCommands::EnableMenuItems);
+  connect(master_.mainlist->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TMasterCommands::EnableMenuItems);
+  EnableMenuItems();
 }
 
 TMasterCommands::~TMasterCommands() = default;
@@ -200,7 +207,6 @@ void TMasterCommands::LoadMP3Files1Click() {
 
 void TMasterCommands::EditID31Click() {
   if (!hasSelection()) return;
-  master_.FStopRequested = true;
   connector(false);
   qv::masterwindows::ShowId3Editor(master_);
   connector(true);
@@ -282,6 +288,7 @@ void TMasterCommands::HelpOnlineCommunity1Click() { NetDirect1->Execute(); }
 void TMasterCommands::HelpAboutQV1Click() {
   connector(false);
   auto* about = new Taboutx(&master_);
+  about->setAttribute(Qt::WA_DeleteOnClose);
   about->show();
   connector(true);
 }

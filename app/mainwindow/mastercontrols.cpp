@@ -17,6 +17,7 @@
 #include "app/mainwindow/playlistmodel.h"
 #include "app/mainwindow/playlistview.h"
 #include "app/widgets/hkprogressbar.h"
+#include "app/widgets/windowplace.h"
 
 namespace {
 
@@ -49,7 +50,8 @@ class VisibilityWatch : public QObject {
 
 void Tmaster::buildControls() {
   MainMenu = Place(new QMenuBar(this), "MainMenu");
-  FileDeleteAllFiles1 = action(this, "FileDeleteAllFiles1", QStringLiteral("Delete All Files"));
+  FileDeleteAllFiles1 =
+      action(this, "FileDeleteAllFiles1", QStringLiteral("Delete All Files"), QKeySequence(Qt::SHIFT | Qt::Key_Delete));
   FileCloseQuorvane1 = action(this, "FileCloseQuorvane1", QStringLiteral("Close Quorvane"), QKeySequence(Qt::Key_Escape));
   DigitalOptionsGlobalLayoutTime1 =
       action(this, "DigitalOptionsGlobalLayoutTime1", QStringLiteral("Global Layout Time"), QKeySequence(Qt::Key_Insert));
@@ -138,6 +140,7 @@ void Tmaster::buildControls() {
   globaltime->setObjectName(QStringLiteral("globaltime"));
   globaltime->setWindowTitle(QStringLiteral("Global Layout Time"));
   globaltime->setFixedSize(180, 64);
+  qv::PlaceOnOwnerWhenFirstShown(globaltime);
   flat1 = new QCheckBox(QStringLiteral("74 MIN CDR"), globaltime);
   flat1->setObjectName(QStringLiteral("flat1"));
   flat1->setGeometry(10, 8, 160, 20);
@@ -190,7 +193,7 @@ void Tmaster::buildControls() {
   connect(N80MinutesCDR2, &QAction::triggered, this, [this] { SetCdrMode(TCdrMode::Min80, true); });
   connect(flat1, &QCheckBox::clicked, this, [this] { SetCdrMode(TCdrMode::Min74, false); });
   connect(flat2, &QCheckBox::clicked, this, [this] { SetCdrMode(TCdrMode::Min80, false); });
-  connect(ExplorerButton1, &QToolButton::clicked, globaltime, &QWidget::show);
+  connect(ExplorerButton1, &QToolButton::clicked, globaltime, [this] { qv::ShowActive(globaltime); });
   connect(ExplorerButton1, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { cdtimes->popup(ExplorerButton1->mapToGlobal(at)); });
   connect(DigitalOptionsGlobalLayoutTime1, &QAction::triggered, this, &Tmaster::DigitalOptionsGlobalLayoutTime1Click);

@@ -91,11 +91,15 @@ bool OpenDigitalCompiler(Tmaster& m) {
 Tid3x* OpenId3Editor(Tmaster& m) {
   const QString path = SelectedTrackPath(m);
   if (path.isEmpty()) return nullptr;
-  m.FStopRequested = true;
+  // One stop request per open editor: the playlist advances again only when the last
+  // of them has closed.
+  ++m.FStopRequested;
   auto* window = new Tid3x(path, &m);
+  // Each opening makes a window of its own; closing it frees it.
+  window->setAttribute(Qt::WA_DeleteOnClose);
   QPointer<Tmaster> owner(&m);
   window->OnClosed = [owner] {
-    if (owner) owner->FStopRequested = false;
+    if (owner && owner->FStopRequested > 0) --owner->FStopRequested;
   };
   window->show();
   return window;

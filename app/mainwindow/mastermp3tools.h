@@ -19,9 +19,9 @@ bool OpenMp3ScanWindow(Tmaster& m, bool modal, TMP3S** opened = nullptr);
 // "Digital Compile": stops and closes the wave output, then re-encodes the selected track
 // in a modal window. False without a selection.
 bool OpenDigitalCompiler(Tmaster& m);
-// "ID3" and "Edit ID3": sets the stop request (the playlist does not advance while a tag
-// may be written) and shows a new modeless tag window, whose close clears it again.
-// Returns the window, null without a selection.
+// "ID3" and "Edit ID3": adds a stop request (the playlist does not advance while a tag
+// may be written) and shows a new modeless tag window, whose close withdraws it and frees
+// the window. Returns the window, null without a selection.
 Tid3x* OpenId3Editor(Tmaster& m);
 // The ID3v2 editor on the track the player holds, modal and released afterwards. No menu
 // or control reaches it.

@@ -547,8 +547,12 @@ void Tmaster::buildPlayerControls() {
 void Tmaster::loadEqualizerState() {
   const QString path = EqualizerFileName();
   if (!QFile::exists(path)) {
-    const QString shipped = TAppPath::InstallPath() + qv::kEqStateFileName;
-    if (!QFile::exists(shipped) || !QFile::copy(shipped, path)) WriteStoredFile(path, DefaultEqualizerIni());
+    // The shipped file when it can be read, else the built-in one; written whole or not
+    // at all (a failure ends the start-up with its cause).
+    QFile shipped(TAppPath::InstallPath() + qv::kEqStateFileName);
+    QByteArray bytes;
+    if (shipped.open(QIODevice::ReadOnly)) bytes = shipped.readAll();
+    WriteStoredFile(path, bytes.isEmpty() ? DefaultEqualizerIni() : bytes);
   }
   qv::TMMEqualizer& eq = Player().eq;
   qv::LoadFromIniFile(eq, path, qv::kEqStateName);

@@ -11,6 +11,7 @@
 #include "app/mainwindow/master.h"
 #include "app/mainwindow/playlistmodel.h"
 #include "app/mainwindow/playlistview.h"
+#include "app/widgets/windowplace.h"
 
 std::vector<bool> Tmaster::selectedRows() const {
   std::vector<bool> selected(size_t(playlist_->Count()), false);
@@ -125,7 +126,7 @@ void Tmaster::SetCdrMode(TCdrMode mode, bool fromMenu) {
 
 void Tmaster::DigitalOptionsGlobalLayoutTime1Click() {
   if (!globaltime->isVisible()) {
-    globaltime->show();
+    qv::ShowActive(globaltime);
     DigitalOptionsGlobalLayoutTime1->setChecked(true);
   } else {
     DigitalOptionsGlobalLayoutTime1->setChecked(false);

@@ -228,4 +228,4 @@ bool Tmaster::dxInspector1Edited(const QString& rowName, const QString& text) {
   return applied;
 }
 
-void Tmaster::saveRowTexts() const { SaveRowTexts(SettingsFileName(), rowTexts_); }
+bool Tmaster::saveRowTexts() const { return SaveRowTexts(SettingsFileName(), rowTexts_); }

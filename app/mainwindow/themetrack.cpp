@@ -1,6 +1,5 @@
 #include "app/mainwindow/themetrack.h"
 
-#include <QSaveFile>
 #include <algorithm>
 #include <cstring>
 #include <cmath>
@@ -10,6 +9,7 @@
 
 #include "app/encoder/lamecoder.h"
 #include "app/mainwindow/storedfiles.h"
+#include "platform/paths/savefile.h"
 
 namespace {
 
@@ -62,9 +62,9 @@ QByteArray SynthesizeThemePcm() {
 }
 
 void WriteStoredFile(const QString& fileName, const QByteArray& bytes) {
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw std::runtime_error(QStringLiteral("Cannot write \"%1\": %2").arg(fileName, file.errorString()).toStdString());
+  QString error;
+  if (!qv::SaveWholeFile(fileName, bytes, &error))
+    throw std::runtime_error(QStringLiteral("Cannot write \"%1\": %2").arg(fileName, error).toStdString());
 }
 
 void WriteThemeTrack(const QString& fileName) {

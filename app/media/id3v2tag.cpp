@@ -2,13 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
 #include <optional>
 
 #include "app/media/fileerrors.h"
 #include "app/media/id3tags.h"
+#include "platform/paths/savefile.h"
 
 namespace {
 
@@ -460,16 +460,18 @@ void TID3v2Tag::SaveToFile(const QString& path) {
       throw qv::EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
   } else {
     tag = Render(tag.size() + kPadding);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) throw openError(out.errorString());
-    bool ok = out.write(tag) == tag.size() && file.seek(old);
+    qv::TSaveFile out;
+    if (!out.Open(path)) throw openError(out.ErrorString());
+    bool readOk = file.seek(old);
+    bool ok = readOk && out.Write(tag);
     while (ok && !file.atEnd()) {
       const QByteArray chunk = file.read(1 << 16);
-      ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+      readOk = !chunk.isEmpty();
+      ok = readOk && out.Write(chunk);
     }
-    if (!ok || !out.commit()) {
-      const QString reason = out.error() != QFileDevice::NoError ? out.errorString() : file.errorString();
-      out.cancelWriting();
+    if (!ok || !out.Commit()) {
+      const QString reason = readOk ? out.ErrorString() : file.errorString();
+      out.Cancel();
       throw qv::EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, reason));
     }
   }

@@ -1,12 +1,12 @@
 #include "app/media/playlistfile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QtEndian>
 #include <cstring>
 #include <optional>
 
+#include "platform/paths/savefile.h"
 #include "platform/text/cp1252.h"
 
 uint16_t ConvertOldItemFlags(uint16_t state) {
@@ -291,11 +291,10 @@ std::vector<TPlaylistItem> ReadItems(QByteArrayView data) {
 
 void SaveItemsToFile(const QString& fileName, const std::vector<TPlaylistItem>& tracks, const std::vector<bool>& selected) {
   const QByteArray bytes = WriteItems(tracks, selected);
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly))
-    throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-  if (file.write(bytes) != bytes.size() || !file.commit())
-    throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+  // Through a temporary file: a failed write (a full disk) leaves the old file whole.
+  QString error;
+  if (!qv::SaveWholeFile(fileName, bytes, &error))
+    throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, error));
 }
 
 std::vector<TPlaylistItem> LoadItemsFromFile(const QString& fileName) {

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <exception>
+#include <utility>
 
 #include "app/media/audioinfo.h"
 #include "app/mp3toolswin/toolwindowfiles.h"
@@ -30,7 +31,10 @@ W* Field(QWidget* parent, W* w, const char* name, const char* label, int y) {
 Tid3x::Tid3x(const QString& path, QWidget* parent) : QDialog(parent), path_(path), info_(std::make_unique<TAudioInfo>()) {
   setObjectName(QStringLiteral("id3x"));
   setWindowTitle(QStringLiteral("Digital ID3 DataBase"));
-  setWindowFlags((windowFlags() | Qt::WindowStaysOnTopHint) & ~Qt::WindowMaximizeButtonHint);
+  // It stays above its owner, the main window, as a window of the program does, but not
+  // above every window of the desktop: a modal window opened after it (a box, "MP3 to
+  // Wav") must come up above it, not underneath where the user cannot reach it.
+  setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
   setFixedSize(304, 232);
   FlatEdit4 = Field(this, new QLineEdit, "FlatEdit4", "Title-", 8);
   FlatEdit2 = Field(this, new QLineEdit, "FlatEdit2", "Artist-", 34);
@@ -102,6 +106,7 @@ void Tid3x::FlatButton2Click() {
 void Tid3x::FlatButton1Click() { close(); }
 
 void Tid3x::done(int result) {
-  if (OnClosed) OnClosed();
+  // Once per window, however often it is told to close.
+  if (auto closed = std::exchange(OnClosed, {})) closed();
   QDialog::done(result);
 }

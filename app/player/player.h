@@ -60,6 +60,7 @@ class TPlayer : public QObject {
   QString FPlayingPath;
   QString FPlayingItemId;
   TAudioInfo FAudioInfo;
+  // Open ID3 editors: while any is open the end of a track does not advance the list.
   int FStopRequested = 0;
   int FImporting = 0;
   KnobModes KnobMode = KnobModes::Selected;

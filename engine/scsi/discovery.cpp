@@ -1,6 +1,5 @@
 #include "engine/scsi/discovery.h"
 
-#include <QFile>
 #include <cmath>
 #include <cstring>
 
@@ -9,6 +8,7 @@
 #include "engine/scsi/modepage.h"
 #include "platform/aspi/aspi.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/paths/savefile.h"
 #include "platform/text/cp1252.h"
 
 TDeviceList ReaderList;
@@ -57,11 +57,10 @@ void TDeviceList::Add(const QString& string, std::shared_ptr<TDriveData> data) {
 }
 
 bool TDeviceList::SaveToFile(const QString& fileName) const {
-  QFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
   QByteArray bytes;
   for (const Entry& e : entries_) bytes += qv::text::toCp1252(e.String) + "\r\n";
-  return file.write(bytes) == bytes.size();
+  // Through a temporary file: a failed write (a full disk) leaves the old list whole.
+  return qv::SaveWholeFile(fileName, bytes);
 }
 
 QString DeviceString(const TDriveData& device) {

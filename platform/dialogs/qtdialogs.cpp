@@ -49,12 +49,14 @@ class CloseWatch : public QObject {
   }
 };
 
-// The window a box belongs to, so that it opens above it: the active window, else the
-// modal window in front, else a shown window that stays on top (a window on top
-// would cover a box that belongs to no window).
+// The window a box belongs to, so that it opens centred on it and above it: the modal
+// window in front, else the active window, else a shown window that stays on top (it
+// would cover a box that belongs to no window), else any shown window of the program.
+// A box without an owner goes where the window manager likes, often the desktop's top
+// left corner.
 QWidget* ownerWindow() {
-  if (QWidget* w = QApplication::activeWindow()) return w;
-  if (QWidget* w = QApplication::activeModalWidget()) return w;
+  for (QWidget* w : {QApplication::activeModalWidget(), QApplication::activeWindow()})
+    if (w && w->isVisible()) return w->window();
   QWidget* any = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets()) {
     // A disabled window would disable the box it owns.

@@ -66,7 +66,9 @@ bool ProfileIni::save() const {
     text += line.raw;
     text += QStringLiteral("\r\n");
   }
-  const bool ok = SaveWholeFile(fileName_, text::encodeLegacyText(text));
+  // Through a temporary file: a failed write (a full disk) leaves the old file whole.
+  error_.clear();
+  const bool ok = SaveWholeFile(fileName_, text::encodeLegacyText(text), &error_);
   loaded_ = ok ? currentStamp() : Stamp{};
   return ok;
 }

@@ -35,6 +35,8 @@ class ProfileIni {
   QStringList ReadSection(const QString& section) const;  // the keys, in file order
   bool EraseSection(const QString& section);
   bool DeleteKey(const QString& section, const QString& key);
+  // Why the last write failed ("No space left on device"); empty after a good one.
+  const QString& ErrorString() const { return error_; }
 
  private:
   struct Line {
@@ -65,6 +67,7 @@ class ProfileIni {
   QString fileName_;
   mutable std::vector<Line> lines_;
   mutable Stamp loaded_;
+  mutable QString error_;
 };
 
 }  // namespace qv

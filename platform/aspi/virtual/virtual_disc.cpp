@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 #include <algorithm>
 #include <cstdint>
@@ -10,6 +9,7 @@
 
 #include "platform/aspi/virtual/sector_synthesis.h"
 #include "platform/ini/profileini.h"
+#include "platform/paths/savefile.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -243,9 +243,9 @@ bool VirtualDisc::save(const QString& iniPath, QString* error) const {
     num("offset", e.offset);
     num("sector_size", e.sectorSize);
   }
-  QSaveFile f(iniPath);
-  if (!f.open(QIODevice::WriteOnly) || f.write(qv::text::toCp1252(text)) < 0 || !f.commit()) {
-    if (error) *error = "cannot write " + iniPath;
+  QString reason;
+  if (!qv::SaveWholeFile(iniPath, qv::text::toCp1252(text), &reason)) {
+    if (error) *error = "cannot write " + iniPath + ": " + reason;
     return false;
   }
   return true;

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstring>
 
@@ -14,6 +13,7 @@
 #include "platform/aspi/virtual/disc_information.h"
 #include "platform/aspi/virtual/read_cd.h"
 #include "platform/ini/profileini.h"
+#include "platform/paths/savefile.h"
 
 namespace qv::aspi {
 
@@ -509,11 +509,8 @@ bool VirtualRecorder::removeDisc(QString* error) {
   discReplaced();
   disc_.reset();
   trayOpen_ = true;
-  QSaveFile f(QDir(folder_).filePath("disc.ini"));
-  if (f.open(QIODevice::WriteOnly)) {
-    f.write(("[disc]\nkind=none\norigin=" + originOf(config_) + "\n").toUtf8());
-    f.commit();
-  }
+  // A folder that takes no file (a full disk) keeps its old disc.ini.
+  qv::SaveWholeFile(QDir(folder_).filePath("disc.ini"), ("[disc]\nkind=none\norigin=" + originOf(config_) + "\n").toUtf8());
   journal_->event("disc removed");
   return true;
 }

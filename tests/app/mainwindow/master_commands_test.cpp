@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -309,11 +310,13 @@ class MasterCommandsTest : public QObject {
     const auto cover = qv::test::runProgram("pdftotext", {pdf, "-"});
     QVERIFY(cover.out.contains("Road Trip Mix"));
 
-    // An empty playlist previews the header row alone.
+    // An empty playlist previews the header row alone (the menu item itself is disabled
+    // over an empty list: the handler is called).
     master.ClearPlaylist();
+    QVERIFY(!item(master, "FilePrintPlaylist1")->isEnabled());
     QFile::remove(TAppPath::GetPath() + "planetheader.htm");
     QFile::remove(TAppPath::GetPath() + "brand.htm");
-    item(master, "FilePrintPlaylist1")->trigger();
+    c.FilePrintPlaylist1Click();
     QVERIFY(shown.contains("MP3 Track Title-"));
     QVERIFY(!shown.contains("Third"));
   }
@@ -375,17 +378,22 @@ class MasterCommandsTest : public QObject {
     sheet->close();
     QTRY_VERIFY(sheets().isEmpty());
 
-    // The about box: modeless, a new one each time, "&Ok" hides it.
+    // The about box: modeless, a new one each time, above its owner (not above every
+    // window of the desktop); "&Ok" closes and frees it.
     item(master, "HelpAboutQV1")->trigger();
     item(master, "HelpAboutQV1")->trigger();
     const auto abouts = master.findChildren<Taboutx*>();
     QCOMPARE(abouts.size(), 2);
-    QVERIFY(abouts[0]->isVisible() && abouts[0]->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(abouts[0]->isVisible() && !abouts[0]->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(abouts[0]->parentWidget(), &master);
     QCOMPARE(abouts[0]->size(), QSize(536, 283));
     QCOMPARE(abouts[0]->Version->text(), "VERSION- 2.7.0.0");
     QVERIFY(abouts[0]->Agreement->isReadOnly());
-    abouts[0]->Button1->click();
-    QVERIFY(!abouts[0]->isVisible());
+    for (Taboutx* about : abouts) {
+      QPointer<Taboutx> kept(about);
+      about->Button1->click();
+      QTRY_VERIFY(kept.isNull());
+    }
 
     // The tool windows toggle.
     QWidget eq, meters;

@@ -120,7 +120,15 @@ class MasterMp3ToolsTest : public QObject {
     QVERIFY(editor && editor->isVisible());
     QCOMPARE(editor->FileName(), mp3);
     QVERIFY(m.FStopRequested);
-    editor->FlatButton1->click();
+    // A second editor: closing either leaves the request while the other is open, and
+    // each window is freed when it closes.
+    QPointer<Tid3x> first(editor), second(OpenId3Editor(m));
+    QVERIFY(second && second != first);
+    first->FlatButton1->click();
+    QTRY_VERIFY(first.isNull());
+    QVERIFY(m.FStopRequested);
+    second->close();
+    QTRY_VERIFY(second.isNull());
     QVERIFY(!m.FStopRequested);
 
     TMP3S* scan = nullptr;

@@ -179,6 +179,39 @@ class QtDialogsTest : public QObject {
     QCOMPARE(icon, QMessageBox::Critical);
   }
 
+  // A box belongs to the window in front (the modal one first, else the active one, else
+  // a shown window of the program) and opens centred on it; its text is never markup.
+  void aBoxBelongsToTheWindowInFrontAndShowsPlainText() {
+    qv::QtDialogs dialogs;
+    QWidget main;
+    main.setGeometry(300, 200, 400, 300);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    {
+      QWidget* owner = nullptr;
+      Qt::TextFormat format = Qt::AutoText;
+      QPoint centre;
+      auto* timer = new QTimer;
+      QObject::connect(timer, &QTimer::timeout, [&, timer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        owner = box->parentWidget();
+        format = box->textFormat();
+        centre = box->geometry().center();
+        box->buttons().first()->click();
+      });
+      timer->start(10);
+      dialogs.show({qv::MsgType::Error, "Error", "<b>Song &amp; Dance</b>.mp3", qv::mbOK});
+      QCOMPARE(owner, &main);
+      QCOMPARE(format, Qt::PlainText);
+      QVERIFY2((centre - main.geometry().center()).manhattanLength() < 40, qPrintable(QString("%1,%2").arg(centre.x()).arg(centre.y())));
+    }
+  }
+
   // A box whose only button is OK: Escape answers OK, its title bar Cancel.
   void anOkBoxClosedByEscapeOrItsTitleBar() {
     qv::QtDialogs dialogs;

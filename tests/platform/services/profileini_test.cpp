@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -96,6 +101,23 @@ TEST(ProfileIni, SeesChangesMadeElsewhere) {
   EXPECT_EQ(reader.ReadInteger("S", "k", 0), 3);
   ASSERT_TRUE(QFile::remove(name));
   EXPECT_EQ(reader.ReadInteger("S", "k", 0), 0);
+}
+
+TEST(ProfileIni, AFullDiskKeepsTheOldFileAndNamesTheCause) {
+  const QByteArray before("[A]\r\nk=1\r\n");
+  const QString name = writeFile(before);
+  ProfileIni ini(name);
+  {
+    qv::test::FileSizeLimit full(before.size() + 4);
+    EXPECT_FALSE(ini.WriteString("A", "long", QString(200, QLatin1Char('x'))));
+  }
+  EXPECT_EQ(ini.ErrorString(), QString::fromLocal8Bit(std::strerror(EFBIG)));
+  EXPECT_EQ(readFile(name), before);
+  // Nothing is left beside it but the file itself.
+  EXPECT_EQ(QDir(QFileInfo(name).absolutePath()).entryList(QDir::Files), QStringList{QFileInfo(name).fileName()});
+  // With room again, the next write works and the error is gone.
+  EXPECT_TRUE(ini.WriteString("A", "k", "2"));
+  EXPECT_TRUE(ini.ErrorString().isEmpty());
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+#include "app/media/playlistkind.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstdint>
+
+namespace qv::playlist {
+
+bool KindByExtension(const QString& fileName, TPlaylistKind& kind) {
+  const QString suffix = QFileInfo(fileName).suffix().toLower();
+  if (suffix == QLatin1String("ksv") || suffix == QLatin1String("zrc")) kind = TPlaylistKind::Playlist;
+  else if (suffix == QLatin1String("m3u") || suffix == QLatin1String("m3u8")) kind = TPlaylistKind::M3U;
+  else if (suffix == QLatin1String("pls")) kind = TPlaylistKind::PLS;
+  else return false;
+  return true;
+}
+
+bool KindByContent(QByteArrayView head, TPlaylistKind& kind) {
+  // A playlist file is one item record: its first Int32 is a record marker (the reader
+  // takes any negative value as one) or, in the oldest records, the root's text length,
+  // which is 0. No text playlist starts with either.
+  if (head.size() >= 4) {
+    const auto first = int32_t(uint32_t(uint8_t(head[0])) | uint32_t(uint8_t(head[1])) << 8 | uint32_t(uint8_t(head[2])) << 16 |
+                    uint32_t(uint8_t(head[3])) << 24);
+    if (first <= 0) {
+      kind = TPlaylistKind::Playlist;
+      return true;
+    }
+  }
+  // Text playlists: after a UTF-8 byte order mark and blank space, "#EXTM3U" (or a first
+  // "#EXTINF") for M3U, "[playlist]" for PLS.
+  QByteArrayView text = head;
+  if (text.startsWith("\xEF\xBB\xBF")) text = text.sliced(3);
+  while (!text.isEmpty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r' || text.front() == '\n'))
+    text = text.sliced(1);
+  const QByteArray start = text.first(std::min<qsizetype>(text.size(), 10)).toByteArray().toLower();
+  if (start.startsWith("#extm3u") || start.startsWith("#extinf")) kind = TPlaylistKind::M3U;
+  else if (start.startsWith("[playlist]")) kind = TPlaylistKind::PLS;
+  else return false;
+  return true;
+}
+
+TPlaylistKind KindOfPlaylistFile(const QString& fileName, TPlaylistKind fallback) {
+  TPlaylistKind kind = fallback;
+  if (KindByExtension(fileName, kind)) return kind;
+  QFile file(fileName);
+  if (file.open(QIODevice::ReadOnly) && KindByContent(file.read(64), kind)) return kind;
+  return fallback;
+}
+
+}  // namespace qv::playlist

@@ -1,0 +1,111 @@
+#include "app/widgets/windowplace.h"
+
+#include <QEvent>
+#include <QList>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+#include <initializer_list>
+
+namespace qv {
+
+namespace {
+
+// Room the window manager's frame takes around a window (title bar and borders), for
+// windows not yet shown, whose frame is not known.
+constexpr int kTitleBar = 28;
+constexpr int kBorder = 4;
+constexpr int kGap = 6;
+
+QRect screenArea(const QWidget* near) {
+  QScreen* screen = near ? near->screen() : nullptr;
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+// The outer size the window will have with its frame.
+QSize outerSize(const QWidget* window) {
+  if (window->isVisible()) return window->frameGeometry().size();
+  const QSize inner = window->testAttribute(Qt::WA_Resized) ? window->size()
+                                                            : window->sizeHint().expandedTo(window->minimumSize());
+  return {inner.width() + 2 * kBorder, inner.height() + kTitleBar + kBorder};
+}
+
+// Moves the window so its frame's top left is `topLeft`, kept inside `area`.
+void moveFrameTo(QWidget* window, QPoint topLeft, const QRect& area) {
+  const QSize outer = outerSize(window);
+  topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
+  topLeft.setY(std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
+  window->move(topLeft);
+}
+
+class FirstShowPlacer : public QObject {
+ public:
+  explicit FirstShowPlacer(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      PlaceOnOwner(static_cast<QWidget*>(watched));
+      watched->removeEventFilter(this);
+      deleteLater();
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void ShowActive(QWidget* window) {
+  if (!window) return;
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+void PlaceOnOwnerWhenFirstShown(QWidget* window) {
+  if (window) new FirstShowPlacer(window);
+}
+
+void PlaceOnOwner(QWidget* window) {
+  if (!window) return;
+  const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+  const QRect area = screenArea(owner && owner->isVisible() ? owner : window);
+  const QRect around = owner && owner->isVisible() ? owner->frameGeometry() : area;
+  const QSize outer = outerSize(window);
+  moveFrameTo(window, around.center() - QPoint(outer.width() / 2, outer.height() / 2), area);
+}
+
+void PlaceBesideOwner(QWidget* owner, std::initializer_list<QWidget*> windows) {
+  if (!owner) return;
+  const QRect area = screenArea(owner);
+  // Each window takes the first place below, right of, left of or above a window already
+  // placed (the owner first) that the screen holds whole and that covers none of them.
+  // Where there is none, it goes to the owner's right, pushed in from the screen's edge:
+  // over part of the owner, but above it, as a tool window stays.
+  QList<QRect> taken = {owner->frameGeometry()};
+  for (QWidget* w : windows) {
+    if (!w) continue;
+    const QSize outer = outerSize(w);
+    QPoint at(taken.front().right() + 1 + kGap, taken.front().top());
+    bool found = false;
+    for (qsizetype i = 0; i < taken.size() && !found; ++i) {
+      const QRect r = taken[i];
+      for (const QPoint p : {QPoint(r.left(), r.bottom() + 1 + kGap), QPoint(r.right() + 1 + kGap, r.top()),
+                             QPoint(r.left() - outer.width() - kGap, r.top()),
+                             QPoint(r.left(), r.top() - outer.height() - kGap)}) {
+        const QRect candidate(p, outer);
+        if (!area.contains(candidate)) continue;
+        if (std::any_of(taken.begin(), taken.end(), [&](const QRect& t) { return t.intersects(candidate); })) continue;
+        at = p;
+        found = true;
+        break;
+      }
+    }
+    moveFrameTo(w, at, area);
+    taken << QRect(w->pos(), outer);
+  }
+}
+
+}  // namespace qv
