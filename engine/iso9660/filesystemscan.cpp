@@ -36,7 +36,8 @@ void TFileSystemScan::Start(std::function<void()> finished) {
     // queue's lock orders everything done here before it.
     qv::MainThreadQueue::Post([this, alive, finished = std::move(finished)] {
       if (!alive.lock()) return;
-      worker_.join();
+      // Without a main loop this runs on the worker itself, which the destructor joins.
+      if (worker_.get_id() != std::this_thread::get_id()) worker_.join();
       tree_->OnRefused = nullptr;
       tree_->OnEntry = nullptr;
       if (finished) finished();
