@@ -266,12 +266,16 @@ int64_t Mp3Decoder::measure(const QString& fileName, const std::atomic<bool>* st
     scanned = scanner.scannedLength();
   }
   if (scanned && Mp3Decoder(fileName).endsAt(*scanned)) return *scanned;
+  const auto stopped = [&] {
+    if (stop && stop->load(std::memory_order_acquire))
+      throw Mp3DecodeError(QStringLiteral("Measuring the MP3 file %1 was stopped.").arg(fileName));
+  };
+  stopped();
   Mp3Decoder decoder(fileName);
   int64_t total = 0;
   while (decoder.refill()) {
     total += int64_t(decoder.d_->pendingLen);
-    if (stop && stop->load(std::memory_order_acquire))
-      throw Mp3DecodeError(QStringLiteral("Measuring the MP3 file %1 was stopped.").arg(fileName));
+    stopped();
   }
   if (total == 0)
     throw Mp3DecodeError(QStringLiteral("Unable to decode the MP3 file %1: it holds no MPEG audio.").arg(fileName));
