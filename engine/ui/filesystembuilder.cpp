@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QThread>
@@ -149,8 +150,12 @@ void TVisualFileSystemBuilder::showChildren(QTreeWidgetItem* parentItem,
   }
 }
 
-bool TVisualFileSystemBuilder::AddFiles(const QStringList& paths) {
-  if (scan_) return false;
+void TVisualFileSystemBuilder::AddFiles(const QStringList& paths) {
+  // A drop that comes while one is read follows it, to the place selected then.
+  if (scan_) {
+    waitingDrops_ << paths;
+    return;
+  }
   QTreeWidgetItem* selected = TreeView->currentItem();
   if (selected && !selected->isSelected()) selected = nullptr;
   QTreeWidgetItem* parentItem = nullptr;
@@ -184,20 +189,24 @@ bool TVisualFileSystemBuilder::AddFiles(const QStringList& paths) {
   });
   scanTimer_->start();
   scan_->Start([this] { ScanEnded(); });
-  return true;
 }
 
 void TVisualFileSystemBuilder::ScanEnded() {
   std::unique_ptr<TFileSystemScan> scan = std::move(scan_);
   EndScanProgress();
-  if (scan->Cancelled()) return;  // nothing of a cancelled drop is added
+  if (scan->Cancelled()) {
+    waitingDrops_.clear();  // Cancel gives up the drops still waiting too
+    return;
+  }
   TFsRefusals refusals = scan->Refusals();
   tree_.OnRefused = [&refusals](const QString& reason, const QString& path) { refusals.push_back({reason, path}); };
   tree_.Adopt(std::move(scan->Tree()), scanParent_);
   tree_.OnRefused = nullptr;
   showChildren(scanParentItem_, scanParent_ ? scanParent_->Children : tree_.Roots());
   RefreshStatus();
+  const QPointer<TVisualFileSystemBuilder> self(this);
   if (!refusals.empty()) qv::MessageDlg(RefusalsText(refusals), qv::MsgType::Error, qv::mbOK);
+  if (self && !waitingDrops_.isEmpty()) AddFiles(waitingDrops_.takeFirst());
 }
 
 void TVisualFileSystemBuilder::EndScanProgress() {
@@ -208,14 +217,15 @@ void TVisualFileSystemBuilder::EndScanProgress() {
 }
 
 void TVisualFileSystemBuilder::WaitForScan() {
-  while (scan_) {
+  while (scan_ || !waitingDrops_.isEmpty()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (scan_) QThread::msleep(1);
+    if (scan_ || !waitingDrops_.isEmpty()) QThread::msleep(1);
   }
 }
 
 void TVisualFileSystemBuilder::Clear() {
   // A drop still being read would go to a place that is gone.
+  waitingDrops_.clear();
   if (scan_) {
     scan_.reset();
     EndScanProgress();
@@ -260,7 +270,7 @@ void TVisualFileSystemBuilder::TreeViewKeyUp(int key) {
 }
 
 void TVisualFileSystemBuilder::Build(const QString& imageFileName) {
-  if (scan_) return;  // the tree is not complete yet
+  if (Scanning()) return;  // the tree is not complete yet
   if (tree_.Empty()) {
     qv::MessageDlg(QStringLiteral("There are no files to build a file system with!"), qv::MsgType::Error, qv::mbOK);
     return;

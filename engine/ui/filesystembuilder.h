@@ -38,11 +38,11 @@ class TVisualFileSystemBuilder : public QFrame {
 
   // Adds dropped files and folders where the selection says. They are read on a worker
   // while a progress box with Cancel stands over the window; the tree takes them at the
-  // end, and every refused entry is named in one box. A drop while one is read is
-  // refused (false).
-  bool AddFiles(const QStringList& paths);
+  // end, and every refused entry is named in one box. A drop while one is read waits
+  // for it.
+  void AddFiles(const QStringList& paths);
   // A drop is being read.
-  bool Scanning() const { return scan_ != nullptr; }
+  bool Scanning() const { return scan_ != nullptr || !waitingDrops_.isEmpty(); }
   // Serves the GUI thread's events until the drop being read has been added (tests).
   void WaitForScan();
   // The progress box of the drop being read (null when none is).
@@ -87,6 +87,7 @@ class TVisualFileSystemBuilder : public QFrame {
   // Where the drop being read goes (the tree is not changed while it is read).
   TFsNode* scanParent_ = nullptr;
   QTreeWidgetItem* scanParentItem_ = nullptr;
+  QList<QStringList> waitingDrops_;
   std::unique_ptr<TStatusForm> ownJobWindow_;
   QIcon pictures_[3];
 };

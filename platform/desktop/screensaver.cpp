@@ -28,7 +28,18 @@ ScreenSaverControl& ScreenSaverControl::Instance() {
 
 void ScreenSaverControl::SetInstance(ScreenSaverControl* control) { installed = control; }
 
-DesktopScreenSaver::DesktopScreenSaver(QDBusConnection bus) : bus_(std::move(bus)), context_(new QObject) {}
+DesktopScreenSaver::DesktopScreenSaver() : context_(new QObject) {}
+
+DesktopScreenSaver::DesktopScreenSaver(QDBusConnection bus)
+    : bus_(std::move(bus)), lookedForSessionBus_(true), context_(new QObject) {}
+
+const QDBusConnection* DesktopScreenSaver::Bus() {
+  if (!lookedForSessionBus_) {
+    lookedForSessionBus_ = true;
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) bus_ = QDBusConnection::sessionBus();
+  }
+  return bus_ && bus_->isConnected() ? &*bus_ : nullptr;
+}
 
 DesktopScreenSaver::~DesktopScreenSaver() {
   Release();
@@ -39,13 +50,14 @@ void DesktopScreenSaver::Inhibit(const QString& reason) {
   if (held_) return;
   held_ = true;
   const uint64_t request = ++request_;
-  if (!bus_.isConnected()) return;  // no session bus: nothing to ask
+  const QDBusConnection* bus = Bus();
+  if (!bus) return;  // no session bus: nothing to ask
   QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
                                                      QString::fromLatin1(kInterface), QStringLiteral("Inhibit"));
   const QString application =
       QCoreApplication::applicationName().isEmpty() ? QStringLiteral("quorvane") : QCoreApplication::applicationName();
   call << application << reason;
-  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kCallTimeoutMs), context_.get());
+  auto* watcher = new QDBusPendingCallWatcher(bus->asyncCall(call, kCallTimeoutMs), context_.get());
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context_.get(),
                    [this, request](QDBusPendingCallWatcher* finished) {
                      finished->deleteLater();
@@ -66,13 +78,14 @@ void DesktopScreenSaver::Release() {
 }
 
 void DesktopScreenSaver::UnInhibit(uint32_t cookie) {
-  if (!bus_.isConnected()) return;
+  const QDBusConnection* bus = Bus();
+  if (!bus) return;
   QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
                                                      QString::fromLatin1(kInterface), QStringLiteral("UnInhibit"));
   call << cookie;
   // Nothing to learn from the answer.
   call.setAutoStartService(false);
-  bus_.asyncCall(call, kCallTimeoutMs);
+  bus->asyncCall(call, kCallTimeoutMs);
 }
 
 }  // namespace qv

@@ -36,7 +36,10 @@ class ScreenSaverControl {
 // Lives on the GUI thread.
 class DesktopScreenSaver : public ScreenSaverControl {
  public:
-  explicit DesktopScreenSaver(QDBusConnection bus = QDBusConnection::sessionBus());
+  // The session bus, reached at the first Inhibit and only when the environment names
+  // one: without a desktop session nothing of D-Bus is started at all.
+  DesktopScreenSaver();
+  explicit DesktopScreenSaver(QDBusConnection bus);
   ~DesktopScreenSaver() override;
 
   void Inhibit(const QString& reason) override;
@@ -49,8 +52,11 @@ class DesktopScreenSaver : public ScreenSaverControl {
 
  private:
   void UnInhibit(uint32_t cookie);
+  // The bus to talk to, or none.
+  const QDBusConnection* Bus();
 
-  QDBusConnection bus_;
+  std::optional<QDBusConnection> bus_;
+  bool lookedForSessionBus_ = false;
   bool held_ = false;
   std::optional<uint32_t> cookie_;
   // Counts Inhibit calls: an answer to an earlier one that was released meanwhile is

@@ -291,7 +291,7 @@ class FileSystemBuilderWindowTest : public QObject {
   }
 
   // Cancel in the progress box drops the whole drop; Clear while a drop is read drops it
-  // too; a second drop while one is read is refused.
+  // too; a second drop while one is read follows it.
   void dropCanBeCancelledOrCleared() {
     const QString wide = root + "/wide2";
     makeWideTree(wide, 60, 100, 0);
@@ -304,7 +304,6 @@ class FileSystemBuilderWindowTest : public QObject {
     form.DropFileTargetDrop({wide});
     TVisualFileSystemBuilder& b = *form.VisualFileSystemBuilder;
     QVERIFY(b.Scanning());
-    QVERIFY(!b.AddFiles({root + "/small"}));  // one drop at a time
     QProgressDialog* progress = b.ScanProgress();
     QVERIFY(progress);
     QCOMPARE(progress->windowModality(), Qt::WindowModal);
@@ -325,6 +324,13 @@ class FileSystemBuilderWindowTest : public QObject {
     QTest::qWait(50);
     QVERIFY(b.Tree().Empty());
     QCOMPARE(b.TreeView->topLevelItemCount(), 0);
+
+    // Two drops in a row: the second waits for the first and goes where it was sent.
+    form.DropFileTargetDrop({wide});
+    form.DropFileTargetDrop({root + "/small/one.txt"});
+    b.WaitForScan();
+    QCOMPARE(captions(b.TreeView->invisibleRootItem()), QStringList({"one.txt", "wide2"}));
+    QVERIFY(b.Tree().Sizes() == b.Tree().Recomputed());
     QCOMPARE(dialogs().pending(), size_t(0));
   }
 
