@@ -14,7 +14,7 @@ test_pkgs=(
   libcddb2-dev
   bchunk libcdio-utils genisoimage xorriso libarchive-tools mpg123 lame sox cuetools python3-mutagen mp3val
   libxml2-utils poppler-utils libreoffice-calc-nogui libreoffice-writer-nogui
-  xvfb xauth
+  xvfb xauth dbus-daemon
   clang libclang-rt-14-dev
 )
 

@@ -2,6 +2,7 @@
 
 #include "engine/record/burnjob.h"
 #include "engine/record/jobcontrol.h"
+#include "engine/scsi/scsiexec.h"
 #include "platform/dialogs/dialogs.h"
 
 namespace qv {
@@ -19,13 +20,23 @@ TDataDiscJob::TDataDiscJob(JobStatus& status, std::shared_ptr<BurnCommands> comm
 TDataDiscJob::~TDataDiscJob() {
   // A job still running when its owner goes must not leave a thread waiting: the ring
   // releases builder and writer, and the builder stops waiting for a writer whose end
-  // handler would only run on this (main) thread after we are gone.
+  // handler would only run on this (main) thread after we are gone. The drive's retry
+  // loops of a preparation or an eject stop at their next pause.
+  abandoned_.Set();
   if (builder_) {
     ReleaseJobThreads(Status, ring_.get());
     builder_.reset();
   }
   preparation_.reset();
+  ejection_.reset();
   if (PacketList == ring_.get()) PacketList = nullptr;
+  ReleaseRecorder();
+}
+
+void TDataDiscJob::ReleaseRecorder() {
+  if (!claimed_) return;
+  claimed_ = false;
+  commands_->Release();
 }
 
 TDataDiscJob::StartResult TDataDiscJob::Start() {
@@ -48,11 +59,21 @@ TDataDiscJob::StartResult TDataDiscJob::Start() {
   writeSpeed_ = *speed;
   if (!commands_) commands_ = std::make_shared<DriveBurnCommands>(Drive);
   WarnOfSmallCache(Drive);
+  // From the first command to the end handler no other program (nor an automounter)
+  // may use the recorder.
+  const QString held = commands_->Claim();
+  if (!held.isEmpty()) {
+    MessageDlg(held, MsgType::Error, mbOK);
+    return StartResult::Refused;
+  }
+  claimed_ = true;
+  abandoned_.Clear();
   preparing_ = true;
   ready_ = false;
   auto commands = commands_;
   const bool test = Options.TestBurn;
   preparation_ = std::make_unique<TDrivePreparation>(Status, [this, commands, test] {
+    const scsi::CancelScope cancel([this] { return abandoned_.IsSet(); });
     if (!MakeDiscReady(*commands)) return;
     if (commands->SetWriteParams(kMethodTAO, QStringLiteral("Mode1"), QStringLiteral("CD-DA or CD-ROM"), test, true)) {
       MessageDlg(QStringLiteral("Error setting write parameters"), MsgType::Error, mbOK);
@@ -74,6 +95,7 @@ void TDataDiscJob::Prepared(bool ready) {
     StartBuilder();
     return;
   }
+  ReleaseRecorder();
   if (NotReady) NotReady();
   Quit();
 }
@@ -113,16 +135,33 @@ void TDataDiscJob::StartBuilder() {
 }
 
 void TDataDiscJob::BurnTerminate() {
-  if (!running_) return;
+  if (!running_ || ejection_) return;
   LogJobEnd(Status);
-  // An image file touched no drive; the tray is left alone.
-  if (Options.EjectCD && !Options.ISOFileOnly) commands_->StartStopUnit(QStringLiteral("Eject"));
-  Status.AllowClose();
   // The builder has ended, and its writer before it: only the joins are left. The
   // builder stays for a look at its layout; its thread is over.
   builder_->Wait();
   if (PacketList == ring_.get()) PacketList = nullptr;
   ring_.reset();
+  // An image file touched no drive; the tray is left alone. A tray can take as long as
+  // the command's time-out to open: it opens on a worker, and the windows stay alive.
+  if (!Options.EjectCD || Options.ISOFileOnly) {
+    Ended();
+    return;
+  }
+  ejection_ = std::make_unique<TDrivePreparation>(Status, [this, commands = commands_] {
+    const scsi::CancelScope cancel([this] { return abandoned_.IsSet(); });
+    commands->StartStopUnit(QStringLiteral("Eject"));
+  });
+  ejection_->OnTerminate = [this, alive = std::weak_ptr<int>(alive_)] {
+    if (alive.lock()) Ended();
+  };
+  ejection_->Start();
+}
+
+void TDataDiscJob::Ended() {
+  ejection_.reset();
+  ReleaseRecorder();
+  Status.AllowClose();
   running_ = false;
   Quit();
   if (Finished) Finished();

@@ -65,7 +65,7 @@ class TDataDiscJob {
   // limit) ran out first.
   bool RunWhileBusy(int timeoutMs = -1);
 
-  // The builder's end handler.
+  // The builder's end handler; the job ends once the tray has opened.
   void BurnTerminate();
   // The builder of the running (or last) job.
   const TIso9660Builder* Builder() const { return builder_.get(); }
@@ -73,17 +73,24 @@ class TDataDiscJob {
  private:
   void Prepared(bool ready);
   void StartBuilder();
+  void Ended();
   void Quit();
+  void ReleaseRecorder();
 
   JobStatus& Status;
   std::shared_ptr<BurnCommands> commands_;
   std::unique_ptr<TDrivePreparation> preparation_;
+  std::unique_ptr<TDrivePreparation> ejection_;
   std::unique_ptr<TPacketList> ring_;
   std::unique_ptr<TIso9660Builder> builder_;
   int writeSpeed_ = kFastestSpeed;
   bool preparing_ = false;
   bool running_ = false;
   bool ready_ = false;
+  // The recorder is held for this job (burns only; an image file needs no drive).
+  bool claimed_ = false;
+  // The job's owner has gone: the workers' drive waits give up.
+  RunFlag abandoned_;
   std::function<void()> quitLoop_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -33,8 +33,6 @@ uint64_t fileAreaBytes(const TDirectoryRecord& record) {
   return uint64_t(BytesToSectors(record.Size)) * kSectorSize;
 }
 
-void refuse(const QString& text) { qv::MessageDlg(text, qv::MsgType::Error, qv::mbOK); }
-
 void sortChildren(std::vector<std::unique_ptr<TFsNode>>& children) {
   std::stable_sort(children.begin(), children.end(),
                    [](const auto& a, const auto& b) { return IdentifierLess(*a, *b); });
@@ -42,13 +40,21 @@ void sortChildren(std::vector<std::unique_ptr<TFsNode>>& children) {
 
 }  // namespace
 
+void TFileSystemTree::refuse(const QString& text, const QString& path) const {
+  if (OnRefused)
+    OnRefused(text, path);
+  else
+    qv::MessageDlg(text, qv::MsgType::Error, qv::mbOK);
+}
+
 bool TFileSystemTree::refuseDuplicate(const TFsNode* parent, const TDirectoryRecord& record) const {
   const auto& siblings = parent ? parent->Children : roots_;
   for (const auto& sibling : siblings) {
     if (sibling->Record.Identifier != record.Identifier) continue;
     const QString id = QFile::decodeName(record.Identifier);
-    refuse(parent ? QStringLiteral("Duplicate found in tree for ") + id + QStringLiteral(" [Aborting]")
-                  : QStringLiteral("Duplicate found in root dir for ") + id + QStringLiteral(" [Aborting]"));
+    refuse(parent || RootIsFolder ? QStringLiteral("Duplicate found in tree for ") + id + QStringLiteral(" [Aborting]")
+                  : QStringLiteral("Duplicate found in root dir for ") + id + QStringLiteral(" [Aborting]"),
+           record.SourcePath);
     return true;
   }
   return false;
@@ -62,6 +68,10 @@ void TFileSystemTree::markDirty(TFsNode* folder) {
 }
 
 TFsNode* TFileSystemTree::addEntry(const QString& rawPath, TFsNode* parent, std::set<QString>& openFolders) {
+  if (stopped_ || (OnEntry && !OnEntry(rawPath))) {
+    stopped_ = true;
+    return nullptr;
+  }
   const QString path = QDir::cleanPath(rawPath);
   struct stat st {};
   // stat follows links: a link stands for what it points to, and a broken one is skipped.
@@ -97,17 +107,19 @@ TFsNode* TFileSystemTree::addEntry(const QString& rawPath, TFsNode* parent, std:
                           "added.")
                .arg(path)
                .arg(record.Identifier.size())
-               .arg(kMaxIdentifierLength));
+               .arg(kMaxIdentifierLength),
+           path);
     return nullptr;
   }
   if (!folder && int64_t(st.st_size) > kMaxFileSize) {
     refuse(QStringLiteral("\"%1\" is 4 GB or larger; a file on an ISO 9660 disc holds less than 4 GB. It was not "
                           "added.")
-               .arg(path));
+               .arg(path),
+           path);
     return nullptr;
   }
-  if (folder && sizes_.Folders >= uint32_t(kMaxFolders)) {
-    refuse(QStringLiteral("\"%1\" was not added: an ISO 9660 disc holds at most 65535 folders.").arg(path));
+  if (folder && sizes_.Folders + FoldersOutside >= uint32_t(kMaxFolders)) {
+    refuse(QStringLiteral("\"%1\" was not added: an ISO 9660 disc holds at most 65535 folders.").arg(path), path);
     return nullptr;
   }
   if (refuseDuplicate(parent, record)) return nullptr;
@@ -172,6 +184,7 @@ void TFileSystemTree::settle() {
 
 std::vector<TFsNode*> TFileSystemTree::AddFiles(const QStringList& paths, TFsNode* parent) {
   std::vector<TFsNode*> added;
+  stopped_ = false;
   for (const QString& path : paths) {
     std::set<QString> openFolders;
     if (TFsNode* node = addEntry(path, parent, openFolders)) added.push_back(node);
@@ -180,21 +193,47 @@ std::vector<TFsNode*> TFileSystemTree::AddFiles(const QStringList& paths, TFsNod
   return added;
 }
 
-void TFileSystemTree::forget(const TFsNode* node) {
-  for (const auto& child : node->Children) forget(child.get());
+void TFileSystemTree::account(const TFsNode* node, int sign) {
+  for (const auto& child : node->Children) account(child.get(), sign);
   const TDirectoryRecord& r = node->Record;
   if (!r.IsDirectory()) {
-    sizes_.FileAreaBytes -= fileAreaBytes(r);
+    sizes_.FileAreaBytes += uint64_t(int64_t(sign) * int64_t(fileAreaBytes(r)));
     return;
   }
-  sizes_.PathTableBytes -= r.PathRecordLength;
-  sizes_.DirectoryAreaSectors -= r.Size;
-  --sizes_.Folders;
+  sizes_.PathTableBytes += uint32_t(sign * int32_t(r.PathRecordLength));
+  sizes_.DirectoryAreaSectors += uint32_t(sign * int32_t(r.Size));
+  sizes_.Folders += uint32_t(sign);
+}
+
+std::vector<TFsNode*> TFileSystemTree::Adopt(TFileSystemTree&& scanned, TFsNode* parent) {
+  std::vector<TFsNode*> added;
+  const int base = parent ? parent->Level + 1 : 0;
+  for (auto& owned : scanned.roots_) {
+    if (refuseDuplicate(parent, owned->Record)) continue;
+    TFsNode* node = owned.get();
+    node->Parent = parent;
+    // The scanned tree counted its own levels from 0.
+    std::vector<TFsNode*> stack{node};
+    while (!stack.empty()) {
+      TFsNode* n = stack.back();
+      stack.pop_back();
+      n->Level += base;
+      sizes_.DeepestLevel = std::max(sizes_.DeepestLevel, n->Level);
+      for (const auto& c : n->Children) stack.push_back(c.get());
+    }
+    account(node, 1);
+    childrenOf(parent).push_back(std::move(owned));
+    markDirty(parent);
+    added.push_back(node);
+  }
+  scanned.Clear();
+  settle();
+  return added;
 }
 
 void TFileSystemTree::Remove(TFsNode* node) {
   if (!node) return;
-  forget(node);
+  account(node, -1);
   TFsNode* parent = node->Parent;
   auto& siblings = childrenOf(parent);
   siblings.erase(std::remove_if(siblings.begin(), siblings.end(), [node](const auto& n) { return n.get() == node; }),

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -54,6 +55,10 @@ class TFileSystemTree {
   // and brings the sizes up to date. Paths that do not exist are skipped silently.
   // Returns the nodes added directly under `parent`.
   std::vector<TFsNode*> AddFiles(const QStringList& paths, TFsNode* parent);
+  // Moves every entry of `scanned` (a tree read on its own, e.g. on a worker) in under
+  // `parent`, as AddFiles would have added them: an entry whose identifier one already
+  // in `parent` has is refused. Returns the nodes added directly under `parent`.
+  std::vector<TFsNode*> Adopt(TFileSystemTree&& scanned, TFsNode* parent);
   // Removes the node with everything below it.
   void Remove(TFsNode* node);
   void Clear();
@@ -66,6 +71,15 @@ class TFileSystemTree {
   // Every entry in tree order, copied.
   TFsNodes Snapshot() const;
 
+  // A refused entry's reason and path go here when set, else the reason to an error box.
+  std::function<void(const QString& reason, const QString& path)> OnRefused;
+  // Called before each entry is read; false stops AddFiles, which then adds nothing more.
+  std::function<bool(const QString& path)> OnEntry;
+  // For a tree read to be adopted: its entries will go into a folder (the refusal
+  // texts say so), and the tree they join already has this many folders.
+  bool RootIsFolder = false;
+  uint32_t FoldersOutside = 0;
+
  private:
   TFsNode* addEntry(const QString& path, TFsNode* parent, std::set<QString>& openFolders);
   void addFolderContents(TFsNode* folder, std::set<QString>& openFolders);
@@ -74,7 +88,10 @@ class TFileSystemTree {
   void markDirty(TFsNode* folder);
   // Re-sorts and recounts the directories that changed, and the derived sizes.
   void settle();
-  void forget(const TFsNode* node);
+  // Counts the node and everything below it into the sizes (`sign` 1) or out (-1).
+  void account(const TFsNode* node, int sign);
+  void refuse(const QString& text, const QString& path) const;
+  bool stopped_ = false;
 
   std::vector<std::unique_ptr<TFsNode>> roots_;
   TFileSystemSizes sizes_;

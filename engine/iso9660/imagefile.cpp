@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -26,24 +27,20 @@ bool TImageFile::Open(const QString& target) {
   Cancel();
   error_.clear();
   target_ = QFile::encodeName(target);
-  temporary_ = target_ + ".XXXXXX";
-  fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
+  // Created as any new file is, 0666 less the umask applied by the kernel: the process
+  // umask is never read or changed, so files other threads create meanwhile keep theirs.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary_ = target_ + '.' + QByteArray::number(QRandomGenerator::global()->generate64() >> 24, 36);
+    fd_ = ::open(temporary_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0 || errno != EEXIST) break;
+  }
   if (fd_ < 0) {
     temporary_.clear();
     return fail();
   }
-  // mkostemp makes the file private; an image gets the permissions of a new file, or
-  // keeps those of the file it replaces.
+  // An image that replaces a file keeps that file's permissions.
   struct stat old {};
-  mode_t mode;
-  if (::stat(target_.constData(), &old) == 0) {
-    mode = old.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  ::fchmod(fd_, mode);
+  if (::stat(target_.constData(), &old) == 0) ::fchmod(fd_, old.st_mode & 07777);
   return true;
 }
 

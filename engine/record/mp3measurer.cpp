@@ -46,12 +46,14 @@ void Mp3Measurer::Run() {
     const QString file = files_.at(index);
     Mp3Measure measure;
     try {
-      measure.Bytes = GetMP3DecodedSize(file);
+      measure.Bytes = GetMP3DecodedSize(file, &cancelled_);
     } catch (const Mp3DecodeError& e) {
       measure.Error = e.message();
     } catch (const std::exception& e) {
       measure.Error = QStringLiteral("Unable to measure the MP3 file %1: %2").arg(file, QString::fromUtf8(e.what()));
     }
+    // A file cut short by a cancel has no result.
+    if (cancelled_.load(std::memory_order_acquire)) break;
     {
       std::lock_guard guard(lock_);
       results_[file] = measure;

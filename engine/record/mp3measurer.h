@@ -24,14 +24,14 @@ struct Mp3Measure {
 class Mp3Measurer {
  public:
   Mp3Measurer() = default;
-  // Stops at the next file and joins the worker.
+  // Stops the workers within a frame of the files they decode and joins them.
   ~Mp3Measurer();
   Mp3Measurer(const Mp3Measurer&) = delete;
   Mp3Measurer& operator=(const Mp3Measurer&) = delete;
 
   // Starts measuring `files` (once per measurer).
   void Start(const QStringList& files);
-  // Stops at the next file; the files not measured get no result.
+  // Stops within a frame; the files not measured to their end get no result.
   void Cancel();
   bool Finished() const { return finished_.load(std::memory_order_acquire); }
   int Count() const { return count_; }

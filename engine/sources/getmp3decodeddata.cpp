@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-int64_t GetMP3DecodedSize(const QString& fileName) { return qv::Mp3Decoder::measure(fileName); }
+int64_t GetMP3DecodedSize(const QString& fileName, const std::atomic<bool>* stop) {
+  return qv::Mp3Decoder::measure(fileName, stop);
+}
 
 TGetMP3DecodedData::TGetMP3DecodedData(const QString& fileName)
     : decoder_(std::make_unique<qv::Mp3Decoder>(fileName)) {}

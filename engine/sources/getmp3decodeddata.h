@@ -2,6 +2,7 @@
 // MP3 tracks reach the disc as CD audio decoded while the burn runs. Each reader owns its
 // decoder, so measuring and reading may happen on any thread and at the same time.
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -9,8 +10,8 @@
 
 // The number of CD audio bytes (44,100 Hz, 16-bit stereo) that TGetMP3DecodedData delivers
 // for the file before its zero padding. Throws qv::Mp3DecodeError (naming the file) when
-// the file cannot be opened or holds no decodable audio.
-int64_t GetMP3DecodedSize(const QString& fileName);
+// the file cannot be opened or holds no decodable audio, or once `stop` is set.
+int64_t GetMP3DecodedSize(const QString& fileName, const std::atomic<bool>* stop = nullptr);
 
 class TGetMP3DecodedData {
  public:

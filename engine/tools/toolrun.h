@@ -15,7 +15,12 @@ struct TToolRun {
   // Sectors done in the current track and in the whole job.
   std::function<void(int64_t sectorsDoneInTrack, int64_t totalSectorsDone)> Progress;
   std::function<bool()> Cancelled;
+  // A track of `sectors` sectors, number `trackNumber` in its list, begins.
+  std::function<void(int trackNumber, int64_t sectors)> TrackStarted;
 
+  void BeginTrack(int trackNumber, int64_t sectors) const {
+    if (TrackStarted) TrackStarted(trackNumber, sectors);
+  }
   bool IsCancelled() const { return Cancelled && Cancelled(); }
   void AddLogLine(const QString& line) const {
     if (Log) Log(line);

@@ -13,6 +13,7 @@ constexpr int64_t kBlockSectors = 110;
 
 TCheckOutcome CheckTrack(const TTrackImageData& track, int trackNumber, const TToolRun& run,
                          int64_t& totalSectorsDone) {
+  run.BeginTrack(trackNumber, track.Sectors);
   const bool mode1 = track.Mode == QLatin1String("Mode1");
   const bool mode2 = track.Mode == QLatin1String("Mode2");
   if (!(mode1 || mode2) || track.BytesPerSector != kRawSector) {

@@ -89,6 +89,7 @@ QString ChunkFileName(const TTrackImageData& track, int trackNumber, const TChun
 
 TToolOutcome ChunkTrack(const TTrackImageData& track, int trackNumber, const TChunkOptions& options,
                         const TToolRun& run, int64_t& totalSectorsDone) {
+  run.BeginTrack(trackNumber, track.Sectors);
   const bool mp3 = isMp3(track.FileName);
   // An MP3 track is decoded to CD audio, whatever its layout entry says of sector sizes.
   const int sourceSize = mp3 ? kRawSector : track.BytesPerSector;

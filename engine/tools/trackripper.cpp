@@ -213,6 +213,7 @@ QString RipFileName(const TTrackData& track, int trackNumber, const TRipOptions&
 
 TToolOutcome RipTrack(const TDriveData& drive, const TTrackData& track, int trackNumber, const TRipOptions& options,
                       const TToolRun& run, int64_t& totalSectorsRead, int64_t* filledSectors) {
+  run.BeginTrack(trackNumber, track.Length);
   const TRipFormat format = RipFormat(track.Mode, options);
   run.AddLogLine(QStringLiteral("Saving Track ") + QString::number(trackNumber) + QStringLiteral(" to ") + track.Mode +
                  QLatin1Char('/') + QString::number(format.BytesPerSector) + QStringLiteral(" image file"));

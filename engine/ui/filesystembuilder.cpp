@@ -5,7 +5,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QProgressBar>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
 #include <QSet>
 #include <QStyle>
 #include <QTreeWidget>
@@ -70,6 +75,7 @@ TVisualFileSystemBuilder::TVisualFileSystemBuilder(QWidget* owner) : QFrame(owne
 }
 
 TVisualFileSystemBuilder::~TVisualFileSystemBuilder() {
+  scan_.reset();
   TreeView->clear();
   tree_.Clear();
 }
@@ -98,13 +104,25 @@ QTreeWidgetItem* TVisualFileSystemBuilder::makeItem(TFsNode* node) {
   auto* item = new QTreeWidgetItem(QStringList(node->Record.Name));
   item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(node)));
   item->setIcon(0, picture(node->Record.IsDirectory() ? ClosedFolder : SingleDocument));
+  // A folder's entries get their items when it is opened; until then it only shows
+  // that it has some.
+  if (!node->Children.empty()) item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
   return item;
+}
+
+void TVisualFileSystemBuilder::populate(QTreeWidgetItem* item) {
+  TFsNode* node = NodeOf(item);
+  if (!node || item->childCount() > 0 || node->Children.empty()) return;
+  QList<QTreeWidgetItem*> made;
+  made.reserve(int(node->Children.size()));
+  for (const auto& c : node->Children) made << makeItem(c.get());
+  item->addChildren(made);
 }
 
 void TVisualFileSystemBuilder::showChildren(QTreeWidgetItem* parentItem,
                                             const std::vector<std::unique_ptr<TFsNode>>& children) {
   // The items below `parentItem` are made again in the tree's order; folders that were
-  // open stay open.
+  // open stay open (and so get their items again).
   QSet<const TFsNode*> expanded;
   QList<QTreeWidgetItem*> old = parentItem ? parentItem->takeChildren() : TreeView->invisibleRootItem()->takeChildren();
   std::vector<QTreeWidgetItem*> stack(old.begin(), old.end());
@@ -116,30 +134,29 @@ void TVisualFileSystemBuilder::showChildren(QTreeWidgetItem* parentItem,
   }
   qDeleteAll(old);
   QList<QTreeWidgetItem*> made;
-  struct Make {
-    static QTreeWidgetItem* item(TVisualFileSystemBuilder* self, TFsNode* node) {
-      QTreeWidgetItem* it = self->makeItem(node);
-      for (const auto& c : node->Children) it->addChild(item(self, c.get()));
-      return it;
-    }
-  };
-  for (const auto& c : children) made << Make::item(this, c.get());
+  for (const auto& c : children) made << makeItem(c.get());
   if (parentItem)
     parentItem->addChildren(made);
   else
     TreeView->addTopLevelItems(made);
-  for (QTreeWidgetItem* item : made) {
-    std::vector<QTreeWidgetItem*> walk{item};
-    while (!walk.empty()) {
-      QTreeWidgetItem* it = walk.back();
-      walk.pop_back();
-      if (expanded.contains(NodeOf(it))) it->setExpanded(true);
-      for (int i = 0; i < it->childCount(); ++i) walk.push_back(it->child(i));
-    }
+  if (expanded.isEmpty()) return;
+  std::vector<QTreeWidgetItem*> walk(made.begin(), made.end());
+  while (!walk.empty()) {
+    QTreeWidgetItem* it = walk.back();
+    walk.pop_back();
+    if (!expanded.contains(NodeOf(it))) continue;
+    populate(it);
+    it->setExpanded(true);
+    for (int i = 0; i < it->childCount(); ++i) walk.push_back(it->child(i));
   }
 }
 
 void TVisualFileSystemBuilder::AddFiles(const QStringList& paths) {
+  // A drop that comes while one is read follows it, to the place selected then.
+  if (scan_) {
+    waitingDrops_ << paths;
+    return;
+  }
   QTreeWidgetItem* selected = TreeView->currentItem();
   if (selected && !selected->isSelected()) selected = nullptr;
   QTreeWidgetItem* parentItem = nullptr;
@@ -149,13 +166,71 @@ void TVisualFileSystemBuilder::AddFiles(const QStringList& paths) {
     else if (!(node->Level == 0 && !selected->isExpanded()))
       parentItem = selected;
   }
-  TFsNode* parent = NodeOf(parentItem);
-  tree_.AddFiles(paths, parent);
-  showChildren(parentItem, parent ? parent->Children : tree_.Roots());
+  scanParentItem_ = parentItem;
+  scanParent_ = NodeOf(parentItem);
+  scan_ = std::make_unique<TFileSystemScan>(paths, scanParent_ != nullptr, tree_.Sizes().Folders);
+  // A small drop is read before the box would show; a large one shows its count.
+  scanProgress_ = new QProgressDialog(QStringLiteral("Reading the dropped files and folders..."),
+                                      QStringLiteral("Cancel"), 0, 0, window());
+  scanProgress_->setObjectName(QStringLiteral("ScanProgress"));
+  scanProgress_->setWindowTitle(window()->windowTitle());
+  scanProgress_->setWindowModality(Qt::WindowModal);
+  scanProgress_->setMinimumDuration(400);
+  scanProgress_->setAutoClose(false);
+  scanProgress_->setAutoReset(false);
+  connect(scanProgress_, &QProgressDialog::canceled, this, [this] {
+    if (scan_) scan_->Cancel();
+  });
+  scanTimer_ = new QTimer(this);
+  scanTimer_->setInterval(100);
+  connect(scanTimer_, &QTimer::timeout, this, [this, ticks = 0]() mutable {
+    if (!scan_ || !scanProgress_) return;
+    scanProgress_->setLabelText(QStringLiteral("Reading the dropped files and folders: %1 found").arg(scan_->Entries()));
+    if (++ticks >= 4 && !scanProgress_->isVisible() && !scan_->Cancelled()) scanProgress_->show();
+  });
+  scanTimer_->start();
+  scan_->Start([this] { ScanEnded(); });
+}
+
+void TVisualFileSystemBuilder::ScanEnded() {
+  std::unique_ptr<TFileSystemScan> scan = std::move(scan_);
+  EndScanProgress();
+  if (scan->Cancelled()) {
+    waitingDrops_.clear();  // Cancel gives up the drops still waiting too
+    return;
+  }
+  TFsRefusals refusals = scan->Refusals();
+  tree_.OnRefused = [&refusals](const QString& reason, const QString& path) { refusals.push_back({reason, path}); };
+  tree_.Adopt(std::move(scan->Tree()), scanParent_);
+  tree_.OnRefused = nullptr;
+  showChildren(scanParentItem_, scanParent_ ? scanParent_->Children : tree_.Roots());
   RefreshStatus();
+  const QPointer<TVisualFileSystemBuilder> self(this);
+  if (!refusals.empty()) qv::MessageDlg(RefusalsText(refusals), qv::MsgType::Error, qv::mbOK);
+  if (self && !waitingDrops_.isEmpty()) AddFiles(waitingDrops_.takeFirst());
+}
+
+void TVisualFileSystemBuilder::EndScanProgress() {
+  delete scanTimer_;
+  scanTimer_ = nullptr;
+  delete scanProgress_;
+  scanProgress_ = nullptr;
+}
+
+void TVisualFileSystemBuilder::WaitForScan() {
+  while (scan_ || !waitingDrops_.isEmpty()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (scan_ || !waitingDrops_.isEmpty()) QThread::msleep(1);
+  }
 }
 
 void TVisualFileSystemBuilder::Clear() {
+  // A drop still being read would go to a place that is gone.
+  waitingDrops_.clear();
+  if (scan_) {
+    scan_.reset();
+    EndScanProgress();
+  }
   TreeView->clear();
   tree_.Clear();
   RefreshStatus();
@@ -174,6 +249,7 @@ void TVisualFileSystemBuilder::TreeViewCollapsed(QTreeWidgetItem* item) {
 }
 
 void TVisualFileSystemBuilder::TreeViewExpanded(QTreeWidgetItem* item) {
+  populate(item);
   if (NodeOf(item) && NodeOf(item)->Record.IsDirectory()) item->setIcon(0, picture(OpenFolder));
 }
 
@@ -184,7 +260,8 @@ void TVisualFileSystemBuilder::TreeViewMouseUp(Qt::MouseButton button) {
 }
 
 void TVisualFileSystemBuilder::TreeViewKeyUp(int key) {
-  if (key != Qt::Key_Delete) return;
+  // The place a drop being read goes to stays until it has been added.
+  if (key != Qt::Key_Delete || scan_) return;
   QTreeWidgetItem* item = TreeView->currentItem();
   TFsNode* node = NodeOf(item);
   if (!node || !item->isSelected()) return;
@@ -194,6 +271,7 @@ void TVisualFileSystemBuilder::TreeViewKeyUp(int key) {
 }
 
 void TVisualFileSystemBuilder::Build(const QString& imageFileName) {
+  if (Scanning()) return;  // the tree is not complete yet
   if (tree_.Empty()) {
     qv::MessageDlg(QStringLiteral("There are no files to build a file system with!"), qv::MsgType::Error, qv::mbOK);
     return;

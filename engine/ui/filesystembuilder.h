@@ -10,10 +10,13 @@
 #include <QStringList>
 #include <memory>
 
+#include "engine/iso9660/filesystemscan.h"
 #include "engine/iso9660/filesystemtree.h"
 
 class QLabel;
 class QProgressBar;
+class QProgressDialog;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TDriveChooserForm;
@@ -33,8 +36,17 @@ class TVisualFileSystemBuilder : public QFrame {
   QLabel* BottomPanels[2];
   QString VolumeIdentifier;
 
-  // Adds dropped files and folders where the selection says.
+  // Adds dropped files and folders where the selection says. They are read on a worker
+  // while a progress box with Cancel stands over the window; the tree takes them at the
+  // end, and every refused entry is named in one box. A drop while one is read waits
+  // for it.
   void AddFiles(const QStringList& paths);
+  // A drop is being read.
+  bool Scanning() const { return scan_ != nullptr || !waitingDrops_.isEmpty(); }
+  // Serves the GUI thread's events until the drop being read has been added (tests).
+  void WaitForScan();
+  // The progress box of the drop being read (null when none is).
+  QProgressDialog* ScanProgress() const { return scanProgress_; }
   // Hands the tree to the drive chooser, which builds it into `imageFileName` or burns it.
   void Build(const QString& imageFileName);
   void Clear();
@@ -55,7 +67,12 @@ class TVisualFileSystemBuilder : public QFrame {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void ScanEnded();
+  void EndScanProgress();
   void showChildren(QTreeWidgetItem* parentItem, const std::vector<std::unique_ptr<TFsNode>>& children);
+  // A folder's items are made when it is first opened: a drop of tens of thousands of
+  // entries must not make as many items on the window thread at once.
+  void populate(QTreeWidgetItem* item);
   QTreeWidgetItem* makeItem(TFsNode* node);
   void RefreshStatus();
   enum Picture { ClosedFolder, OpenFolder, SingleDocument };
@@ -64,6 +81,13 @@ class TVisualFileSystemBuilder : public QFrame {
   const QIcon& picture(Picture p);
 
   TFileSystemTree tree_;
+  std::unique_ptr<TFileSystemScan> scan_;
+  QProgressDialog* scanProgress_ = nullptr;
+  QTimer* scanTimer_ = nullptr;
+  // Where the drop being read goes (the tree is not changed while it is read).
+  TFsNode* scanParent_ = nullptr;
+  QTreeWidgetItem* scanParentItem_ = nullptr;
+  QList<QStringList> waitingDrops_;
   std::unique_ptr<TStatusForm> ownJobWindow_;
   QIcon pictures_[3];
 };

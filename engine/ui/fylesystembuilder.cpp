@@ -70,7 +70,7 @@ void TFileSystemBuilderForm::FormDestroy() { DropFileTarget->Unregister(); }
 void TFileSystemBuilderForm::DropFileTargetDrop(const QStringList& files) { VisualFileSystemBuilder->AddFiles(files); }
 
 void TFileSystemBuilderForm::BuildButtonClick() {
-  if (VisualFileSystemBuilder->Tree().Empty()) return;
+  if (VisualFileSystemBuilder->Scanning() || VisualFileSystemBuilder->Tree().Empty()) return;
   const QString name = SaveDialog ? SaveDialog() : QString();
   if (!name.isEmpty()) VisualFileSystemBuilder->Build(name);
 }

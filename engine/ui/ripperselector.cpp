@@ -198,6 +198,7 @@ void TTrackRipperOptionsForm::OKBtnClick() {
   const int kbps = SpeedComboBox->currentData().isValid() ? SpeedComboBox->currentData().toInt() : kFastestSpeed;
   const QString speedText = SpeedComboBox->currentText();
   hide();  // ends the modal call; the opener keeps the dialog until the job has ended
+  job_.TrackCaption = QStringLiteral("Saving Track %1 Image");
   job_.Start(status_, HostForm, QStringLiteral("[Copying Tracks]"), QStringLiteral("Copy"), SelectedSectors,
              [drive = Drive, kbps, speedText, tracks, options](const TToolRun& run) {
                TSCSIStatus status;

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "platform/desktop/screensaver.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/paths/apptitle.h"
 
@@ -142,6 +143,8 @@ TStatusForm::TStatusForm(QWidget* owner)
 }
 
 TStatusForm::~TStatusForm() {
+  // The program may end while a job's window is up.
+  if (isVisible()) qv::ScreenSaverControl::Instance().Release();
   if (StatusForm == this) StatusForm = nullptr;
 }
 
@@ -167,7 +170,8 @@ void TStatusForm::FlushReports() {
   QLabel* captions[] = {Operation, TrackProgress, TotalProgress};
   for (size_t i = 0; i < batch.Captions.size(); ++i)
     if (batch.Captions[i]) captions[i]->setText(*batch.Captions[i]);
-  if (batch.Title) {
+  // A job that has ended shows no progress in the title, whatever a worker left queued.
+  if (batch.Title && !ended_) {
     // Where the desktop shows the program: this window and the one it stands in for.
     qv::ApplicationTitle::set(*batch.Title);
     setWindowTitle(*batch.Title);
@@ -191,13 +195,16 @@ void TStatusForm::FormShow() {
     WriteCacheText->hide();
     bufferprogressbar->hide();
   }
-  // The screen saver is left alone: the desktop owns that setting.
+  // A screen saver or the power manager behind it must not interrupt the job; the
+  // desktop's own setting is left as it is, only held off until the job's end.
+  qv::ScreenSaverControl::Instance().Inhibit(QStringLiteral("Recording a CD"));
   ClearRunFlags();
   CancelBtn->setEnabled(true);
   CancelBtn->show();
   OKButton->hide();
   CopyBtn->setEnabled(false);
   SavedTitle = qv::ApplicationTitle::get();
+  ended_ = false;
   TrackProgress->setText(QStringLiteral("Track Progress"));
   trackprogressbar->setValue(0);
   totalprogressbar->setValue(0);
@@ -219,12 +226,17 @@ void TStatusForm::closeEvent(QCloseEvent* event) {
 
 bool TStatusForm::FormCloseQuery() const { return CanClose.IsSet(); }
 
-void TStatusForm::FormClose() {
-  FlushReports();
-  flushTimer_->stop();
+void TStatusForm::RestoreTitles() {
   qv::ApplicationTitle::set(SavedTitle);
   setWindowTitle(kWindowTitle);
   if (HiddenForm && !hiddenFormTitle_.isNull()) HiddenForm->setWindowTitle(hiddenFormTitle_);
+}
+
+void TStatusForm::FormClose() {
+  FlushReports();
+  flushTimer_->stop();
+  RestoreTitles();
+  qv::ScreenSaverControl::Instance().Release();
   hiddenFormTitle_ = QString();
   WriteCacheText->show();
   bufferprogressbar->show();
@@ -275,6 +287,11 @@ void TStatusForm::ShowApplicationTitle(const QString& title) {
 
 void TStatusForm::ShowCloseAllowed() {
   FlushReports();
+  // The title showed the job's progress; whichever way the job ended (done, failed,
+  // cancelled) it is over, and a "Burn [6%]" left standing would say it still runs.
+  ended_ = true;
+  RestoreTitles();
+  qv::ScreenSaverControl::Instance().Release();
   CancelBtn->hide();
   OKButton->show();
   CopyBtn->setEnabled(true);

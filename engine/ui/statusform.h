@@ -73,6 +73,8 @@ class TStatusForm : public QWidget, public qv::JobStatus {
   void FormShow();
   bool FormCloseQuery() const;
   void FormClose();
+  // The application title, this window's and HiddenForm's as they were before the job.
+  void RestoreTitles();
 
   qv::JobReports reports_;
   QTimer* flushTimer_;
@@ -80,6 +82,8 @@ class TStatusForm : public QWidget, public qv::JobStatus {
   std::recursive_mutex stepLock_;
   // The title of HiddenForm before the job's progress replaced it.
   QString hiddenFormTitle_;
+  // The job's end handler has let the window close.
+  bool ended_ = false;
 };
 
 // The job window, created at program start and reused by every job.

@@ -18,20 +18,33 @@ int percent(int64_t part, int64_t whole) {
 // The chain on its worker; every report goes through the job status, which only queues.
 class ToolThread : public qv::EngineThread {
  public:
-  ToolThread(qv::JobStatus& status, QString titleWord, int64_t selectedSectors,
+  ToolThread(qv::JobStatus& status, QString titleWord, QString trackCaption, int64_t selectedSectors,
              std::function<TToolOutcome(const TToolRun&)> chain)
-      : EngineThread(status), titleWord_(std::move(titleWord)), selectedSectors_(selectedSectors),
-        chain_(std::move(chain)) {}
+      : EngineThread(status), titleWord_(std::move(titleWord)), trackCaption_(std::move(trackCaption)),
+        selectedSectors_(selectedSectors), chain_(std::move(chain)) {}
   ~ToolThread() override { Wait(); }
 
  protected:
   void Execute() override {
     TToolRun run;
     run.Log = [this](const QString& line) { Status.AddLogLine(line); };
-    run.Progress = [this](int64_t, int64_t total) {
+    // Only this worker reads and writes the track's size: no lock.
+    int64_t trackSectors = 0;
+    run.TrackStarted = [this, &trackSectors](int trackNumber, int64_t sectors) {
+      trackSectors = sectors;
+      Status.Synchronize([&] {
+        if (!trackCaption_.isEmpty())
+          Status.SetCaption(qv::JobCaption::TrackProgress, trackCaption_.arg(trackNumber));
+        Status.SetProgress(qv::JobBar::Track, 0);
+      });
+    };
+    run.Progress = [this, &trackSectors](int64_t inTrack, int64_t total) {
       const int whole = percent(total, selectedSectors_);
-      Status.SetProgress(qv::JobBar::Total, whole);
-      Status.SetApplicationTitle(titleWord_ + QStringLiteral(" [") + QString::number(whole) + QStringLiteral("%]"));
+      Status.Synchronize([&] {
+        Status.SetProgress(qv::JobBar::Track, percent(inTrack, trackSectors));
+        Status.SetProgress(qv::JobBar::Total, whole);
+        Status.SetApplicationTitle(titleWord_ + QStringLiteral(" [") + QString::number(whole) + QStringLiteral("%]"));
+      });
     };
     run.Cancelled = [this] { return Status.Cancelled.IsSet(); };
     if (chain_(run) == TToolOutcome::Aborted) Status.Aborted.Set();
@@ -40,6 +53,7 @@ class ToolThread : public qv::EngineThread {
 
  private:
   const QString titleWord_;
+  const QString trackCaption_;
   const int64_t selectedSectors_;
   const std::function<TToolOutcome(const TToolRun&)> chain_;
 };
@@ -75,7 +89,7 @@ bool TToolJob::Start(TStatusForm& status, QWidget* hostForm, const QString& oper
   status.show();                // clears the run flags
   status.SetCaption(qv::JobCaption::Operation, operation);
   running_ = true;
-  worker_ = std::make_unique<ToolThread>(status, titleWord, selectedSectors, std::move(chain));
+  worker_ = std::make_unique<ToolThread>(status, titleWord, TrackCaption, selectedSectors, std::move(chain));
   worker_->OnTerminate = [this, alive = std::weak_ptr<int>(alive_)] {
     if (alive.lock()) Ended();
   };

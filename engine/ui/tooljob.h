@@ -1,6 +1,6 @@
 #pragma once
 // Runs a track tool chain (BIN chunker, track checker) on a worker thread and reports to
-// the job window: log lines, the total bar, the application title, and at the end
+// the job window: log lines, the track and total bars, the application title, and at the end
 // AllowClose. The job window's Cancel reaches the worker through its Cancelled flag.
 //
 // The worker only queues its reports (the job window shows them from its own timer) and
@@ -32,6 +32,9 @@ class TToolJob {
   bool Running() const { return running_; }
   // Serves the GUI thread's events until the end handler has run (tests, shutdown).
   void Wait();
+  // The track bar's caption while a track is worked on, with %1 for its number; empty
+  // leaves "Track Progress".
+  QString TrackCaption;
   // Runs on the GUI thread once the job window may close (a dialog that started the job
   // may be freed then).
   std::function<void()> OnEnded;

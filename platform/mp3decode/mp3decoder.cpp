@@ -259,16 +259,24 @@ bool Mp3Decoder::endsAt(int64_t bytes) {
   return !d_->soxr && delivered == tail;
 }
 
-int64_t Mp3Decoder::measure(const QString& fileName) {
+int64_t Mp3Decoder::measure(const QString& fileName, const std::atomic<bool>* stop) {
   std::optional<int64_t> scanned;
   {
     Mp3Decoder scanner(fileName);
     scanned = scanner.scannedLength();
   }
   if (scanned && Mp3Decoder(fileName).endsAt(*scanned)) return *scanned;
+  const auto stopped = [&] {
+    if (stop && stop->load(std::memory_order_acquire))
+      throw Mp3DecodeError(QStringLiteral("Measuring the MP3 file %1 was stopped.").arg(fileName));
+  };
+  stopped();
   Mp3Decoder decoder(fileName);
   int64_t total = 0;
-  while (decoder.refill()) total += int64_t(decoder.d_->pendingLen);
+  while (decoder.refill()) {
+    total += int64_t(decoder.d_->pendingLen);
+    stopped();
+  }
   if (total == 0)
     throw Mp3DecodeError(QStringLiteral("Unable to decode the MP3 file %1: it holds no MPEG audio.").arg(fileName));
   return total;

@@ -5,6 +5,7 @@
 // (16-bit at its own rate and channel count), as a WAV conversion keeps it. Each decoder
 // owns its own libmpg123 handle, so any number of them may run at once on different threads.
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -42,8 +43,9 @@ class Mp3Decoder {
   // The number of CD audio bytes that read() delivers for the file in total: from a
   // scan of its frames where that is exact (44,100 Hz files whose last frames decode to
   // the scanned end), else by decoding it. A file without a single decodable frame is an
-  // error, not 0.
-  static int64_t measure(const QString& fileName);
+  // error, not 0. A decode stops between frames once `stop` (when given) is set and
+  // throws Mp3DecodeError: measuring a long file can take seconds.
+  static int64_t measure(const QString& fileName, const std::atomic<bool>* stop = nullptr);
 
   // The file's own sample rate and channel count (those of the native output).
   long sourceRate() const;

@@ -14,15 +14,78 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QUrl>
+
 #include "engine/ui/drivechooser.h"
 #include "engine/ui/filesystembuilder.h"
 #include "engine/ui/statusform.h"
 #include "tests/engine/burn/virtualrecorders.h"
+#include "tests/engine/burn/watcheddevice.h"
 #include "tests/engine/iso9660/isofixture.h"
 #include "tests/support/program_run.h"
 #include "tests/support/qtest_main.h"
 
 using namespace qv::test;
+
+namespace {
+
+// Drags the paths over the widget and drops them, as a file manager would.
+bool dropFiles(QWidget* target, const QStringList& paths) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+  data.setUrls(urls);
+  const QPoint at = target->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent dropped(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &dropped);
+  return dropped.isAccepted();
+}
+
+// The longest pause of the window thread while it is watched: a timer that should tick
+// every few milliseconds notes the gaps between its ticks.
+class GapWatch : public QObject {
+ public:
+  GapWatch() {
+    timer_.setInterval(2);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      const qint64 now = clock_.elapsed();
+      longest_ = std::max(longest_, now - last_);
+      last_ = now;
+      ++ticks_;
+    });
+    clock_.start();
+    timer_.start();
+  }
+  qint64 Longest() const { return longest_; }
+  int Ticks() const { return ticks_; }
+
+ private:
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 last_ = 0, longest_ = 0;
+  int ticks_ = 0;
+};
+
+// `folders` folders of `files` empty files each under `root`; in the first `clashes`
+// folders one more file whose name differs from another only in case.
+void makeWideTree(const QString& root, int folders, int files, int clashes) {
+  for (int d = 0; d < folders; ++d) {
+    const QString dir = root + QStringLiteral("/dir%1").arg(d, 3, 10, QLatin1Char('0'));
+    QDir().mkpath(dir);
+    for (int f = 0; f < files; ++f) QFile(dir + QStringLiteral("/file%1.txt").arg(f)).open(QIODevice::WriteOnly);
+    if (d < clashes) QFile(dir + QStringLiteral("/FILE1.TXT")).open(QIODevice::WriteOnly);
+  }
+}
+
+}  // namespace
 
 class FileSystemBuilderWindowTest : public QObject {
   Q_OBJECT
@@ -39,6 +102,11 @@ class FileSystemBuilderWindowTest : public QObject {
   QTreeWidgetItem* top(TFileSystemBuilderForm& form, const QString& caption) {
     const auto items = form.VisualFileSystemBuilder->TreeView->findItems(caption, Qt::MatchExactly);
     return items.isEmpty() ? nullptr : items.first();
+  }
+  // Drops as the drop target hands paths over, and waits until they have been read.
+  void drop(TFileSystemBuilderForm& form, const QStringList& paths) {
+    form.DropFileTargetDrop(paths);
+    form.VisualFileSystemBuilder->WaitForScan();
   }
   void select(TFileSystemBuilderForm& form, QTreeWidgetItem* item) {
     form.VisualFileSystemBuilder->TreeView->setCurrentItem(item);
@@ -95,24 +163,24 @@ class FileSystemBuilderWindowTest : public QObject {
     TFileSystemBuilderForm form;
     form.show();
     QTreeWidget* tree = form.VisualFileSystemBuilder->TreeView;
-    form.DropFileTargetDrop({root + "/drop/folder", root + "/drop/a.txt"});
+    drop(form, {root + "/drop/folder", root + "/drop/a.txt"});
     QCOMPARE(captions(tree->invisibleRootItem()), QStringList({"a.txt", "folder"}));
     QCOMPARE(form.VisualFileSystemBuilder->BottomPanels[1]->text(), QString("Total Time: 00:00:24 (Mins:Secs:Frames)"));
 
     // A collapsed top-level folder selected: the drop goes to the root.
     select(form, top(form, "folder"));
-    form.DropFileTargetDrop({root + "/drop/b.txt"});
+    drop(form, {root + "/drop/b.txt"});
     QCOMPARE(captions(tree->invisibleRootItem()), QStringList({"a.txt", "b.txt", "folder"}));
     // Expanded, it takes the drop itself.
     top(form, "folder")->setExpanded(true);
     select(form, top(form, "folder"));
-    form.DropFileTargetDrop({root + "/drop/c.txt"});
+    drop(form, {root + "/drop/c.txt"});
     QCOMPARE(captions(top(form, "folder")), QStringList({"c.txt", "inside.txt"}));
     QVERIFY(top(form, "folder")->isExpanded());
     // A right click clears the selection: the next drop goes to the root.
     QTest::mouseClick(tree->viewport(), Qt::RightButton);
     QVERIFY(tree->selectedItems().isEmpty());
-    form.DropFileTargetDrop({root + "/drop/c.txt"});
+    drop(form, {root + "/drop/c.txt"});
     QCOMPARE(captions(tree->invisibleRootItem()), QStringList({"a.txt", "b.txt", "c.txt", "folder"}));
 
     // Delete takes the folder with its entries out of the totals.
@@ -136,7 +204,7 @@ class FileSystemBuilderWindowTest : public QObject {
     dialogs().expect("There are no files to build a file system with!");
     form.VisualFileSystemBuilder->Build(root + "/x.iso");
     writePatternFile(root + "/one.txt", 1, 1);
-    form.DropFileTargetDrop({root + "/one.txt"});
+    drop(form, {root + "/one.txt"});
     dialogs().expect("The save filename is empty!");
     form.VisualFileSystemBuilder->Build(QString());
     QCOMPARE(dialogs().pending(), size_t(0));
@@ -151,7 +219,7 @@ class FileSystemBuilderWindowTest : public QObject {
     TFileSystemBuilderForm form;
     form.show();
     dialogs().expect("Duplicate found in tree for CASE.TXT [Aborting]");
-    form.DropFileTargetDrop({src});
+    drop(form, {src});
     const QString image = root + "/img/window.iso";
     dialogs().expect("There are no detected recording devices!");
     dialogs().expectContaining("There is no recorder to burn to.");
@@ -180,6 +248,167 @@ class FileSystemBuilderWindowTest : public QObject {
     QCOMPARE(diffTrees(root + "/img/expected", root + "/img/extracted"), QString());
   }
 
+  // A drop of some 18,000 entries is read on a worker: the window thread goes on
+  // answering the whole time, the tree takes the drop at the end, and the clashing names
+  // are named in one box.
+  void largeDropKeepsTheWindowAnswering() {
+    const QString wide = QDir::cleanPath(root + "/wide");
+    makeWideTree(wide, 150, 120, 3);
+    TFileSystemBuilderForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    dialogs().expectContaining("3 entries were not added:");
+    GapWatch watch;
+    QVERIFY(dropFiles(form.VisualFileSystemBuilder, {wide}));
+    QTRY_VERIFY(form.VisualFileSystemBuilder->Scanning());
+    form.VisualFileSystemBuilder->WaitForScan();
+    QCoreApplication::processEvents();
+    const qint64 longest = watch.Longest();
+    QCOMPARE(dialogs().pending(), size_t(0));
+    const auto shown = dialogs().shown();
+    QVERIFY(!shown.empty());
+    const QString box = shown.back().text;
+    QCOMPARE(box.count("Duplicate found in tree for FILE1.TXT [Aborting]"), 3);
+    for (const char* dir : {"dir000", "dir001", "dir002"})
+      QVERIFY2(box.contains(wide + "/" + dir + "/FILE1.TXT") || box.contains(wide + "/" + dir + "/file1.txt"),
+               qPrintable(box));
+    QVERIFY2(longest < 50, qPrintable(QString("the window thread stood still for %1 ms").arg(longest)));
+    QVERIFY(watch.Ticks() > 10);
+
+    const TFileSystemTree& tree = form.VisualFileSystemBuilder->Tree();
+    QCOMPARE(tree.Roots().size(), size_t(1));
+    QCOMPARE(tree.Roots()[0]->Children.size(), size_t(150));
+    QCOMPARE(tree.Sizes().Folders, 151u);
+    QVERIFY(tree.Sizes() == tree.Recomputed());
+    QCOMPARE(form.VisualFileSystemBuilder->TreeView->topLevelItemCount(), 1);
+    // The folders get their items when opened.
+    QTreeWidgetItem* top = form.VisualFileSystemBuilder->TreeView->topLevelItem(0);
+    top->setExpanded(true);
+    QCOMPARE(top->childCount(), 150);
+    top->child(0)->setExpanded(true);
+    QCOMPARE(top->child(0)->childCount(), 120);
+    QTest::mouseClick(form.ClearBtn, Qt::LeftButton);
+  }
+
+  // Cancel in the progress box drops the whole drop; Clear while a drop is read drops it
+  // too; a second drop while one is read follows it.
+  void dropCanBeCancelledOrCleared() {
+    const QString wide = root + "/wide2";
+    makeWideTree(wide, 60, 100, 0);
+    writePatternFile(root + "/small/one.txt", 10, 1);
+    TFileSystemBuilderForm form;
+    form.show();
+    drop(form, {root + "/small"});
+    const TFileSystemSizes before = form.VisualFileSystemBuilder->Tree().Sizes();
+
+    form.DropFileTargetDrop({wide});
+    TVisualFileSystemBuilder& b = *form.VisualFileSystemBuilder;
+    QVERIFY(b.Scanning());
+    QProgressDialog* progress = b.ScanProgress();
+    QVERIFY(progress);
+    QCOMPARE(progress->windowModality(), Qt::WindowModal);
+    progress->show();
+    auto* cancel = progress->findChild<QPushButton*>();
+    QVERIFY(cancel);
+    QCOMPARE(cancel->text(), QString("Cancel"));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    b.WaitForScan();
+    QVERIFY(!b.ScanProgress());
+    QVERIFY(b.Tree().Sizes() == before);
+    QCOMPARE(b.TreeView->topLevelItemCount(), 1);
+
+    form.DropFileTargetDrop({wide});
+    QVERIFY(b.Scanning());
+    QTest::mouseClick(form.ClearBtn, Qt::LeftButton);
+    QVERIFY(!b.Scanning());
+    QTest::qWait(50);
+    QVERIFY(b.Tree().Empty());
+    QCOMPARE(b.TreeView->topLevelItemCount(), 0);
+
+    // Two drops in a row: the second waits for the first and goes where it was sent.
+    form.DropFileTargetDrop({wide});
+    form.DropFileTargetDrop({root + "/small/one.txt"});
+    b.WaitForScan();
+    QCOMPARE(captions(b.TreeView->invisibleRootItem()), QStringList({"one.txt", "wide2"}));
+    QVERIFY(b.Tree().Sizes() == b.Tree().Recomputed());
+    QCOMPARE(dialogs().pending(), size_t(0));
+  }
+
+  // The burn holds the recorder from before its first command to after its last, and
+  // opens the tray on a worker: held back like a slow tray, the eject leaves the window
+  // thread free, and the job ends once it is done.
+  void dataDiscHoldsTheRecorderAndEjectsOffTheWindowThread() {
+    auto recorder = makeRecorder(root + "/watched", "[disc]\nlead_in=99:40:00\n");
+    QVERIFY(recorder);
+    auto device = std::make_shared<WatchedDevice>(recorder);
+    qv::aspi::AspiBus::setDevices({device});
+    InitializeASPI();
+    QCOMPARE(RecorderList.Count(), 1);
+    writePatternFile(root + "/watchedburn/data.bin", 50000, 6);
+    TFileSystemBuilderForm form;
+    form.show();
+    drop(form, {root + "/watchedburn"});
+    const size_t baseline = device->Events().size();
+
+    // First another program has the drive: nothing is sent, the chooser stays.
+    device->RefuseClaims("/dev/sr9: in use by another program.");
+    dialogs().expect("/dev/sr9: in use by another program.");
+    bool refusedSeen = false;
+    buildThroughTheWindow(form, root + "/unused.iso", [&](TDriveChooserForm& chooser) {
+      QTest::mouseClick(chooser.OKButton, Qt::LeftButton);
+      refusedSeen = chooser.isVisible() && chooser.OKButton->isEnabled();
+      QTest::mouseClick(chooser.CancelButton, Qt::LeftButton);
+    });
+    QVERIFY(refusedSeen);
+    QCOMPARE(dialogs().pending(), size_t(0));
+    QCOMPARE(device->Names().size(), baseline + 1);
+    QCOMPARE(device->Names().back(), std::string("claim"));
+    QVERIFY(!StatusForm->isVisible());
+
+    device->RefuseClaims("");
+    const size_t start = device->Events().size();
+    device->Hold(0x1B);  // START STOP UNIT
+    int ticksWhileHeld = 0;
+    QString logWhileHeld;
+    bool okShownWhileHeld = true;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, [&] {
+      if (device->Waiting() == 0) return;
+      // The eject waits in the drive: the window thread is here, answering.
+      if (++ticksWhileHeld < 5) return;
+      logWhileHeld = StatusForm->debug->toPlainText();
+      okShownWhileHeld = StatusForm->OKButton->isVisible();
+      device->Release();
+      poll.stop();
+    });
+    poll.start();
+    const bool ran = buildThroughTheWindow(form, root + "/unused.iso",
+                                           [&](TDriveChooserForm& chooser) { QTest::mouseClick(chooser.OKButton, Qt::LeftButton); });
+    poll.stop();
+    device->Release();
+    QVERIFY(ran);
+    QCOMPARE(ticksWhileHeld, 5);
+    QVERIFY2(logWhileHeld.trimmed().endsWith("Recording complete"), qPrintable(logWhileHeld));
+    QVERIFY(!okShownWhileHeld);  // the job ends once the tray is open
+    QVERIFY(StatusForm->OKButton->isVisible());
+    QVERIFY(recorder->trayOpen());
+
+    const auto events = device->Events();
+    QVERIFY(events.size() > start + 3);
+    QCOMPARE(events[start].what, std::string("claim"));
+    QCOMPARE(events.back().what, std::string("release"));
+    int ejects = 0;
+    for (size_t i = start; i < events.size(); ++i)
+      if (events[i].what == "1B") {
+        ++ejects;
+        QVERIFY(!events[i].onMainThread);
+      }
+    QCOMPARE(ejects, 1);
+    StatusForm->close();
+    QVERIFY(form.isVisible());
+  }
+
   void testBurnThroughTheChooserLeavesTheDiscBlank() {
     auto recorder = makeRecorder(root + "/recorder", "[disc]\nlead_in=99:40:00\n");
     QVERIFY(recorder);
@@ -188,7 +417,7 @@ class FileSystemBuilderWindowTest : public QObject {
     writePatternFile(root + "/burn/data.bin", 100000, 5);
     TFileSystemBuilderForm form;
     form.show();
-    form.DropFileTargetDrop({root + "/burn"});
+    drop(form, {root + "/burn"});
     const QString question =
         "A recording operation requires that the drive's cache memory be emptied.  If you disable this feature, you "
         "may need to manually eject and re-insert your CD to zero cache memory in between burning operations.  Are "

@@ -1,6 +1,7 @@
 // Image files built from fixture trees, judged by isoinfo, xorriso, bsdtar and diff:
 // the whole road from the tree to the file, with no drive, through the data disc job.
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 
 #include "engine/iso9660/datadiscjob.h"
 #include "engine/iso9660/filearea.h"
@@ -16,6 +18,15 @@
 #include "tests/engine/iso9660/isofixture.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_env.h"
+
+// Counts the process's umask calls (this definition comes before the C library's).
+static std::atomic<int> umaskCalls{0};
+extern "C" mode_t umask(mode_t mask) {
+  ++umaskCalls;
+  using Real = mode_t (*)(mode_t);
+  static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "umask"));
+  return real(mask);
+}
 
 namespace qv::test {
 namespace {
@@ -182,6 +193,40 @@ TEST_F(IsoImageTest, DescriptorsAndPathTablesFollowTheFormat) {
   EXPECT_EQ(dir[readme + 21], modified.time().hour());
   EXPECT_EQ(dir[readme + 24], 0);
   EXPECT_EQ(dir[readme + 25], 0);  // no protection flag without an extended attribute record
+}
+
+// Opening an image gives its file the permissions of a new file without touching the
+// process-wide umask: a file another thread creates meanwhile keeps the umask. Every
+// umask call of the process passes through the counter above.
+TEST_F(IsoImageTest, ImageFileLeavesTheProcessUmaskAlone) {
+  ASSERT_TRUE(QDir().mkpath(root));
+  const mode_t saved = ::umask(027);
+  const int before = umaskCalls.load();
+  {
+    qv::iso::TImageFile image;
+    ASSERT_TRUE(image.Open(root + "/masked.iso"));
+    ASSERT_TRUE(image.Write(reinterpret_cast<const uint8_t*>("x"), 1));
+    ASSERT_TRUE(image.Commit());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(root + "/masked.iso").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640);  // a new file's: 0666 less the umask
+  }
+  {
+    qv::iso::TImageFile replaced;  // a replaced file keeps its permissions
+    ASSERT_TRUE(::chmod(QFile::encodeName(root + "/masked.iso").constData(), 0604) == 0);
+    ASSERT_TRUE(replaced.Open(root + "/masked.iso"));
+    ASSERT_TRUE(replaced.Commit());
+  }
+  {
+    qv::iso::TImageFile cancelled;
+    ASSERT_TRUE(cancelled.Open(root + "/other.iso"));
+  }
+  EXPECT_EQ(umaskCalls.load(), before);
+  ::umask(saved);
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(root + "/masked.iso").constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604);
+  EXPECT_EQ(QDir(root).entryList(QDir::Files), QStringList({"masked.iso"}));  // no temporary is left
 }
 
 // The image takes file data straight from the source files: from a file on the same

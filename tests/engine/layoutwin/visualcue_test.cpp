@@ -37,6 +37,8 @@
 #include "platform/aspi/virtual/virtual_recorder.h"
 #include "platform/paths/apppath.h"
 #include "tests/engine/layoutwin/layoutwin_fixture.h"
+#include "engine/sector/sectorencoder.h"
+#include "tests/engine/ui/barwatch.h"
 #include "tests/support/qtest_main.h"
 
 using qv::test::dialogs;
@@ -240,10 +242,21 @@ class VisualCueTest : public QObject {
   }
 
   void theBinChunkerAndTheTrackCheckerRunInTheJobWindow() {
-    TStatusForm status;
+    qv::test::BarWatchingStatusForm status;
     StatusForm = &status;
     TVisualCueBurner burner;
     burner.AddFile(pcm1);
+    // A Mode 1 track of 300 raw sectors, which the checker reads in blocks.
+    QByteArray bin;
+    uint8_t sector[2352], user[2048] = {};
+    for (int lba = 0; lba < 300; ++lba) {
+      qv::BuildMode1Sector(sector, user, lba + 150);
+      bin.append(reinterpret_cast<const char*>(sector), 2352);
+    }
+    QVERIFY(qv::test::writeBytes(dir + "/data.bin", bin));
+    QVERIFY(qv::test::writeBytes(dir + "/data.cue", "FILE \"data.bin\" BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n"));
+    burner.AddFile(dir + "/data.cue");
+    QCOMPARE(burner.LayoutListView->Model().Count(), 2);
     burner.LayoutListView->topLevelItem(0)->setSelected(true);
     burner.SaveTrackAsItem->trigger();
     QVERIFY(burner.BinChunker);
@@ -260,12 +273,23 @@ class VisualCueTest : public QObject {
     QVERIFY2(status.debug->toPlainText().trimmed().endsWith("Conversion complete"), qPrintable(status.debug->toPlainText()));
     QCOMPARE(status.Operation->text(), QString("[Converting]"));
     QCOMPARE(QDir(out).entryList(QDir::Files).size(), 1);
+    // The track bar moved with the track (300 sectors in blocks of 110), not only the total.
+    QVERIFY(status.TrackBarMoved());
+    QCOMPARE(status.TrackValues().back(), 100);
+    QCOMPARE(status.trackprogressbar->value(), 100);
+    status.close();
 
+    status.Forget();
+    burner.LayoutListView->topLevelItem(0)->setSelected(true);
+    burner.LayoutListView->topLevelItem(1)->setSelected(true);
     burner.ScanTrackItem->trigger();
     QVERIFY(burner.TrackScanner);
     burner.TrackScanner->Job().Wait();
     QCoreApplication::processEvents();
     QVERIFY(status.debug->toPlainText().contains("Skipping Audio/2352 Track 1"));
+    QVERIFY(status.debug->toPlainText().contains("Checking Mode1/2352 Track 2"));
+    QVERIFY(status.TrackBarMoved());
+    QCOMPARE(status.trackprogressbar->value(), 100);
     QVERIFY2(status.debug->toPlainText().trimmed().endsWith("Verification complete (No errors found)"), qPrintable(status.debug->toPlainText()));
     QCOMPARE(status.Operation->text(), QString("[Scanning for Errors]"));
     status.close();

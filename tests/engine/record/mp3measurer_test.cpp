@@ -91,3 +91,28 @@ TEST(Mp3Measurer, EmptyCancelAndEnd) {
   running->Start(many);
   running.reset();
 }
+
+// A file that must be decoded to be measured (22,050 Hz) and is long: a cancel stops
+// its decode between frames, so the worker ends without a result for it rather than
+// after the whole file.
+TEST(Mp3Measurer, CancelStopsAFileBeingDecoded) {
+  const QString dir = qv::test::tempDir();
+  const QString wav = dir + "long.wav", mp3 = dir + "long.mp3";
+  ASSERT_TRUE(qv::test::runProgram("sox", {"-n", "-r", "22050", "-c", "1", "-b", "16", wav, "synth", "900", "sine",
+                                           "440"})
+                  .ok);
+  ASSERT_TRUE(qv::test::runProgram("lame", {"--quiet", "-b", "32", wav, mp3}, 120000).ok);
+  QFile::remove(wav);
+  qv::Mp3Measurer measurer;
+  measurer.Start({mp3});
+  // Let the worker get into the decode (a whole one takes far longer than this).
+  std::this_thread::sleep_for(300ms);
+  measurer.Cancel();
+  waitFor(measurer);
+  ASSERT_TRUE(measurer.Finished());
+  EXPECT_EQ(measurer.Measured(), 0);
+  EXPECT_TRUE(measurer.Results().empty());
+  // A stop already set ends the decode at its first frame.
+  std::atomic<bool> stop{true};
+  EXPECT_THROW(qv::Mp3Decoder::measure(mp3, &stop), qv::Mp3DecodeError);
+}

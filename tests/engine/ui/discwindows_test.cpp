@@ -23,9 +23,12 @@
 #include "engine/ui/sectorviewer.h"
 #include "engine/ui/statusform.h"
 #include "engine/ui/tocselector.h"
+#include "engine/ui/drivework.h"
 #include "engine/ui/trackbrowser.h"
 #include "tests/engine/burn/burntracks.h"
 #include "tests/engine/burn/virtualrecorders.h"
+#include "tests/engine/burn/watcheddevice.h"
+#include "tests/engine/ui/barwatch.h"
 #include "tests/support/qtest_main.h"
 #include "tests/support/scripted_dialogs.h"
 
@@ -218,6 +221,49 @@ class DiscWindowsTest : public QObject {
     discover({recorder});  // the list as it was
   }
 
+  // A drive command that does not come back (held here, as a drive retrying until its
+  // time-out would): the grabber and the track browser close at once and are freed
+  // without waiting for it; the command's end is awaited off the window thread.
+  void windowsCloseAtOnceWhileADriveCommandRuns() {
+    auto device = std::make_shared<WatchedDevice>(recorder);
+    qv::aspi::AspiBus::setDevices({device});
+    InitializeASPI();
+    QCOMPARE(ReaderList.Count(), 1);
+
+    device->Hold(0x00);  // TEST UNIT READY, the grab's first command
+    {
+      TTOCSelectorForm grabber;
+      grabber.show();
+      grabber.GrabBtn->click();
+      QTRY_COMPARE(device->Waiting(), 1);
+      QTest::mouseClick(grabber.CancelBtn, Qt::LeftButton);
+      QVERIFY(!grabber.isVisible());
+    }
+    // Freed, and the command still waits in the drive.
+    QCOMPARE(device->Waiting(), 1);
+    QCOMPARE(TDriveWork::Abandoned(), 1);
+    device->Release();
+    QVERIFY(TDriveWork::WaitForAbandoned(20000));
+
+    device->Hold(0xBE);  // READ CD
+    {
+      auto* browser = new TTrackBrowserForm;
+      browser->Drive = *ReaderList.Objects(0);
+      browser->StartLBA = 5;
+      browser->show();
+      QTRY_COMPARE(device->Waiting(), 1);
+      QVERIFY(browser->close());
+      delete browser;
+    }
+    QCOMPARE(device->Waiting(), 1);
+    device->Release();
+    QVERIFY(TDriveWork::WaitForAbandoned(20000));
+    QCOMPARE(TDriveWork::Abandoned(), 0);
+    QCoreApplication::processEvents();  // the end handlers of the freed windows do nothing
+    QCOMPARE(dialogs().pending(), size_t(0));
+    discover({recorder});
+  }
+
   void explorerShowsTheGrabAndKeepsItOnCancel() {
     TCDExplorerForm explorer;
     explorer.show();
@@ -327,7 +373,7 @@ class DiscWindowsTest : public QObject {
   }
 
   void trackCopyOptionsRunTheCopyInTheJobWindow() {
-    TStatusForm status;
+    BarWatchingStatusForm status;
     TTrackRipperOptionsForm options(status);
     options.Drive = *ReaderList.Objects(0);
     options.show();
@@ -366,6 +412,11 @@ class DiscWindowsTest : public QObject {
     const QString log = status.debug->toPlainText();
     QVERIFY2(log.startsWith("Reading speed set to Max"), qPrintable(log));
     QVERIFY2(log.trimmed().endsWith("Copy successful"), qPrintable(log));
+    // Each track's bar moved under its own caption.
+    QCOMPARE(status.TrackCaptions(), QStringList({"Saving Track 1 Image", "Saving Track 2 Image"}));
+    QCOMPARE(status.TrackProgress->text(), QString("Saving Track 2 Image"));
+    QVERIFY(status.TrackBarMoved());
+    QCOMPARE(status.trackprogressbar->value(), 100);
     QVERIFY(status.OKButton->isVisible());
     QFile iso(root + "copies/Disc T01 Mode1 2048.iso");
     QVERIFY(iso.open(QIODevice::ReadOnly));

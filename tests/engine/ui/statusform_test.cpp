@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "engine/record/enginethread.h"
+#include "platform/desktop/screensaver.h"
 #include "platform/paths/apptitle.h"
 #include "tests/support/qtest_main.h"
 
@@ -35,12 +36,31 @@ class ReportingWorker : public qv::EngineThread {
   }
 };
 
+// The desktop's screen-saver service as the job window sees it, recorded.
+class SpyScreenSaver : public qv::ScreenSaverControl {
+ public:
+  QStringList calls;
+  bool held = false;
+  void Inhibit(const QString& reason) override {
+    if (held) return;
+    held = true;
+    calls << QStringLiteral("Inhibit ") + reason;
+  }
+  void Release() override {
+    if (!held) return;
+    held = false;
+    calls << QStringLiteral("Release");
+  }
+  bool Held() const override { return held; }
+};
+
 }  // namespace
 
 class StatusFormTest : public QObject {
   Q_OBJECT
 
   std::unique_ptr<TStatusForm> form;
+  SpyScreenSaver screenSaver;
 
   template <typename T>
   T* control(const char* name) {
@@ -57,11 +77,16 @@ class StatusFormTest : public QObject {
  private slots:
   void init() {
     qv::ApplicationTitle::set(QStringLiteral("MP3 Quorvane 2.7 QV Edition"));
+    screenSaver.calls.clear();
+    screenSaver.held = false;
+    qv::ScreenSaverControl::SetInstance(&screenSaver);
     form = std::make_unique<TStatusForm>();
   }
   void cleanup() {
     form->CanClose.Set();
     form.reset();
+    QVERIFY(!screenSaver.held);  // whatever the test did, nothing is left held
+    qv::ScreenSaverControl::SetInstance(nullptr);
     QCOMPARE(qv::test::dialogs().pending(), size_t(0));
     qv::test::dialogs().clear();
   }
@@ -113,9 +138,9 @@ class StatusFormTest : public QObject {
     QCOMPARE(form->totalprogressbar->value(), 40);
     QCOMPARE(form->bufferprogressbar->value(), 50);
     QCOMPARE(form->Operation->text(), QStringLiteral("[Burning]"));
-    QCOMPARE(qv::ApplicationTitle::get(), QStringLiteral("Burn [40%]"));
-    // Shown where the desktop shows the program.
-    QCOMPARE(form->windowTitle(), QStringLiteral("Burn [40%]"));
+    // The job has ended: its progress has left the title.
+    QCOMPARE(qv::ApplicationTitle::get(), QStringLiteral("MP3 Quorvane 2.7 QV Edition"));
+    QCOMPARE(form->windowTitle(), QStringLiteral("Kestrava Digital CD Mastering"));
     QVERIFY(form->CanClose.IsSet());
     QVERIFY(form->CancelBtn->isHidden());
     QVERIFY(!form->OKButton->isHidden());
@@ -134,6 +159,66 @@ class StatusFormTest : public QObject {
     QVERIFY(!form->isVisible());
     QCOMPARE(qv::ApplicationTitle::get(), QStringLiteral("MP3 Quorvane 2.7 QV Edition"));
     QCOMPARE(form->windowTitle(), QStringLiteral("Kestrava Digital CD Mastering"));
+  }
+
+  // However a job ends, the progress title goes when the end handler lets the window
+  // close, not only when the user closes it; a title a worker still had queued then is
+  // not shown. The window it stands in for gets its own title back too.
+  void everyEndRestoresTheTitles_data() {
+    QTest::addColumn<QString>("lastLine");
+    QTest::newRow("done") << QStringLiteral("Recording complete");
+    QTest::newRow("write error") << QStringLiteral("Recording aborted due to error");
+    QTest::newRow("cancelled") << QStringLiteral("Recording cancelled");
+  }
+  void everyEndRestoresTheTitles() {
+    QFETCH(QString, lastLine);
+    QWidget hidden;
+    hidden.setWindowTitle(QStringLiteral("Drive Selector"));
+    hidden.show();
+    form->HiddenForm = &hidden;
+    form->show();
+    QVERIFY(hidden.isHidden());
+    QCOMPARE(screenSaver.calls, QStringList({"Inhibit Recording a CD"}));
+    std::thread worker([this] { form->SetApplicationTitle(QStringLiteral("Burn [6%]")); });
+    worker.join();
+    QTRY_COMPARE(form->windowTitle(), QStringLiteral("Burn [6%]"));
+    QCOMPARE(hidden.windowTitle(), QStringLiteral("Burn [6%]"));
+    QCOMPARE(qv::ApplicationTitle::get(), QStringLiteral("Burn [6%]"));
+    if (lastLine.endsWith(QStringLiteral("cancelled"))) {
+      qv::test::dialogs().expect(QStringLiteral("Are you sure you want to cancel?"), qv::MsgResult::Yes);
+      QTest::mouseClick(form->CancelBtn, Qt::LeftButton);
+    }
+    form->AddLogLine(lastLine);
+    QVERIFY(screenSaver.held);
+    form->AllowClose();
+    QVERIFY(form->isVisible());
+    // The job is over: the screen saver may come back while the window waits for OK.
+    QCOMPARE(screenSaver.calls, QStringList({"Inhibit Recording a CD", "Release"}));
+    QCOMPARE(form->windowTitle(), QStringLiteral("Kestrava Digital CD Mastering"));
+    QCOMPARE(hidden.windowTitle(), QStringLiteral("Drive Selector"));
+    QCOMPARE(qv::ApplicationTitle::get(), QStringLiteral("MP3 Quorvane 2.7 QV Edition"));
+    // A late report from a worker of the ended job.
+    std::thread late([this] { form->SetApplicationTitle(QStringLiteral("Burn [7%]")); });
+    late.join();
+    form->FlushReports();
+    QCOMPARE(form->windowTitle(), QStringLiteral("Kestrava Digital CD Mastering"));
+    QCOMPARE(qv::ApplicationTitle::get(), QStringLiteral("MP3 Quorvane 2.7 QV Edition"));
+    QTest::mouseClick(form->OKButton, Qt::LeftButton);
+    QVERIFY(!form->isVisible());
+    QVERIFY(hidden.isVisible());
+    QCOMPARE(hidden.windowTitle(), QStringLiteral("Drive Selector"));
+    QCOMPARE(screenSaver.calls.size(), 2);
+    form->HiddenForm = nullptr;
+  }
+
+  // The program may end while a job's window is up: the screen saver is released.
+  void windowGoneWhileAJobRunsReleasesTheScreenSaver() {
+    form->show();
+    QVERIFY(screenSaver.held);
+    form->CanClose.Set();
+    form.reset();
+    QCOMPARE(screenSaver.calls, QStringList({"Inhibit Recording a CD", "Release"}));
+    form = std::make_unique<TStatusForm>();
   }
 
   void okButtonClosesTheFinishedJob() {
