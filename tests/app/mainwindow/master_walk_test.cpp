@@ -704,6 +704,7 @@ void MasterWalkTest::everyCommandOfTheMainWindow() {
       {"DFWImageButton21", Via::Button, {}, {}, {}, {}, kBurnWalk},
       {"ImgBtn2", Via::Button, {}, {}, {}, {}, kExplorerWalk},
       {"FlatButton3", Via::Button, {}, {}, {}, {}, kExplorerWalk},
+      {"propexplorerfolderEditButton", Via::Button, {}, {}, {}, {}, "the settings grid's folder row: master_face_test"},
       // Destructive ones last: they change the list on purpose.
       {"DeleteSelectedFiles1", Via::Popup, {}, {}, {}, [](Walk& w) { w.expected.removeAt(0); }},
       {"AHMHotKeyHolder1GlobalKeys0", Via::Key, QKeySequence(Qt::Key_Delete), {}, {}, [](Walk& w) { w.expected.removeAt(0); }},
