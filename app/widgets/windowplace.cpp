@@ -32,12 +32,15 @@ QSize outerSize(const QWidget* window) {
   return {inner.width() + 2 * kBorder, inner.height() + kTitleBar + kBorder};
 }
 
+// The top left nearest `topLeft` at which a frame of `outer` size lies inside `area`.
+QPoint inside(QPoint topLeft, QSize outer, const QRect& area) {
+  return {std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())),
+          std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()))};
+}
+
 // Moves the window so its frame's top left is `topLeft`, kept inside `area`.
 void moveFrameTo(QWidget* window, QPoint topLeft, const QRect& area) {
-  const QSize outer = outerSize(window);
-  topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
-  topLeft.setY(std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
-  window->move(topLeft);
+  window->move(inside(topLeft, outerSize(window), area));
 }
 
 class FirstShowPlacer : public QObject {
@@ -84,7 +87,12 @@ void PlaceBesideOwner(QWidget* owner, std::initializer_list<QWidget*> windows) {
   // placed (the owner first) that the screen holds whole and that covers none of them.
   // Where there is none, it goes to the owner's right, pushed in from the screen's edge:
   // over part of the owner, but above it, as a tool window stays.
-  QList<QRect> taken = {owner->frameGeometry()};
+  // Until the window manager has framed the owner its frame is the window itself. The
+  // manager then puts the frame where the window was and the window inside it, lower
+  // by the title bar: that frame is assumed, or the window below would slide under it.
+  QRect frame = owner->frameGeometry();
+  if (frame == owner->geometry()) frame = QRect(owner->pos(), owner->size() + QSize(2 * kBorder, kTitleBar + kBorder));
+  QList<QRect> taken = {frame};
   for (QWidget* w : windows) {
     if (!w) continue;
     const QSize outer = outerSize(w);
@@ -95,10 +103,12 @@ void PlaceBesideOwner(QWidget* owner, std::initializer_list<QWidget*> windows) {
       for (const QPoint p : {QPoint(r.left(), r.bottom() + 1 + kGap), QPoint(r.right() + 1 + kGap, r.top()),
                              QPoint(r.left() - outer.width() - kGap, r.top()),
                              QPoint(r.left(), r.top() - outer.height() - kGap)}) {
-        const QRect candidate(p, outer);
+        // Pushed inside the screen first: a side that lies partly off it may still have room.
+        const QPoint in = inside(p, outer, area);
+        const QRect candidate(in, outer);
         if (!area.contains(candidate)) continue;
         if (std::any_of(taken.begin(), taken.end(), [&](const QRect& t) { return t.intersects(candidate); })) continue;
-        at = p;
+        at = in;
         found = true;
         break;
       }
