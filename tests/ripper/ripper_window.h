@@ -2,12 +2,15 @@
 // The ripper's main window on a fresh fixture disc, read as after start, with its
 // timers at rest so a test drives them.
 #include <QApplication>
+#include <QFile>
+#include <QTest>
 #include <QTimer>
 #include <memory>
 #include <vector>
 
 #include "ripper/cdmain.h"
 #include "tests/ripper/audio_disc.h"
+#include "tests/support/test_env.h"
 
 namespace qv::test {
 
@@ -48,6 +51,20 @@ void whenModal(Act act) {
     }
   });
   poll->start();
+}
+
+// A window test starts with no settings left by the test before and no boxes scripted.
+inline void startWindowTest() {
+  QFile::remove(homeDir() + "registry.ini");
+  dialogs().clear();
+}
+
+// A window test ends with every whenModal met by its window and every scripted box shown.
+inline void endWindowTest() {
+  const size_t unmet = pendingPolls().size();
+  pendingPolls().clear();
+  QCOMPARE(unmet, size_t(0));
+  QCOMPARE(dialogs().pending(), size_t(0));
 }
 
 }  // namespace qv::test
