@@ -8,31 +8,20 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <sys/stat.h>
-#include <functional>
 #include <thread>
 
 #include "platform/dialogs/qtdialogs.h"
 #include "tests/support/qtest_main.h"
+#include "tests/support/when_modal.h"
+
+using qv::test::whenModal;
 
 namespace {
-
-// Runs `act` on the next box once it is shown (polling the event loop the box runs).
-void whenBoxShown(std::function<void(QMessageBox&)> act) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    act(*box);
-  });
-  timer->start(10);
-}
 
 // Presses the button with the given text on the next box that opens.
 void pressWhenShown(const QString& buttonText, QString* seenCaption, QString* seenText,
                     QMessageBox::Icon* seenIcon, QStringList* seenButtons) {
-  whenBoxShown([=](QMessageBox& box) {
+  whenModal<QMessageBox>([=](QMessageBox& box) {
     *seenCaption = box.windowTitle();
     *seenText = box.text();
     *seenIcon = box.icon();
@@ -44,7 +33,7 @@ void pressWhenShown(const QString& buttonText, QString* seenCaption, QString* se
 
 // Paints the next box (its text must be plain), then presses the button.
 void pressWhenShownPlain(const QString& buttonText, bool* plain) {
-  whenBoxShown([=](QMessageBox& box) {
+  whenModal<QMessageBox>([=](QMessageBox& box) {
     *plain = box.textFormat() == Qt::PlainText;
     box.grab();
     for (QAbstractButton* b : box.buttons())
@@ -73,7 +62,7 @@ class QtDialogsTest : public QObject {
     qv::QtDialogs dialogs;
     const QString text = "The query failed: <a href=\"file:///etc/passwd\">click</a> <b>bold</b>";
     bool checked = false;
-    whenBoxShown([&](QMessageBox& box) {
+    whenModal<QMessageBox>([&](QMessageBox& box) {
       QCOMPARE(box.textFormat(), Qt::PlainText);
       for (QLabel* label : box.findChildren<QLabel*>()) {
         if (label->text() != text) continue;
@@ -102,7 +91,7 @@ class QtDialogsTest : public QObject {
     qv::QtDialogs dialogs;
     QWidget* owner = nullptr;
     bool activeNone = false;
-    whenBoxShown([&](QMessageBox& box) {
+    whenModal<QMessageBox>([&](QMessageBox& box) {
       owner = box.parentWidget();
       box.buttons().first()->click();
     });
@@ -185,7 +174,7 @@ class QtDialogsTest : public QObject {
       QWidget* owner = nullptr;
       Qt::TextFormat format = Qt::AutoText;
       QPoint centre;
-      whenBoxShown([&](QMessageBox& box) {
+      whenModal<QMessageBox>([&](QMessageBox& box) {
         owner = box.parentWidget();
         format = box.textFormat();
         centre = box.geometry().center();
@@ -202,7 +191,7 @@ class QtDialogsTest : public QObject {
   void anOkBoxClosedByEscapeOrItsTitleBar() {
     qv::QtDialogs dialogs;
     for (const bool titleBar : {false, true}) {
-      whenBoxShown([&](QMessageBox& box) {
+      whenModal<QMessageBox>([&](QMessageBox& box) {
         if (titleBar) box.close();
         else QTest::keyClick(&box, Qt::Key_Escape);
       });
