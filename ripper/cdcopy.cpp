@@ -32,9 +32,7 @@ int64_t NowMs() {
 }
 
 QLabel* ValueLabel(QWidget* parent, const char* name) {
-  auto* l = new QLabel(parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setObjectName(QString::fromLatin1(name));
+  QLabel* l = qv::PlainLabel(QString(), parent, name);
   l->setMinimumWidth(80);
   return l;
 }

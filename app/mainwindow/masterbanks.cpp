@@ -58,13 +58,6 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, int 
   return b;
 }
 
-// A button of the main window, at its planned place.
-QPushButton* button(QWidget* parent, const char* name, const QString& text) {
-  auto* b = qv::masterlayout::Place(new QPushButton(text, parent), name);
-  b->setFocusPolicy(Qt::NoFocus);
-  return b;
-}
-
 }  // namespace
 
 QString Tmaster::SettingsFileName() { return TAppPath::GetPath() + QStringLiteral("globalhex.gex"); }
@@ -137,13 +130,13 @@ void Tmaster::buildBankControls() {
     addAction(FavoritesBanks[size_t(i)]);
     connect(FavoritesBanks[size_t(i)], &QAction::triggered, this, [this, i] { BankClick(i + 1); });
     const QByteArray name = "DFWImageButton" + QByteArray::number(i + 1);
-    BankButtons[size_t(i)] = button(this, name.constData(), QStringLiteral("B%1").arg(i + 1));
+    BankButtons[size_t(i)] = qv::masterlayout::PlaceButton(this, name.constData(), QStringLiteral("B%1").arg(i + 1));
     connect(BankButtons[size_t(i)], &QPushButton::clicked, this, [this, i] { BankClick(i + 1); });
     AssignButtons[size_t(i)] = button(ToolWindow972, assignNames[i], QString::number(i + 1), assignX + i * 34, 4, 30, 36);
     connect(AssignButtons[size_t(i)], &QPushButton::clicked, this, [this, i] { AssignButtonClick(i + 1); });
   }
-  DFWImageButton10 = button(this, "DFWImageButton10", QStringLiteral("Assign"));
-  ImgBtn5 = button(this, "ImgBtn5", QStringLiteral("Save"));
+  DFWImageButton10 = qv::masterlayout::PlaceButton(this, "DFWImageButton10", QStringLiteral("Assign"));
+  ImgBtn5 = qv::masterlayout::PlaceButton(this, "ImgBtn5", QStringLiteral("Save"));
   ImgBtn5->setToolTip(QStringLiteral("Save Album to Corvel-"));
 
   OpenDialog4 = [this]() -> std::pair<QString, int> {

@@ -1,6 +1,7 @@
 #include "app/mainwindow/masterlayout.h"
 
 #include <QHash>
+#include <QPushButton>
 
 namespace qv::masterlayout {
 
@@ -105,6 +106,12 @@ QRect PlaceOf(const QString& name) {
     return t;
   }();
   return table.value(name);
+}
+
+QPushButton* PlaceButton(QWidget* parent, const char* name, const QString& text) {
+  auto* b = Place(new QPushButton(text, parent), name);
+  b->setFocusPolicy(Qt::NoFocus);
+  return b;
 }
 
 }  // namespace qv::masterlayout

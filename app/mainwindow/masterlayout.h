@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QString>
 
+class QPushButton;
 class QWidget;
 
 namespace qv::masterlayout {
@@ -25,5 +26,9 @@ W* Place(W* widget, const char* name) {
   widget->setGeometry(PlaceOf(QLatin1String(name)));
   return widget;
 }
+
+// A button of the window at its planned place. It takes no focus: the keyboard stays
+// with the control the user works in.
+QPushButton* PlaceButton(QWidget* parent, const char* name, const QString& text);
 
 }  // namespace qv::masterlayout

@@ -42,9 +42,8 @@ namespace {
 using qv::masterlayout::Place;
 
 QPushButton* button(QWidget* parent, const char* name, const QString& text, const QString& hint) {
-  auto* b = Place(new QPushButton(text, parent), name);
+  QPushButton* b = qv::masterlayout::PlaceButton(parent, name, text);
   b->setToolTip(hint);
-  b->setFocusPolicy(Qt::NoFocus);
   return b;
 }
 

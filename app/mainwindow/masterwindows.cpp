@@ -10,6 +10,7 @@
 #include "app/tools/explorerhost.h"
 #include "app/tools/forms/explorer.h"
 #include "app/tools/forms/filexfer.h"
+#include "app/widgets/windowplace.h"
 
 namespace {
 
@@ -52,9 +53,7 @@ Texplorerx* Tmaster::Mp3Explorer() {
 void Tmaster::ShowMp3Explorer(bool modal) {
   Texplorerx* explorer = Mp3Explorer();
   if (!modal) {
-    explorer->show();
-    explorer->raise();
-    explorer->activateWindow();
+    qv::ShowActive(explorer);
     return;
   }
   if (explorer->isModal() && explorer->isVisible()) return;

@@ -30,13 +30,7 @@ TDataDiscJob::~TDataDiscJob() {
   preparation_.reset();
   ejection_.reset();
   if (PacketList == ring_.get()) PacketList = nullptr;
-  ReleaseRecorder();
-}
-
-void TDataDiscJob::ReleaseRecorder() {
-  if (!claimed_) return;
-  claimed_ = false;
-  commands_->Release();
+  recorder_.Release();
 }
 
 TDataDiscJob::StartResult TDataDiscJob::Start() {
@@ -61,12 +55,7 @@ TDataDiscJob::StartResult TDataDiscJob::Start() {
   WarnOfSmallCache(Drive);
   // From the first command to the end handler no other program (nor an automounter)
   // may use the recorder.
-  const QString held = commands_->Claim();
-  if (!held.isEmpty()) {
-    MessageDlg(held, MsgType::Error, mbOK);
-    return StartResult::Refused;
-  }
-  claimed_ = true;
+  if (!recorder_.Take(commands_)) return StartResult::Refused;
   abandoned_.Clear();
   preparing_ = true;
   ready_ = false;
@@ -95,7 +84,7 @@ void TDataDiscJob::Prepared(bool ready) {
     StartBuilder();
     return;
   }
-  ReleaseRecorder();
+  recorder_.Release();
   if (NotReady) NotReady();
   Quit();
 }
@@ -160,7 +149,7 @@ void TDataDiscJob::BurnTerminate() {
 
 void TDataDiscJob::Ended() {
   ejection_.reset();
-  ReleaseRecorder();
+  recorder_.Release();
   Status.AllowClose();
   running_ = false;
   Quit();

@@ -75,7 +75,6 @@ class TDataDiscJob {
   void StartBuilder();
   void Ended();
   void Quit();
-  void ReleaseRecorder();
 
   JobStatus& Status;
   std::shared_ptr<BurnCommands> commands_;
@@ -88,7 +87,7 @@ class TDataDiscJob {
   bool running_ = false;
   bool ready_ = false;
   // The recorder is held for this job (burns only; an image file needs no drive).
-  bool claimed_ = false;
+  RecorderHold recorder_;
   // The job's owner has gone: the workers' drive waits give up.
   RunFlag abandoned_;
   std::function<void()> quitLoop_;

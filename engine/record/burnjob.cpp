@@ -112,7 +112,7 @@ TBurnJob::~TBurnJob() {
   }
   step_.reset();
   producer_.reset();
-  ReleaseRecorder();
+  recorder_.Release();
   if (PacketList == ring_.get()) PacketList = nullptr;
   // The workers' end handlers are queued; the job's own ones now do nothing, and the
   // others (the writer's last line) come before the job's final line.
@@ -204,12 +204,7 @@ TBurnJob::StartResult TBurnJob::Start() {
   if (!Validate()) return StartResult::Refused;
 
   WarnOfSmallCache(Drive);
-  const QString held = commands_->Claim();
-  if (!held.isEmpty()) {
-    MessageDlg(held, MsgType::Error, mbOK);
-    return StartResult::Refused;
-  }
-  claimed_ = true;
+  if (!recorder_.Take(commands_)) return StartResult::Refused;
 
   running_ = true;
   jobShown_ = false;
@@ -395,15 +390,9 @@ void TBurnJob::Ejected() {
   End();
 }
 
-void TBurnJob::ReleaseRecorder() {
-  if (!claimed_) return;
-  claimed_ = false;
-  commands_->Release();
-}
-
 void TBurnJob::End() {
   step_.reset();
-  ReleaseRecorder();
+  recorder_.Release();
   running_ = false;
   phase_ = Phase::Idle;
   if (loop_ && loop_->loop) loop_->loop->quit();

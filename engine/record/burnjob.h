@@ -157,10 +157,8 @@ class TBurnJob {
   void DriveSetUp();
   void Ejected();
   void End();
-  // The recorder claimed for the job goes back to other programs once, whichever way the
-  // job ended.
-  void ReleaseRecorder();
-  bool claimed_ = false;
+  // The recorder claimed for the job.
+  RecorderHold recorder_;
   // Runs `work` on a worker thread; `then` follows on the main thread.
   void RunStep(std::function<void()> work, void (TBurnJob::*then)());
   void StartProducers();

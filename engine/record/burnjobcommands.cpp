@@ -1,12 +1,30 @@
 #include "engine/record/burnjobcommands.h"
 
+#include <utility>
+
 #include "engine/scsi/deviceclaim.h"
+#include "platform/dialogs/dialogs.h"
 
 namespace qv {
 
 QString DriveBurnCommands::Claim() { return ClaimDevice(Drive.HostAdapter, Drive.Target); }
 
 void DriveBurnCommands::Release() { ReleaseDevice(Drive.HostAdapter, Drive.Target); }
+
+bool RecorderHold::Take(std::shared_ptr<BurnCommands> commands) {
+  const QString held = commands->Claim();
+  if (!held.isEmpty()) {
+    MessageDlg(held, MsgType::Error, mbOK);
+    return false;
+  }
+  held_ = std::move(commands);
+  return true;
+}
+
+void RecorderHold::Release() {
+  if (!held_) return;
+  std::exchange(held_, nullptr)->Release();
+}
 
 bool DriveBurnCommands::TestUnitReady() { return ::TestUnitReady(Drive.HostAdapter, Drive.Target); }
 

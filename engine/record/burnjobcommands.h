@@ -57,4 +57,18 @@ class DriveBurnCommands : public BurnCommands {
   const TDriveData Drive;
 };
 
+// A job's hold on its recorder, from its first command to its end handler: no other
+// program (nor an automounter) may use the drive meanwhile.
+class RecorderHold {
+ public:
+  // Claims the recorder through `commands`; when it cannot be held, a box says why and
+  // the answer is false.
+  bool Take(std::shared_ptr<BurnCommands> commands);
+  // Gives the recorder back to other programs; only once, whichever way the job ended.
+  void Release();
+
+ private:
+  std::shared_ptr<BurnCommands> held_;
+};
+
 }  // namespace qv

@@ -17,15 +17,11 @@
 #include "engine/ui/tocselector.h"
 #include "engine/ui/trackbrowser.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/dialogs/plainlabel.h"
 
 namespace {
 
-QLabel* label(QWidget* owner, const char* name, const QString& text) {
-  auto* l = new QLabel(text, owner);
-  l->setTextFormat(Qt::PlainText);
-  l->setObjectName(QLatin1String(name));
-  return l;
-}
+QLabel* label(QWidget* owner, const char* name, const QString& text) { return qv::PlainLabel(text, owner, name); }
 
 QString startText(const TTrackData& t) {
   return QStringLiteral("%1:%2.%3")

@@ -35,9 +35,7 @@ QComboBox* combo(QWidget* owner, const char* name, const QStringList& items) {
 }
 
 QLabel* map(QWidget* owner, const char* name, const QString& text) {
-  auto* label = new QLabel(text, owner);
-  label->setTextFormat(Qt::PlainText);
-  label->setObjectName(QLatin1String(name));
+  QLabel* label = qv::PlainLabel(text, owner, name);
   label->setFrameShape(QFrame::Box);
   return label;
 }

@@ -21,6 +21,7 @@
 
 #include "platform/desktop/screensaver.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/dialogs/plainlabel.h"
 #include "platform/paths/apptitle.h"
 
 TStatusForm* StatusForm = nullptr;
@@ -39,12 +40,7 @@ const QString kWindowTitle = QStringLiteral("Kestrava Digital CD Mastering");
 // Often enough for the bars to move smoothly, rarely enough to cost nothing.
 constexpr int kFlushIntervalMs = 100;
 
-QLabel* makeLabel(QWidget* owner, const char* name, const QString& text) {
-  auto* label = new QLabel(text, owner);
-  label->setTextFormat(Qt::PlainText);
-  label->setObjectName(QString::fromLatin1(name));
-  return label;
-}
+QLabel* makeLabel(QWidget* owner, const char* name, const QString& text) { return qv::PlainLabel(text, owner, name); }
 
 QProgressBar* makeBar(QWidget* owner, const char* name) {
   auto* bar = new QProgressBar(owner);

@@ -12,4 +12,11 @@ inline QLabel* PlainLabel(const QString& text, QWidget* parent) {
   return label;
 }
 
+// The same, named: a label a window's code or tests find by its object name.
+inline QLabel* PlainLabel(const QString& text, QWidget* parent, const char* objectName) {
+  QLabel* label = PlainLabel(text, parent);
+  label->setObjectName(QLatin1String(objectName));
+  return label;
+}
+
 }  // namespace qv

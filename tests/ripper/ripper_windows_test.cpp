@@ -96,16 +96,8 @@ class RipperWindowsTest : public QObject {
   }
 
  private slots:
-  void init() {
-    QFile::remove(qv::test::homeDir() + "registry.ini");
-    qv::test::dialogs().clear();
-  }
-  void cleanup() {
-    const size_t unmet = qv::test::pendingPolls().size();
-    qv::test::pendingPolls().clear();
-    QCOMPARE(unmet, size_t(0));
-    QCOMPARE(qv::test::dialogs().pending(), size_t(0));
-  }
+  void init() { qv::test::startWindowTest(); }
+  void cleanup() { qv::test::endWindowTest(); }
 
   // ---- WAV copy --------------------------------------------------------------------
 

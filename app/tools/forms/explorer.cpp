@@ -47,12 +47,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text) 
   return b;
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text) {
-  auto* l = new QLabel(text, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setObjectName(QString::fromLatin1(name));
-  return l;
-}
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text) { return qv::PlainLabel(text, parent, name); }
 
 // The size of one Layer III frame in bytes, as the header data shows it.
 int FrameSize(const TMPEGFile& f) {

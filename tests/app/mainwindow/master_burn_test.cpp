@@ -30,8 +30,12 @@
 #include "platform/audio/wavfile.h"
 #include "platform/paths/apppath.h"
 #include "tests/app/media/media_fixtures.h"
+#include "tests/engine/burn/jobwindow.h"
 #include "tests/engine/burn/virtualrecorders.h"
 #include "tests/support/qtest_main.h"
+#include "tests/support/stepper.h"
+
+using qv::test::Stepper;
 
 namespace {
 
@@ -68,21 +72,6 @@ TPlaylistItem track(const QString& path, int64_t ms, int id) {
   return item;
 }
 
-// Calls `step` every 10 ms from whatever event loop runs (the windows run their own),
-// until it answers true.
-class Stepper : public QObject {
- public:
-  explicit Stepper(std::function<bool()> step) : step_(std::move(step)) {
-    connect(&timer_, &QTimer::timeout, this, [this] {
-      if (step_()) timer_.stop();
-    });
-    timer_.start(10);
-  }
-
- private:
-  std::function<bool()> step_;
-  QTimer timer_;
-};
 
 QByteArray mpg123(const QStringList& args) {
   QByteArray out;
@@ -160,13 +149,10 @@ class MasterBurnTest : public QObject {
     QVERIFY(recorder);
     qv::test::discover({recorder});
     QCOMPARE(RecorderList.Count(), 1);
-    jobWindow = std::make_unique<TStatusForm>();
-    StatusForm = jobWindow.get();
+    jobWindow = qv::test::installJobWindow();
   }
   void cleanupTestCase() {
-    StatusForm = nullptr;
-    jobWindow->CanClose.Set();
-    jobWindow.reset();
+    qv::test::removeJobWindow(jobWindow);
   }
   void init() {
     QFile::remove(Tmaster::AutosaveFileName());
@@ -175,10 +161,7 @@ class MasterBurnTest : public QObject {
     qv::test::dialogs().clear();
   }
   void cleanup() {
-    if (jobWindow->isVisible()) {
-      jobWindow->CanClose.Set();
-      jobWindow->close();
-    }
+    qv::test::closeJobWindow(*jobWindow);
     w->SaveSettingsOnClose = false;
     w.reset();
     QCOMPARE(qv::test::dialogs().pending(), size_t(0));

@@ -31,6 +31,9 @@
 #include "platform/paths/apppath.h"
 #include "tests/app/media/media_fixtures.h"
 #include "tests/support/qtest_main.h"
+#include "tests/support/stepper.h"
+
+using qv::test::Stepper;
 
 namespace {
 
@@ -59,21 +62,6 @@ void CloseModalWhenShown(QString* seen) {
   });
 }
 
-// Calls `step` every 10 ms from whatever event loop runs (modal windows run their own),
-// until it answers true.
-class Stepper : public QObject {
- public:
-  explicit Stepper(std::function<bool()> step) : step_(std::move(step)) {
-    connect(&timer_, &QTimer::timeout, this, [this] {
-      if (step_()) timer_.stop();
-    });
-    timer_.start(10);
-  }
-
- private:
-  std::function<bool()> step_;
-  QTimer timer_;
-};
 
 // Opens a menu of the menu bar with a click and clicks one of its items, as a user does.
 void ClickMenuItem(Tmaster& m, const char* menuName, const char* actionName) {

@@ -38,6 +38,7 @@
 #include "engine/ui/visualcueform.h"
 #include "platform/paths/apppath.h"
 #include "tests/app/media/media_fixtures.h"
+#include "tests/engine/burn/jobwindow.h"
 #include "tests/engine/burn/virtualrecorders.h"
 #include "tests/support/qtest_main.h"
 
@@ -263,13 +264,10 @@ class MasterRoadTest : public QObject {
     QVERIFY(recorder);
     qv::test::discover({recorder});
     QCOMPARE(RecorderList.Count(), 1);
-    jobWindow = std::make_unique<TStatusForm>();
-    StatusForm = jobWindow.get();
+    jobWindow = qv::test::installJobWindow();
   }
   void cleanupTestCase() {
-    StatusForm = nullptr;
-    jobWindow->CanClose.Set();
-    jobWindow.reset();
+    qv::test::removeJobWindow(jobWindow);
   }
   void init() {
     QFile::remove(Tmaster::AutosaveFileName());
@@ -282,10 +280,7 @@ class MasterRoadTest : public QObject {
     qv::test::dialogs().clear();
   }
   void cleanup() {
-    if (jobWindow->isVisible()) {
-      jobWindow->CanClose.Set();
-      jobWindow->close();
-    }
+    qv::test::closeJobWindow(*jobWindow);
     w->VisualCueForm = nullptr;
     w->SaveSettingsOnClose = false;
     w->hide();

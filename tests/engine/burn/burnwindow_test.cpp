@@ -21,8 +21,10 @@
 #include "engine/ui/visualcueform.h"
 #include "platform/dialogs/qtdialogs.h"
 #include "tests/engine/burn/burntracks.h"
+#include "tests/engine/burn/jobwindow.h"
 #include "tests/engine/burn/virtualrecorders.h"
 #include "tests/support/qtest_main.h"
+#include "tests/support/stepper.h"
 
 #if defined(__SANITIZE_THREAD__)
 #define QV_UNDER_TSAN 1
@@ -56,22 +58,6 @@ int threadCount() {
   return count;
 }
 
-// Steps a test through windows that run their own loops: `step` is called every 10 ms
-// from whatever loop runs, until it answers true.
-class Stepper : public QObject {
- public:
-  explicit Stepper(std::function<bool()> step) : step_(std::move(step)) {
-    timer_.setInterval(10);
-    QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-      if (step_()) timer_.stop();
-    });
-    timer_.start();
-  }
-
- private:
-  std::function<bool()> step_;
-  QTimer timer_;
-};
 
 // Counts the main thread's turns of its event loop, to show it never stood still.
 class Heartbeat : public QObject {
@@ -129,13 +115,10 @@ class BurnWindowTest : public QObject {
     QCOMPARE(RecorderList.Count(), 1);
     pcm = root + "long.pcm";
     QVERIFY(writeFile(pcm, patternBytes(3, int64_t(kTracksSectors) * 2352)));
-    jobWindow = std::make_unique<TStatusForm>();
-    StatusForm = jobWindow.get();
+    jobWindow = installJobWindow();
   }
   void cleanupTestCase() {
-    StatusForm = nullptr;
-    jobWindow->CanClose.Set();
-    jobWindow.reset();
+    removeJobWindow(jobWindow);
   }
   void init() {
     recorder->setSlowWriting(0);
@@ -144,10 +127,7 @@ class BurnWindowTest : public QObject {
     QVERIFY2(recorder->insertBlank(80, &error), qPrintable(error));
   }
   void cleanup() {
-    if (jobWindow->isVisible()) {
-      jobWindow->CanClose.Set();
-      jobWindow->close();
-    }
+    closeJobWindow(*jobWindow);
     QCOMPARE(dialogs().pending(), size_t(0));
     dialogs().clear();
   }

@@ -14,6 +14,17 @@ QString vrdisc(const QStringList& args, int* exitCode = nullptr) {
   return QString::fromUtf8(run.out + run.err);
 }
 
+// One audio track of `sectors` sectors filled with `fill`: a.bin and a.cue in `image`.
+bool writeAudioImage(const QString& image, int sectors, char fill) {
+  QDir().mkpath(image);
+  QFile bin(image + "a.bin");
+  if (!bin.open(QIODevice::WriteOnly)) return false;
+  bin.write(QByteArray(2352 * sectors, fill));
+  bin.close();
+  writeText(image + "a.cue", "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+  return true;
+}
+
 TEST(VrdiscTool, CreatePrintExportRemove) {
   const QString folder = tempDir() + "tool";
   int code = -1;
@@ -23,12 +34,7 @@ TEST(VrdiscTool, CreatePrintExportRemove) {
   EXPECT_TRUE(out.contains("74:00:00")) << out.toStdString();
 
   const QString image = tempDir() + "img/";
-  QDir().mkpath(image);
-  QFile bin(image + "a.bin");
-  ASSERT_TRUE(bin.open(QIODevice::WriteOnly));
-  bin.write(QByteArray(2352 * 200, '\x11'));
-  bin.close();
-  writeText(image + "a.cue", "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+  ASSERT_TRUE(writeAudioImage(image, 200, '\x11'));
   out = vrdisc({"load", folder, image + "a.cue"}, &code);
   EXPECT_EQ(code, 0) << out.toStdString();
   EXPECT_TRUE(out.contains("track 01 audio")) << out.toStdString();
@@ -63,12 +69,7 @@ TEST(VrdiscTool, ChangesRefusedWhileAProgramHoldsTheFolder) {
   auto program = qv::aspi::VirtualRecorder::open(folder, &error);
   ASSERT_TRUE(program) << error.toStdString();
   const QString image = tempDir() + "img/";
-  QDir().mkpath(image);
-  QFile bin(image + "a.bin");
-  ASSERT_TRUE(bin.open(QIODevice::WriteOnly));
-  bin.write(QByteArray(2352 * 200, '\x11'));
-  bin.close();
-  writeText(image + "a.cue", "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+  ASSERT_TRUE(writeAudioImage(image, 200, '\x11'));
   for (const QStringList& args : {QStringList{"create", folder, "74"}, QStringList{"load", folder, image + "a.cue"},
                                   QStringList{"remove", folder}}) {
     SCOPED_TRACE(args.join(' ').toStdString());
@@ -94,12 +95,7 @@ TEST(VrdiscTool, ChangesRefusedWhileAProgramHoldsTheFolder) {
 TEST(VrdiscTool, ExportGoesWithItsDisc) {
   const QString folder = tempDir() + "stale";
   const QString image = tempDir() + "img/";
-  QDir().mkpath(image);
-  QFile bin(image + "a.bin");
-  ASSERT_TRUE(bin.open(QIODevice::WriteOnly));
-  bin.write(QByteArray(2352 * 300, '\x22'));
-  bin.close();
-  writeText(image + "a.cue", "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+  ASSERT_TRUE(writeAudioImage(image, 300, '\x22'));
   int code = -1;
   const QStringList exported = {"disc.bin", "disc.cue", "toc.txt"};
   for (const char* change : {"create", "remove", "load"}) {

@@ -12,42 +12,33 @@
 
 #include "platform/dialogs/qtdialogs.h"
 #include "tests/support/qtest_main.h"
+#include "tests/support/when_modal.h"
+
+using qv::test::whenModal;
 
 namespace {
 
 // Presses the button with the given text on the next box that opens.
 void pressWhenShown(const QString& buttonText, QString* seenCaption, QString* seenText,
                     QMessageBox::Icon* seenIcon, QStringList* seenButtons) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [=] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) return;
-    timer->stop();
-    timer->deleteLater();
-    *seenCaption = box->windowTitle();
-    *seenText = box->text();
-    *seenIcon = box->icon();
-    for (QAbstractButton* b : box->buttons()) seenButtons->append(b->text());
-    for (QAbstractButton* b : box->buttons())
+  whenModal<QMessageBox>([=](QMessageBox& box) {
+    *seenCaption = box.windowTitle();
+    *seenText = box.text();
+    *seenIcon = box.icon();
+    for (QAbstractButton* b : box.buttons()) seenButtons->append(b->text());
+    for (QAbstractButton* b : box.buttons())
       if (b->text() == buttonText) b->click();
   });
-  timer->start(10);
 }
 
 // Paints the next box (its text must be plain), then presses the button.
 void pressWhenShownPlain(const QString& buttonText, bool* plain) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [=] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) return;
-    timer->stop();
-    timer->deleteLater();
-    *plain = box->textFormat() == Qt::PlainText;
-    box->grab();
-    for (QAbstractButton* b : box->buttons())
+  whenModal<QMessageBox>([=](QMessageBox& box) {
+    *plain = box.textFormat() == Qt::PlainText;
+    box.grab();
+    for (QAbstractButton* b : box.buttons())
       if (b->text() == buttonText) b->click();
   });
-  timer->start(10);
 }
 }  // namespace
 
@@ -71,22 +62,17 @@ class QtDialogsTest : public QObject {
     qv::QtDialogs dialogs;
     const QString text = "The query failed: <a href=\"file:///etc/passwd\">click</a> <b>bold</b>";
     bool checked = false;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box) return;
-      timer.stop();
-      QCOMPARE(box->textFormat(), Qt::PlainText);
-      for (QLabel* label : box->findChildren<QLabel*>()) {
+    whenModal<QMessageBox>([&](QMessageBox& box) {
+      QCOMPARE(box.textFormat(), Qt::PlainText);
+      for (QLabel* label : box.findChildren<QLabel*>()) {
         if (label->text() != text) continue;
         checked = true;
         QCOMPARE(label->textFormat(), Qt::PlainText);
         for (const QPoint at : {label->rect().center(), QPoint(label->width() * 3 / 4, label->height() / 2)})
           QTest::mouseClick(label, Qt::LeftButton, {}, at);
       }
-      box->buttons().first()->click();
+      box.buttons().first()->click();
     });
-    timer.start(10);
     dialogs.show({qv::MsgType::Error, "Ossaline", text, qv::mbOK});
     QVERIFY(checked);
     QVERIFY(spy.opened.isEmpty());
@@ -105,15 +91,10 @@ class QtDialogsTest : public QObject {
     qv::QtDialogs dialogs;
     QWidget* owner = nullptr;
     bool activeNone = false;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box) return;
-      timer.stop();
-      owner = box->parentWidget();
-      box->buttons().first()->click();
+    whenModal<QMessageBox>([&](QMessageBox& box) {
+      owner = box.parentWidget();
+      box.buttons().first()->click();
     });
-    timer.start(10);
     activeNone = QApplication::activeWindow() == nullptr;
     dialogs.show({qv::MsgType::Information, "Ossaline", "Done.", qv::mbOK});
     if (activeNone) QCOMPARE(owner, &onTop);
@@ -193,18 +174,12 @@ class QtDialogsTest : public QObject {
       QWidget* owner = nullptr;
       Qt::TextFormat format = Qt::AutoText;
       QPoint centre;
-      auto* timer = new QTimer;
-      QObject::connect(timer, &QTimer::timeout, [&, timer] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
-        timer->stop();
-        timer->deleteLater();
-        owner = box->parentWidget();
-        format = box->textFormat();
-        centre = box->geometry().center();
-        box->buttons().first()->click();
+      whenModal<QMessageBox>([&](QMessageBox& box) {
+        owner = box.parentWidget();
+        format = box.textFormat();
+        centre = box.geometry().center();
+        box.buttons().first()->click();
       });
-      timer->start(10);
       dialogs.show({qv::MsgType::Error, "Error", "<b>Song &amp; Dance</b>.mp3", qv::mbOK});
       QCOMPARE(owner, &main);
       QCOMPARE(format, Qt::PlainText);
@@ -216,15 +191,10 @@ class QtDialogsTest : public QObject {
   void anOkBoxClosedByEscapeOrItsTitleBar() {
     qv::QtDialogs dialogs;
     for (const bool titleBar : {false, true}) {
-      QTimer timer;
-      QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        timer.stop();
-        if (titleBar) box->close();
-        else QTest::keyClick(box, Qt::Key_Escape);
+      whenModal<QMessageBox>([&](QMessageBox& box) {
+        if (titleBar) box.close();
+        else QTest::keyClick(&box, Qt::Key_Escape);
       });
-      timer.start(10);
       const auto answer = dialogs.show({qv::MsgType::Warning, "Warning", "Please remove some tracks-", qv::mbOK});
       QCOMPARE(answer, titleBar ? qv::MsgResult::Cancel : qv::MsgResult::OK);
     }
