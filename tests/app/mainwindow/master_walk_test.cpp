@@ -11,6 +11,7 @@
 // menus must have a row, so a new command without one fails the walk.
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -44,6 +45,7 @@
 #include "app/media/playlistfile.h"
 #include "app/mp3toolswin/id3master.h"
 #include "app/mp3toolswin/mp32wav.h"
+#include "app/tools/forms/filexfer.h"
 #include "platform/paths/apppath.h"
 #include "tests/app/media/media_fixtures.h"
 #include "tests/support/qtest_main.h"
@@ -552,7 +554,23 @@ void MasterWalkTest::everyCommandOfTheMainWindow() {
       {"DigitalOptionsMP3toWav1", Via::Menu, {}, Window{"Tmp3wav", {Way::Esc}, nullptr, {}}},
       {"DigitalOptionsEqualizerConfigurator1", Via::Menu, {}, Window{"qv::TMMEqualizerDialog", {Way::Esc, Way::TitleBar, Way::Own}, "CloseButton", {}}},
       {"DigitalOptionsXTransferFiles1", Via::Menu, {},
-       Window{"Tfilexfer", {Way::Esc, Way::Cancel, Way::TitleBar}, nullptr, {}}},
+       Window{"Tfilexfer", {Way::Esc, Way::Cancel, Way::TitleBar}, nullptr,
+              [](Walk& w, QWidget* d) {
+                // The playlist's files copied to a folder: the window closes itself when done.
+                auto* xfer = qobject_cast<Tfilexfer*>(d);
+                const QString to = qv::test::tempDir() + "copied/";
+                QDir().mkpath(to);
+                xfer->FlatComboBox1->setCurrentText(QStringLiteral("Copy Files"));
+                xfer->ChooseFolder = [to] { return to; };
+                QTest::mouseClick(xfer->KamButton1, Qt::LeftButton);
+                QTest::mouseClick(xfer->KamButton2, Qt::LeftButton);
+                if (!QTest::qWaitFor([xfer] { return !xfer->Transferring(); }, 60000)) w.fail("the transfer never ended");
+                const QStringList copied = QDir(to).entryList(QDir::Files);
+                for (const TPlaylistItem& item : w.m.Playlist()->Items())
+                  if (!copied.contains(QFileInfo(item.Column(kColPath)).fileName()))
+                    w.fail("not transferred: " + item.Column(kColPath));
+              },
+              true}},
       {"DigitalOptionsGlobalLayoutTime1", Via::Key, QKeySequence(Qt::Key_Insert),
        Window{"QWidget", {Way::TitleBar}, nullptr, {}}},
       {"DigitalOptionsGlobalLayoutTime1", Via::Menu, {}, Window{"QWidget", {Way::TitleBar}, nullptr, {}}},
