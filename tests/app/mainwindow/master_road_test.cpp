@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,7 +30,9 @@
 #include "app/mainwindow/playlistmodel.h"
 #include "app/mainwindow/playlistview.h"
 #include "app/tools/forms/explorer.h"
+#include "engine/ui/cdexplorer.h"
 #include "engine/ui/driveselector.h"
+#include "engine/ui/fylesystembuilder.h"
 #include "engine/ui/filesectorbrowser.h"
 #include "engine/ui/hostedwindow.h"
 #include "engine/ui/layoutlistview.h"
@@ -419,6 +422,72 @@ class MasterRoadTest : public QObject {
       QVERIFY(disc.contains(pcm));
     }
     QVERIFY(qv::test::dialogs().shown().empty());
+  }
+
+  // The engine's windows the main window hosts, opened by a real click on their button or
+  // menu item ("Data CD", "CD Explorer", "BIN/CUE>", "ISO"): each comes up active and
+  // modal (an image with its track), closes by its title bar and, where it offers it, by
+  // Escape; then the main window is back with its playlist, and nothing was asked.
+  void engineWindowsOpenFromTheMainWindow() {
+    TCDExplorerForm cdExplorer;
+    TFileSystemBuilderForm builder;
+    w->CDExplorerForm = &cdExplorer;
+    w->FileSystemBuilderForm = &builder;
+    const QString folder = base() + "images/";
+    QDir().mkpath(folder + "tree");
+    qv::test::WriteAll(folder + "tree/readme.txt", "a file on the disc\n");
+    // A track is at least 4 seconds (300 sectors) long.
+    qv::test::WriteAll(folder + "tree/filler.bin", QByteArray(400 * 2048, 'x'));
+    QVERIFY(qv::test::RunTool("genisoimage", {"-quiet", "-o", folder + "tree.iso", folder + "tree"}));
+    QVERIFY(!qv::test::MakeWav(folder + "tone.wav", 44100, 2, 4.5).isEmpty());
+    qv::test::WriteAll(folder + "tone.cue", "FILE \"tone.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    w->OpenDialog1 = [&] { return folder + "tone.cue"; };
+    w->OpenDialog5 = [&] { return folder + "tree.iso"; };
+    struct Command {
+      const char* name;
+      std::function<void()> trigger;
+      QWidget* window;
+      int layoutTracks;  // -1: not the layout window
+    };
+    auto viaMenu = [this](QAction* item) {
+      return [this, item] {
+        for (QAction* top : w->MainMenu->actions())
+          if (top->menu() && top->menu()->actions().contains(item)) clickMenuItem(w->MainMenu, top->menu(), item);
+      };
+    };
+    const Command commands[] = {
+        {"Data CD", [this] { QTest::mouseClick(w->DFWImageButton21, Qt::LeftButton); }, &builder, -1},
+        {"CD Explorer", viaMenu(w->FileCDExplorer1), &cdExplorer, -1},
+        {"BIN/CUE>", viaMenu(w->FileBINCUE1), layoutWindow.get(), 1},
+        {"ISO", viaMenu(w->FileISO1), layoutWindow.get(), 1},
+    };
+    const QStringList before = playlistPaths();
+    for (const Command& c : commands) {
+      const bool escape = qobject_cast<QDialog*>(c.window) != nullptr;
+      for (bool byEscape : {false, true}) {
+        if (byEscape && !escape) continue;
+        const QString what = QString::fromLatin1(c.name) + (byEscape ? " (Escape)" : " (title bar)");
+        Road road;
+        road.then(what, [&] { return activeModal(c.window); }, [&] {
+          if (c.layoutTracks >= 0)
+            road.check(layoutWindow->VisualCueBurner->LayoutListView->Model().Count() == c.layoutTracks,
+                       what + ": the image's track is not in the layout");
+          if (byEscape) QTest::keyClick(c.window, Qt::Key_Escape);
+          else c.window->close();
+        });
+        road.start(30000);
+        c.trigger();
+        QTRY_VERIFY2(road.done(), qPrintable(what));
+        QVERIFY2(road.failures.isEmpty(), qPrintable(road.failures.join('\n')));
+        QVERIFY2(!c.window->isVisible(), qPrintable(what));
+        mainWindowIsBack();
+        QCOMPARE(playlistPaths(), before);
+      }
+    }
+    QCOMPARE(w->Handover().FImagePath, QString());
+    QVERIFY(qv::test::dialogs().shown().empty());
+    w->CDExplorerForm = nullptr;
+    w->FileSystemBuilderForm = nullptr;
   }
 
   // The MP3 explorer, kept for the run: "Explorer Interface" opens it without waiting,
