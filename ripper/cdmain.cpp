@@ -27,6 +27,7 @@
 #include "app/encoder/lamecoder.h"
 #include "app/widgets/imagebutton.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/dialogs/plainlabel.h"
 #include "platform/paths/apppath.h"
 #include "platform/paths/apptitle.h"
 #include "platform/paths/savefile.h"
@@ -269,8 +270,7 @@ void TCDMainForm::BuildControls() {
   speedcombo->setObjectName(QStringLiteral("speedcombo"));
   speedcombo->setPlaceholderText(QStringLiteral("CD Speed"));
   speedcombo->setGeometry(618 - speedWidth, 28, speedWidth, 22);
-  auto* titleLabel = new QLabel(QStringLiteral("CDDB CD-Title"), this);
-  titleLabel->setTextFormat(Qt::PlainText);
+  QLabel* titleLabel = qv::PlainLabel(QStringLiteral("CDDB CD-Title"), this);
   titleLabel->setGeometry(8, 56, 90, 20);
   edittitle = new QLineEdit(this);
   edittitle->setObjectName(QStringLiteral("edittitle"));
@@ -311,8 +311,7 @@ void TCDMainForm::BuildControls() {
   group->setGeometry(618 - groupWidth, 80, groupWidth, group->height());
   mainlist->setGeometry(8, 80, group->x() - 6 - 8, 250);
 
-  auto* progressLabel = new QLabel(QStringLiteral("Progress"), this);
-  progressLabel->setTextFormat(Qt::PlainText);
+  QLabel* progressLabel = qv::PlainLabel(QStringLiteral("Progress"), this);
   progressLabel->setGeometry(8, 334, 60, 16);
   FlatProgressBar1 = new QProgressBar(this);
   FlatProgressBar1->setObjectName(QStringLiteral("FlatProgressBar1"));
@@ -338,8 +337,7 @@ void TCDMainForm::BuildControls() {
   StatusBar->setSizeGripEnabled(false);
   StatusBar->setGeometry(0, 356, 626, 24);
   for (size_t i = 0; i < StatusPanels.size(); ++i) {
-    StatusPanels[i] = new QLabel(StatusBar);
-    StatusPanels[i]->setTextFormat(Qt::PlainText);
+    StatusPanels[i] = qv::PlainLabel(QString(), StatusBar);
     StatusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
     // As wide as the longest text the panel shows, in the current font.
     const QString longest = i == 0 ? QStringLiteral("no CD Inserted") : QStringLiteral("Playtime: 00:00:00");
@@ -355,21 +353,16 @@ int TCDMainForm::BuildEncoderGroup(QWidget* group) {
   // Placed by the captions' own widths (the font decides them), in two columns: the
   // captions and their boxes above, the switches in pairs below.
   constexpr int kMargin = 6, kGap = 6, kBoxWidth = 106, kRow = 22;
-  auto label = [group](const QString& caption) {
-    auto* l = new QLabel(caption, group);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-  };
   const QString captions[] = {QStringLiteral("Sample Rate"), QStringLiteral("BitRate"), QStringLiteral("MaxBitrate"),
                               QStringLiteral("Mode"), QStringLiteral("Quality")};
   QLabel* labels[5];
   int captionWidth = 0;
   for (int i = 0; i < 5; ++i) {
-    labels[i] = label(captions[i]);
+    labels[i] = qv::PlainLabel(captions[i], group);
     captionWidth = std::max(captionWidth, labels[i]->sizeHint().width());
   }
   // The quality caption shows the highest number it can show.
-  Label7 = label(QStringLiteral("VBR Quality-9"));
+  Label7 = qv::PlainLabel(QStringLiteral("VBR Quality-9"), group);
   Label7->setObjectName(QStringLiteral("Label7"));
   captionWidth = std::max(captionWidth, Label7->sizeHint().width());
   Label7->setText(QStringLiteral("VBR Quality-4"));
