@@ -237,6 +237,8 @@ void TCDMainForm::BuildMenu() {
 }
 
 void TCDMainForm::BuildControls() {
+  // The right edge the lists, the title and the settings group reach to.
+  constexpr int kRight = 618;
   BuildMenu();
   struct Btn {
     TImageButton*& button;
@@ -264,18 +266,18 @@ void TCDMainForm::BuildControls() {
   // Drive names are long ("<sr0:>  VENDOR PRODUCT"): the list takes the row up to the
   // speed list at the right edge, which is as wide as its caption or a speed needs.
   const int speedWidth = std::max(80, qv::ComboBoxWidthFor(Devcombo, {QStringLiteral("CD Speed"), QStringLiteral("Detecting..."), QStringLiteral("52x")}));
-  Devcombo->setGeometry(196, 28, 618 - speedWidth - 6 - 196, 22);
+  Devcombo->setGeometry(196, 28, kRight - speedWidth - 6 - 196, 22);
   connect(Devcombo, &QComboBox::activated, this, &TCDMainForm::DevcomboChange);
   speedcombo = new QComboBox(this);
   speedcombo->setObjectName(QStringLiteral("speedcombo"));
   speedcombo->setPlaceholderText(QStringLiteral("CD Speed"));
-  speedcombo->setGeometry(618 - speedWidth, 28, speedWidth, 22);
+  speedcombo->setGeometry(kRight - speedWidth, 28, speedWidth, 22);
   QLabel* titleLabel = qv::PlainLabel(QStringLiteral("CDDB CD-Title"), this);
   titleLabel->setGeometry(8, 56, 90, 20);
   edittitle = new QLineEdit(this);
   edittitle->setObjectName(QStringLiteral("edittitle"));
   edittitle->setReadOnly(true);
-  edittitle->setGeometry(100, 56, 618 - 100, 20);
+  edittitle->setGeometry(100, 56, kRight - 100, 20);
 
   mainlist = new QTreeWidget(this);
   mainlist->setObjectName(QStringLiteral("mainlist"));
@@ -308,7 +310,7 @@ void TCDMainForm::BuildControls() {
   group->setObjectName(QStringLiteral("GroupBox1"));
   // The group is as wide as its captions need; the track list gives up what it takes.
   const int groupWidth = std::max(194, BuildEncoderGroup(group));
-  group->setGeometry(618 - groupWidth, 80, groupWidth, group->height());
+  group->setGeometry(kRight - groupWidth, 80, groupWidth, group->height());
   mainlist->setGeometry(8, 80, group->x() - 6 - 8, 250);
 
   QLabel* progressLabel = qv::PlainLabel(QStringLiteral("Progress"), this);
