@@ -364,8 +364,7 @@ int TCDMainForm::BuildEncoderGroup(QWidget* group) {
     captionWidth = std::max(captionWidth, labels[i]->sizeHint().width());
   }
   // The quality caption shows the highest number it can show.
-  Label7 = qv::PlainLabel(QStringLiteral("VBR Quality-9"), group);
-  Label7->setObjectName(QStringLiteral("Label7"));
+  Label7 = qv::PlainLabel(QStringLiteral("VBR Quality-9"), group, "Label7");
   captionWidth = std::max(captionWidth, Label7->sizeHint().width());
   Label7->setText(QStringLiteral("VBR Quality-4"));
 
