@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "platform/dialogs/plainlabel.h"
 #include "ripper/cdmain.h"
 
 const QStringList& DriveTypeNames() {
@@ -63,17 +64,14 @@ TConfigDlg::TConfigDlg(TCDMainForm& form) : QDialog(&form), form_(form) {
   ckbIgnoreSpeed->setObjectName(QStringLiteral("ckbIgnoreSpeed"));
 
   auto* fields = new QFormLayout(general);
-  auto* name = new QLabel(QStringLiteral("Device &Name: "), general);
-  name->setTextFormat(Qt::PlainText);
+  QLabel* name = qv::PlainLabel(QStringLiteral("Device &Name: "), general);
   name->setBuddy(edDeviceName);
   fields->addRow(name, edDeviceName);
-  auto* type = new QLabel(QStringLiteral("Drive &Type: "), general);
-  type->setTextFormat(Qt::PlainText);
+  QLabel* type = qv::PlainLabel(QStringLiteral("Drive &Type: "), general);
   type->setBuddy(comboDeviceType);
   fields->addRow(type, comboDeviceType);
   fields->addRow(modes);
-  auto* count = new QLabel(QStringLiteral("&Block count"), general);
-  count->setTextFormat(Qt::PlainText);
+  QLabel* count = qv::PlainLabel(QStringLiteral("&Block count"), general);
   count->setBuddy(edBlockCount);
   auto* countRow = new QHBoxLayout;
   countRow->addWidget(edBlockCount);

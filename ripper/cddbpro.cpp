@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/cddb/cddb_client.h"
+#include "platform/dialogs/plainlabel.h"
 
 TCDDBProgress* CDDBProgress = nullptr;
 
@@ -25,9 +26,7 @@ TCDDBProgress::TCDDBProgress(qv::cddb::CddbClient& client, const QString& server
   Gauge->setValue(0);
   Gauge->setTextVisible(false);
   Gauge->setMaximumHeight(10);
-  Label1 = new QLabel(this);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setTextFormat(Qt::PlainText);
+  Label1 = qv::PlainLabel(QString(), this, "Label1");
   btnCancel = new QPushButton(QStringLiteral("&Abort"), this);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   connect(btnCancel, &QPushButton::clicked, this, &QWidget::close);

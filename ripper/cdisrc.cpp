@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "platform/dialogs/plainlabel.h"
 #include "ripper/cdmain.h"
 
 TCDISRCDlg::TCDISRCDlg(QWidget* owner) : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint) {
@@ -17,9 +18,7 @@ TCDISRCDlg::TCDISRCDlg(QWidget* owner) : QWidget(owner, Qt::Window | Qt::WindowS
   Gauge->setObjectName(QStringLiteral("Gauge"));
   Gauge->setRange(0, 100);
   Gauge->setFormat(QStringLiteral("Reading..."));
-  Label1 = new QLabel(this);
-  Label1->setTextFormat(Qt::PlainText);
-  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1 = qv::PlainLabel(QString(), this, "Label1");
   btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   connect(btnCancel, &QPushButton::clicked, this, &TCDISRCDlg::btnCancelClick);

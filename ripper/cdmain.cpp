@@ -27,6 +27,7 @@
 #include "app/encoder/lamecoder.h"
 #include "app/widgets/imagebutton.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/dialogs/plainlabel.h"
 #include "platform/paths/apppath.h"
 #include "platform/paths/apptitle.h"
 #include "platform/paths/savefile.h"
@@ -236,6 +237,8 @@ void TCDMainForm::BuildMenu() {
 }
 
 void TCDMainForm::BuildControls() {
+  // The right edge the lists, the title and the settings group reach to.
+  constexpr int kRight = 618;
   BuildMenu();
   struct Btn {
     TImageButton*& button;
@@ -263,19 +266,18 @@ void TCDMainForm::BuildControls() {
   // Drive names are long ("<sr0:>  VENDOR PRODUCT"): the list takes the row up to the
   // speed list at the right edge, which is as wide as its caption or a speed needs.
   const int speedWidth = std::max(80, qv::ComboBoxWidthFor(Devcombo, {QStringLiteral("CD Speed"), QStringLiteral("Detecting..."), QStringLiteral("52x")}));
-  Devcombo->setGeometry(196, 28, 618 - speedWidth - 6 - 196, 22);
+  Devcombo->setGeometry(196, 28, kRight - speedWidth - 6 - 196, 22);
   connect(Devcombo, &QComboBox::activated, this, &TCDMainForm::DevcomboChange);
   speedcombo = new QComboBox(this);
   speedcombo->setObjectName(QStringLiteral("speedcombo"));
   speedcombo->setPlaceholderText(QStringLiteral("CD Speed"));
-  speedcombo->setGeometry(618 - speedWidth, 28, speedWidth, 22);
-  auto* titleLabel = new QLabel(QStringLiteral("CDDB CD-Title"), this);
-  titleLabel->setTextFormat(Qt::PlainText);
+  speedcombo->setGeometry(kRight - speedWidth, 28, speedWidth, 22);
+  QLabel* titleLabel = qv::PlainLabel(QStringLiteral("CDDB CD-Title"), this);
   titleLabel->setGeometry(8, 56, 90, 20);
   edittitle = new QLineEdit(this);
   edittitle->setObjectName(QStringLiteral("edittitle"));
   edittitle->setReadOnly(true);
-  edittitle->setGeometry(100, 56, 618 - 100, 20);
+  edittitle->setGeometry(100, 56, kRight - 100, 20);
 
   mainlist = new QTreeWidget(this);
   mainlist->setObjectName(QStringLiteral("mainlist"));
@@ -308,11 +310,10 @@ void TCDMainForm::BuildControls() {
   group->setObjectName(QStringLiteral("GroupBox1"));
   // The group is as wide as its captions need; the track list gives up what it takes.
   const int groupWidth = std::max(194, BuildEncoderGroup(group));
-  group->setGeometry(618 - groupWidth, 80, groupWidth, group->height());
+  group->setGeometry(kRight - groupWidth, 80, groupWidth, group->height());
   mainlist->setGeometry(8, 80, group->x() - 6 - 8, 250);
 
-  auto* progressLabel = new QLabel(QStringLiteral("Progress"), this);
-  progressLabel->setTextFormat(Qt::PlainText);
+  QLabel* progressLabel = qv::PlainLabel(QStringLiteral("Progress"), this);
   progressLabel->setGeometry(8, 334, 60, 16);
   FlatProgressBar1 = new QProgressBar(this);
   FlatProgressBar1->setObjectName(QStringLiteral("FlatProgressBar1"));
@@ -338,8 +339,7 @@ void TCDMainForm::BuildControls() {
   StatusBar->setSizeGripEnabled(false);
   StatusBar->setGeometry(0, 356, 626, 24);
   for (size_t i = 0; i < StatusPanels.size(); ++i) {
-    StatusPanels[i] = new QLabel(StatusBar);
-    StatusPanels[i]->setTextFormat(Qt::PlainText);
+    StatusPanels[i] = qv::PlainLabel(QString(), StatusBar);
     StatusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
     // As wide as the longest text the panel shows, in the current font.
     const QString longest = i == 0 ? QStringLiteral("no CD Inserted") : QStringLiteral("Playtime: 00:00:00");
@@ -355,22 +355,16 @@ int TCDMainForm::BuildEncoderGroup(QWidget* group) {
   // Placed by the captions' own widths (the font decides them), in two columns: the
   // captions and their boxes above, the switches in pairs below.
   constexpr int kMargin = 6, kGap = 6, kBoxWidth = 106, kRow = 22;
-  auto label = [group](const QString& caption) {
-    auto* l = new QLabel(caption, group);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-  };
   const QString captions[] = {QStringLiteral("Sample Rate"), QStringLiteral("BitRate"), QStringLiteral("MaxBitrate"),
                               QStringLiteral("Mode"), QStringLiteral("Quality")};
   QLabel* labels[5];
   int captionWidth = 0;
   for (int i = 0; i < 5; ++i) {
-    labels[i] = label(captions[i]);
+    labels[i] = qv::PlainLabel(captions[i], group);
     captionWidth = std::max(captionWidth, labels[i]->sizeHint().width());
   }
   // The quality caption shows the highest number it can show.
-  Label7 = label(QStringLiteral("VBR Quality-9"));
-  Label7->setObjectName(QStringLiteral("Label7"));
+  Label7 = qv::PlainLabel(QStringLiteral("VBR Quality-9"), group, "Label7");
   captionWidth = std::max(captionWidth, Label7->sizeHint().width());
   Label7->setText(QStringLiteral("VBR Quality-4"));
 

@@ -101,6 +101,15 @@ OverlapReader::Status OverlapReader::verify(std::vector<uint8_t>& out) {
   return jitter(verifyLba_, 0);
 }
 
+OverlapReader::Status OverlapReader::startVerify(int32_t lba, bool haveFirst, std::vector<uint8_t>& out) {
+  verifying_ = true;
+  verifyLba_ = lba;
+  verifyCount_ = int(std::min<int64_t>(block_, int64_t(last_) - lba + 1));
+  verifyReads_ = 1;
+  if (!haveFirst && !readBlock(verifyLba_, verifyCount_)) return Status::Error;
+  return verify(out);
+}
+
 OverlapReader::Status OverlapReader::next(std::vector<uint8_t>& out) {
   if (next_ >= endFrame_) return Status::Done;
   if (verifying_) return verify(out);
@@ -108,12 +117,7 @@ OverlapReader::Status OverlapReader::next(std::vector<uint8_t>& out) {
   const int64_t delivered = int64_t(history_.size()) / 4;
   if (delivered == 0) {
     // Nothing delivered yet to find again: two readings of the first block must agree.
-    verifying_ = true;
-    verifyLba_ = int32_t(next_ / kSectorFrames);
-    verifyCount_ = int(std::min<int64_t>(block_, int64_t(last_) - verifyLba_ + 1));
-    verifyReads_ = 1;
-    if (!readBlock(verifyLba_, verifyCount_)) return Status::Error;
-    return verify(out);
+    return startVerify(int32_t(next_ / kSectorFrames), false, out);
   }
 
   int64_t width = std::min<int64_t>(kCompareFrames, delivered);
@@ -167,17 +171,11 @@ OverlapReader::Status OverlapReader::next(std::vector<uint8_t>& out) {
       // Not even all that is kept places it: no long read again until something is
       // delivered.
       if (longRead) longAmbiguous_ = true;
-      // Nothing delivered places it: two readings of a block must agree.
-      verifying_ = true;
-      verifyLba_ = int32_t(std::max<int64_t>(first_, (next_ - maxWidth() - kSearchFrames) / kSectorFrames));
-      verifyCount_ = int(std::min<int64_t>(block_, int64_t(last_) - verifyLba_ + 1));
-      verifyReads_ = 1;
-      if (longRead && !readBlock(verifyLba_, verifyCount_)) return Status::Error;
-      if (!longRead) {
-        verifyLba_ = lba;
-        verifyCount_ = count;
-      }
-      return verify(out);
+      // Nothing delivered places it: two readings of a block must agree. The block just
+      // read is the first of them, unless it was a long read.
+      if (!longRead) return startVerify(lba, true, out);
+      return startVerify(int32_t(std::max<int64_t>(first_, (next_ - maxWidth() - kSearchFrames) / kSectorFrames)),
+                         false, out);
     }
     if (found == -1) {
       // Found nowhere: a read far off, or one that returned other samples.

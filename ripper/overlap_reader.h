@@ -61,6 +61,9 @@ class OverlapReader {
   // Places the overlap of `width` frames: its index in the block, or -1 when it is
   // found nowhere, -2 when it is found at more than one place.
   int64_t place(int64_t expected, int64_t width) const;
+  // Takes the block at lba only once readings of it agree; with haveFirst, buffer_
+  // already holds its first reading.
+  Status startVerify(int32_t lba, bool haveFirst, std::vector<uint8_t>& out);
   Status verify(std::vector<uint8_t>& out);
   Status jitter(int32_t lba, int64_t offset);
   Status lost();

@@ -26,9 +26,7 @@ TWaveFormatDlg::TWaveFormatDlg(const qv::WaveFormat& current, QWidget* parent) :
   cbBits->setObjectName(QStringLiteral("cbBits"));
   cbBits->addItem(QStringLiteral("8 Bit"), 8);
   cbBits->addItem(QStringLiteral("16 Bit"), 16);
-  lblFormat = new QLabel(this);
-  lblFormat->setTextFormat(Qt::PlainText);
-  lblFormat->setObjectName(QStringLiteral("lblFormat"));
+  lblFormat = qv::PlainLabel(QString(), this, "lblFormat");
   form->addRow(qv::PlainLabel(QStringLiteral("Sample rate"), this), cbRate);
   form->addRow(qv::PlainLabel(QStringLiteral("Channels"), this), cbChannels);
   form->addRow(qv::PlainLabel(QStringLiteral("Sample size"), this), cbBits);
