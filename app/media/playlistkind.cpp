@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <algorithm>
 #include <cstdint>
 
@@ -21,8 +22,7 @@ bool KindByContent(QByteArrayView head, TPlaylistKind& kind) {
   // takes any negative value as one) or, in the oldest records, the root's text length,
   // which is 0. No text playlist starts with either.
   if (head.size() >= 4) {
-    const auto first = int32_t(uint32_t(uint8_t(head[0])) | uint32_t(uint8_t(head[1])) << 8 | uint32_t(uint8_t(head[2])) << 16 |
-                    uint32_t(uint8_t(head[3])) << 24);
+    const auto first = qFromLittleEndian<int32_t>(head.data());
     if (first <= 0) {
       kind = TPlaylistKind::Playlist;
       return true;

@@ -8,6 +8,7 @@
 
 #include "app/media/id3tags.h"
 #include "app/mp3toolswin/toolwindowfiles.h"
+#include "platform/dialogs/plainlabel.h"
 
 using Field = TID3v2Tag::Field;
 
@@ -15,18 +16,13 @@ TID3V2X::TID3V2X(const QString& path, QWidget* parent) : QDialog(parent), path_(
   setObjectName(QStringLiteral("ID3V2X"));
   setWindowTitle(QStringLiteral("ID3v2 Tag"));
   setFixedSize(384, 360);
-  FileLabel = new QLabel(this);
-  FileLabel->setTextFormat(Qt::PlainText);
-  FileLabel->setObjectName(QStringLiteral("FileLabel"));
+  FileLabel = qv::PlainLabel(QString(), this, "FileLabel");
   FileLabel->setGeometry(8, 6, 368, 16);
-  VersionLabel = new QLabel(this);
-  VersionLabel->setTextFormat(Qt::PlainText);
-  VersionLabel->setObjectName(QStringLiteral("VersionLabel"));
+  VersionLabel = qv::PlainLabel(QString(), this, "VersionLabel");
   VersionLabel->setGeometry(8, 24, 368, 16);
   int y = 46;
   auto row = [&](auto* w, const char* name, const char* label) {
-    auto* caption = new QLabel(QString::fromLatin1(label), this);
-    caption->setTextFormat(Qt::PlainText);
+    QLabel* caption = qv::PlainLabel(QString::fromLatin1(label), this);
     caption->setGeometry(8, y, 84, 20);
     w->setObjectName(QLatin1String(name));
     w->setGeometry(96, y, 280, 20);

@@ -10,6 +10,7 @@
 
 #include "app/media/audioinfo.h"
 #include "app/mp3toolswin/toolwindowfiles.h"
+#include "platform/dialogs/plainlabel.h"
 
 namespace {
 
@@ -17,8 +18,7 @@ constexpr int kListedGenres = 116;  // "Blues" (0) to "Folklore" (115)
 
 template <class W>
 W* Field(QWidget* parent, W* w, const char* name, const char* label, int y) {
-  auto* caption = new QLabel(QString::fromLatin1(label), parent);
-  caption->setTextFormat(Qt::PlainText);
+  QLabel* caption = qv::PlainLabel(QString::fromLatin1(label), parent);
   caption->setGeometry(8, y, 64, 20);
   w->setParent(parent);
   w->setObjectName(QLatin1String(name));

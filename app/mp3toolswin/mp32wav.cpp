@@ -6,6 +6,7 @@
 
 #include "app/mp3tools/mp3towav.h"
 #include "app/mp3tools/targetchecks.h"
+#include "platform/dialogs/plainlabel.h"
 
 namespace {
 const QString kWaveFilter = QStringLiteral("Wave-Files (*.wav)");
@@ -17,9 +18,7 @@ Tmp3wav::Tmp3wav(const QString& source, QWidget* parent) : QDialog(parent), sour
   setObjectName(QStringLiteral("mp3wav"));
   setWindowTitle(QStringLiteral("MP3 to WAV Technology- Kestrava"));
   setFixedSize(310, 80);
-  caption1 = new QLabel(this);
-  caption1->setTextFormat(Qt::PlainText);
-  caption1->setObjectName(QStringLiteral("caption1"));
+  caption1 = qv::PlainLabel(QString(), this, "caption1");
   caption1->setGeometry(8, 6, 294, 16);
   Gauge = new QProgressBar(this);
   Gauge->setObjectName(QStringLiteral("Gauge"));

@@ -9,18 +9,16 @@
 
 #include "app/mp3tools/mpegscan.h"
 #include "platform/audio/mpegfile.h"
+#include "platform/dialogs/plainlabel.h"
 
 namespace {
 
 QLabel* DetailLine(QWidget* parent, const char* caption, const char* name, int y) {
-  auto* label = new QLabel(QString::fromLatin1(caption), parent);
-  label->setTextFormat(Qt::PlainText);
+  QLabel* label = qv::PlainLabel(QString::fromLatin1(caption), parent);
   // The caption as wide as its text needs; the value keeps its right edge.
   const int captionWidth = std::max(80, label->sizeHint().width());
   label->setGeometry(8, y, captionWidth, 16);
-  auto* value = new QLabel(QStringLiteral("0"), parent);
-  value->setTextFormat(Qt::PlainText);
-  value->setObjectName(QLatin1String(name));
+  QLabel* value = qv::PlainLabel(QStringLiteral("0"), parent, name);
   value->setGeometry(8 + captionWidth + 4, y, 242 - (8 + captionWidth + 4), 16);
   return value;
 }
@@ -38,9 +36,7 @@ TMP3S::TMP3S(const QString& path, QWidget* parent) : QDialog(parent), path_(path
   setObjectName(QStringLiteral("MP3S"));
   setWindowTitle(QStringLiteral("Palvex  MP3 ENV"));
   setFixedSize(274, 171);
-  label6 = new QLabel(this);
-  label6->setTextFormat(Qt::PlainText);
-  label6->setObjectName(QStringLiteral("label6"));
+  label6 = qv::PlainLabel(QString(), this, "label6");
   label6->setGeometry(8, 4, 258, 16);
   Gauge = new QProgressBar(this);
   Gauge->setObjectName(QStringLiteral("Gauge"));

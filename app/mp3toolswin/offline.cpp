@@ -22,6 +22,7 @@
 #include "platform/audio/wavfile.h"
 #include "platform/paths/apppath.h"
 #include "platform/dialogs/comboboxwidth.h"
+#include "platform/dialogs/plainlabel.h"
 
 uint8_t PreviewPauseFlag = 0;
 
@@ -62,8 +63,7 @@ TMpegEdit::TMpegEdit(const QString& track, const QString& playing, QWidget* pare
   setObjectName(QStringLiteral("MpegEdit"));
   setWindowTitle(QStringLiteral("MP3 Quorvane Digital Compiler"));
   setFixedSize(376, 192);
-  Label1 = Place(new QLabel(this), "Label1", 8, 4, 360, 16);
-  Label1->setTextFormat(Qt::PlainText);
+  Label1 = Place(qv::PlainLabel(QString(), this), "Label1", 8, 4, 360, 16);
   Gauge = Place(new QProgressBar(this), "Gauge", 8, 22, 360, 12);
   Gauge->setRange(0, 100);
   Gauge->setValue(0);

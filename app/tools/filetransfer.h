@@ -47,7 +47,6 @@ class TTransferJob {
   ~TTransferJob();
   void Start(const TFileTransfer& transfer, const QStringList& sources, std::vector<TConflictChoice> choices);
   void Cancel();
-  bool Running() const { return thread_.joinable() && !finished_.load(); }
   bool Finished() const { return finished_.load(); }
   bool CancelRequested() const { return cancelled_.load(); }
   // The file under way and its percentage.

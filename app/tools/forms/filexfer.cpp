@@ -36,9 +36,7 @@ Tfilexfer::Tfilexfer(TPlaylistModel& playlist, QWidget* parent) : QDialog(parent
   (new QVBoxLayout(files))->addWidget(ListBox1);
 
   auto* location = new QGroupBox(QStringLiteral("Transfer Location"), this);
-  dropcaption = new QLabel(kDirectory, location);
-  dropcaption->setTextFormat(Qt::PlainText);
-  dropcaption->setObjectName(QStringLiteral("dropcaption"));
+  dropcaption = qv::PlainLabel(kDirectory, location, "dropcaption");
   dropcaption->setToolTip(QStringLiteral("Locate the folder where your files will be copied or moved!"));
   KamButton1 = new QPushButton(QStringLiteral("Locate"), location);
   KamButton1->setObjectName(QStringLiteral("KamButton1"));
