@@ -140,15 +140,6 @@ void Tmaster::buildBankControls() {
   connect(ImgBtn5, &QPushButton::clicked, this, &Tmaster::ImgBtn5Click);
   connect(DFWImageButton10, &QPushButton::clicked, this, &Tmaster::ShowAssignWindow);
   connect(FavoritesAddFavorite1, &QAction::triggered, this, &Tmaster::ShowAssignWindow);
-  // The playlist's context menu reaches the assign window, too ("Favorites" and "Assign
-  // Playlist"); the menu puts them in their places.
-  if (PopupMenu20001) {
-    for (auto [name, text] : {std::pair{"Favorites1", "Favorites"}, std::pair{"AssignPlaylist1", "Assign Playlist"}}) {
-      QAction* item = PopupMenu20001->addAction(QLatin1String(text));
-      item->setObjectName(QLatin1String(name));
-      connect(item, &QAction::triggered, this, &Tmaster::ShowAssignWindow);
-    }
-  }
 }
 
 void Tmaster::showBanks() {
