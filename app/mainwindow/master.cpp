@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "app/mainwindow/driveorder.h"
+#include "app/mainwindow/eventwatch.h"
 #include "app/mainwindow/mastercommands.h"
 #include "app/mainwindow/masterplayer.h"
 #include "app/mainwindow/playlistmodel.h"
@@ -55,23 +56,6 @@ bool inWorkFolder(const QString& path) {
   return !work.isEmpty() && folder == work;
 }
 
-// Reports every move of the mouse over a widget.
-class MouseMoveWatch : public QObject {
- public:
-  MouseMoveWatch(QWidget* watched, std::function<void()> report) : QObject(watched), report_(std::move(report)) {
-    watched->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::MouseMove) report_();
-    return false;
-  }
-
- private:
-  std::function<void()> report_;
-};
-
 }  // namespace
 
 QString StartupFailureText(const QString& cause) {
@@ -106,7 +90,7 @@ Tmaster::Tmaster(QWidget* parent) : QWidget(parent), playlist_(new TPlaylistMode
   // The mouse over the explorer and delete buttons says the memory is loaded.
   for (QWidget* over : {static_cast<QWidget*>(Commands->ImgBtn2), static_cast<QWidget*>(ImgBtn4)}) {
     over->setMouseTracking(true);
-    new MouseMoveWatch(over, [this] {
+    new qv::EventWatch(over, QEvent::MouseMove, [this] {
       if (PlayerControls && PlayerControls->StatusPanel1) PlayerControls->StatusPanel1->setText(QStringLiteral("Memory- Loaded"));
     });
   }

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 
+#include "app/mainwindow/eventwatch.h"
 #include "app/mainwindow/master.h"
 #include "app/mainwindow/masterlayout.h"
 #include "app/mainwindow/playlistmodel.h"
@@ -29,26 +30,6 @@
 namespace {
 
 const QString kSelectPlaylist = QStringLiteral("Select Playlist....");
-
-// Reports one kind of event of a widget: a key pressed in the assign window's file field,
-// the closing of the assign window.
-class EventWatch : public QObject {
- public:
-  EventWatch(QWidget* watched, QEvent::Type type, std::function<void()> report)
-      : QObject(watched), type_(type), report_(std::move(report)) {
-    watched->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == type_) report_();
-    return false;
-  }
-
- private:
-  QEvent::Type type_;
-  std::function<void()> report_;
-};
 
 QPushButton* button(QWidget* parent, const char* name, const QString& text, int x, int y, int w, int h) {
   auto* b = new QPushButton(text, parent);
@@ -112,8 +93,8 @@ void Tmaster::buildBankControls() {
   AHMFileLookup2->setReadOnly(true);
   AHMFileLookup2->setGeometry(4, 44, windowWidth - 38, 22);
   auto* browse = button(ToolWindow972, "AHMFileLookup2Button", QStringLiteral("..."), windowWidth - 30, 44, 26, 22);
-  new EventWatch(AHMFileLookup2, QEvent::KeyPress, [this] { AHMFileLookup2KeyPress(); });
-  new EventWatch(ToolWindow972, QEvent::Close, [this] { ToolWindow972Close(); });
+  new qv::EventWatch(AHMFileLookup2, QEvent::KeyPress, [this] { AHMFileLookup2KeyPress(); });
+  new qv::EventWatch(ToolWindow972, QEvent::Close, [this] { ToolWindow972Close(); });
   LocateFavorites = [this] { return QFileDialog::getOpenFileName(ToolWindow972, QStringLiteral("Locate Favorites"), QString(), QStringLiteral("Kestrava EAC (*.ksv)")); };
   connect(browse, &QPushButton::clicked, this, [this] {
     const QString chosen = LocateFavorites ? LocateFavorites() : QString();
@@ -159,15 +140,6 @@ void Tmaster::buildBankControls() {
   connect(ImgBtn5, &QPushButton::clicked, this, &Tmaster::ImgBtn5Click);
   connect(DFWImageButton10, &QPushButton::clicked, this, &Tmaster::ShowAssignWindow);
   connect(FavoritesAddFavorite1, &QAction::triggered, this, &Tmaster::ShowAssignWindow);
-  // The playlist's context menu reaches the assign window, too ("Favorites" and "Assign
-  // Playlist"); the menu puts them in their places.
-  if (PopupMenu20001) {
-    for (auto [name, text] : {std::pair{"Favorites1", "Favorites"}, std::pair{"AssignPlaylist1", "Assign Playlist"}}) {
-      QAction* item = PopupMenu20001->addAction(QLatin1String(text));
-      item->setObjectName(QLatin1String(name));
-      connect(item, &QAction::triggered, this, &Tmaster::ShowAssignWindow);
-    }
-  }
 }
 
 void Tmaster::showBanks() {

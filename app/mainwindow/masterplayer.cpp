@@ -320,9 +320,9 @@ void Tmaster::buildPlayerControls() {
     panel->setFrameShape(QFrame::StyledPanel);
     panel->setFrameShadow(QFrame::Sunken);
     panel->setTextFormat(Qt::PlainText);
-    if (i == 1) panel->setFixedWidth(300);
+    // The first two keep their widths; the last takes the rest.
+    if (i < 2) panel->setFixedWidth(i == 0 ? 150 : 300);
     c.ElStatusBar1->addWidget(panel, i == 2 ? 1 : 0);
-    if (i == 0) panel->setFixedWidth(150);
     if (i == 1) c.StatusPanel1 = panel;
   }
   c.Timer8 = new QTimer(this);
