@@ -1,67 +1,25 @@
 #include "engine/iso9660/imagefile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
-#include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 namespace qv::iso {
 
-TImageFile::~TImageFile() { Cancel(); }
-
-bool TImageFile::fail() {
+int64_t TImageFile::fail() {
   error_ = QString::fromLocal8Bit(std::strerror(errno));
-  return false;
+  return -1;
 }
 
 bool TImageFile::Open(const QString& target) {
-  Cancel();
   error_.clear();
-  target_ = QFile::encodeName(target);
-  // Created as any new file is, 0666 less the umask applied by the kernel: the process
-  // umask is never read or changed, so files other threads create meanwhile keep theirs.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary_ = target_ + '.' + QByteArray::number(QRandomGenerator::global()->generate64() >> 24, 36);
-    fd_ = ::open(temporary_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0 || errno != EEXIST) break;
-  }
-  if (fd_ < 0) {
-    temporary_.clear();
-    return fail();
-  }
-  // An image that replaces a file keeps that file's permissions.
-  struct stat old {};
-  if (::stat(target_.constData(), &old) == 0) ::fchmod(fd_, old.st_mode & 07777);
-  return true;
+  return file_.Open(target);
 }
 
-bool TImageFile::Write(const uint8_t* data, uint64_t size) {
-  if (fd_ < 0) {
-    error_ = QStringLiteral("The file is not open");
-    return false;
-  }
-  while (size > 0) {
-    const ssize_t n = ::write(fd_, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail();
-    if (n == 0) {
-      errno = ENOSPC;
-      return fail();
-    }
-    data += n;
-    size -= uint64_t(n);
-  }
-  return true;
-}
+bool TImageFile::Write(const uint8_t* data, uint64_t size) { return file_.Write(data, size_t(size)); }
 
 bool TImageFile::WriteZeros(uint64_t size) {
   static const uint8_t zeros[4096] = {};
@@ -74,26 +32,23 @@ bool TImageFile::WriteZeros(uint64_t size) {
 }
 
 int64_t TImageFile::CopyFrom(int source, uint64_t size) {
-  if (fd_ < 0) {
-    error_ = QStringLiteral("The file is not open");
-    return -1;
+  if (!file_.IsOpen()) {
+    errno = EBADF;
+    return fail();
   }
   uint64_t done = 0;
   // Asked again for every source: one file from another kind of file system says nothing
   // of the next.
   bool copyRange = true;
   while (copyRange && done < size) {
-    const ssize_t n = ::copy_file_range(source, nullptr, fd_, nullptr, size - done, 0);
+    const ssize_t n = ::copy_file_range(source, nullptr, file_.Handle(), nullptr, size - done, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && done == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
       // Files on different kinds of file system, or a kernel without the call: copied here.
       copyRange = false;
       break;
     }
-    if (n < 0) {
-      fail();
-      return -1;
-    }
+    if (n < 0) return fail();
     if (n == 0) return int64_t(done);
     done += uint64_t(n);
   }
@@ -102,10 +57,7 @@ int64_t TImageFile::CopyFrom(int source, uint64_t size) {
     buffer.resize(size_t(std::min<uint64_t>(size - done, 256u << 10)));
     const ssize_t n = ::read(source, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      fail();
-      return -1;
-    }
+    if (n < 0) return fail();
     if (n == 0) break;
     if (!Write(buffer.data(), uint64_t(n))) return -1;
     done += uint64_t(n);
@@ -113,26 +65,8 @@ int64_t TImageFile::CopyFrom(int source, uint64_t size) {
   return int64_t(done);
 }
 
-bool TImageFile::Commit() {
-  if (fd_ < 0) {
-    error_ = QStringLiteral("The file is not open");
-    return false;
-  }
-  const int fd = std::exchange(fd_, -1);
-  if (::close(fd) != 0 || std::rename(temporary_.constData(), target_.constData()) != 0) {
-    fail();
-    ::unlink(temporary_.constData());
-    temporary_.clear();
-    return false;
-  }
-  temporary_.clear();
-  return true;
-}
+bool TImageFile::Commit() { return file_.Commit(false); }
 
-void TImageFile::Cancel() {
-  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-  if (!temporary_.isEmpty()) ::unlink(temporary_.constData());
-  temporary_.clear();
-}
+void TImageFile::Cancel() { file_.Cancel(); }
 
 }  // namespace qv::iso

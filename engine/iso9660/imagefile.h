@@ -1,19 +1,20 @@
 #pragma once
 // An image file written under a temporary name beside its target and renamed into
-// place only when complete, so a cancelled or failed build leaves any earlier file as
-// it was. Unlike QSaveFile it does not force the data to the disk before the rename:
+// place only when complete (a TSaveFile), so a cancelled or failed build leaves any
+// earlier file as it was. It does not force the data to the disk before the rename:
 // an image is a file the user can build again, and waiting for hundreds of megabytes
 // to reach the disk would more than double the time of a build from a warm cache.
-#include <QByteArray>
 #include <QString>
 #include <cstdint>
+
+#include "platform/paths/savefile.h"
 
 namespace qv::iso {
 
 class TImageFile {
  public:
   TImageFile() = default;
-  ~TImageFile();  // a file neither committed nor cancelled is cancelled
+  ~TImageFile() = default;  // a file neither committed nor cancelled is cancelled
   TImageFile(const TImageFile&) = delete;
   TImageFile& operator=(const TImageFile&) = delete;
 
@@ -32,14 +33,13 @@ class TImageFile {
   bool Commit();
   // Closes and removes the temporary file.
   void Cancel();
-  const QString& ErrorString() const { return error_; }
+  const QString& ErrorString() const { return error_.isEmpty() ? file_.ErrorString() : error_; }
 
  private:
-  bool fail();
+  int64_t fail();
 
-  int fd_ = -1;
-  QByteArray target_, temporary_;
-  QString error_;
+  TSaveFile file_;
+  QString error_;  // a failure the file itself did not see (the source's read)
 };
 
 }  // namespace qv::iso

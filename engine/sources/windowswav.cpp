@@ -2,8 +2,10 @@
 
 #include <QIODevice>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 void BuildWavHeader(int32_t sampleRate, uint16_t bitsPerSample, int32_t dataSize, TWavHeader& header) {
   std::memcpy(header.RiffId, "RIFF", 4);
@@ -19,6 +21,12 @@ void BuildWavHeader(int32_t sampleRate, uint16_t bitsPerSample, int32_t dataSize
   header.BitsPerSample = qToLittleEndian(bitsPerSample);
   std::memcpy(header.DataId, "data", 4);
   header.DataSize = qToLittleEndian(uint32_t(dataSize));
+}
+
+TWavHeader CdAudioWavHeader(int64_t dataSize) {
+  TWavHeader header{};
+  BuildWavHeader(44100, 16, int32_t(std::min<int64_t>(dataSize, std::numeric_limits<int32_t>::max() - 36)), header);
+  return header;
 }
 
 int64_t WriteWavHeader(QIODevice& stream, const TWavHeader& header) {

@@ -25,5 +25,8 @@ static_assert(sizeof(TWavHeader) == 44);
 
 // Fills the header for stereo PCM. Numbers are stored little-endian.
 void BuildWavHeader(int32_t sampleRate, uint16_t bitsPerSample, int32_t dataSize, TWavHeader& header);
+// The header of a CD audio file (44,100 Hz, 16-bit stereo) holding `dataSize` bytes; a
+// size beyond what the RIFF fields hold is stored as their largest.
+TWavHeader CdAudioWavHeader(int64_t dataSize);
 // Writes the header at position 0; the position afterwards (44), or 0 when not all of it was written.
 int64_t WriteWavHeader(QIODevice& stream, const TWavHeader& header);

@@ -35,32 +35,31 @@ struct TSessionEntries {
   std::map<uint8_t, const uint8_t*> Tracks;  // by POINT
 };
 
+// The whole TOC is refused: no tracks, and why. Always true, for the callers' returns.
+bool refuseTOC(TTocGrab& grab, const QString& what, const QString& address) {
+  grab.Tracks.clear();
+  grab.LeadOutLBA = 0;
+  grab.Refusal = QStringLiteral("The drive's table of contents gives %1 the %2, which no CD has; the table of "
+                                "contents cannot be used.")
+                     .arg(what, address);
+  return true;
+}
+
 // A drive's reply is outside input: an address beyond 99:59:74 (or a 32-bit LBA near its
 // limits) would turn into nonsense lengths and sector reads, so such a TOC is refused.
 bool refuseAddress(int64_t lba, const QString& what, TTocGrab& grab) {
-  if (IsAddressableLBA(lba)) return false;
-  grab.Tracks.clear();
-  grab.LeadOutLBA = 0;
-  grab.Refusal = QStringLiteral("The drive's table of contents gives %1 the address LBA %2, which no CD has; the "
-                                "table of contents cannot be used.")
-                     .arg(what)
-                     .arg(lba);
-  return true;
+  return !IsAddressableLBA(lba) && refuseTOC(grab, what, QStringLiteral("address LBA %1").arg(lba));
 }
 
 // An MSF address whose second or frame byte no time has (60 seconds, 75 frames) is as
 // foreign to a CD as one past its end.
 bool refuseMSF(uint8_t m, uint8_t s, uint8_t f, const QString& what, TTocGrab& grab) {
   if (s < 60 && f < 75) return refuseAddress(MSFToLBA(m, s, f), what, grab);
-  grab.Tracks.clear();
-  grab.LeadOutLBA = 0;
-  grab.Refusal = QStringLiteral("The drive's table of contents gives %1 the time %2:%3:%4, which no CD has; the table "
-                                "of contents cannot be used.")
-                     .arg(what)
-                     .arg(m, 2, 10, QChar(u'0'))
-                     .arg(s, 2, 10, QChar(u'0'))
-                     .arg(f, 2, 10, QChar(u'0'));
-  return true;
+  return refuseTOC(grab, what,
+                   QStringLiteral("time %1:%2:%3")
+                       .arg(m, 2, 10, QChar(u'0'))
+                       .arg(s, 2, 10, QChar(u'0'))
+                       .arg(f, 2, 10, QChar(u'0')));
 }
 
 QString trackName(uint8_t number) { return QStringLiteral("track %1").arg(number); }

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -126,14 +125,9 @@ TToolOutcome ChunkTrack(const TTrackImageData& track, int trackNumber, const TCh
   auto writeFailed = [&] { run.AddLogLine(critical(QStringLiteral("write to "), outputName) + QStringLiteral(": ") + output.ErrorString()); };
 
   const bool wav = track.Mode == QLatin1String("Audio") && options.AudioWav;
-  auto header = [](int64_t dataSize) {
-    TWavHeader h{};
-    BuildWavHeader(44100, 16, static_cast<int32_t>(std::min<int64_t>(dataSize, std::numeric_limits<int32_t>::max() - 36)), h);
-    return h;
-  };
   bool ok = true;
   if (wav) {
-    const TWavHeader h = header(0);
+    const TWavHeader h = CdAudioWavHeader(0);
     ok = output.Write(&h, sizeof h);
     if (!ok) writeFailed();
   }
@@ -177,7 +171,7 @@ TToolOutcome ChunkTrack(const TTrackImageData& track, int trackNumber, const TCh
   }
   // The header tells what the file holds.
   if (wav) {
-    const TWavHeader h = header(written);
+    const TWavHeader h = CdAudioWavHeader(written);
     if (!output.WriteAt(0, &h, sizeof h)) {
       writeFailed();
       output.Cancel();

@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -84,8 +83,7 @@ class TRipOutput {
 
  private:
   bool writeHeader(int64_t dataSize, bool patch) {
-    TWavHeader header{};
-    BuildWavHeader(44100, 16, int32_t(std::min<int64_t>(dataSize, std::numeric_limits<int32_t>::max() - 36)), header);
+    const TWavHeader header = CdAudioWavHeader(dataSize);
     return patch ? file_.WriteAt(0, &header, sizeof header) : file_.Write(&header, sizeof header);
   }
   qv::TSaveFile file_;

@@ -13,6 +13,7 @@
 #include "engine/scsi/devicelayer.h"
 #include "engine/scsi/discovery.h"
 #include "engine/tools/deviceinformation.h"
+#include "platform/dialogs/plainlabel.h"
 
 namespace {
 
@@ -49,18 +50,12 @@ TDeviceInformationForm::TDeviceInformationForm(QWidget* owner) : QDialog(owner) 
 
   GroupBox1 = new QGroupBox(QStringLiteral("ASPI Version"), this);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  WNASPI32Label = new QLabel(QStringLiteral("WNASPI32.DLL"), GroupBox1);
-  WNASPI32Label->setTextFormat(Qt::PlainText);
-  WNASPI32Label->setObjectName(QStringLiteral("WNASPI32Label"));
-  ASPIVersionLabel = new QLabel(QStringLiteral("0.00 (0000)"), GroupBox1);
-  ASPIVersionLabel->setTextFormat(Qt::PlainText);
-  ASPIVersionLabel->setObjectName(QStringLiteral("ASPIVersionLabel"));
+  WNASPI32Label = qv::PlainLabel(QStringLiteral("WNASPI32.DLL"), GroupBox1, "WNASPI32Label");
+  ASPIVersionLabel = qv::PlainLabel(QStringLiteral("0.00 (0000)"), GroupBox1, "ASPIVersionLabel");
   QFont bold = ASPIVersionLabel->font();
   bold.setBold(true);
   ASPIVersionLabel->setFont(bold);
-  DeviceAccessLabel = new QLabel(GroupBox1);
-  DeviceAccessLabel->setTextFormat(Qt::PlainText);
-  DeviceAccessLabel->setObjectName(QStringLiteral("DeviceAccessLabel"));
+  DeviceAccessLabel = qv::PlainLabel(QString(), GroupBox1, "DeviceAccessLabel");
   DeviceAccessLabel->setWordWrap(true);
   DeviceAccessLabel->hide();
   auto* aspi = new QGridLayout(GroupBox1);

@@ -13,6 +13,7 @@
 #include "engine/scsi/discovery.h"
 #include "engine/ui/recorderchoice.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/dialogs/plainlabel.h"
 
 namespace {
 
@@ -31,12 +32,10 @@ TDriveChooserForm::TDriveChooserForm(qv::JobStatus& status, QWidget* parent)
   setObjectName(QStringLiteral("DriveChooserForm"));
   setWindowTitle(QStringLiteral("Drive Selector"));
 
-  RecordingDeviceLabel = named(new QLabel(QStringLiteral("Recording Device"), this), "RecordingDeviceLabel");
-  RecordingDeviceLabel->setTextFormat(Qt::PlainText);
+  RecordingDeviceLabel = qv::PlainLabel(QStringLiteral("Recording Device"), this, "RecordingDeviceLabel");
   RecordersComboBox = named(new QComboBox(this), "RecordersComboBox");
   RecordersComboBox->setMinimumWidth(320);
-  WritingSpeedLabel = named(new QLabel(QStringLiteral("Writing Speed"), this), "WritingSpeedLabel");
-  WritingSpeedLabel->setTextFormat(Qt::PlainText);
+  WritingSpeedLabel = qv::PlainLabel(QStringLiteral("Writing Speed"), this, "WritingSpeedLabel");
   SpeedComboBox = named(new QComboBox(this), "SpeedComboBox");
 
   OptionsGroup = named(new QGroupBox(QStringLiteral("Options"), this), "OptionsGroup");

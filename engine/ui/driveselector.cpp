@@ -14,6 +14,7 @@
 #include "engine/ui/recorderchoice.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/dialogs/comboboxwidth.h"
+#include "platform/dialogs/plainlabel.h"
 
 namespace {
 
@@ -45,14 +46,12 @@ TDriveSelectorForm::TDriveSelectorForm(qv::JobStatus& status, QWidget* parent)
   Image1->setPixmap(DiscPicture(80));
   Image1->setAlignment(Qt::AlignCenter);
 
-  DeviceLabel = named(new QLabel(QStringLiteral("Recording Device"), this), "DeviceLabel");
-  DeviceLabel->setTextFormat(Qt::PlainText);
+  DeviceLabel = qv::PlainLabel(QStringLiteral("Recording Device"), this, "DeviceLabel");
   DeviceLabel->setGeometry(112, 8, 200, 16);
   recorderscombobox = named(new QComboBox(this), "recorderscombobox");
   recorderscombobox->setGeometry(112, 24, 396, 22);
 
-  RecordingMethodLabel = named(new QLabel(QStringLiteral("Recording Method"), this), "RecordingMethodLabel");
-  RecordingMethodLabel->setTextFormat(Qt::PlainText);
+  RecordingMethodLabel = qv::PlainLabel(QStringLiteral("Recording Method"), this, "RecordingMethodLabel");
   RecordingMethodLabel->setGeometry(112, 52, 200, 16);
   RecordingMethodComboBox = named(new QComboBox(this), "RecordingMethodComboBox");
   // Wide enough for the longest method any drive offers, in the current font; the speed
@@ -67,8 +66,7 @@ TDriveSelectorForm::TDriveSelectorForm(qv::JobStatus& status, QWidget* parent)
   setFixedSize(std::max(516, speedX + 128 + 8), 209);
   recorderscombobox->setGeometry(112, 24, width() - 8 - 112, 22);
 
-  SpeedLabel = named(new QLabel(QStringLiteral("Writing Speed"), this), "SpeedLabel");
-  SpeedLabel->setTextFormat(Qt::PlainText);
+  SpeedLabel = qv::PlainLabel(QStringLiteral("Writing Speed"), this, "SpeedLabel");
   SpeedLabel->setGeometry(speedX, 52, 128, 16);
   speedcombobox = named(new QComboBox(this), "speedcombobox");
   speedcombobox->setEditable(true);

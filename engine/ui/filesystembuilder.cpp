@@ -19,6 +19,7 @@
 #include "engine/ui/drivechooser.h"
 #include "engine/ui/statusform.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/dialogs/plainlabel.h"
 
 namespace {
 
@@ -28,8 +29,7 @@ QWidget* statusBar(QWidget* owner, const char* name, QLabel* panels[2]) {
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(2, 2, 2, 2);
   for (int i = 0; i < 2; ++i) {
-    panels[i] = new QLabel(bar);
-    panels[i]->setTextFormat(Qt::PlainText);
+    panels[i] = qv::PlainLabel(QString(), bar);
     panels[i]->setObjectName(QString::fromLatin1(name) + QString::number(i));
     panels[i]->setFrameShape(QFrame::Panel);
     panels[i]->setFrameShadow(QFrame::Sunken);

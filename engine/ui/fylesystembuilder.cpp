@@ -8,6 +8,7 @@
 
 #include "engine/ui/filedroptarget.h"
 #include "engine/ui/filesystembuilder.h"
+#include "platform/dialogs/plainlabel.h"
 
 TFileSystemBuilderForm* FileSystemBuilderForm = nullptr;
 
@@ -16,10 +17,8 @@ TFileSystemBuilderForm::TFileSystemBuilderForm(QWidget* owner) : QWidget(owner, 
   setWindowTitle(QStringLiteral("MP3 Quorvane 2.7 - File System Builder"));
   resize(520, 420);
 
-  TopLabel = new QLabel(QStringLiteral("Use Windows Explorer to drag and drop files and directories into the TreeView"),
-                        this);
-  TopLabel->setTextFormat(Qt::PlainText);
-  TopLabel->setObjectName(QStringLiteral("TopLabel"));
+  TopLabel = qv::PlainLabel(
+      QStringLiteral("Use Windows Explorer to drag and drop files and directories into the TreeView"), this, "TopLabel");
   QFont bold = TopLabel->font();
   bold.setBold(true);
   TopLabel->setFont(bold);

@@ -13,6 +13,7 @@
 #include "engine/ui/sectorviewer.h"
 #include "engine/ui/formcontrols.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/dialogs/plainlabel.h"
 
 namespace {
 
@@ -29,9 +30,7 @@ TSectorBrowserBase::TSectorBrowserBase(const QString& caption, const char* name,
   setObjectName(QLatin1String(name));
   setWindowTitle(caption);
   resize(508, 343);
-  CurrentSector = new QLabel(QStringLiteral("LBA"), this);
-  CurrentSector->setTextFormat(Qt::PlainText);
-  CurrentSector->setObjectName(QStringLiteral("CurrentSector"));
+  CurrentSector = qv::PlainLabel(QStringLiteral("LBA"), this, "CurrentSector");
   CurrentSectorEdit = new QLineEdit(QStringLiteral("0"), this);
   CurrentSectorEdit->setObjectName(QStringLiteral("CurrentSectorEdit"));
   CurrentSectorEdit->installEventFilter(this);

@@ -27,6 +27,7 @@
 #include "engine/ui/statusform.h"
 #include "engine/ui/trackscanner.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/dialogs/plainlabel.h"
 
 namespace {
 
@@ -77,18 +78,14 @@ TVisualCueBurner::TVisualCueBurner(QWidget* owner)
   HeaderPanel = new QWidget(this);
   HeaderPanel->setObjectName(QStringLiteral("HeaderPanel"));
   HeaderPanel->setFixedHeight(kHeaderHeight);
-  TitleLabel = new QLabel(QStringLiteral("CD Track Layout"), HeaderPanel);
-  TitleLabel->setTextFormat(Qt::PlainText);
-  TitleLabel->setObjectName(QStringLiteral("TitleLabel"));
+  TitleLabel = qv::PlainLabel(QStringLiteral("CD Track Layout"), HeaderPanel, "TitleLabel");
   QFont titleFont = TitleLabel->font();
   titleFont.setPointSize(10);
   titleFont.setBold(true);
   TitleLabel->setFont(titleFont);
   TitleLabel->adjustSize();
   TitleLabel->move(10, 8);
-  DiscTypeLabel = new QLabel(QStringLiteral("DiscType: Unknown"), HeaderPanel);
-  DiscTypeLabel->setTextFormat(Qt::PlainText);
-  DiscTypeLabel->setObjectName(QStringLiteral("DiscTypeLabel"));
+  DiscTypeLabel = qv::PlainLabel(QStringLiteral("DiscType: Unknown"), HeaderPanel, "DiscTypeLabel");
   DiscTypeLabel->adjustSize();
 
   LayoutListView->setParent(this);
@@ -96,12 +93,9 @@ TVisualCueBurner::TVisualCueBurner(QWidget* owner)
 
   StatusBar = new QWidget(this);
   StatusBar->setObjectName(QStringLiteral("StatusBar"));
-  SectorStatusPanel = new QLabel(QStringLiteral("Total Sectors:  0"), StatusBar);
-  SectorStatusPanel->setTextFormat(Qt::PlainText);
-  SectorStatusPanel->setObjectName(QStringLiteral("SectorStatusPanel"));
-  TimeStatusPanel = new QLabel(QStringLiteral("Total Time:  00:00:00 (Mins:Secs:Frames)"), StatusBar);
-  TimeStatusPanel->setTextFormat(Qt::PlainText);
-  TimeStatusPanel->setObjectName(QStringLiteral("TimeStatusPanel"));
+  SectorStatusPanel = qv::PlainLabel(QStringLiteral("Total Sectors:  0"), StatusBar, "SectorStatusPanel");
+  TimeStatusPanel =
+      qv::PlainLabel(QStringLiteral("Total Time:  00:00:00 (Mins:Secs:Frames)"), StatusBar, "TimeStatusPanel");
   for (QLabel* panel : {SectorStatusPanel, TimeStatusPanel}) {
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setIndent(2);
