@@ -296,7 +296,7 @@ class Tmaster : public QWidget {
   void ShowMp3Explorer(bool modal);
   // Shows a window modally and returns once its user has closed it; a job that hides
   // the window for a while does not end the showing.
-  static void ShowWindowModal(QWidget* window);
+  void ShowWindowModal(QWidget* window);
 
   // Loads a playlist file in place of the list; the list is unchanged when it throws.
   void LoadPlaylist(const QString& fileName);

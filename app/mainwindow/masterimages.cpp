@@ -11,6 +11,7 @@
 
 #include "app/mainwindow/master.h"
 #include "app/mainwindow/masterlayout.h"
+#include "app/widgets/windowplace.h"
 #include "engine/scsi/discovery.h"
 #include "engine/ui/hostedwindow.h"
 #include "engine/ui/visualcueburner.h"
@@ -62,7 +63,12 @@ void Tmaster::buildImageControls() {
   };
 }
 
-void Tmaster::ShowWindowModal(QWidget* window) { qv::ShowHostedModal(window); }
+void Tmaster::ShowWindowModal(QWidget* window) {
+  // The engine's windows live for the run without an owner: without a place of their
+  // own they would open wherever the window manager likes, away from this window.
+  if (window && !window->isVisible()) qv::PlaceOnOwner(window, this);
+  qv::ShowHostedModal(window);
+}
 
 void Tmaster::showLayoutWindow() {
   auto* layout = qobject_cast<TVisualCueForm*>(VisualCueForm);

@@ -71,9 +71,9 @@ void PlaceOnOwnerWhenFirstShown(QWidget* window) {
   if (window) new FirstShowPlacer(window);
 }
 
-void PlaceOnOwner(QWidget* window) {
+void PlaceOnOwner(QWidget* window, const QWidget* owner) {
   if (!window) return;
-  const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+  if (!owner) owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
   const QRect area = screenArea(owner && owner->isVisible() ? owner : window);
   const QRect around = owner && owner->isVisible() ? owner->frameGeometry() : area;
   const QSize outer = outerSize(window);

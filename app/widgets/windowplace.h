@@ -9,9 +9,9 @@ class QWidget;
 
 namespace qv {
 
-// Centres `window` (a top-level window not yet shown) on its owner's window; without an
-// owner, on the screen.
-void PlaceOnOwner(QWidget* window);
+// Centres `window` (a top-level window not yet shown) on `owner`, by default the window
+// of its parent; without an owner, on the screen.
+void PlaceOnOwner(QWidget* window, const QWidget* owner = nullptr);
 // Centres the window on its owner the first time it shows, whichever command shows it;
 // later it opens where the user left it.
 void PlaceOnOwnerWhenFirstShown(QWidget* window);
