@@ -48,7 +48,7 @@ void OverlapReader::deliver(std::vector<uint8_t>& out, const uint8_t* from, int6
   out.insert(out.end(), from, from + bytes);
   next_ += frames;
   misses_ = 0;
-  retried_ = false;
+  candidate_.clear();
   longAmbiguous_ = false;
   // Keep the last samples delivered, across calls that deliver fewer than that.
   history_.insert(history_.end(), from, from + bytes);
@@ -82,41 +82,93 @@ OverlapReader::Status OverlapReader::lost() {
   return Status::Lost;
 }
 
-OverlapReader::Status OverlapReader::verify(std::vector<uint8_t>& out) {
-  check_.swap(buffer_);
-  if (!readBlock(verifyLba_, verifyCount_)) return Status::Error;
-  ++verifyReads_;
-  const int64_t from = next_ - int64_t(verifyLba_) * kSectorFrames;
-  // The samples delivered last must stand where the agreeing readings say they do.
-  const int64_t width = std::min<int64_t>(int64_t(history_.size()) / 4, from);
-  const bool consistent =
-      width == 0 || std::memcmp(buffer_.data() + (from - width) * 4, history_.data() + history_.size() - size_t(width) * 4,
-                                size_t(width) * 4) == 0;
-  if (buffer_ == check_ && consistent) {
-    verifying_ = false;
-    deliver(out, buffer_.data() + from * 4, int64_t(buffer_.size()) / 4 - from);
-    return Status::Data;
+OverlapReader::Status OverlapReader::verify(std::vector<uint8_t>& out, bool haveFirst) {
+  const int64_t histFrames = int64_t(history_.size()) / 4;
+  const int64_t commonEnd = std::min(
+      {endFrame_, (int64_t(verifyLba_[0]) + verifyCount_[0]) * kSectorFrames,
+       (int64_t(verifyLba_[1]) + verifyCount_[1]) * kSectorFrames});
+  for (;;) {
+    const int shape = verifyReads_ % 2;
+    const int32_t lba = verifyLba_[shape];
+    if (!(haveFirst && verifyReads_ == 0) && !readBlock(lba, verifyCount_[shape])) return Status::Error;
+    ++verifyReads_;
+    const int64_t startFrame = int64_t(lba) * kSectorFrames;
+    // The samples delivered last must stand where this reading says they do.
+    const int64_t width = std::min(histFrames, next_ - startFrame);
+    const bool consistent =
+        width <= 0 || std::memcmp(buffer_.data() + (next_ - width - startFrame) * 4,
+                                  history_.data() + history_.size() - size_t(width) * 4, size_t(width) * 4) == 0;
+    const uint8_t* from = buffer_.data() + (next_ - startFrame) * 4;
+    const size_t bytes = size_t(commonEnd - next_) * 4;
+    const bool agrees = consistent && verifyStreak_ > 0 && std::memcmp(check_.data(), from, bytes) == 0;
+    const bool disagrees = !agrees && (verifyStreak_ > 0 || !consistent);
+    verifyStreak_ = agrees ? verifyStreak_ + 1 : (consistent ? 1 : 0);
+    if (!agrees) check_.assign(from, from + bytes);
+    if (verifyStreak_ >= kAgreeReadings) {
+      verifying_ = false;
+      // Sound placed without an overlap waits for a block placed by one to confirm it.
+      const auto sound = std::find_if(check_.begin(), check_.end(), [](uint8_t b) { return b != 0; });
+      if (sound != check_.end() && unconfirmed_ < 0)
+        unconfirmed_ = int32_t((next_ + (sound - check_.begin()) / 4) / kSectorFrames);
+      deliver(out, check_.data(), int64_t(bytes / 4));
+      return Status::Data;
+    }
+    if (verifyReads_ >= kVerifyReads) return lost();
+    if (disagrees) return jitter(lba, 0);
   }
-  if (verifyReads_ >= kVerifyReads) return lost();
-  return jitter(verifyLba_, 0);
 }
 
 OverlapReader::Status OverlapReader::startVerify(int32_t lba, bool haveFirst, std::vector<uint8_t>& out) {
   verifying_ = true;
-  verifyLba_ = lba;
-  verifyCount_ = int(std::min<int64_t>(block_, int64_t(last_) - lba + 1));
-  verifyReads_ = 1;
-  if (!haveFirst && !readBlock(verifyLba_, verifyCount_)) return Status::Error;
-  return verify(out);
+  verifyReads_ = 0;
+  verifyStreak_ = 0;
+  verifyLba_[0] = lba;
+  verifyCount_[0] = int(std::min<int64_t>(block_, int64_t(last_) - lba + 1));
+  // The second start is the sector of the next sample, so the two readings share only
+  // what is to be delivered; where that is the first sector read (the range's start),
+  // a shorter reading from it.
+  const auto nextSector = int32_t(next_ / kSectorFrames);
+  if (nextSector > lba) {
+    verifyLba_[1] = nextSector;
+    verifyCount_[1] = int(std::min<int64_t>(block_, int64_t(last_) - nextSector + 1));
+  } else {
+    verifyLba_[1] = lba;
+    verifyCount_[1] = std::max(1, verifyCount_[0] / 2);
+  }
+  return verify(out, haveFirst);
+}
+
+OverlapReader::Status OverlapReader::offPlace(int32_t lba, int64_t found, int64_t expected, int64_t from,
+                                              int64_t frames, std::vector<uint8_t>& out) {
+  const uint8_t* placed = buffer_.data() + from * 4;
+  const size_t bytes = size_t(std::min<int64_t>(frames - from, int64_t(block_) * kSectorFrames)) * 4;
+  const size_t common = std::min(bytes, candidate_.size());
+  // Sound placed only by agreeing readings before is confirmed by nothing but a block
+  // found where its address says: readings that agree it lies elsewhere may be shifted
+  // alike, or show that sound is off.
+  if (unconfirmed_ < 0 && common > 0 && std::memcmp(candidate_.data(), placed, common) == 0) {
+    // Two readings from different sectors agree the drive's address is off here.
+    deliver(out, placed, int64_t(common / 4));
+    return Status::Data;
+  }
+  // The first reading placed off its address, or one that disagrees with the reading
+  // before it: no match, read again.
+  candidate_.assign(placed, placed + bytes);
+  if (++misses_ > kTries) {
+    if (unconfirmed_ < 0) return lost();
+    failedSector_ = unconfirmed_;
+    return Status::Lost;
+  }
+  return jitter(lba, found - expected);
 }
 
 OverlapReader::Status OverlapReader::next(std::vector<uint8_t>& out) {
   if (next_ >= endFrame_) return Status::Done;
-  if (verifying_) return verify(out);
+  if (verifying_) return verify(out, false);
 
   const int64_t delivered = int64_t(history_.size()) / 4;
   if (delivered == 0) {
-    // Nothing delivered yet to find again: two readings of the first block must agree.
+    // Nothing delivered yet to find again: readings of the first block must agree.
     return startVerify(int32_t(next_ / kSectorFrames), false, out);
   }
 
@@ -124,7 +176,10 @@ OverlapReader::Status OverlapReader::next(std::vector<uint8_t>& out) {
   bool longRead = false;
   for (;;) {
     const int64_t overlapStart = next_ - width;
-    const auto lba = int32_t(std::max<int64_t>(first_, (overlapStart - kSearchFrames) / kSectorFrames));
+    const auto base = int32_t(std::max<int64_t>(first_, (overlapStart - kSearchFrames) / kSectorFrames));
+    // Every other reading after one placed off its address starts a sector earlier:
+    // readings from the same sector are often shifted alike.
+    const int32_t lba = !candidate_.empty() && misses_ % 2 == 1 && !longRead && base > first_ ? base - 1 : base;
     int count = int(std::min<int64_t>(block_, int64_t(last_) - lba + 1));
     if (longRead) {
       // From before the overlap to a block past the samples delivered.
@@ -182,13 +237,11 @@ OverlapReader::Status OverlapReader::next(std::vector<uint8_t>& out) {
       if (++misses_ > kTries) return lost();
       return jitter(lba, 0);
     }
-    if (found != expected && !retried_) {
-      // Counted once per place: the block is read again before anything is delivered.
-      retried_ = true;
-      return jitter(lba, found - expected);
-    }
     const int64_t from = found + width;
     if (from >= frames) return lost();  // nothing follows the overlap: the drive cannot be followed
+    if (found != expected) return offPlace(lba, found, expected, from, frames, out);
+    // Content and address agree: what was placed without an overlap before is confirmed.
+    unconfirmed_ = -1;
     deliver(out, buffer_.data() + from * 4, std::min<int64_t>(frames - from, int64_t(block_) * kSectorFrames));
     return Status::Data;
   }
