@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -175,7 +174,9 @@ void TCopyDlg::StartTrack(int index) {
   Meter1->setValue(0);
   CurrentTrack = index;
   const QString name = NumberedWavName(BaseFileName, index);
-  // A file that is there already is the user's: replaced only when confirmed.
+  // A file that is there already is the user's: replaced only when confirmed, and only
+  // once the new one is complete (the writer works under a temporary name), so a copy
+  // that fails leaves it as it was.
   if (QFileInfo::exists(name)) {
     if (qv::MessageDlg(QStringLiteral("The file %1 exists already. Do you want to replace it?").arg(name),
                        qv::MsgType::Confirmation, qv::mbYesNo) != qv::MsgResult::Yes) {
@@ -184,7 +185,6 @@ void TCopyDlg::StartTrack(int index) {
       Advance();
       return;
     }
-    QFile::remove(name);
   }
   chain.FileName = name;
   try {

@@ -238,7 +238,11 @@ OverlapReader::Status OverlapReader::next(std::vector<uint8_t>& out) {
       return jitter(lba, 0);
     }
     const int64_t from = found + width;
-    if (from >= frames) return lost();  // nothing follows the overlap: the drive cannot be followed
+    if (from >= frames) {
+      // Nothing follows the overlap (a read early at the range's end): read again.
+      if (++misses_ > kTries) return lost();
+      return jitter(lba, found - expected);
+    }
     if (found != expected) return offPlace(lba, found, expected, from, frames, out);
     // Content and address agree: what was placed without an overlap before is confirmed.
     unconfirmed_ = -1;

@@ -6,6 +6,7 @@
 #include "platform/audio/formatconverter.h"
 #include "engine/scsi/aspierror.h"
 #include "platform/audio/wavwriter.h"
+#include "ripper/overlap_reader.h"
 
 namespace {
 const qv::WaveFormat kCdAudio{44100, 2, 16};
@@ -29,7 +30,13 @@ void TWaveCopy::Start() {
   if (started_) throw EWaveCopyError(QStringLiteral("The copy runs already."));
   open_ = true;
   position_ = start_;
+  delivered_ = 0;
   lastError_.clear();
+  reader_.reset();
+  if (length_ > 0)
+    reader_ = std::make_unique<qv::ripper::OverlapReader>(
+        [this](int32_t lba, int count, uint8_t* out) { return drive_.readAudio(lba, count, out); }, start_,
+        start_ + length_ - 1, kBufferSectors);
   converter_.reset();
   if (OutputFormat != kCdAudio) {
     try {
@@ -97,34 +104,36 @@ bool TWaveCopy::WriteOut(const QByteArray& bytes) {
 
 void TWaveCopy::Pump() {
   if (!started_) return;
-  const int32_t end = start_ + length_;
-  const int count = int(std::min<int32_t>(kBufferSectors, end - position_));
-  QByteArray audio;
-  if (count > 0) {
-    audio.resize(qsizetype(count) * 2352);
-    if (!drive_.readAudio(position_, count, reinterpret_cast<uint8_t*>(audio.data()))) {
-      // The error names the sector that fails, not the block it lies in.
-      int32_t failed = position_;
-      std::vector<uint8_t> one(2352);
-      while (failed < position_ + count - 1 && drive_.readAudio(failed, 1, one.data())) ++failed;
-      const qv::cd::CdSense& s = drive_.lastSense();
-      Fail(QStringLiteral("Read error at sector %1: %2 (sense %3/%4/%5)")
-               .arg(failed)
-               .arg(SenseText(s.key, s.asc, s.ascq))
-               .arg(s.key, 2, 16, QLatin1Char('0'))
-               .arg(s.asc, 2, 16, QLatin1Char('0'))
-               .arg(s.ascq, 2, 16, QLatin1Char('0')));
-      return;
-    }
-    position_ += count;
+  std::vector<uint8_t> audio;
+  using Status = qv::ripper::OverlapReader::Status;
+  const Status status = reader_ ? reader_->next(audio) : Status::Done;
+  if (status == Status::Error) {
+    const qv::cd::CdSense& s = drive_.lastSense();
+    Fail(QStringLiteral("Read error at sector %1: %2 (sense %3/%4/%5)")
+             .arg(reader_->failedSector())
+             .arg(SenseText(s.key, s.asc, s.ascq))
+             .arg(s.key, 2, 16, QLatin1Char('0'))
+             .arg(s.asc, 2, 16, QLatin1Char('0'))
+             .arg(s.ascq, 2, 16, QLatin1Char('0')));
+    return;
   }
+  if (status == Status::Lost) {
+    Fail(QStringLiteral("The drive does not keep its place at sector %1: the track cannot be read exactly")
+             .arg(reader_->failedSector()));
+    return;
+  }
+  // A jitter was met: the reader reads again on the next turn.
+  if (status == Status::Jitter) return;
+  delivered_ += int64_t(audio.size());
+  position_ = start_ + int32_t(delivered_ / 2352);
+  const bool done = status == Status::Done;
   QByteArray out;
   if (converter_) {
-    converter_->Convert(audio.constData(), size_t(audio.size()), out);
-    if (position_ >= end) converter_->Flush(out);
+    converter_->Convert(reinterpret_cast<const char*>(audio.data()), audio.size(), out);
+    if (done) converter_->Flush(out);
   } else {
-    out = audio;
+    out = QByteArray(reinterpret_cast<const char*>(audio.data()), qsizetype(audio.size()));
   }
   if (!WriteOut(out)) return;
-  if (position_ >= end) Stop();
+  if (done) Stop();
 }

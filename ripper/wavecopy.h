@@ -1,8 +1,10 @@
 #pragma once
 // The WAV copy chain of the ripper's main window: the CD reader's audio of a sector
-// range, converted to the chosen output format and written to a wave file. The pump
-// moves one buffer of 15 sectors (35,280 bytes) per turn of the event loop, so it runs
-// on the main thread with no worker, and its events arrive as main-thread calls.
+// range, read through the same jitter correction as the rip (overlap_reader.h), so a
+// copy holds the disc's samples or fails, converted to the chosen output format and
+// written to a wave file. The pump moves at most one buffer of 15 sectors (35,280
+// bytes) per turn of the event loop, so it runs on the main thread with no worker, and
+// its events arrive as main-thread calls.
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -16,6 +18,9 @@ class QTimer;
 namespace qv {
 class FormatConverter;
 class WavWriter;
+namespace ripper {
+class OverlapReader;
+}
 }  // namespace qv
 
 class EWaveCopyError : public std::runtime_error {
@@ -41,7 +46,7 @@ class TWaveCopy : public QObject {
   void SetCopyRange(int32_t start, int32_t length);
   int32_t CopyStart() const { return start_; }
   int32_t CopyLength() const { return length_; }
-  // The next sector to be read.
+  // The sector up to which the copy has delivered samples.
   int32_t CopyPosition() const { return position_; }
 
   qv::WaveFormat OutputFormat;
@@ -74,6 +79,8 @@ class TWaveCopy : public QObject {
   bool started_ = false, open_ = false;
   QString lastError_;
   QTimer* pump_;
+  std::unique_ptr<qv::ripper::OverlapReader> reader_;
+  int64_t delivered_ = 0;  // bytes of audio the reader delivered
   std::unique_ptr<qv::FormatConverter> converter_;
   std::unique_ptr<qv::WavWriter> wave_;
 };

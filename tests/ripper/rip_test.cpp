@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -13,7 +14,9 @@
 #include <optional>
 
 #include "app/encoder/lamecoder.h"
+#include "platform/cd/cd_reader.h"
 #include "ripper/cdrip.h"
+#include "ripper/wavecopy.h"
 #include "tests/ripper/audio_disc.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/test_env.h"
@@ -245,6 +248,110 @@ TEST_F(RipTest, JitterAtTheEdgesOfSilenceGivesTheDiscsSamples) {
       EXPECT_EQ(rip.JitterErrors(), rip.JitterLog().size());
     }
   }
+}
+
+// Two tracks of 100 sectors: silence 0-39, pink noise 40-69 and silence 70-99, then
+// noise from its first sector to its last.
+AudioDisc edgesDisc(const QString& dir, const QString& recorderIni) {
+  static QByteArray pcm;
+  if (pcm.isEmpty()) {
+    const QByteArray source = silenceDiscPcm(dir);  // noise in sectors 0-74 and 150-224
+    pcm = source.left(100 * 2352) + source.mid(150 * 2352, 75 * 2352) + source.left(25 * 2352);
+    std::fill(pcm.begin(), pcm.begin() + 40 * 2352, '\0');
+    std::fill(pcm.begin() + 70 * 2352, pcm.begin() + 100 * 2352, '\0');
+  }
+  AudioDisc d;
+  d.bin = dir + "edges.bin";
+  d.cue = dir + "edges.cue";
+  d.binData = pcm;
+  d.starts = {0, 100};
+  d.leadOut = 200;
+  writeFile(d.bin, pcm);
+  writeFile(d.cue, "FILE \"edges.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                   "  TRACK 02 AUDIO\n    INDEX 01 00:01:25\n");
+  loadDisc(d, recorderIni);
+  return d;
+}
+
+// How a path through the ripper ended: the samples it wrote, or its error.
+struct Outcome {
+  QByteArray samples;
+  QString error;
+};
+
+Outcome ripToPcm(const QString& name, int track) {
+  TCDRIP rip;
+  try {
+    rip.RipTrack(track, name);
+  } catch (const ECDRIPError& e) {
+    return {readFile(name), e.message()};
+  }
+  return {readFile(name), {}};
+}
+
+Outcome copyToWav(const AudioDisc& disc, const QString& name, int track) {
+  const std::vector<qv::cd::CdDevice> devices = qv::cd::listCdDevices();
+  if (devices.empty()) return {{}, "no drive"};
+  TWaveCopy copy;
+  copy.SetDrive(qv::cd::CdDrive(devices[0].adapter, devices[0].target));
+  const int32_t first = disc.starts[size_t(track - 1)];
+  const int32_t end = size_t(track) < disc.starts.size() ? disc.starts[size_t(track)] : disc.leadOut;
+  copy.SetCopyRange(first, end - first);
+  copy.FileName = name;
+  QEventLoop loop;
+  copy.OnStop = [&] { loop.quit(); };
+  copy.Start();
+  if (copy.Started()) loop.exec();
+  const QByteArray wav = readFile(name);
+  return {wav.mid(44), copy.LastError()};
+}
+
+// Runs of one to three reads shifted alike (each listed sector shifts the next read that
+// covers it) on either side of every kind of edge: each path ends with the disc's
+// samples, or with an error that names a sector and no file; never with other samples.
+TEST_F(RipTest, JitterTableGivesTheDiscOrAFailureThatNamesASector) {
+  struct Edge {
+    const char* what;
+    int track;
+    int32_t at;  // the first sector after the edge
+    bool before, after;
+  } edges[] = {
+      {"silent track start", 1, 0, false, true},    {"silence to sound", 1, 40, true, true},
+      {"sound to silence", 1, 70, true, true},       {"silent track end", 1, 100, true, false},
+      {"sounding track start", 2, 100, false, true}, {"sounding track end", 2, 200, true, false},
+  };
+  static const QRegularExpression namesASector("at sector (\\d+)");
+  int failures = 0, cases = 0;
+  for (const Edge& e : edges)
+    for (int side = 0; side < 2; ++side) {
+      if (!(side == 0 ? e.before : e.after)) continue;
+      for (int run = 1; run <= 3; ++run)
+        for (int shift : {1, -1, 3, -3, 40}) {
+          const int32_t from = side == 0 ? e.at - run : e.at;
+          const QString ini = QString("[faults]\njitter=%1-%2\njitter_samples=%3\n").arg(from).arg(from + run - 1).arg(shift);
+          for (bool wav : {false, true}) {
+            const std::string what = std::string(e.what) + (side == 0 ? ", before" : ", after") + ", run " +
+                                     std::to_string(run) + ", shift " + std::to_string(shift) +
+                                     (wav ? ", WAV copy" : ", rip");
+            SCOPED_TRACE(what);
+            AudioDisc disc = edgesDisc(dir_, ini);
+            const QString name = dir_ + (wav ? "table.wav" : "table.pcm");
+            QFile::remove(name);
+            const Outcome o = wav ? copyToWav(disc, name, e.track) : ripToPcm(name, e.track);
+            ++cases;
+            if (o.error.isEmpty()) {
+              EXPECT_TRUE(o.samples == disc.track(e.track));
+            } else {
+              ++failures;
+              const auto m = namesASector.match(o.error);
+              EXPECT_TRUE(m.hasMatch()) << o.error.toStdString();
+              EXPECT_FALSE(QFile::exists(name));
+              std::printf("%s: %s\n", what.c_str(), qPrintable(o.error));
+            }
+          }
+        }
+    }
+  std::printf("%d of %d cases ended in a failure\n", failures, cases);
 }
 
 // A rip that fails leaves the file it would replace as it was, and no partial file.
