@@ -223,6 +223,24 @@ TEST(OverlapReader, ADriveWithoutLongReadsStillGivesTheDisc) {
   }
 }
 
+// Audio that repeats every 1197 samples (sectors 40-70), then noise: a retry read 640
+// samples late puts a copy of the overlap inside the search range, one period from the
+// true place. That placement disagrees with the first reading's, so it is no match: the
+// samples delivered are the disc's.
+TEST(OverlapReader, APeriodicCopyOfTheOverlapPlacesNothing) {
+  for (int32_t at : {52, 55, 58}) {
+    SCOPED_TRACE(at);
+    FakeDrive d;
+    for (int64_t i = 40 * 588 + 1197; i < 70 * 588; ++i)
+      std::copy_n(d.disc.begin() + (i - 1197) * 4, 4, d.disc.begin() + i * 4);
+    // The first read over `at` is 3 samples late, the next one 640.
+    d.shiftOnce = {{at, 3}, {at + 1, 640}};
+    const Result r = ripAll(d, 0, 120);
+    EXPECT_EQ(r.last, OverlapReader::Status::Done);
+    EXPECT_TRUE(r.data == slice(d, 0, 120));
+  }
+}
+
 // Where everything delivered is silence (a track that starts silent), only agreeing
 // readings place a block; a drive whose readings never agree there ends the range as
 // lost, never with shifted samples.
