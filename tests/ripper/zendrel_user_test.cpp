@@ -199,6 +199,49 @@ class ZendrelUserTest : public QObject {
   }
 
   // "Read ISRC-Code": its window stands above the main window while it reads.
+  // "&Copy Tracks" over an existing Music03.wav: the user agrees to replace it, a read
+  // error stops the copy, the log names the sector, and Music03.wav is as it was, with no
+  // partial file beside it.
+  void aFailedCopyKeepsTheFileTheUserAgreedToReplace() {
+    AudioDisc disc;
+    auto form = shown(disc, "[faults]\njitter=420\njitter_samples=3\n");
+    const QString dir = qv::test::tempDir() + "failedcopy/";
+    QDir().mkpath(dir);
+    for (const QString& f : QDir(dir).entryList(QDir::Files | QDir::Hidden)) QFile::remove(dir + f);
+    const QByteArray old = "the old WAV, replacement confirmed";
+    QFile f(dir + "Music03.wav");
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(old);
+    f.close();
+    const int32_t bad = disc.starts[2] + 100;
+    disc.recorder->injectReadError(bad);
+    QTest::mouseClick(form->mainlist->viewport(), Qt::LeftButton, {},
+                      form->mainlist->visualItemRect(form->mainlist->topLevelItem(2)).center());
+    QVERIFY(form->TrackListBox->item(2)->isSelected());
+    qv::test::dialogs().expectContaining("exists already", qv::MsgResult::Yes);
+    QString log;
+    bool copySeen = false;
+    whenModal<QFileDialog>([&](QFileDialog& dlg) {
+      dlg.selectFile(dir + "Music.wav");
+      whenModal<TCopyDlg>([&](TCopyDlg& copy) {
+        copySeen = true;
+        QVERIFY(aboveMainWindow(copy, *form));
+        QTRY_COMPARE_WITH_TIMEOUT(copy.btnAbort->text(), QStringLiteral("Close"), 20000);
+        log = copy.Messages->toPlainText();
+        QTest::mouseClick(copy.btnAbort, Qt::LeftButton);
+      });
+      QMetaObject::invokeMethod(&dlg, "accept", Qt::QueuedConnection);
+    });
+    clickMenuItem(*form, form->Copy);
+    QTRY_VERIFY(copySeen);
+    QVERIFY2(log.contains(QString("Read error at sector %1").arg(bad)), qPrintable(log));
+    QVERIFY2(log.contains("There where Errors, copy not completed."), qPrintable(log));
+    QVERIFY(!log.contains("Copy completed without any errors."));
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"Music03.wav"});
+    QCOMPARE(readAll(dir + "Music03.wav"), old);
+    mainWindowAsBefore(*form);
+  }
+
   void readIsrcCodesShowsItsWindow() {
     AudioDisc disc;
     auto form = shown(disc);
