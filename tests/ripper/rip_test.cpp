@@ -307,9 +307,10 @@ Outcome copyToWav(const AudioDisc& disc, const QString& name, int track) {
 }
 
 // Runs of one to three reads shifted alike (each listed sector shifts the next read that
-// covers it) on either side of every kind of edge: each path ends with the disc's
-// samples, or with an error that names a sector and no file; never with other samples.
-TEST_F(RipTest, JitterTableGivesTheDiscOrAFailureThatNamesASector) {
+// covers it) on either side of every kind of edge: the rip, or the WAV copy, ends with
+// the disc's samples, or with an error that names a sector and no file; never with other
+// samples.
+void jitterTable(const QString& dir, bool wav) {
   struct Edge {
     const char* what;
     int track;
@@ -329,13 +330,13 @@ TEST_F(RipTest, JitterTableGivesTheDiscOrAFailureThatNamesASector) {
         for (int shift : {1, -1, 3, -3, 40}) {
           const int32_t from = side == 0 ? e.at - run : e.at;
           const QString ini = QString("[faults]\njitter=%1-%2\njitter_samples=%3\n").arg(from).arg(from + run - 1).arg(shift);
-          for (bool wav : {false, true}) {
+          {
             const std::string what = std::string(e.what) + (side == 0 ? ", before" : ", after") + ", run " +
                                      std::to_string(run) + ", shift " + std::to_string(shift) +
                                      (wav ? ", WAV copy" : ", rip");
             SCOPED_TRACE(what);
-            AudioDisc disc = edgesDisc(dir_, ini);
-            const QString name = dir_ + (wav ? "table.wav" : "table.pcm");
+            AudioDisc disc = edgesDisc(dir, ini);
+            const QString name = dir + (wav ? "table.wav" : "table.pcm");
             QFile::remove(name);
             const Outcome o = wav ? copyToWav(disc, name, e.track) : ripToPcm(name, e.track);
             ++cases;
@@ -353,6 +354,9 @@ TEST_F(RipTest, JitterTableGivesTheDiscOrAFailureThatNamesASector) {
     }
   std::printf("%d of %d cases ended in a failure\n", failures, cases);
 }
+
+TEST_F(RipTest, JitterTableRipGivesTheDiscOrAFailureThatNamesASector) { jitterTable(dir_, false); }
+TEST_F(RipTest, JitterTableWavCopyGivesTheDiscOrAFailureThatNamesASector) { jitterTable(dir_, true); }
 
 // A rip that fails leaves the file it would replace as it was, and no partial file.
 TEST_F(RipTest, AFailedRipLeavesTheOldFile) {
