@@ -52,6 +52,13 @@ void OverlapReader::deliver(std::vector<uint8_t>& out, const uint8_t* from, int6
   longAmbiguous_ = false;
   // Keep the last samples delivered, across calls that deliver fewer than that.
   history_.insert(history_.end(), from, from + bytes);
+  // The silence these samples end with, added to what came before when they are silent.
+  int64_t tail = 0;
+  for (uint32_t sample = 0; tail < frames; ++tail) {
+    std::memcpy(&sample, from + (frames - 1 - tail) * 4, 4);
+    if (sample != 0) break;
+  }
+  silentFrames_ = tail == frames ? silentFrames_ + tail : tail;
   const size_t keep = size_t(kLongSectors) * kSectorBytes;
   if (history_.size() > keep) history_.erase(history_.begin(), history_.end() - ptrdiff_t(keep));
 }
@@ -203,12 +210,10 @@ OverlapReader::Status OverlapReader::next(std::vector<uint8_t>& out) {
     if (found == -2) {
       // Silence or a repeating pattern: a wider overlap reaches samples that place it,
       // unless all that is kept is silence.
-      auto zero = [](uint8_t b) { return b == 0; };
-      const bool silent = std::all_of(history_.begin(), history_.end(), zero);
+      const int64_t kept = int64_t(history_.size()) / 4;
+      const bool silent = silentFrames_ >= kept;
       // Silence as long as the widest overlap a block holds: no wider one in a block helps.
-      const bool silentBlock = std::all_of(history_.end() - std::min<ptrdiff_t>(ptrdiff_t(history_.size()),
-                                                                                ptrdiff_t(maxWidth()) * 4),
-                                           history_.end(), zero);
+      const bool silentBlock = silentFrames_ >= std::min<int64_t>(kept, maxWidth());
       // An overlap that starts at the range's start leaves no room to find a late read.
       const int64_t room = std::max<int64_t>(width, next_ - int64_t(first_) * kSectorFrames - kSearchFrames);
       const int64_t wider = std::min<int64_t>({width * 2, delivered, maxWidth(), room});

@@ -89,6 +89,7 @@ class OverlapReader {
   int64_t endFrame_;  // one past the last frame of the range
   std::vector<uint8_t> buffer_, check_, probe_;
   std::vector<uint8_t> history_;  // the last samples delivered, up to kLongSectors
+  int64_t silentFrames_ = 0;      // how many of the samples delivered last are silence
   bool longAmbiguous_ = false;    // a long read could not place the samples to deliver next
   int misses_ = 0;                // reads in a row that placed nothing to deliver
   // The samples from next_ on as the last reading placed off its address put them.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <random>
@@ -17,10 +18,13 @@ namespace {
 constexpr int32_t kSectors = 200;
 
 std::vector<uint8_t> noise() {
-  std::vector<uint8_t> d(size_t(kSectors) * 2352);
-  std::mt19937 rng(7);
-  for (auto& b : d) b = uint8_t(rng());
-  return d;
+  static const std::vector<uint8_t> made = [] {
+    std::vector<uint8_t> d(size_t(kSectors) * 2352);
+    std::mt19937 rng(7);
+    for (auto& b : d) b = uint8_t(rng());
+    return d;
+  }();
+  return made;
 }
 
 // Noise with stretches of digital silence and of a pattern that repeats every 100
@@ -59,10 +63,13 @@ struct FakeDrive {
       shiftOnce.erase(it);
     }
     const int64_t from = int64_t(lba) * 2352 + shift * 4;
-    for (int64_t i = 0; i < int64_t(count) * 2352; ++i) {
-      const int64_t at = from + i;
-      out[i] = at >= 0 && at < int64_t(disc.size()) ? disc[size_t(at)] : 0;
-    }
+    const int64_t bytes = int64_t(count) * 2352;
+    // Outside the disc reads zeros.
+    const int64_t lo = std::clamp<int64_t>(-from, 0, bytes);
+    const int64_t hi = std::clamp<int64_t>(int64_t(disc.size()) - from, lo, bytes);
+    std::fill(out, out + lo, uint8_t(0));
+    std::copy(disc.begin() + (from + lo), disc.begin() + (from + hi), out + lo);
+    std::fill(out + hi, out + bytes, uint8_t(0));
     return true;
   }
 };
@@ -221,6 +228,38 @@ TEST(OverlapReader, ADriveWithoutLongReadsStillGivesTheDisc) {
     EXPECT_EQ(s, OverlapReader::Status::Done);
     EXPECT_TRUE(out == slice(d, 0, 199));
   }
+}
+
+// A range that starts with 120 sectors of digital silence, and every run of one to three
+// reads shifted alike from a block before its first sound to 3 sectors after: the range
+// ends with the disc's samples, or as lost at a sector, never with other samples.
+TEST(OverlapReader, JitterPatternsAtTheFirstSoundGiveTheDiscOrLost) {
+  int lostCount = 0, patterns = 0;
+  for (int shift : {1, -1, 3, -3, 40})
+    for (int32_t from = 100; from <= 123; ++from)
+      for (int run = 1; run <= 3; ++run) {
+        FakeDrive d;
+        std::fill(d.disc.begin(), d.disc.begin() + 120 * 2352, uint8_t(0));
+        for (int32_t lba = from; lba < from + run; ++lba) d.shiftOnce[lba] = shift;
+        OverlapReader r([&](int32_t lba, int count, uint8_t* out) { return d.read(lba, count, out); }, 0, 139, 26);
+        std::vector<uint8_t> out;
+        OverlapReader::Status s;
+        int calls = 0;
+        while (((s = r.next(out)) == OverlapReader::Status::Data || s == OverlapReader::Status::Jitter) &&
+               ++calls < 1000) {
+        }
+        ++patterns;
+        SCOPED_TRACE(std::to_string(from) + "+" + std::to_string(run) + " by " + std::to_string(shift));
+        if (s == OverlapReader::Status::Lost) {
+          ++lostCount;
+          EXPECT_GE(r.failedSector(), 0);
+          EXPECT_LT(r.failedSector(), 140);
+        } else {
+          EXPECT_EQ(s, OverlapReader::Status::Done);
+          EXPECT_TRUE(out == slice(d, 0, 139));
+        }
+      }
+  std::printf("%d of %d patterns ended as lost\n", lostCount, patterns);
 }
 
 // Audio that repeats every 1197 samples (sectors 40-70), then noise: a retry read 640
