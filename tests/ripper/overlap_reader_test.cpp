@@ -262,6 +262,27 @@ TEST(OverlapReader, JitterPatternsAtTheFirstSoundGiveTheDiscOrLost) {
   std::printf("%d of %d patterns ended as lost\n", lostCount, patterns);
 }
 
+// A drive that shifts every read over the first sound after silence: readings agree on a
+// place that later blocks, found by their overlap, contradict. The range ends as lost at
+// the sector where that sound was placed, not at its end.
+TEST(OverlapReader, SoundThatLaterBlocksContradictIsLostWhereItWasPlaced) {
+  for (int shift : {3, -3}) {
+    SCOPED_TRACE(shift);
+    FakeDrive d;
+    std::fill(d.disc.begin(), d.disc.begin() + 120 * 2352, uint8_t(0));
+    d.shiftAlways = {{120, shift}};
+    OverlapReader r([&](int32_t lba, int count, uint8_t* out) { return d.read(lba, count, out); }, 0, 199, 26);
+    std::vector<uint8_t> out;
+    OverlapReader::Status s;
+    int calls = 0;
+    while (((s = r.next(out)) == OverlapReader::Status::Data || s == OverlapReader::Status::Jitter) && ++calls < 1000) {
+    }
+    EXPECT_EQ(s, OverlapReader::Status::Lost);
+    EXPECT_GE(r.failedSector(), 119);
+    EXPECT_LE(r.failedSector(), 120);
+  }
+}
+
 // Audio that repeats every 1197 samples (sectors 40-70), then noise: a retry read 640
 // samples late puts a copy of the overlap inside the search range, one period from the
 // true place. That placement disagrees with the first reading's, so it is no match: the
