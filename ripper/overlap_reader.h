@@ -14,7 +14,7 @@
 // at two different sectors are taken in turn until kAgreeReadings in a row agree: a drive
 // shifts reads that cover a faulty stretch alike, so agreement of two is no proof. Sound
 // placed that way stays unconfirmed until a block placed by its overlap is found where the
-// drive's address says; two later readings that agree it lies elsewhere end the range as
+// drive's address says; when later readings keep finding it elsewhere, the range ends as
 // lost at that sector. Reads that fail, or a drive whose blocks cannot be placed, end the
 // range with an error after a bounded number of tries; shifted samples are never
 // delivered.
