@@ -310,17 +310,20 @@ Outcome copyToWav(const AudioDisc& disc, const QString& name, int track) {
 // covers it) on either side of every kind of edge: the rip, or the WAV copy, ends with
 // the disc's samples, or with an error that names a sector and no file; never with other
 // samples.
-void jitterTable(const QString& dir, bool wav) {
-  struct Edge {
-    const char* what;
-    int track;
-    int32_t at;  // the first sector after the edge
-    bool before, after;
-  } edges[] = {
-      {"silent track start", 1, 0, false, true},    {"silence to sound", 1, 40, true, true},
-      {"sound to silence", 1, 70, true, true},       {"silent track end", 1, 100, true, false},
-      {"sounding track start", 2, 100, false, true}, {"sounding track end", 2, 200, true, false},
-  };
+struct Edge {
+  const char* what;
+  int track;
+  int32_t at;  // the first sector after the edge
+  bool before, after;
+};
+const std::vector<Edge> kMidTrackEdges = {{"silence to sound", 1, 40, true, true},
+                                          {"sound to silence", 1, 70, true, true}};
+const std::vector<Edge> kTrackEdges = {
+    {"silent track start", 1, 0, false, true},    {"silent track end", 1, 100, true, false},
+    {"sounding track start", 2, 100, false, true}, {"sounding track end", 2, 200, true, false},
+};
+
+void jitterTable(const QString& dir, bool wav, const std::vector<Edge>& edges) {
   static const QRegularExpression namesASector("at sector (\\d+)");
   int failures = 0, cases = 0;
   for (const Edge& e : edges)
@@ -329,7 +332,8 @@ void jitterTable(const QString& dir, bool wav) {
       for (int run = 1; run <= 3; ++run)
         for (int shift : {1, -1, 3, -3, 40}) {
           const int32_t from = side == 0 ? e.at - run : e.at;
-          const QString ini = QString("[faults]\njitter=%1-%2\njitter_samples=%3\n").arg(from).arg(from + run - 1).arg(shift);
+          const QString ini =
+              QString("[faults]\njitter=%1-%2\njitter_samples=%3\n").arg(from).arg(from + run - 1).arg(shift);
           {
             const std::string what = std::string(e.what) + (side == 0 ? ", before" : ", after") + ", run " +
                                      std::to_string(run) + ", shift " + std::to_string(shift) +
@@ -355,8 +359,11 @@ void jitterTable(const QString& dir, bool wav) {
   std::printf("%d of %d cases ended in a failure\n", failures, cases);
 }
 
-TEST_F(RipTest, JitterTableRipGivesTheDiscOrAFailureThatNamesASector) { jitterTable(dir_, false); }
-TEST_F(RipTest, JitterTableWavCopyGivesTheDiscOrAFailureThatNamesASector) { jitterTable(dir_, true); }
+// Each a test of its own: a table of many rips.
+TEST_F(RipTest, JitterTableMidTrackRip) { jitterTable(dir_, false, kMidTrackEdges); }
+TEST_F(RipTest, JitterTableMidTrackWavCopy) { jitterTable(dir_, true, kMidTrackEdges); }
+TEST_F(RipTest, JitterTableTrackStartAndEndRip) { jitterTable(dir_, false, kTrackEdges); }
+TEST_F(RipTest, JitterTableTrackStartAndEndWavCopy) { jitterTable(dir_, true, kTrackEdges); }
 
 // A rip that fails leaves the file it would replace as it was, and no partial file.
 TEST_F(RipTest, AFailedRipLeavesTheOldFile) {
