@@ -469,6 +469,10 @@ int TCDMainForm::BuildEncoderGroup(QWidget* group) {
     pair[1]->setGeometry(kMargin + left + kGap, y, right, checkHeight);
     y += checkHeight;
   }
+  // The keyboard meets the boxes before the switches below them.
+  QWidget* const order[] = {combobox1, ComboBox2, combobox3, combobox4, combobox5, Checkbox6,
+                            Checkbox7, CheckBox3, CheckBox4, CheckBox5, CheckBox8};
+  for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
   connect(Checkbox6, &QCheckBox::toggled, this, [this](bool on) { LameCoder1->SetEnableVBR(on); });
   connect(Checkbox7, &QCheckBox::toggled, this, [this](bool on) { LameCoder1->SetWriteVBRHeader(on); });
   connect(CheckBox3, &QCheckBox::toggled, this, [this](bool on) { LameCoder1->SetCopyright(on); });

@@ -39,6 +39,7 @@
 #include "tests/ripper/audio_disc.h"
 #include "tests/ripper/ripper_window.h"
 #include "tests/support/qtest_main.h"
+#include "tests/support/tabchain.h"
 
 using qv::test::AudioDisc;
 using qv::test::CddbTestServer;
@@ -67,6 +68,30 @@ class OpenerSpy : public QObject {
  public slots:
   void open(const QUrl& url) { opened << url; }
 };
+
+// A Tab walk of the window, shown and active, from the control that has the focus:
+// the controls on screen come first, those the window keeps off screen after them,
+// and every control named is reached. A window with a single control keeps the focus
+// on it.
+void walkOnScreenFirst(QWidget& window, const QStringList& reached) {
+  window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == &window);
+  const qv::test::TabWalk walk = qv::test::walkTabChain(&window);
+  const QString where = window.objectName() + QStringLiteral(": ") + walk.names.join(QStringLiteral(" > "));
+  if (reached.size() == 1 && walk.names == reached) {
+    QCOMPARE(walk.faults, QStringList{QStringLiteral("Tab never leaves %1").arg(reached.front())});
+    return;
+  }
+  QVERIFY2(walk.faults.isEmpty(), qPrintable(where + QLatin1Char('\n') + walk.faults.join(QLatin1Char('\n'))));
+  bool offScreenMet = false;
+  for (const QPointer<QWidget>& stop : walk.stops) {
+    const bool on = qv::test::onScreen(stop);
+    QVERIFY2(!(on && offScreenMet), qPrintable(where));
+    offScreenMet |= !on;
+  }
+  for (const QString& name : reached) QVERIFY2(walk.reaches(name), qPrintable(name + QStringLiteral(" is not reached: ") + where));
+}
 
 QByteArray readAll(const QString& path) {
   QFile f(path);
@@ -340,6 +365,91 @@ class ZendrelUserTest : public QObject {
     clickMenuItem(*form, form->GetFromCDDB1);
     QTRY_COMPARE(qv::test::dialogs().pending(), size_t(0));
     QCOMPARE(server.connections(), 1);
+    mainWindowAsBefore(*form);
+  }
+
+  // Tab walks every window from the focus it opens with: the controls on screen first,
+  // the hidden track list and "copy" button of the main window after all of them.
+  void everyWindowOffersItsControlsOnScreenToTabFirst() {
+    AudioDisc disc;
+    auto form = shown(disc);
+    walkOnScreenFirst(*form, {"Devcombo", "speedcombo", "edittitle", "mainlist", "combobox1", "combobox5",
+                              "CheckBox8", "FlatButton1", "TrackListBox", "copybtn"});
+    QTRY_VERIFY(form->isVisible());
+
+    bool seen = false;
+    whenModal<TConfigDlg>([&](TConfigDlg& dlg) {
+      seen = true;
+      walkOnScreenFirst(dlg, {"edDeviceName", "comboDeviceType", "edBlockCount", "spinBlockcount", "ckbIgnoreSpeed",
+                              "btnOK", "btnCancel"});
+      QTest::keyClick(&dlg, Qt::Key_Escape);
+    });
+    clickMenuItem(*form, form->ConfigDrive);
+    QTRY_VERIFY(seen);
+
+    seen = false;
+    whenModal<TWaveFormatDlg>([&](TWaveFormatDlg& dlg) {
+      seen = true;
+      walkOnScreenFirst(dlg, {"cbRate", "cbChannels", "cbBits"});
+      QTest::keyClick(&dlg, Qt::Key_Escape);
+    });
+    clickMenuItem(*form, form->SelectWaveformat1);
+    QTRY_VERIFY(seen);
+
+    seen = false;
+    QFile::remove(qv::test::tempDir() + "tabwalk01.wav");
+    form->ChooseWavFile = [](const QString&) { return qv::test::tempDir() + "tabwalk.wav"; };
+    whenModal<TCopyDlg>([&](TCopyDlg& copy) {
+      seen = true;
+      QTRY_COMPARE_WITH_TIMEOUT(copy.btnAbort->text(), QStringLiteral("Close"), 20000);
+      walkOnScreenFirst(copy, {"btnAbort"});
+      QTest::mouseClick(copy.btnAbort, Qt::LeftButton);
+    });
+    clickMenuItem(*form, form->Copy);
+    QTRY_VERIFY(seen);
+    mainWindowAsBefore(*form);
+
+    int reads = 0;
+    form->OnIsrcRead = [&](TCDISRCDlg& dlg, int) {
+      if (reads++ == 0) walkOnScreenFirst(dlg, {"btnCancel"});
+    };
+    clickMenuItem(*form, form->ReadISRCCode1);
+    QTRY_COMPARE(reads, 3);
+    mainWindowAsBefore(*form);
+
+    // The CDDB settings, the progress window of "&Get List" and the site chooser.
+    const QByteArray sites =
+        "210 OK, site information follows (until terminating `.')\r\n"
+        "near.example.org cddbp 888 - N000.00 W000.00 Around the corner\r\n.\r\n";
+    CddbTestServer server(cddbScenario({{"sites", sites}}));
+    form->CDDBSettings.Server = server.address();
+    form->CDDBSettings.Email = "ripper@example.org";
+    bool progressWalked = false, chooserWalked = false;
+    const auto state = form->CDDB.OnState;
+    form->CDDB.OnState = [&](const QString& text) {
+      state(text);
+      if (text.startsWith("Reading the site list") && CDDBProgress && !progressWalked) {
+        progressWalked = true;
+        walkOnScreenFirst(*CDDBProgress, {"btnCancel"});
+      }
+    };
+    seen = false;
+    whenModal<TCDDBDlg>([&](TCDDBDlg& dlg) {
+      seen = true;
+      walkOnScreenFirst(dlg, {"editServer", "btnGetSites", "editLocation", "editEmail", "btnOK", "btnCancel"});
+      whenModal<TCDDBSelectDlg>([&](TCDDBSelectDlg& chooser) {
+        chooserWalked = true;
+        walkOnScreenFirst(chooser, {"ListBox", "btnCancel"});
+        QTest::mouseClick(chooser.btnCancel, Qt::LeftButton);
+      });
+      QTest::mouseClick(dlg.btnGetSites, Qt::LeftButton);
+      QTest::mouseClick(dlg.btnCancel, Qt::LeftButton);
+    });
+    clickMenuItem(*form, form->ConfigureCDDB1);
+    QTRY_VERIFY(seen);
+    QTRY_VERIFY(chooserWalked);
+    QVERIFY(progressWalked);
+    form->CDDB.OnState = state;
     mainWindowAsBefore(*form);
   }
 
