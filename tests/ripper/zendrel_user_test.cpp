@@ -368,6 +368,63 @@ class ZendrelUserTest : public QObject {
     mainWindowAsBefore(*form);
   }
 
+  // Titles from the server name the MP3, never where it goes: the name proposed in the
+  // save dialog is one plain file name whatever the title holds, and the file lands in
+  // the folder the user chose there, under that name.
+  void serverTitlesNameTheFileInTheFolderChosen() {
+    AudioDisc disc;
+    auto form = shown(disc);
+    const QByteArray entry =
+        "210 rock 1e025a03 CD database entry follows (until terminating `.')\r\n"
+        "DTITLE=Album \"Q\"\r\n"
+        "TTITLE0=\"file:///etc/passwd\"\r\n"
+        "TTITLE1=~root/\"a\" \"b\"\r\n"
+        "TTITLE2=..\x01.hidden\xe2\x80\xa8 \"song\"\r\n.\r\n";
+    CddbTestServer server(cddbScenario({{"cddb query ", "200 rock 1e025a03 Album\r\n"}, {"cddb read ", entry}}));
+    form->CDDBSettings.Server = server.address();
+    form->CDDBSettings.Email = "ripper@example.org";
+    clickMenuItem(*form, form->GetFromCDDB1);
+    QTRY_COMPARE(form->mainlist->topLevelItem(0)->text(1), QStringLiteral("\"file:///etc/passwd\""));
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+
+    const QString chosen = qv::test::tempDir() + "chosen/";
+    QDir(chosen).removeRecursively();
+    QDir().mkpath(chosen);
+    const QString names[] = {"file:---etc-passwd", "root-a b", "hidden song"};
+    QStringList written;
+    for (int row = 0; row < 3; ++row) {
+      QString proposed, opened;
+      QStringList openedBefore;
+      whenModal<QFileDialog>([&](QFileDialog& dlg) {
+        QVERIFY(aboveMainWindow(dlg, *form));
+        auto* name = dlg.findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(name);
+        proposed = name->text();
+        opened = dlg.directory().absolutePath();
+        openedBefore = QDir(opened).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+        // The user puts the folder before the name proposed and saves.
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_Home);
+        QTest::keyClicks(name, chosen);
+        QTest::keyClick(name, Qt::Key_Return);
+      });
+      QTest::mouseClick(form->mainlist->viewport(), Qt::LeftButton, {},
+                        form->mainlist->visualItemRect(form->mainlist->topLevelItem(row)).center());
+      QTest::mouseClick(form->FlatButton1, Qt::LeftButton);
+      QTRY_VERIFY(!form->CDRIP1->Ripping());
+      written << names[row] + ".mp3";
+      written.sort();
+      QCOMPARE(QDir(chosen).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), written);
+      QCOMPARE(QDir(opened).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), openedBefore);
+      QCOMPARE(proposed, names[row]);
+      const QByteArray pcm = qv::test::programOutput("mpg123", {"-q", "-s", chosen + names[row] + ".mp3"});
+      QVERIFY(pcm.size() / 4 >= qv::test::kTrackSectors[row] * 588);
+    }
+    form->CDDB.Clear();
+    form->DisplayTOC(false);
+    mainWindowAsBefore(*form);
+  }
+
   // Tab walks every window from the focus it opens with: the controls on screen first,
   // the hidden track list and "copy" button of the main window after all of them.
   void everyWindowOffersItsControlsOnScreenToTabFirst() {
