@@ -175,6 +175,40 @@ class ZendrelUserTest : public QObject {
     QVERIFY(QFile::exists(TCDMainForm::SettingsFile()));
   }
 
+  // "Options" shows the whole device name, and refuses a block count it cannot keep
+  // rather than keeping another one: the window stays open with the reader unchanged.
+  void optionsShowTheDeviceAndRefuseACountOutOfRange() {
+    AudioDisc disc;
+    auto form = shown(disc);
+    form->CDReader->SetBlockCount(26);
+    bool seen = false;
+    whenModal<TConfigDlg>([&](TConfigDlg& dlg) {
+      seen = true;
+      QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+      // The field's left edge shows the first character while the cursor stands at the end.
+      QVERIFY(dlg.edDeviceName->text().endsWith(":>  QUORVANE VIRTUAL RECORDER"));
+      QCOMPARE(dlg.edDeviceName->cursorPosition(), dlg.edDeviceName->text().size());
+      QCOMPARE(dlg.edDeviceName->cursorPositionAt(QPoint(1, dlg.edDeviceName->height() / 2)), 0);
+      for (const char* typed : {"99", "0", ""}) {
+        dlg.edBlockCount->setFocus();
+        dlg.edBlockCount->selectAll();
+        QTest::keyClick(dlg.edBlockCount, Qt::Key_Backspace);
+        QTest::keyClicks(dlg.edBlockCount, typed);
+        qv::test::dialogs().expect("The block count must be a number from 1 to 50.");
+        QTest::mouseClick(buttonWithText(dlg, "OK"), Qt::LeftButton);
+        QVERIFY2(dlg.isVisible(), typed);
+        QCOMPARE(form->CDReader->BlockCount(), 26);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dlg.edBlockCount));
+      }
+      QTest::keyClicks(dlg.edBlockCount, "45");
+      QTest::mouseClick(buttonWithText(dlg, "OK"), Qt::LeftButton);
+    });
+    clickMenuItem(*form, form->ConfigDrive);
+    QTRY_VERIFY(seen);
+    mainWindowAsBefore(*form);
+    QCOMPARE(form->CDReader->BlockCount(), 45);
+  }
+
   void selectWaveformatOpensTheChooser() {
     AudioDisc disc;
     auto form = shown(disc);
