@@ -315,8 +315,9 @@ class ZendrelUserTest : public QObject {
     mainWindowAsBefore(*form);
   }
 
-  // The server's words in a box stand as they are: no live link, a click opens nothing;
-  // the box stands above the progress window, which stands above the main window.
+  // The server's words in a box stand as they are: no live link, a click opens nothing.
+  // The progress window has gone when the box opens, and the box stands centred above
+  // the main window: nothing of the exchange is left under it.
   void serverTextIsShownAsPlainText() {
     AudioDisc disc;
     auto form = shown(disc);
@@ -332,10 +333,10 @@ class ZendrelUserTest : public QObject {
       seen = true;
       QVERIFY(box.text().contains("<a href=\"file:///etc/passwd\">Details</a>"));
       QCOMPARE(box.textFormat(), Qt::PlainText);
-      QVERIFY(box.windowHandle() && box.windowHandle()->transientParent());
-      QWindow* owner = box.windowHandle()->transientParent();
-      while (owner && owner != form->windowHandle()) owner = owner->transientParent();
-      QVERIFY(owner == form->windowHandle());
+      QVERIFY(box.windowHandle());
+      QCOMPARE(box.windowHandle()->transientParent(), form->windowHandle());
+      QVERIFY(!CDDBProgress || !CDDBProgress->isVisible());
+      QVERIFY((box.frameGeometry().center() - form->frameGeometry().center()).manhattanLength() <= 2);
       for (QLabel* label : box.findChildren<QLabel*>())
         if (label->text() == box.text())
           for (int x = 4; x < label->width(); x += 16) QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(x, label->height() / 2));
