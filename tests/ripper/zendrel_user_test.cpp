@@ -4,6 +4,7 @@
 // alive, active and its disc unchanged. Also: a failed rip started from the window
 // leaves the old file, the CDDB server's words are shown as they stand, and a bare
 // server name connects to the standard port.
+#include <QAccessible>
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -24,6 +25,7 @@
 #include <QTreeWidget>
 #include <QWindow>
 
+#include "app/widgets/imagebutton.h"
 #include "platform/dialogs/qtdialogs.h"
 #include "platform/registry/registry.h"
 #include "ripper/cdconfig.h"
@@ -139,6 +141,37 @@ class ZendrelUserTest : public QObject {
  private slots:
   void init() { qv::test::startWindowTest(); }
   void cleanup() { qv::test::endWindowTest(); }
+
+  // The five transport buttons show symbols; each is named by what it does, as a
+  // screen reader says it, and the button of that name does it.
+  void theTransportButtonsAreNamedByWhatTheyDo() {
+    AudioDisc disc;
+    auto form = shown(disc);
+    auto named = [&](const QString& name) -> TImageButton* {
+      for (TImageButton* b : form->findChildren<TImageButton*>()) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(b);
+        if (face && face->text(QAccessible::Name) == name) return b;
+      }
+      return nullptr;
+    };
+    const struct {
+      QString name;
+      int status, track;  // after the click; track 0: not looked at
+    } steps[] = {{"Play", qv::cd::cdPlaying, 1},       {"Next track", qv::cd::cdPlaying, 2},
+                 {"Previous track", qv::cd::cdPlaying, 1}, {"Stop", qv::cd::cdStopped, 0},
+                 {"Eject", qv::cd::cdOpen, 0},            {"Eject", qv::cd::cdStopped, 0}};
+    for (const auto& step : steps) {
+      form->Timer1Timer();
+      TImageButton* button = named(step.name);
+      QVERIFY2(button, qPrintable(step.name));
+      QVERIFY2(button->isEnabled(), qPrintable(step.name));
+      QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+      QCOMPARE(form->CDReader->PlayStatus(), step.status);
+      if (step.track) QCOMPARE(form->CDReader->CurrentTrack(), step.track);
+    }
+    form->Timer1Timer();
+    mainWindowAsBefore(*form);
+  }
 
   // "&Configure..." opens "Options" above the window; OK keeps what was set, Cancel
   // and Escape keep nothing, and "E&xit" then saves the settings.
