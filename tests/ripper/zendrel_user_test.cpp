@@ -126,6 +126,12 @@ class ZendrelUserTest : public QObject {
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
   }
 
+  // The lookups go to the test's server, with an e-mail address to give it.
+  static void useServer(TCDMainForm& form, const CddbTestServer& server) {
+    form.CDDBSettings.Server = server.address();
+    form.CDDBSettings.Email = "ripper@example.org";
+  }
+
   // After a window closed: the main window alive, shown, enabled, active, its disc as
   // it was.
   static void mainWindowAsBefore(TCDMainForm& form) {
@@ -323,8 +329,7 @@ class ZendrelUserTest : public QObject {
         "210 jazz 1e025a04 CD database entry follows (until terminating `.')\r\n"
         "DTITLE=Artist B / Album B\r\nTTITLE0=One\r\nTTITLE1=Two\r\nTTITLE2=Three\r\n.\r\n";
     CddbTestServer server(cddbScenario({{"cddb query ", inexact}, {"cddb read ", entry}}));
-    form->CDDBSettings.Server = server.address();
-    form->CDDBSettings.Email = "ripper@example.org";
+    useServer(*form, server);
     bool progressAbove = false, chooserSeen = false;
     const auto state = form->CDDB.OnState;
     form->CDDB.OnState = [&](const QString& text) {
@@ -357,8 +362,7 @@ class ZendrelUserTest : public QObject {
     OpenerSpy spy;
     for (const char* scheme : {"file", "http", "https"}) QDesktopServices::setUrlHandler(scheme, &spy, "open");
     CddbTestServer server(cddbScenario({{"cddb query ", "403 <a href=\"file:///etc/passwd\">Details</a>\r\n"}}));
-    form->CDDBSettings.Server = server.address();
-    form->CDDBSettings.Email = "ripper@example.org";
+    useServer(*form, server);
     qv::QtDialogs real;
     qv::Dialogs::install(&real);
     bool seen = false;
@@ -449,8 +453,7 @@ class ZendrelUserTest : public QObject {
         "TTITLE1=~root/\"a\" \"b\"\r\n"
         "TTITLE2=..\x01.hidden\xe2\x80\xa8 \"song\"\r\n.\r\n";
     CddbTestServer server(cddbScenario({{"cddb query ", "200 rock 1e025a03 Album\r\n"}, {"cddb read ", entry}}));
-    form->CDDBSettings.Server = server.address();
-    form->CDDBSettings.Email = "ripper@example.org";
+    useServer(*form, server);
     clickMenuItem(*form, form->GetFromCDDB1);
     QTRY_COMPARE(form->mainlist->topLevelItem(0)->text(1), QStringLiteral("\"file:///etc/passwd\""));
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
@@ -547,8 +550,7 @@ class ZendrelUserTest : public QObject {
         "210 OK, site information follows (until terminating `.')\r\n"
         "near.example.org cddbp 888 - N000.00 W000.00 Around the corner\r\n.\r\n";
     CddbTestServer server(cddbScenario({{"sites", sites}}));
-    form->CDDBSettings.Server = server.address();
-    form->CDDBSettings.Email = "ripper@example.org";
+    useServer(*form, server);
     bool progressWalked = false, chooserWalked = false;
     const auto state = form->CDDB.OnState;
     form->CDDB.OnState = [&](const QString& text) {
