@@ -12,9 +12,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "platform/dialogs/dialogs.h"
 #include "platform/dialogs/plainlabel.h"
 #include "ripper/cdmain.h"
 
@@ -94,6 +97,9 @@ TConfigDlg::TConfigDlg(TCDMainForm& form) : QDialog(&form), form_(form) {
   auto* column = new QVBoxLayout(this);
   column->addWidget(pages);
   column->addLayout(buttons);
+  // Filled now as well, so that the window takes the size its values need before it
+  // is placed.
+  FormShow();
 }
 
 void TConfigDlg::showEvent(QShowEvent* event) {
@@ -112,6 +118,17 @@ void TConfigDlg::FormShow() {
   if (reader.DeviceCount() > 0) {
     const qv::cd::CdDevice& d = reader.Devices()[size_t(reader.DeviceNumber())];
     edDeviceName->setText(QStringLiteral("<%1:>  %2").arg(d.driveLetter, d.name));
+    // The whole name shows: a read-only field that scrolls hides the drive letter.
+    QStyleOptionFrame opt;
+    opt.initFrom(edDeviceName);
+    opt.lineWidth = edDeviceName->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edDeviceName);
+    const QMargins margins = edDeviceName->textMargins();
+    // Two pixels of margin each side inside the frame, and room for the cursor.
+    const QSize text(edDeviceName->fontMetrics().horizontalAdvance(edDeviceName->text()) + 2 * 2 + 2 +
+                         margins.left() + margins.right(),
+                     edDeviceName->fontMetrics().height());
+    edDeviceName->setMinimumWidth(
+        edDeviceName->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, text, edDeviceName).width());
   }
   ckbIgnoreSpeed->setChecked(reader.IgnoreSpeed());
 }
@@ -125,9 +142,23 @@ void TConfigDlg::edBlockCountExit() {
 }
 
 void TConfigDlg::done(int result) {
-  // Enter on the number edit closes the dialog before the edit is left: what it
-  // shows is what is meant.
-  if (result == QDialog::Accepted) edBlockCountExit();
+  if (result == QDialog::Accepted) {
+    // A count outside the reader's range is refused, not quietly made another one.
+    QString text = edBlockCount->text();
+    int at = 0;
+    if (edBlockCount->validator()->validate(text, at) != QValidator::Acceptable) {
+      qv::MessageDlg(QStringLiteral("The block count must be a number from %1 to %2.")
+                         .arg(qv::cd::kMinBlockCount)
+                         .arg(qv::cd::kMaxBlockCount),
+                     qv::MsgType::Warning, qv::mbOK);
+      edBlockCount->setFocus();
+      edBlockCount->selectAll();
+      return;
+    }
+    // Enter on the number edit closes the dialog before the edit is left: what it
+    // shows is what is meant.
+    edBlockCountExit();
+  }
   QDialog::done(result);
   FormClose();
 }

@@ -86,6 +86,33 @@ class TrackRowDelegate : public QStyledItemDelegate {
 
 QString YesNo(bool b) { return b ? QStringLiteral("Yes") : QStringLiteral("No"); }
 
+// Whether any part of a control lies within its window's client area.
+bool InClientArea(const QWidget* control) {
+  QRect r = control->rect();
+  for (const QWidget* w = control; !w->isWindow(); w = w->parentWidget()) {
+    r = r.translated(w->pos()).intersected(w->parentWidget()->rect());
+    if (r.isEmpty()) return false;
+  }
+  return true;
+}
+
+// Controls the window keeps outside its client area hold data for the program; a
+// keyboard user who cannot see them meets them only after every control on screen.
+void PutOffScreenControlsLast(QWidget* window) {
+  QList<QWidget*> offScreen;
+  QWidget* lastOnScreen = nullptr;
+  for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
+    if (!(w->focusPolicy() & Qt::TabFocus)) continue;
+    if (InClientArea(w)) lastOnScreen = w;
+    else offScreen << w;
+  }
+  for (QWidget* w : offScreen) {
+    if (!lastOnScreen) break;
+    QWidget::setTabOrder(lastOnScreen, w);
+    lastOnScreen = w;
+  }
+}
+
 }  // namespace
 
 QString FramesToTimeStr(qv::cd::PackedTime time, bool withFrames) {
@@ -99,13 +126,30 @@ QString FramesToTimeStr(qv::cd::PackedTime time, bool withFrames) {
 }
 
 QString SafeFileName(const QString& proposal) {
+  // The save dialog reads quoted text as a list of names (and saves under one of them,
+  // in whatever folder it shows); line and paragraph breaks and direction overrides
+  // make a name that is not the one the field shows.
+  auto dropped = [](QChar c) {
+    const char16_t u = c.unicode();
+    return c == QLatin1Char('"') || c.category() == QChar::Other_Control || u == 0x7F ||
+           c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph ||
+           (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F;
+  };
   QString s;
   for (QChar c : proposal) {
-    if (c == QLatin1Char('/')) s += QLatin1Char('-');
-    else if (c.category() != QChar::Other_Control && c != QChar(0x7F)) s += c;
+    if (c == QLatin1Char('/')) s += QLatin1Char('-');  // a "/" would name a folder
+    else if (!dropped(c)) s += c;
   }
-  while (s.startsWith(QLatin1Char('.'))) s.remove(0, 1);
-  while (s.toUtf8().size() >= 200) s.chop(1);
+  // A leading dot hides the file (or names "." and ".."); the dialog takes a leading
+  // "~" for a home folder.
+  for (;;) {
+    const QString before = s;
+    s = s.trimmed();
+    while (s.startsWith(QLatin1Char('.')) || s.startsWith(QLatin1Char('~'))) s.remove(0, 1);
+    if (s == before) break;
+  }
+  // Room for ".mp3" within the 255 bytes a file name may have.
+  while (s.toUtf8().size() >= 200) s.chop(s.size() >= 2 && s.back().isLowSurrogate() ? 2 : 1);
   return s.trimmed();
 }
 
@@ -244,16 +288,19 @@ void TCDMainForm::BuildControls() {
     TImageButton*& button;
     const char* name;
     QString symbol;
+    QString function;  // what a screen reader says and the hint shows: the picture is a symbol
     void (TCDMainForm::*handler)();
-  } buttons[] = {{btnprev, "btnprev", QStringLiteral("|<"), &TCDMainForm::btnprevClick},
-                 {btnnext, "btnnext", QStringLiteral(">|"), &TCDMainForm::btnnextClick},
-                 {btnplay, "btnplay", QStringLiteral(">"), &TCDMainForm::btnplayClick},
-                 {btnstop, "btnstop", QStringLiteral("[]"), &TCDMainForm::btnstopClick},
-                 {btneject, "btneject", QStringLiteral("^"), &TCDMainForm::btnejectClick}};
+  } buttons[] = {{btnprev, "btnprev", QStringLiteral("|<"), QStringLiteral("Previous track"), &TCDMainForm::btnprevClick},
+                 {btnnext, "btnnext", QStringLiteral(">|"), QStringLiteral("Next track"), &TCDMainForm::btnnextClick},
+                 {btnplay, "btnplay", QStringLiteral(">"), QStringLiteral("Play"), &TCDMainForm::btnplayClick},
+                 {btnstop, "btnstop", QStringLiteral("[]"), QStringLiteral("Stop"), &TCDMainForm::btnstopClick},
+                 {btneject, "btneject", QStringLiteral("^"), QStringLiteral("Eject"), &TCDMainForm::btnejectClick}};
   int x = 8;
   for (Btn& b : buttons) {
     b.button = new TImageButton(this);
     b.button->setObjectName(QString::fromLatin1(b.name));
+    b.button->setAccessibleName(b.function);
+    b.button->setToolTip(b.function);
     b.button->setBitmap(ButtonPicture(b.symbol, false));
     b.button->setBitmapDown(ButtonPicture(b.symbol, true));
     b.button->move(x, 28);
@@ -349,6 +396,7 @@ void TCDMainForm::BuildControls() {
     StatusBar->addWidget(StatusPanels[i]);
   }
   StatusPanels[0]->setText(QStringLiteral("no CD inserted"));
+  PutOffScreenControlsLast(this);
 }
 
 int TCDMainForm::BuildEncoderGroup(QWidget* group) {
@@ -421,6 +469,10 @@ int TCDMainForm::BuildEncoderGroup(QWidget* group) {
     pair[1]->setGeometry(kMargin + left + kGap, y, right, checkHeight);
     y += checkHeight;
   }
+  // The keyboard meets the boxes before the switches below them.
+  QWidget* const order[] = {combobox1, ComboBox2, combobox3, combobox4, combobox5, Checkbox6,
+                            Checkbox7, CheckBox3, CheckBox4, CheckBox5, CheckBox8};
+  for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
   connect(Checkbox6, &QCheckBox::toggled, this, [this](bool on) { LameCoder1->SetEnableVBR(on); });
   connect(Checkbox7, &QCheckBox::toggled, this, [this](bool on) { LameCoder1->SetWriteVBRHeader(on); });
   connect(CheckBox3, &QCheckBox::toggled, this, [this](bool on) { LameCoder1->SetCopyright(on); });

@@ -56,8 +56,8 @@ struct TCddbSettings {
 // A packed time as hours:minutes:seconds, with ".frames" when asked.
 QString FramesToTimeStr(qv::cd::PackedTime time, bool withFrames);
 
-// A file name proposed from titles read off a disc or a server: no "/", no control
-// characters, no leading dot, under 200 bytes (UTF-8).
+// A file name proposed from titles read off a disc or a server: no "/" or quote, no
+// control characters or line breaks, no leading dot or "~", under 200 bytes (UTF-8).
 QString SafeFileName(const QString& proposal);
 
 class TCDMainForm : public QWidget {

@@ -56,6 +56,10 @@ void TCDMainForm::CDDBState(const QString& text) {
 }
 
 void TCDMainForm::CDDBError(const QString& message) {
+  // An error ends the exchange. The progress window goes first: the box opens centred
+  // on the window below it, and would cover all of it but "&Abort", which can no
+  // longer do anything.
+  if (CDDBProgress) CDDBProgress->hide();
   qv::MessageBox(message, qv::ApplicationTitle::get(), qv::MsgType::Error);
 }
 

@@ -18,6 +18,12 @@ bool validDiscId(const QString& discId) {
   return re.match(discId).hasMatch();
 }
 
+bool validHostName(const QString& host) {
+  static const QRegularExpression re(QStringLiteral(
+      "^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"));
+  return host.size() <= 253 && re.match(host).hasMatch();
+}
+
 static void splitTitle(const QString& full, QString& artist, QString& title) {
   const int slash = full.indexOf(QLatin1String(" / "));
   const int at = slash >= 0 ? slash : full.indexOf(QLatin1Char('/'));
@@ -46,7 +52,8 @@ std::optional<CddbSite> parseSite(const QString& line) {
   if (parts.size() < 6 || parts[1].compare(QLatin1String("cddbp"), Qt::CaseInsensitive) != 0) return std::nullopt;
   bool ok = false;
   const int port = parts[2].toInt(&ok);
-  if (!ok || port < 1 || port > 65535 || parts[0].size() > 255) return std::nullopt;
+  // The host becomes the server setting and is shown in the chooser.
+  if (!ok || port < 1 || port > 65535 || !validHostName(parts[0])) return std::nullopt;
   CddbSite site;
   site.host = parts[0];
   site.port = port;

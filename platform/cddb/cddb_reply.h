@@ -37,6 +37,9 @@ struct CddbEntry {
 // A category is lower-case letters, a disc ID eight hex digits.
 bool validCategory(const QString& category);
 bool validDiscId(const QString& discId);
+// A host name: dot-separated labels of ASCII letters, digits and inner hyphens (an
+// IPv4 address is one too), at most 253 characters.
+bool validHostName(const QString& host);
 
 // "categ discid dtitle" as in a 200 reply or a line of a 210/211 list; none when the
 // category or disc ID is not one we may echo back.
@@ -44,7 +47,7 @@ std::optional<CddbMatch> parseMatch(const QString& line);
 
 // One line of a "sites" reply, level 3 and above
 // ("host protocol port address latitude longitude description"); none for
-// anything that is not a CDDBP site with a sound port.
+// anything that is not a CDDBP site with a host name and a sound port.
 std::optional<CddbSite> parseSite(const QString& line);
 
 // The lines of an xmcd entry (without the final "."). Repeated DTITLE and TTITLEn

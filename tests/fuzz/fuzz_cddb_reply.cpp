@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (QString& line : lines) {
     line.truncate(qv::cddb::kMaxLineBytes);
     (void)qv::cddb::parseMatch(line);
-    (void)qv::cddb::parseSite(line);
+    // A site's host becomes the server setting: a host name or nothing.
+    if (const auto site = qv::cddb::parseSite(line); site && !qv::cddb::validHostName(site->host)) __builtin_trap();
     (void)qv::cddb::parseServer(line, 888);
   }
   const qv::cddb::CddbEntry entry = qv::cddb::parseEntry(lines, tracks);

@@ -56,9 +56,18 @@ class CDMainWindowTest : public QObject {
     const struct {
       QString in, out;
     } names[] = {{"(X)Y", "(X)Y"}, {"AC/DC", "AC-DC"}, {"..hidden", "hidden"}, {QString("a\tb\nc"), "abc"},
-                 {"../../etc/passwd", "-..-etc-passwd"}};
+                 {"../../etc/passwd", "-..-etc-passwd"}, {"\"a\" \"b\"", "a b"}, {"~root", "root"},
+                 {" . ~.x", "x"}, {QString::fromUtf8("a\u2028b\u2029c\u202Ed\u2066e"), "abcde"},
+                 {QString::fromUtf8("Caf\u00e9 \U0001F3B5"), QString::fromUtf8("Caf\u00e9 \U0001F3B5")}};
     for (const auto& n : names) QCOMPARE(SafeFileName(n.in), n.out);
     QVERIFY(SafeFileName(QString(300, QChar(0x00E9))).toUtf8().size() < 200);
+    // Cut to length between characters, never inside one.
+    QString notes;
+    for (int i = 0; i < 100; ++i) notes += QString::fromUtf8("\U0001F3B5");
+    const QString cut = SafeFileName(notes);
+    QVERIFY(cut.toUtf8().size() < 200);
+    QCOMPARE(QString::fromUtf8(cut.toUtf8()), cut);
+    QVERIFY(!cut.back().isHighSurrogate());
   }
 
   void listsTheDiscWithCdTextAndIsrc() {

@@ -4,6 +4,7 @@
 // alive, active and its disc unchanged. Also: a failed rip started from the window
 // leaves the old file, the CDDB server's words are shown as they stand, and a bare
 // server name connects to the standard port.
+#include <QAccessible>
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -24,6 +25,7 @@
 #include <QTreeWidget>
 #include <QWindow>
 
+#include "app/widgets/imagebutton.h"
 #include "platform/dialogs/qtdialogs.h"
 #include "platform/registry/registry.h"
 #include "ripper/cdconfig.h"
@@ -39,6 +41,7 @@
 #include "tests/ripper/audio_disc.h"
 #include "tests/ripper/ripper_window.h"
 #include "tests/support/qtest_main.h"
+#include "tests/support/tabchain.h"
 
 using qv::test::AudioDisc;
 using qv::test::CddbTestServer;
@@ -67,6 +70,30 @@ class OpenerSpy : public QObject {
  public slots:
   void open(const QUrl& url) { opened << url; }
 };
+
+// A Tab walk of the window, shown and active, from the control that has the focus:
+// the controls on screen come first, those the window keeps off screen after them,
+// and every control named is reached. A window with a single control keeps the focus
+// on it.
+void walkOnScreenFirst(QWidget& window, const QStringList& reached) {
+  window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == &window);
+  const qv::test::TabWalk walk = qv::test::walkTabChain(&window);
+  const QString where = window.objectName() + QStringLiteral(": ") + walk.names.join(QStringLiteral(" > "));
+  if (reached.size() == 1 && walk.names == reached) {
+    QCOMPARE(walk.faults, QStringList{QStringLiteral("Tab never leaves %1").arg(reached.front())});
+    return;
+  }
+  QVERIFY2(walk.faults.isEmpty(), qPrintable(where + QLatin1Char('\n') + walk.faults.join(QLatin1Char('\n'))));
+  bool offScreenMet = false;
+  for (const QPointer<QWidget>& stop : walk.stops) {
+    const bool on = qv::test::onScreen(stop);
+    QVERIFY2(!(on && offScreenMet), qPrintable(where));
+    offScreenMet |= !on;
+  }
+  for (const QString& name : reached) QVERIFY2(walk.reaches(name), qPrintable(name + QStringLiteral(" is not reached: ") + where));
+}
 
 QByteArray readAll(const QString& path) {
   QFile f(path);
@@ -99,6 +126,12 @@ class ZendrelUserTest : public QObject {
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
   }
 
+  // The lookups go to the test's server, with an e-mail address to give it.
+  static void useServer(TCDMainForm& form, const CddbTestServer& server) {
+    form.CDDBSettings.Server = server.address();
+    form.CDDBSettings.Email = "ripper@example.org";
+  }
+
   // After a window closed: the main window alive, shown, enabled, active, its disc as
   // it was.
   static void mainWindowAsBefore(TCDMainForm& form) {
@@ -114,6 +147,37 @@ class ZendrelUserTest : public QObject {
  private slots:
   void init() { qv::test::startWindowTest(); }
   void cleanup() { qv::test::endWindowTest(); }
+
+  // The five transport buttons show symbols; each is named by what it does, as a
+  // screen reader says it, and the button of that name does it.
+  void theTransportButtonsAreNamedByWhatTheyDo() {
+    AudioDisc disc;
+    auto form = shown(disc);
+    auto named = [&](const QString& name) -> TImageButton* {
+      for (TImageButton* b : form->findChildren<TImageButton*>()) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(b);
+        if (face && face->text(QAccessible::Name) == name) return b;
+      }
+      return nullptr;
+    };
+    const struct {
+      QString name;
+      int status, track;  // after the click; track 0: not looked at
+    } steps[] = {{"Play", qv::cd::cdPlaying, 1},       {"Next track", qv::cd::cdPlaying, 2},
+                 {"Previous track", qv::cd::cdPlaying, 1}, {"Stop", qv::cd::cdStopped, 0},
+                 {"Eject", qv::cd::cdOpen, 0},            {"Eject", qv::cd::cdStopped, 0}};
+    for (const auto& step : steps) {
+      form->Timer1Timer();
+      TImageButton* button = named(step.name);
+      QVERIFY2(button, qPrintable(step.name));
+      QVERIFY2(button->isEnabled(), qPrintable(step.name));
+      QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+      QCOMPARE(form->CDReader->PlayStatus(), step.status);
+      if (step.track) QCOMPARE(form->CDReader->CurrentTrack(), step.track);
+    }
+    form->Timer1Timer();
+    mainWindowAsBefore(*form);
+  }
 
   // "&Configure..." opens "Options" above the window; OK keeps what was set, Cancel
   // and Escape keep nothing, and "E&xit" then saves the settings.
@@ -148,6 +212,40 @@ class ZendrelUserTest : public QObject {
     QVERIFY(reg.OpenKeyReadOnly(TCDMainForm::RegistryKey()));
     QCOMPARE(reg.ReadInteger("BlockCount"), 30);
     QVERIFY(QFile::exists(TCDMainForm::SettingsFile()));
+  }
+
+  // "Options" shows the whole device name, and refuses a block count it cannot keep
+  // rather than keeping another one: the window stays open with the reader unchanged.
+  void optionsShowTheDeviceAndRefuseACountOutOfRange() {
+    AudioDisc disc;
+    auto form = shown(disc);
+    form->CDReader->SetBlockCount(26);
+    bool seen = false;
+    whenModal<TConfigDlg>([&](TConfigDlg& dlg) {
+      seen = true;
+      QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+      // The field's left edge shows the first character while the cursor stands at the end.
+      QVERIFY(dlg.edDeviceName->text().endsWith(":>  QUORVANE VIRTUAL RECORDER"));
+      QCOMPARE(dlg.edDeviceName->cursorPosition(), dlg.edDeviceName->text().size());
+      QCOMPARE(dlg.edDeviceName->cursorPositionAt(QPoint(1, dlg.edDeviceName->height() / 2)), 0);
+      for (const char* typed : {"99", "0", ""}) {
+        dlg.edBlockCount->setFocus();
+        dlg.edBlockCount->selectAll();
+        QTest::keyClick(dlg.edBlockCount, Qt::Key_Backspace);
+        QTest::keyClicks(dlg.edBlockCount, typed);
+        qv::test::dialogs().expect("The block count must be a number from 1 to 50.");
+        QTest::mouseClick(buttonWithText(dlg, "OK"), Qt::LeftButton);
+        QVERIFY2(dlg.isVisible(), typed);
+        QCOMPARE(form->CDReader->BlockCount(), 26);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dlg.edBlockCount));
+      }
+      QTest::keyClicks(dlg.edBlockCount, "45");
+      QTest::mouseClick(buttonWithText(dlg, "OK"), Qt::LeftButton);
+    });
+    clickMenuItem(*form, form->ConfigDrive);
+    QTRY_VERIFY(seen);
+    mainWindowAsBefore(*form);
+    QCOMPARE(form->CDReader->BlockCount(), 45);
   }
 
   void selectWaveformatOpensTheChooser() {
@@ -274,8 +372,7 @@ class ZendrelUserTest : public QObject {
         "210 jazz 1e025a04 CD database entry follows (until terminating `.')\r\n"
         "DTITLE=Artist B / Album B\r\nTTITLE0=One\r\nTTITLE1=Two\r\nTTITLE2=Three\r\n.\r\n";
     CddbTestServer server(cddbScenario({{"cddb query ", inexact}, {"cddb read ", entry}}));
-    form->CDDBSettings.Server = server.address();
-    form->CDDBSettings.Email = "ripper@example.org";
+    useServer(*form, server);
     bool progressAbove = false, chooserSeen = false;
     const auto state = form->CDDB.OnState;
     form->CDDB.OnState = [&](const QString& text) {
@@ -299,16 +396,16 @@ class ZendrelUserTest : public QObject {
     mainWindowAsBefore(*form);
   }
 
-  // The server's words in a box stand as they are: no live link, a click opens nothing;
-  // the box stands above the progress window, which stands above the main window.
+  // The server's words in a box stand as they are: no live link, a click opens nothing.
+  // The progress window has gone when the box opens, and the box stands centred above
+  // the main window: nothing of the exchange is left under it.
   void serverTextIsShownAsPlainText() {
     AudioDisc disc;
     auto form = shown(disc);
     OpenerSpy spy;
     for (const char* scheme : {"file", "http", "https"}) QDesktopServices::setUrlHandler(scheme, &spy, "open");
     CddbTestServer server(cddbScenario({{"cddb query ", "403 <a href=\"file:///etc/passwd\">Details</a>\r\n"}}));
-    form->CDDBSettings.Server = server.address();
-    form->CDDBSettings.Email = "ripper@example.org";
+    useServer(*form, server);
     qv::QtDialogs real;
     qv::Dialogs::install(&real);
     bool seen = false;
@@ -316,10 +413,10 @@ class ZendrelUserTest : public QObject {
       seen = true;
       QVERIFY(box.text().contains("<a href=\"file:///etc/passwd\">Details</a>"));
       QCOMPARE(box.textFormat(), Qt::PlainText);
-      QVERIFY(box.windowHandle() && box.windowHandle()->transientParent());
-      QWindow* owner = box.windowHandle()->transientParent();
-      while (owner && owner != form->windowHandle()) owner = owner->transientParent();
-      QVERIFY(owner == form->windowHandle());
+      QVERIFY(box.windowHandle());
+      QCOMPARE(box.windowHandle()->transientParent(), form->windowHandle());
+      QVERIFY(!CDDBProgress || !CDDBProgress->isVisible());
+      QVERIFY((box.frameGeometry().center() - form->frameGeometry().center()).manhattanLength() <= 2);
       for (QLabel* label : box.findChildren<QLabel*>())
         if (label->text() == box.text())
           for (int x = 4; x < label->width(); x += 16) QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(x, label->height() / 2));
@@ -383,6 +480,146 @@ class ZendrelUserTest : public QObject {
     clickMenuItem(*form, form->GetFromCDDB1);
     QTRY_COMPARE(qv::test::dialogs().pending(), size_t(0));
     QCOMPARE(server.connections(), 1);
+    mainWindowAsBefore(*form);
+  }
+
+  // Titles from the server name the MP3, never where it goes: the name proposed in the
+  // save dialog is one plain file name whatever the title holds, and the file lands in
+  // the folder the user chose there, under that name.
+  void serverTitlesNameTheFileInTheFolderChosen() {
+    AudioDisc disc;
+    auto form = shown(disc);
+    const QByteArray entry =
+        "210 rock 1e025a03 CD database entry follows (until terminating `.')\r\n"
+        "DTITLE=Album \"Q\"\r\n"
+        "TTITLE0=\"file:///etc/passwd\"\r\n"
+        "TTITLE1=~root/\"a\" \"b\"\r\n"
+        "TTITLE2=..\x01.hidden\xe2\x80\xa8 \"song\"\r\n.\r\n";
+    CddbTestServer server(cddbScenario({{"cddb query ", "200 rock 1e025a03 Album\r\n"}, {"cddb read ", entry}}));
+    useServer(*form, server);
+    clickMenuItem(*form, form->GetFromCDDB1);
+    QTRY_COMPARE(form->mainlist->topLevelItem(0)->text(1), QStringLiteral("\"file:///etc/passwd\""));
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+
+    const QString chosen = qv::test::tempDir() + "chosen/";
+    QDir(chosen).removeRecursively();
+    QDir().mkpath(chosen);
+    const QString names[] = {"file:---etc-passwd", "root-a b", "hidden song"};
+    QStringList written;
+    for (int row = 0; row < 3; ++row) {
+      QString proposed, opened;
+      QStringList openedBefore;
+      whenModal<QFileDialog>([&](QFileDialog& dlg) {
+        QVERIFY(aboveMainWindow(dlg, *form));
+        auto* name = dlg.findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(name);
+        proposed = name->text();
+        opened = dlg.directory().absolutePath();
+        openedBefore = QDir(opened).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+        // The user puts the folder before the name proposed and saves.
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_Home);
+        QTest::keyClicks(name, chosen);
+        QTest::keyClick(name, Qt::Key_Return);
+      });
+      QTest::mouseClick(form->mainlist->viewport(), Qt::LeftButton, {},
+                        form->mainlist->visualItemRect(form->mainlist->topLevelItem(row)).center());
+      QTest::mouseClick(form->FlatButton1, Qt::LeftButton);
+      QTRY_VERIFY(!form->CDRIP1->Ripping());
+      written << names[row] + ".mp3";
+      written.sort();
+      QCOMPARE(QDir(chosen).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), written);
+      QCOMPARE(QDir(opened).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), openedBefore);
+      QCOMPARE(proposed, names[row]);
+      const QByteArray pcm = qv::test::programOutput("mpg123", {"-q", "-s", chosen + names[row] + ".mp3"});
+      QVERIFY(pcm.size() / 4 >= qv::test::kTrackSectors[row] * 588);
+    }
+    form->CDDB.Clear();
+    form->DisplayTOC(false);
+    mainWindowAsBefore(*form);
+  }
+
+  // Tab walks every window from the focus it opens with: the controls on screen first,
+  // the hidden track list and "copy" button of the main window after all of them.
+  void everyWindowOffersItsControlsOnScreenToTabFirst() {
+    AudioDisc disc;
+    auto form = shown(disc);
+    walkOnScreenFirst(*form, {"Devcombo", "speedcombo", "edittitle", "mainlist", "combobox1", "combobox5",
+                              "CheckBox8", "FlatButton1", "TrackListBox", "copybtn"});
+    QTRY_VERIFY(form->isVisible());
+
+    bool seen = false;
+    whenModal<TConfigDlg>([&](TConfigDlg& dlg) {
+      seen = true;
+      walkOnScreenFirst(dlg, {"edDeviceName", "comboDeviceType", "edBlockCount", "spinBlockcount", "ckbIgnoreSpeed",
+                              "btnOK", "btnCancel"});
+      QTest::keyClick(&dlg, Qt::Key_Escape);
+    });
+    clickMenuItem(*form, form->ConfigDrive);
+    QTRY_VERIFY(seen);
+
+    seen = false;
+    whenModal<TWaveFormatDlg>([&](TWaveFormatDlg& dlg) {
+      seen = true;
+      walkOnScreenFirst(dlg, {"cbRate", "cbChannels", "cbBits"});
+      QTest::keyClick(&dlg, Qt::Key_Escape);
+    });
+    clickMenuItem(*form, form->SelectWaveformat1);
+    QTRY_VERIFY(seen);
+
+    seen = false;
+    QFile::remove(qv::test::tempDir() + "tabwalk01.wav");
+    form->ChooseWavFile = [](const QString&) { return qv::test::tempDir() + "tabwalk.wav"; };
+    whenModal<TCopyDlg>([&](TCopyDlg& copy) {
+      seen = true;
+      QTRY_COMPARE_WITH_TIMEOUT(copy.btnAbort->text(), QStringLiteral("Close"), 20000);
+      walkOnScreenFirst(copy, {"btnAbort"});
+      QTest::mouseClick(copy.btnAbort, Qt::LeftButton);
+    });
+    clickMenuItem(*form, form->Copy);
+    QTRY_VERIFY(seen);
+    mainWindowAsBefore(*form);
+
+    int reads = 0;
+    form->OnIsrcRead = [&](TCDISRCDlg& dlg, int) {
+      if (reads++ == 0) walkOnScreenFirst(dlg, {"btnCancel"});
+    };
+    clickMenuItem(*form, form->ReadISRCCode1);
+    QTRY_COMPARE(reads, 3);
+    mainWindowAsBefore(*form);
+
+    // The CDDB settings, the progress window of "&Get List" and the site chooser.
+    const QByteArray sites =
+        "210 OK, site information follows (until terminating `.')\r\n"
+        "near.example.org cddbp 888 - N000.00 W000.00 Around the corner\r\n.\r\n";
+    CddbTestServer server(cddbScenario({{"sites", sites}}));
+    useServer(*form, server);
+    bool progressWalked = false, chooserWalked = false;
+    const auto state = form->CDDB.OnState;
+    form->CDDB.OnState = [&](const QString& text) {
+      state(text);
+      if (text.startsWith("Reading the site list") && CDDBProgress && !progressWalked) {
+        progressWalked = true;
+        walkOnScreenFirst(*CDDBProgress, {"btnCancel"});
+      }
+    };
+    seen = false;
+    whenModal<TCDDBDlg>([&](TCDDBDlg& dlg) {
+      seen = true;
+      walkOnScreenFirst(dlg, {"editServer", "btnGetSites", "editLocation", "editEmail", "btnOK", "btnCancel"});
+      whenModal<TCDDBSelectDlg>([&](TCDDBSelectDlg& chooser) {
+        chooserWalked = true;
+        walkOnScreenFirst(chooser, {"ListBox", "btnCancel"});
+        QTest::mouseClick(chooser.btnCancel, Qt::LeftButton);
+      });
+      QTest::mouseClick(dlg.btnGetSites, Qt::LeftButton);
+      QTest::mouseClick(dlg.btnCancel, Qt::LeftButton);
+    });
+    clickMenuItem(*form, form->ConfigureCDDB1);
+    QTRY_VERIFY(seen);
+    QTRY_VERIFY(chooserWalked);
+    QVERIFY(progressWalked);
+    form->CDDB.OnState = state;
     mainWindowAsBefore(*form);
   }
 
