@@ -323,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FailedImageCase{"FileChangedSize", false, "Recording aborted due to error", "has changed size"},
                     // Room for the metadata and part of the first file: the kernel's copy fails.
                     FailedImageCase{"DiskFullInAFile", false, "Recording aborted due to error", "", 80000},
-                    // Room for all of the first file but its padding.
+                    // Room for more of the file area: the image fails further on.
                     FailedImageCase{"DiskFullInPadding", false, "Recording aborted due to error", "", 45056 + 100001}),
     [](const testing::TestParamInfo<FailedImageCase>& info) { return std::string(info.param.name); });
 
