@@ -86,7 +86,10 @@ bool TFileArea::fillFrom(const TDirectoryRecord& file, uint8_t* buffer, TImageFi
   uint32_t got = 0;
   if (image) {
     const int64_t n = image->CopyFrom(fd_, want);
-    if (n < 0) return fail(QStringLiteral("Cannot copy %1: %2").arg(file.SourcePath, image->ErrorString()));
+    if (n < 0)
+      return fail(QStringLiteral("Cannot %1 %2: %3")
+                      .arg(image->SourceFailed() ? QStringLiteral("read") : QStringLiteral("write"),
+                           image->SourceFailed() ? file.SourcePath : image->Target(), image->ErrorString()));
     if (uint64_t(n) < want) return fail(QStringLiteral("%1 has changed size since it was added").arg(file.SourcePath));
     got = want;
   }
@@ -106,7 +109,7 @@ bool TFileArea::fillFrom(const TDirectoryRecord& file, uint8_t* buffer, TImageFi
   trace(QString());
   if (image) {
     if (!image->WriteZeros(padding))
-      return fail(QStringLiteral("Cannot write the image: %1").arg(image->ErrorString()));
+      return fail(QStringLiteral("Cannot write %1: %2").arg(image->Target(), image->ErrorString()));
   } else {
     std::memset(buffer + placed, 0, padding);
   }

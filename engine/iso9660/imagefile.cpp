@@ -9,8 +9,9 @@
 
 namespace qv::iso {
 
-int64_t TImageFile::fail() {
+int64_t TImageFile::sourceFail() {
   error_ = QString::fromLocal8Bit(std::strerror(errno));
+  sourceFailed_ = true;
   return -1;
 }
 
@@ -32,9 +33,11 @@ bool TImageFile::WriteZeros(uint64_t size) {
 }
 
 int64_t TImageFile::CopyFrom(int source, uint64_t size) {
+  error_.clear();
+  sourceFailed_ = false;
   if (!file_.IsOpen()) {
-    errno = EBADF;
-    return fail();
+    error_ = QString::fromLocal8Bit(std::strerror(EBADF));
+    return -1;
   }
   uint64_t done = 0;
   // Asked again for every source: one file from another kind of file system says nothing
@@ -43,12 +46,13 @@ int64_t TImageFile::CopyFrom(int source, uint64_t size) {
   while (copyRange && done < size) {
     const ssize_t n = ::copy_file_range(source, nullptr, file_.Handle(), nullptr, size - done, 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && done == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-      // Files on different kinds of file system, or a kernel without the call: copied here.
+    if (n < 0) {
+      // Files on different kinds of file system, a kernel without the call, or a failure:
+      // the rest is copied here. The kernel's copy does not say which file failed (a full
+      // disk or a bad read); a plain read and write do, so the user is told the right one.
       copyRange = false;
       break;
     }
-    if (n < 0) return fail();
     if (n == 0) return int64_t(done);
     done += uint64_t(n);
   }
@@ -57,7 +61,7 @@ int64_t TImageFile::CopyFrom(int source, uint64_t size) {
     buffer.resize(size_t(std::min<uint64_t>(size - done, 256u << 10)));
     const ssize_t n = ::read(source, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail();
+    if (n < 0) return sourceFail();
     if (n == 0) break;
     if (!Write(buffer.data(), uint64_t(n))) return -1;
     done += uint64_t(n);

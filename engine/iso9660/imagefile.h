@@ -27,8 +27,12 @@ class TImageFile {
   // Appends up to `size` bytes read from `source` at its file offset, which moves on.
   // The kernel copies them from file to file where it can, so they never pass through
   // this process. Returns the bytes appended, fewer only when `source` ended first,
-  // or -1 on a failure (ErrorString()).
+  // or -1 on a failure (ErrorString(); SourceFailed() tells which file failed).
   int64_t CopyFrom(int source, uint64_t size);
+  // The last CopyFrom failed reading its source, not writing the image.
+  bool SourceFailed() const { return sourceFailed_; }
+  // The file the image becomes.
+  const QString& Target() const { return file_.Target(); }
   // Closes the file and renames it to the target.
   bool Commit();
   // Closes and removes the temporary file.
@@ -36,10 +40,11 @@ class TImageFile {
   const QString& ErrorString() const { return error_.isEmpty() ? file_.ErrorString() : error_; }
 
  private:
-  int64_t fail();
+  int64_t sourceFail();
 
   TSaveFile file_;
   QString error_;  // a failure the file itself did not see (the source's read)
+  bool sourceFailed_ = false;
 };
 
 }  // namespace qv::iso

@@ -104,7 +104,9 @@ void LayoutModel::UpdateTotals() {
     TrackSectors += t->TrackProperSectors();
     TotalSectors += t->TotalSectors();
     if (item.selected) {
-      SelectedSectors += t->TrackProperSectors();
+      // The track tools read and count every sector the file holds for a track, its
+      // INDEX 00 part included; their total bar must reach the same sum.
+      SelectedSectors += t->Sectors;
       SelectedTotal += t->TotalSectors();
     }
   }

@@ -43,6 +43,7 @@ class LayoutModel {
 
   QString DiscType = QStringLiteral("CD-DA or CD-ROM");
   // 64-bit: a layout of many long tracks and gaps must add up, not wrap.
+  // The sectors the files hold for the selected tracks (INDEX 00 parts included).
   int64_t SelectedSectors = 0;
   int64_t TrackSectors = 0;
   int64_t SelectedTotal = 0;

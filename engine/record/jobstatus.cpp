@@ -42,9 +42,35 @@ void JobStatus::SetApplicationTitle(const QString& title) {
   Synchronize([&] { ShowApplicationTitle(title); });
 }
 
+JobOutcome JobStatus::Outcome() const {
+  if (Aborted.IsSet() || WriteError.IsSet()) return JobOutcome::Failed;
+  if (Cancelled.IsSet()) return JobOutcome::Cancelled;
+  return JobOutcome::Done;
+}
+
+namespace {
+
+QString OutcomeCaption(JobOutcome outcome) {
+  switch (outcome) {
+    case JobOutcome::Cancelled:
+      return QStringLiteral("[Cancelled]");
+    case JobOutcome::Failed:
+      return QStringLiteral("[Failed]");
+    case JobOutcome::Done:
+      break;
+  }
+  return QStringLiteral("[Done]");
+}
+
+}  // namespace
+
 void JobStatus::AllowClose() {
+  const JobOutcome outcome = Outcome();
   Synchronize([&] {
-    ShowCloseAllowed();
+    // What the job was doing ("[Burning]", "Buffering Track 3") is over whichever way it ended.
+    ShowCaption(JobCaption::Operation, OutcomeCaption(outcome));
+    ShowCaption(JobCaption::TrackProgress, QStringLiteral("Track Progress"));
+    ShowCloseAllowed(outcome);
     CanClose.Set();
   });
 }
@@ -68,9 +94,14 @@ int RecordingJobStatus::Progress(JobBar bar) const {
 }
 
 QString RecordingJobStatus::Caption(JobCaption caption) const {
+  const QStringList history = CaptionHistory(caption);
+  return history.isEmpty() ? QString() : history.last();
+}
+
+QStringList RecordingJobStatus::CaptionHistory(JobCaption caption) const {
   std::lock_guard lock(lock_);
   auto it = captions_.find(caption);
-  return it == captions_.end() ? QString() : it->second;
+  return it == captions_.end() ? QStringList() : it->second;
 }
 
 QString RecordingJobStatus::ApplicationTitle() const {
@@ -85,7 +116,7 @@ QStringList RecordingJobStatus::Titles() const {
 
 void RecordingJobStatus::ShowLogLine(const QString& line) { log_.append(line); }
 void RecordingJobStatus::ShowProgress(JobBar bar, int percent) { progress_[bar] = percent; }
-void RecordingJobStatus::ShowCaption(JobCaption caption, const QString& text) { captions_[caption] = text; }
+void RecordingJobStatus::ShowCaption(JobCaption caption, const QString& text) { captions_[caption].append(text); }
 void RecordingJobStatus::ShowApplicationTitle(const QString& title) { titles_.append(title); }
 
 void ConsoleJobStatus::ShowLogLine(const QString& line) {

@@ -24,6 +24,8 @@ namespace qv {
 
 enum class JobBar { Track, Total, WriteCache };
 enum class JobCaption { Operation, TrackProgress, TotalProgress };
+// How a job ended, as its end handler's log lines say it.
+enum class JobOutcome { Done, Cancelled, Failed };
 
 class JobStatus {
  public:
@@ -58,7 +60,11 @@ class JobStatus {
   void SetProgress(JobBar bar, int percent);
   void SetCaption(JobCaption caption, const QString& text);
   void SetApplicationTitle(const QString& title);
-  // The job is over: the window may close (CanClose is set).
+  // How the job ended, by its run flags. A failure outweighs a cancel: a job cancelled
+  // after a track failed still failed, and its log says so first.
+  JobOutcome Outcome() const;
+  // The job is over: the captions say how it ended instead of what it was doing, and
+  // the window may close (CanClose is set).
   void AllowClose();
 
   // Runs `step`, a group of reporting calls, as one; never waits for the main thread.
@@ -73,7 +79,7 @@ class JobStatus {
   virtual void ShowProgress(JobBar bar, int percent) = 0;
   virtual void ShowCaption(JobCaption caption, const QString& text) = 0;
   virtual void ShowApplicationTitle(const QString& title) = 0;
-  virtual void ShowCloseAllowed() {}
+  virtual void ShowCloseAllowed(JobOutcome) {}
 };
 
 // Keeps the log, bars, captions and titles in memory; every step runs at once on the
@@ -85,6 +91,8 @@ class RecordingJobStatus : public JobStatus {
   QStringList Log() const;
   int Progress(JobBar bar) const;
   QString Caption(JobCaption caption) const;
+  // Every text the caption was given, in order.
+  QStringList CaptionHistory(JobCaption caption) const;
   // The last application title set, and every one in order.
   QString ApplicationTitle() const;
   QStringList Titles() const;
@@ -100,7 +108,7 @@ class RecordingJobStatus : public JobStatus {
   mutable std::recursive_mutex lock_;
   QStringList log_;
   std::map<JobBar, int> progress_;
-  std::map<JobCaption, QString> captions_;
+  std::map<JobCaption, QStringList> captions_;
   QStringList titles_;
 };
 

@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "engine/ui/filedroptarget.h"
@@ -18,7 +20,7 @@ TFileSystemBuilderForm::TFileSystemBuilderForm(QWidget* owner) : QWidget(owner, 
   resize(520, 420);
 
   TopLabel = qv::PlainLabel(
-      QStringLiteral("Use Windows Explorer to drag and drop files and directories into the TreeView"), this, "TopLabel");
+      QStringLiteral("Use a file manager to drag and drop files and directories into the TreeView"), this, "TopLabel");
   QFont bold = TopLabel->font();
   bold.setBold(true);
   TopLabel->setFont(bold);
@@ -62,6 +64,15 @@ TFileSystemBuilderForm::~TFileSystemBuilderForm() {
   if (FileSystemBuilderForm == this) FileSystemBuilderForm = nullptr;
 }
 
+void TFileSystemBuilderForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Placed by nobody (the program run on its own): the middle of the screen, not where
+  // a window manager puts a window that names no position. A window placed by its host,
+  // or moved by the user, stays where it is.
+  if (event->spontaneous() || testAttribute(Qt::WA_Moved)) return;
+  if (QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
+}
+
 void TFileSystemBuilderForm::FormCreate() { DropFileTarget->Register(VisualFileSystemBuilder); }
 
 void TFileSystemBuilderForm::FormDestroy() { DropFileTarget->Unregister(); }
@@ -69,7 +80,12 @@ void TFileSystemBuilderForm::FormDestroy() { DropFileTarget->Unregister(); }
 void TFileSystemBuilderForm::DropFileTargetDrop(const QStringList& files) { VisualFileSystemBuilder->AddFiles(files); }
 
 void TFileSystemBuilderForm::BuildButtonClick() {
-  if (VisualFileSystemBuilder->Scanning() || VisualFileSystemBuilder->Tree().Empty()) return;
+  if (VisualFileSystemBuilder->Scanning()) return;
+  // Nothing to build: the builder says so, before a file name is asked for in vain.
+  if (VisualFileSystemBuilder->Tree().Empty()) {
+    VisualFileSystemBuilder->Build(QString());
+    return;
+  }
   const QString name = SaveDialog ? SaveDialog() : QString();
   if (!name.isEmpty()) VisualFileSystemBuilder->Build(name);
 }

@@ -33,6 +33,9 @@ class TFileSystemBuilderForm : public QWidget {
   void DropFileTargetDrop(const QStringList& files);
   void BuildButtonClick();
   void ClearBtnClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 };
 
 // The window, created at program start and kept for the whole run.

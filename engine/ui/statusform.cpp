@@ -37,6 +37,19 @@ TStatusForm& ProgramJobWindow(std::unique_ptr<TStatusForm>& own) {
 namespace {
 
 const QString kWindowTitle = QStringLiteral("Kestrava Digital CD Mastering");
+
+// The engine's state under the picture: OK while a job runs and after it is done.
+QString EngineStatusText(qv::JobOutcome outcome) {
+  switch (outcome) {
+    case qv::JobOutcome::Cancelled:
+      return QStringLiteral("Engine-Status-Cancelled-1,90^");
+    case qv::JobOutcome::Failed:
+      return QStringLiteral("Engine-Status-Failed-1,90^");
+    case qv::JobOutcome::Done:
+      break;
+  }
+  return QStringLiteral("Engine-Status-OK-1,90^");
+}
 // Often enough for the bars to move smoothly, rarely enough to cost nothing.
 constexpr int kFlushIntervalMs = 100;
 
@@ -98,7 +111,7 @@ TStatusForm::TStatusForm(QWidget* owner)
   Image1 = makeLabel(this, "Image1", QString());
   Image1->setPixmap(DiscPicture(64));
   Image1->setAlignment(Qt::AlignCenter);
-  Label1 = makeLabel(this, "Label1", QStringLiteral("Engine-Status-OK-1,90^"));
+  Label1 = makeLabel(this, "Label1", EngineStatusText(qv::JobOutcome::Done));
   QFont small = Label1->font();
   small.setPointSizeF(small.pointSizeF() * 0.75);
   Label1->setFont(small);
@@ -201,6 +214,7 @@ void TStatusForm::FormShow() {
   CopyBtn->setEnabled(false);
   SavedTitle = qv::ApplicationTitle::get();
   ended_ = false;
+  Label1->setText(EngineStatusText(qv::JobOutcome::Done));
   TrackProgress->setText(QStringLiteral("Track Progress"));
   trackprogressbar->setValue(0);
   totalprogressbar->setValue(0);
@@ -281,8 +295,9 @@ void TStatusForm::ShowApplicationTitle(const QString& title) {
   if (OnOwnThread()) FlushReports();
 }
 
-void TStatusForm::ShowCloseAllowed() {
+void TStatusForm::ShowCloseAllowed(qv::JobOutcome outcome) {
   FlushReports();
+  Label1->setText(EngineStatusText(outcome));
   // The title showed the job's progress; whichever way the job ended (done, failed,
   // cancelled) it is over, and a "Burn [6%]" left standing would say it still runs.
   ended_ = true;

@@ -66,7 +66,7 @@ class TStatusForm : public QWidget, public qv::JobStatus {
   void ShowProgress(qv::JobBar bar, int percent) override;
   void ShowCaption(qv::JobCaption caption, const QString& text) override;
   void ShowApplicationTitle(const QString& title) override;
-  void ShowCloseAllowed() override;
+  void ShowCloseAllowed(qv::JobOutcome outcome) override;
 
  private:
   bool OnOwnThread() const;

@@ -38,7 +38,7 @@ constexpr int kHeaderHeight = 32;
 const char* const kMenuCaptions[] = {
     "Load Tracks from *.ISO, *.WAV, *.PCM or *.MP3",
     "Load Tracks from *.CUE",
-    "Open Windows Explorer",
+    "Open a File Manager",
     "-",
     "Track Sector Browser",
     "Save Track As (BINChunker)",

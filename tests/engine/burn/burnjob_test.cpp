@@ -110,8 +110,10 @@ TEST_F(BurnJobTest, SessionOfAudioAndIsoTracksReachesTheRecorderInWholePackets) 
   EXPECT_TRUE(log().contains("Thread2: Executing"));
   EXPECT_TRUE(log().contains("Thread2: Synchronizing Cache"));
   EXPECT_TRUE(log().contains("Thread1: Thread 2 has terminated"));
-  EXPECT_EQ(status.Caption(JobCaption::Operation), "[Burning]");
-  EXPECT_EQ(status.Caption(JobCaption::TrackProgress), "Buffering Track 2");
+  EXPECT_EQ(status.CaptionHistory(JobCaption::Operation), QStringList({"[Burning]", "[Done]"}));
+  EXPECT_EQ(status.CaptionHistory(JobCaption::TrackProgress).mid(0, 2),
+            QStringList({"Buffering Track 1", "Buffering Track 2"}));
+  EXPECT_EQ(status.Caption(JobCaption::TrackProgress), "Track Progress");
   EXPECT_EQ(status.ApplicationTitle(), "Burn [100%]");
   EXPECT_TRUE(status.CanClose.IsSet());
 
@@ -315,7 +317,7 @@ TEST_F(BurnJobTest, TestBurnAsksTheRecorderToSimulate) {
   ASSERT_EQ(run(), TBurnJob::StartResult::Started);
   EXPECT_EQ(lastLine(), "Recording complete");
   EXPECT_EQ(count("PARAMS 2 Audio CD-DA or CD-ROM test"), 1);
-  EXPECT_EQ(status.Caption(JobCaption::Operation), "[Test Burning]");
+  EXPECT_EQ(status.CaptionHistory(JobCaption::Operation), QStringList({"[Test Burning]", "[Done]"}));
   EXPECT_EQ(status.ApplicationTitle(), "Test [100%]");
   EXPECT_EQ(count("START STOP Eject"), 0);
 }

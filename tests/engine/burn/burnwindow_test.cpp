@@ -3,6 +3,7 @@
 // mid-burn, drives that stay "not ready" are given up on from either window, and the
 // program keeps processing events all the while.
 #include <QDir>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -16,6 +17,7 @@
 #include "engine/scsi/mmc.h"
 #include "engine/scsi/scsiexec.h"
 #include "engine/ui/driveselector.h"
+#include "engine/ui/layoutlistview.h"
 #include "engine/ui/statusform.h"
 #include "engine/ui/visualcueburner.h"
 #include "engine/ui/visualcueform.h"
@@ -201,6 +203,70 @@ class BurnWindowTest : public QObject {
     QCOMPARE(disc->leadOut(), kTracksSectors);
     jobWindow->close();
     delete second.data();
+  }
+
+  // Whichever way a burn ends, the job window's captions say so, as its log does; its OK
+  // then closes it onto the layout window, which holds the same layout.
+  void jobWindowSaysHowTheBurnEnded() {
+    struct Case {
+      const char* name;
+      bool blank;  // else the disc the case before finished stays in the recorder
+      bool cancel;
+      const char* endLine;
+      const char* operation;
+      const char* engineStatus;
+    };
+    const Case cases[] = {
+        {"done", true, false, "Recording complete", "[Done]", "Engine-Status-OK-1,90^"},
+        {"failed on a finished disc", false, false, "Recording aborted due to error", "[Failed]",
+         "Engine-Status-Failed-1,90^"},
+        {"cancelled", true, true, "Recording cancelled", "[Cancelled]", "Engine-Status-Cancelled-1,90^"},
+    };
+    for (const Case& c : cases) {
+      QString error;
+      if (c.blank) QVERIFY2(recorder->insertBlank(80, &error), qPrintable(error));
+      // Slow enough that the Cancel comes while the burn writes.
+      recorder->setSlowWriting(c.cancel ? 4 : 0);
+      QPointer<TVisualCueForm> owner = makeLayoutWindow();
+      QVERIFY(QTest::qWaitForWindowActive(owner));
+      bool burnReturned = false;
+      int state = 0;
+      QString operationWhileRunning;
+      Stepper driver([&] {
+        TDriveSelectorForm* selector = selectorOf(owner);
+        if (state == 0 && selector && selector->isVisible()) {
+          clickLater(selector->OKButton);
+          state = 1;
+          return !c.cancel;
+        }
+        if (state == 1 && jobWindow->totalprogressbar->value() > 0) {
+          operationWhileRunning = jobWindow->Operation->text();
+          dialogs().expect(QStringLiteral("Are you sure you want to cancel?"), qv::MsgResult::Yes);
+          QTest::mouseClick(jobWindow->CancelBtn, Qt::LeftButton);
+          state = 2;
+          return true;
+        }
+        return false;
+      });
+      burnLater(owner, burnReturned);
+      QTRY_VERIFY_WITH_TIMEOUT(burnReturned, 60000);
+      const QString log = jobWindow->debug->toPlainText();
+      QVERIFY2(log.split(QLatin1Char('\n')).contains(QString::fromLatin1(c.endLine)), qPrintable(c.name + ("\n" + log)));
+      if (c.cancel) QCOMPARE(operationWhileRunning, QStringLiteral("[Burning]"));
+      QVERIFY(jobWindow->isVisible());
+      QVERIFY(QTest::qWaitForWindowActive(jobWindow.get()));
+      QCOMPARE(jobWindow->Operation->text(), QString::fromLatin1(c.operation));
+      QCOMPARE(jobWindow->TrackProgress->text(), QStringLiteral("Track Progress"));
+      QCOMPARE(jobWindow->Label1->text(), QString::fromLatin1(c.engineStatus));
+      QVERIFY(jobWindow->OKButton->isVisible());
+      QVERIFY(!jobWindow->CancelBtn->isVisible());
+      QTest::mouseClick(jobWindow->OKButton, Qt::LeftButton);
+      QVERIFY(!jobWindow->isVisible());
+      QVERIFY(owner->isVisible());
+      QVERIFY(owner->isEnabled());
+      QCOMPARE(owner->VisualCueBurner->LayoutListView->Model().Count(), 1);
+      delete owner.data();
+    }
   }
 
   void notReadyDriveIsGivenUpFromTheDriveSelector() {

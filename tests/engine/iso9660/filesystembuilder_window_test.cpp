@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -28,6 +29,7 @@
 #include "tests/engine/burn/watcheddevice.h"
 #include "tests/engine/iso9660/isofixture.h"
 #include "tests/support/program_run.h"
+#include "tests/engine/ui/barwatch.h"
 #include "tests/support/qtest_main.h"
 
 using namespace qv::test;
@@ -92,7 +94,7 @@ class FileSystemBuilderWindowTest : public QObject {
 
  private:
   QString root;
-  std::unique_ptr<TStatusForm> jobWindow;
+  std::unique_ptr<qv::test::BarWatchingStatusForm> jobWindow;
 
   QStringList captions(QTreeWidgetItem* parent) {
     QStringList out;
@@ -130,7 +132,7 @@ class FileSystemBuilderWindowTest : public QObject {
  private slots:
   void initTestCase() {
     root = tempDir();
-    jobWindow = std::make_unique<TStatusForm>();
+    jobWindow = std::make_unique<qv::test::BarWatchingStatusForm>();
     StatusForm = jobWindow.get();
   }
   void cleanupTestCase() {
@@ -208,6 +210,37 @@ class FileSystemBuilderWindowTest : public QObject {
     dialogs().expect("The save filename is empty!");
     form.VisualFileSystemBuilder->Build(QString());
     QCOMPARE(dialogs().pending(), size_t(0));
+  }
+
+  // The window on its own opens in the middle of the screen and tells the user how to
+  // fill it; Build Data Track on an empty tree says so and asks for no file name.
+  void theWindowOnItsOwnIsCentredAndSaysWhatToDo() {
+    TFileSystemBuilderForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    const QPoint middle = form.screen()->availableGeometry().center();
+    // Within the frame the window manager adds around it.
+    QVERIFY2((form.frameGeometry().center() - middle).manhattanLength() <= 40,
+             qPrintable(QString("window at %1,%2").arg(form.x()).arg(form.y())));
+    QCOMPARE(form.TopLabel->text(), QString("Use a file manager to drag and drop files and directories into the TreeView"));
+    int asked = 0;
+    form.SaveDialog = [&] {
+      ++asked;
+      return root + "/never.iso";
+    };
+    dialogs().expect("There are no files to build a file system with!");
+    QTest::mouseClick(form.BuildButton, Qt::LeftButton);
+    QCOMPARE(dialogs().pending(), size_t(0));
+    QCOMPARE(dialogs().shown().back().type, qv::MsgType::Error);
+    QCOMPARE(asked, 0);
+    QVERIFY(form.isVisible());
+    QVERIFY(form.isEnabled());
+    // A window its host placed (the main window centres it on itself) stays there.
+    TFileSystemBuilderForm placed;
+    placed.move(30, 40);
+    placed.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&placed));
+    QCOMPARE(placed.pos(), QPoint(30, 40));
   }
 
   void imageFileNeedsNoRecorder() {
@@ -437,7 +470,9 @@ class FileSystemBuilderWindowTest : public QObject {
     QVERIFY(ran);
     QCOMPARE(dialogs().pending(), size_t(0));
     const QStringList log = StatusForm->debug->toPlainText().split('\n');
-    QCOMPARE(StatusForm->Operation->text(), QString("[Test Burning File System]"));
+    const QStringList operations = jobWindow->Captions(qv::JobCaption::Operation);
+    QCOMPARE(operations.mid(operations.size() - 2), (QStringList{"[Test Burning File System]", "[Done]"}));
+    QCOMPARE(StatusForm->Operation->text(), QString("[Done]"));
     QVERIFY2(log.contains("Beginning Multi-session TAO Burn"), qPrintable(log.join('\n')));
     QCOMPARE(log.last(), QString("Recording complete"));
     QVERIFY(!recorder->trayOpen());  // "Eject CD when done" was cleared

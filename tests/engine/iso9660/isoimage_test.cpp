@@ -10,12 +10,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <optional>
 
 #include "engine/iso9660/datadiscjob.h"
 #include "engine/iso9660/filearea.h"
 #include "engine/iso9660/filesystemtree.h"
 #include "engine/iso9660/imagefile.h"
 #include "tests/engine/iso9660/isofixture.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_env.h"
 
@@ -268,6 +272,8 @@ struct FailedImageCase {
   bool cancel;
   const char* finalLine;
   const char* reason;
+  // The disk takes no file larger than this while the image is written (0: no limit).
+  uint64_t diskRoom = 0;
 };
 void PrintTo(const FailedImageCase& c, std::ostream* os) { *os << c.name; }
 
@@ -281,7 +287,7 @@ TEST_P(FailedImageTest, LeavesTheEarlierFileAsItWas) {
   writePatternFile(root + "/in/b.bin", 5000, 2);
   TFileSystemTree tree;
   tree.AddFiles({root + "/in"}, nullptr);
-  if (!c.cancel) writePatternFile(root + "/in/b.bin", 5001, 2);  // changed after it was added
+  if (!c.cancel && !c.diskRoom) writePatternFile(root + "/in/b.bin", 5001, 2);  // changed after it was added
   const QString image = root + "/out/image.iso";
   writePatternFile(image, 777, 3);
 
@@ -289,13 +295,23 @@ TEST_P(FailedImageTest, LeavesTheEarlierFileAsItWas) {
   cancelling.cancelAt = c.cancel ? "FTotalSizeinSectors" : "";
   TDataDiscJob job(cancelling);
   fillJob(job, tree, image, true);
-  ASSERT_EQ(job.Start(), TDataDiscJob::StartResult::Started);
-  ASSERT_TRUE(job.RunWhileBusy(60000));
+  {
+    std::optional<FileSizeLimit> fullDisk;
+    if (c.diskRoom) fullDisk.emplace(c.diskRoom);
+    ASSERT_EQ(job.Start(), TDataDiscJob::StartResult::Started);
+    ASSERT_TRUE(job.RunWhileBusy(60000));
+  }
   const QStringList log = cancelling.Log();
   EXPECT_EQ(log.last(), c.finalLine) << log.join("\n").toStdString();
   EXPECT_FALSE(log.join("\n").contains("written successfully")) << log.join("\n").toStdString();
   if (*c.reason) {
     EXPECT_TRUE(log.join("\n").contains(c.reason)) << log.join("\n").toStdString();
+  }
+  if (c.diskRoom) {
+    // The image being written failed, not a source file; the system says why.
+    const QString expected = "Cannot write " + image + ": " + QString::fromLocal8Bit(std::strerror(EFBIG));
+    EXPECT_TRUE(log.contains(expected)) << log.join("\n").toStdString();
+    EXPECT_FALSE(log.join("\n").contains(root + "/in/")) << log.join("\n").toStdString();
   }
   EXPECT_EQ(QFileInfo(image).size(), 777);
   EXPECT_EQ(QDir(root + "/out").entryList(QDir::Files | QDir::Hidden), QStringList{"image.iso"});
@@ -304,7 +320,11 @@ TEST_P(FailedImageTest, LeavesTheEarlierFileAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Images, FailedImageTest,
     testing::Values(FailedImageCase{"Cancelled", true, "Recording cancelled", ""},
-                    FailedImageCase{"FileChangedSize", false, "Recording aborted due to error", "has changed size"}),
+                    FailedImageCase{"FileChangedSize", false, "Recording aborted due to error", "has changed size"},
+                    // Room for the metadata and part of the first file: the kernel's copy fails.
+                    FailedImageCase{"DiskFullInAFile", false, "Recording aborted due to error", "", 80000},
+                    // Room for more of the file area: the image fails further on.
+                    FailedImageCase{"DiskFullInPadding", false, "Recording aborted due to error", "", 45056 + 100001}),
     [](const testing::TestParamInfo<FailedImageCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -98,7 +98,8 @@ TEST(LayoutModel, Index00CountedOnceInTotals) {
   EXPECT_EQ(m.SectorStatusText(), "Sectors:  0 (Selected)  1875 (Total)");
   m.SetSelected(1, true);
   EXPECT_EQ(m.SelectedTotal, 750);
-  EXPECT_EQ(m.SelectedSectors, 675);
+  // What the track tools read of the selected track: its file's INDEX 00 part too.
+  EXPECT_EQ(m.SelectedSectors, 750);
   EXPECT_EQ(m.SectorStatusText(), "Sectors:  750 (Selected)  1875 (Total)");
   EXPECT_EQ(m.TimeStatusText(), "Time:  00:10:00 (Selected)  00:25:00 (Total)");
 }

@@ -3,11 +3,13 @@
 // virtual recorder.
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -144,10 +146,10 @@ class VisualCueTest : public QObject {
       names << item->objectName();
     }
     QCOMPARE(captions, (QStringList{"Load Tracks from *.ISO, *.WAV, *.PCM or *.MP3", "Load Tracks from *.CUE",
-                                    "Open Windows Explorer", "-", "Track Sector Browser", "Save Track As (BINChunker)",
+                                    "Open a File Manager", "-", "Track Sector Browser", "Save Track As (BINChunker)",
                                     "Scan Track for Corruption", "-", "Burn / Test Burn", "-", "Move Track Up",
                                     "Move Track Down", "Delete Track", "-", "Clear CD Layout"}));
-    QCOMPARE(names, (QStringList{"LoadTracksfromISOWAVPCMorMP31", "LoadTracksfromCUE1", "OpenWindowsExplorer1", "N1",
+    QCOMPARE(names, (QStringList{"LoadTracksfromISOWAVPCMorMP31", "LoadTracksfromCUE1", "OpenaFileManager1", "N1",
                                  "TrackSectorBrowser1", "SaveTrackAsBINChunker1", "ScanTrackforCorruption1", "N2",
                                  "BurnTestBurn1", "N3", "MoveTrackUp1", "MoveTrackDown1", "DeleteTrack1", "N4",
                                  "ClearCDLayout1"}));
@@ -271,7 +273,7 @@ class VisualCueTest : public QObject {
     burner.BinChunker->Job().Wait();
     QCoreApplication::processEvents();
     QVERIFY2(status.debug->toPlainText().trimmed().endsWith("Conversion complete"), qPrintable(status.debug->toPlainText()));
-    QCOMPARE(status.Operation->text(), QString("[Converting]"));
+    QCOMPARE(status.Captions(qv::JobCaption::Operation), QStringList({"[Converting]", "[Done]"}));
     QCOMPARE(QDir(out).entryList(QDir::Files).size(), 1);
     // The track bar moved with the track (300 sectors in blocks of 110), not only the total.
     QVERIFY(status.TrackBarMoved());
@@ -291,8 +293,101 @@ class VisualCueTest : public QObject {
     QVERIFY(status.TrackBarMoved());
     QCOMPARE(status.trackprogressbar->value(), 100);
     QVERIFY2(status.debug->toPlainText().trimmed().endsWith("Verification complete (No errors found)"), qPrintable(status.debug->toPlainText()));
-    QCOMPARE(status.Operation->text(), QString("[Scanning for Errors]"));
+    QCOMPARE(status.Captions(qv::JobCaption::Operation), QStringList({"[Scanning for Errors]", "[Done]"}));
     status.close();
+    StatusForm = nullptr;
+  }
+
+  // Track 2 of the sheet has an INDEX 00 part in the BIN: the tools read it with the
+  // track, and a completed job ends with both bars full, for one track or all four.
+  void theToolsTotalBarEndsFullWhenATrackHasAnIndex00() {
+    QByteArray bin;
+    uint8_t sector[2352], user[2048] = {};
+    for (int lba = 0; lba < 1800; ++lba) {
+      user[0] = uint8_t(lba);
+      qv::BuildMode1Sector(sector, user, lba + 150);
+      bin.append(reinterpret_cast<const char*>(sector), 2352);
+    }
+    QVERIFY(qv::test::writeBytes(dir + "/four.bin", bin));
+    QVERIFY(qv::test::writeBytes(dir + "/four.cue",
+                                 "FILE \"four.bin\" BINARY\n"
+                                 " TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n"
+                                 " TRACK 02 MODE1/2352\n  INDEX 00 00:04:00\n  INDEX 01 00:06:00\n"
+                                 " TRACK 03 MODE1/2352\n  INDEX 01 00:12:00\n"
+                                 " TRACK 04 MODE1/2352\n  INDEX 01 00:18:00\n"));
+    qv::test::BarWatchingStatusForm status;
+    StatusForm = &status;
+    TVisualCueForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    TVisualCueBurner* burner = burnerOf(form);
+    QVERIFY(!burner->AddFile(dir + "/four.cue"));
+    TLayoutListView* list = burner->LayoutListView;
+    QCOMPARE(list->Model().Count(), 4);
+    QCOMPARE(list->Model().Track(1)->Sectors, 600);  // 150 of INDEX 00, 450 of the track proper
+    // Chooses a command from the menu a right click on the first selected track opens.
+    const auto choose = [&](QAction* command) {
+      QWidget* viewport = list->viewport();
+      const QPoint at = list->visualItemRect(list->selectedItems().first()).center();
+      QTest::mouseClick(viewport, Qt::RightButton, {}, at);
+      QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+      QCoreApplication::sendEvent(viewport, &menuEvent);
+      QTRY_VERIFY(burner->PopupMenu->isVisible());
+      QVERIFY(command->isEnabled());
+      QTest::mouseClick(burner->PopupMenu, Qt::LeftButton, {}, burner->PopupMenu->actionGeometry(command).center());
+      QTRY_VERIFY(!burner->PopupMenu->isVisible());
+    };
+    const QString out = qv::test::tempDir() + "index00chunks";
+    QDir().mkpath(out);
+    struct Case {
+      const char* name;
+      QList<int> rows;
+      bool scan;
+    };
+    const Case cases[] = {{"chunk track 2", {1}, false},
+                          {"chunk all four", {0, 1, 2, 3}, false},
+                          {"scan track 2", {1}, true},
+                          {"scan all four", {0, 1, 2, 3}, true}};
+    for (const Case& c : cases) {
+      QDir(out).removeRecursively();
+      QDir().mkpath(out);
+      list->clearSelection();
+      for (int row : c.rows) list->topLevelItem(row)->setSelected(true);
+      status.Forget();
+      if (c.scan) {
+        choose(burner->ScanTrackItem);
+        QVERIFY(burner->TrackScanner);
+        burner->TrackScanner->Job().Wait();
+      } else {
+        choose(burner->SaveTrackAsItem);
+        QVERIFY(burner->BinChunker);
+        QVERIFY(QTest::qWaitForWindowExposed(burner->BinChunker));
+        burner->BinChunker->ChooseFolder = [&] { return out; };
+        QTest::mouseClick(burner->BinChunker->OKButton, Qt::LeftButton);
+        burner->BinChunker->Job().Wait();
+      }
+      QCoreApplication::processEvents();
+      const QString log = status.debug->toPlainText().trimmed();
+      QVERIFY2(log.endsWith(c.scan ? "Verification complete (No errors found)" : "Conversion complete"),
+               qPrintable(QString(c.name) + "\n" + log));
+      QCOMPARE(status.Operation->text(), QString("[Done]"));
+      QCOMPARE(status.trackprogressbar->value(), 100);
+      QVERIFY2(status.totalprogressbar->value() == 100,
+               qPrintable(QString("%1: total bar at %2").arg(c.name).arg(status.totalprogressbar->value())));
+      if (!c.scan) {
+        // Track 2's file holds its INDEX 00 part and the track proper, cooked.
+        const QString chunk = out + "/four T02 Mode1 2048.iso";
+        QCOMPARE(QFileInfo(chunk).size(), 600 * 2048);
+        QFile file(chunk);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(uint8_t(file.read(1).at(0)), uint8_t(300 & 0xFF));
+        QCOMPARE(QDir(out).entryList(QDir::Files).size(), c.rows.size());
+      }
+      QTest::mouseClick(status.OKButton, Qt::LeftButton);
+      QVERIFY(!status.isVisible());
+      QVERIFY(form.isVisible());
+      QCOMPARE(list->Model().Count(), 4);
+    }
     StatusForm = nullptr;
   }
 

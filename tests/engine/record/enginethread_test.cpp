@@ -152,8 +152,10 @@ TEST(JobStatus, RecordsWhatTheJobReports) {
   status.SetProgress(qv::JobBar::Track, 40);
   status.SetApplicationTitle("Copy [10%]");
   status.AllowClose();
-  EXPECT_EQ(status.Caption(qv::JobCaption::Operation), "[Burning]");
-  EXPECT_EQ(status.Caption(qv::JobCaption::TrackProgress), "Saving Track 2 Image");
+  // The ended job's captions say how it ended, after what it was doing.
+  EXPECT_EQ(status.CaptionHistory(qv::JobCaption::Operation), QStringList({"[Burning]", "[Done]"}));
+  EXPECT_EQ(status.CaptionHistory(qv::JobCaption::TrackProgress),
+            QStringList({"Saving Track 2 Image", "Track Progress"}));
   EXPECT_EQ(status.Progress(qv::JobBar::Track), 40);
   EXPECT_EQ(status.Progress(qv::JobBar::Total), 0);
   EXPECT_EQ(status.ApplicationTitle(), "Copy [10%]");

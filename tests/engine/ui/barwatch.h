@@ -1,10 +1,11 @@
 #pragma once
-// A job window that also notes every track bar value and track caption a job reports,
+// A job window that also notes every track bar value and caption a job reports,
 // whichever thread reports it, before the window shows them: a job faster than the
 // window's refresh still shows whether its track bar moved.
 #include <QLabel>
 #include <QProgressBar>
 #include <QStringList>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -18,14 +19,16 @@ class BarWatchingStatusForm : public TStatusForm {
     std::lock_guard guard(lock_);
     return trackValues_;
   }
-  QStringList TrackCaptions() const {
+  QStringList TrackCaptions() const { return Captions(qv::JobCaption::TrackProgress); }
+  QStringList Captions(qv::JobCaption caption) const {
     std::lock_guard guard(lock_);
-    return trackCaptions_;
+    auto it = captions_.find(caption);
+    return it == captions_.end() ? QStringList() : it->second;
   }
   void Forget() {
     std::lock_guard guard(lock_);
     trackValues_.clear();
-    trackCaptions_.clear();
+    captions_.clear();
   }
   // Values strictly between empty and full were shown: the bar moved within a track.
   bool TrackBarMoved() const {
@@ -43,9 +46,9 @@ class BarWatchingStatusForm : public TStatusForm {
     TStatusForm::ShowProgress(bar, percent);
   }
   void ShowCaption(qv::JobCaption caption, const QString& text) override {
-    if (caption == qv::JobCaption::TrackProgress) {
+    {
       std::lock_guard guard(lock_);
-      trackCaptions_ << text;
+      captions_[caption] << text;
     }
     TStatusForm::ShowCaption(caption, text);
   }
@@ -53,7 +56,7 @@ class BarWatchingStatusForm : public TStatusForm {
  private:
   mutable std::mutex lock_;
   std::vector<int> trackValues_;
-  QStringList trackCaptions_;
+  std::map<qv::JobCaption, QStringList> captions_;
 };
 
 }  // namespace qv::test

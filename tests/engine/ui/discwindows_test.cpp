@@ -412,9 +412,10 @@ class DiscWindowsTest : public QObject {
     const QString log = status.debug->toPlainText();
     QVERIFY2(log.startsWith("Reading speed set to Max"), qPrintable(log));
     QVERIFY2(log.trimmed().endsWith("Copy successful"), qPrintable(log));
-    // Each track's bar moved under its own caption.
-    QCOMPARE(status.TrackCaptions(), QStringList({"Saving Track 1 Image", "Saving Track 2 Image"}));
-    QCOMPARE(status.TrackProgress->text(), QString("Saving Track 2 Image"));
+    // Each track's bar moved under its own caption; the ended job's captions say it is done.
+    QCOMPARE(status.TrackCaptions(), QStringList({"Saving Track 1 Image", "Saving Track 2 Image", "Track Progress"}));
+    QCOMPARE(status.TrackProgress->text(), QString("Track Progress"));
+    QCOMPARE(status.Operation->text(), QString("[Done]"));
     QVERIFY(status.TrackBarMoved());
     QCOMPARE(status.trackprogressbar->value(), 100);
     QVERIFY(status.OKButton->isVisible());

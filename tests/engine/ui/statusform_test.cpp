@@ -124,7 +124,10 @@ class StatusFormTest : public QObject {
     form->show();
     ReportingWorker worker(*form);
     bool ended = false;
+    QString trackCaption;
     worker.OnTerminate = [&] {
+      form->FlushReports();
+      trackCaption = form->TrackProgress->text();
       form->AddLogLine(QStringLiteral("Recording complete"));
       form->AllowClose();
       ended = true;
@@ -133,11 +136,14 @@ class StatusFormTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(ended, 20000);
     QCOMPARE(form->debug->toPlainText(),
              QStringLiteral("Thread2: Executing\nThread2: Synchronizing Cache\nRecording complete"));
-    QCOMPARE(form->TrackProgress->text(), QStringLiteral("Saving Track 3 Image"));
+    // The worker's caption was shown; the ended job's captions say how it ended.
+    QCOMPARE(trackCaption, QStringLiteral("Saving Track 3 Image"));
+    QCOMPARE(form->TrackProgress->text(), QStringLiteral("Track Progress"));
     QCOMPARE(form->trackprogressbar->value(), 30);
     QCOMPARE(form->totalprogressbar->value(), 40);
     QCOMPARE(form->bufferprogressbar->value(), 50);
-    QCOMPARE(form->Operation->text(), QStringLiteral("[Burning]"));
+    QCOMPARE(form->Operation->text(), QStringLiteral("[Done]"));
+    QCOMPARE(form->Label1->text(), QStringLiteral("Engine-Status-OK-1,90^"));
     // The job has ended: its progress has left the title.
     QCOMPARE(qv::ApplicationTitle::get(), QStringLiteral("MP3 Quorvane 2.7 QV Edition"));
     QCOMPARE(form->windowTitle(), QStringLiteral("Kestrava Digital CD Mastering"));
