@@ -179,6 +179,9 @@ void TVisualCueBurner::BuildMenu() {
   MoveTrackDownItem = MenuItems[11];
   DeleteTrackItem = MenuItems[12];
   ClearCDLayoutItem = MenuItems[14];
+  // The item keeps the name the program has always given it; only its caption speaks of
+  // a file manager, since a Linux desktop has no "Windows Explorer".
+  OpenWindowsExplorerItem->setObjectName(QStringLiteral("OpenWindowsExplorer1"));
   connect(LoadTracksItem, &QAction::triggered, this, &TVisualCueBurner::LoadTracksClick);
   connect(LoadCueItem, &QAction::triggered, this, &TVisualCueBurner::LoadCueClick);
   connect(OpenWindowsExplorerItem, &QAction::triggered, this, &TVisualCueBurner::OpenWindowsExplorerClick);

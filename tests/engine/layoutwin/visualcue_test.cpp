@@ -149,7 +149,7 @@ class VisualCueTest : public QObject {
                                     "Open a File Manager", "-", "Track Sector Browser", "Save Track As (BINChunker)",
                                     "Scan Track for Corruption", "-", "Burn / Test Burn", "-", "Move Track Up",
                                     "Move Track Down", "Delete Track", "-", "Clear CD Layout"}));
-    QCOMPARE(names, (QStringList{"LoadTracksfromISOWAVPCMorMP31", "LoadTracksfromCUE1", "OpenaFileManager1", "N1",
+    QCOMPARE(names, (QStringList{"LoadTracksfromISOWAVPCMorMP31", "LoadTracksfromCUE1", "OpenWindowsExplorer1", "N1",
                                  "TrackSectorBrowser1", "SaveTrackAsBINChunker1", "ScanTrackforCorruption1", "N2",
                                  "BurnTestBurn1", "N3", "MoveTrackUp1", "MoveTrackDown1", "DeleteTrack1", "N4",
                                  "ClearCDLayout1"}));
