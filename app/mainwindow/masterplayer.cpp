@@ -36,6 +36,7 @@
 #include "app/widgets/mmspectrum.h"
 #include "platform/audio/equalizerdialog.h"
 #include "platform/paths/apppath.h"
+#include "platform/text/caption.h"
 
 namespace {
 
@@ -254,7 +255,7 @@ void TMasterView::setSampleRateText(const QString& text) { w_->PlayerControls->L
 
 void TMasterView::setTrackInfCaptions(const QStringList& captions) {
   const auto& items = w_->PlayerControls->TrackInf;
-  for (size_t i = 0; i < items.size() && int(i) < captions.size(); ++i) items[i]->setText(captions[int(i)]);
+  for (size_t i = 0; i < items.size() && int(i) < captions.size(); ++i) items[i]->setText(qv::text::LiteralCaption(captions[int(i)]));
 }
 
 void TMasterView::setKnobScale(double minimum, double maximum) {

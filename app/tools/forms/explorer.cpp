@@ -36,6 +36,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/registry/registry.h"
 #include "platform/dialogs/plainlabel.h"
+#include "platform/text/caption.h"
 
 const QString Texplorerx::kInitialSearchText = QStringLiteral("Song Title-Band");
 
@@ -557,7 +558,7 @@ void Texplorerx::BuildMenus() {
     a->setObjectName(QStringLiteral("Empty%1").arg(i + 1));
     a->setEnabled(false);
     NapsterItem[size_t(i)] = a;
-    connect(a, &QAction::triggered, this, [this, a] { OpenRecent(a->text()); });
+    connect(a, &QAction::triggered, this, [this, a] { OpenRecent(a->data().toString()); });
   }
   DVD1 = menu("DVD1", QStringLiteral("D&VD"));
   DVD1->setEnabled(false);
@@ -577,7 +578,8 @@ void Texplorerx::FillNapsterMenu() {
   qv::Registry machine(qv::Registry::Root::LocalMachine);
   const QStringList folders = qv::NapsterSharedFolders(machine);
   for (int i = 0; i < folders.size() && i < 4; ++i) {
-    NapsterItem[size_t(i)]->setText(folders[i]);
+    NapsterItem[size_t(i)]->setText(qv::text::LiteralCaption(folders[i]));
+    NapsterItem[size_t(i)]->setData(folders[i]);
     NapsterItem[size_t(i)]->setEnabled(true);
   }
 }
@@ -668,7 +670,8 @@ void Texplorerx::ShowRecentFolders() {
   RecentItems.clear();
   int n = 0;
   for (const QString& folder : FRecent->Entries()) {
-    QAction* a = File1->addAction(folder);
+    QAction* a = File1->addAction(qv::text::LiteralCaption(folder));
+    a->setData(folder);
     a->setObjectName(QStringLiteral("LMDMRUList1Item%1").arg(++n));
     connect(a, &QAction::triggered, this, [this, folder] { OpenRecent(folder); });
     RecentItems << a;
