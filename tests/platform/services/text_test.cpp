@@ -36,6 +36,7 @@ TEST(Cp1252, CharactersOutsideTheCodePageBecomeQuestionMarks) {
 TEST(Cp1252, LegacyTextTakesValidUtf8AndFallsBackToWindows1252) {
   EXPECT_EQ(decodeLegacyText("Caf\xC3\xA9"), QStringLiteral("Caf\u00e9"));
   EXPECT_EQ(decodeLegacyText("\xEF\xBB\xBFTitle"), QStringLiteral("Title"));
+  EXPECT_EQ(decodeLegacyText("\xEF\xBB\xBF\xEF\xBB\xBFTitle"), QStringLiteral("\ufeffTitle"));
   EXPECT_EQ(decodeLegacyText("Caf\xE9 \x80"), QStringLiteral("Caf\u00e9 \u20ac"));
 }
 
@@ -53,6 +54,9 @@ TEST(Cp1252, LegacyTextEncodingKeepsEveryCharacter) {
       // Its Windows-1252 bytes (C3 A9) are also UTF-8 for "\u00e9": they would be misread.
       {"\u00c3\u00a9", false},
       {"mixed \u00e9 and \u4e2d", false},
+      // A setting that starts with U+FEFF: its own character, not the file's byte order mark.
+      {"\ufeffleading mark", false},
+      {"\ufeff\ufeff", false},
   };
   for (const auto& c : cases) {
     const QString text = QString::fromUtf8(c.text);
