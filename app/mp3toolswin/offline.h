@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/encoder/lamecoder.h"
+#include "app/mp3tools/encoderchoices.h"
 #include "app/mp3toolswin/toolwindowfiles.h"
 #include "platform/audio/mmconnector.h"
 #include "platform/audio/mmequalizer.h"

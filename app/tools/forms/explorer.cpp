@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -278,6 +279,20 @@ Texplorerx::Texplorerx(qv::TExplorerHost& host, QWidget* parent)
   connect(ContextScanner1, &qv::TBaseScanner::OnProcessDone, this,
           [this](quint64, quint64, const QString& error) { ScannerDone(error); });
 
+  // The list follows the tree's current folder however it got there: a click, the arrow
+  // keys, typing a name.
+  connect(PTShellTree1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
+    const QString folder = FFolders->filePath(i);
+    if (i.isValid() && folder != QDir::cleanPath(FFolder)) OpenFolder(folder);
+  });
+  // Long status texts (a capped search, a deep path) give way: they wrap or are cut, the
+  // columns keep their widths.
+  Stausscore1->setWordWrap(true);
+  Stausscore1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  for (QLabel* panel : StatusPanel) panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // The history offers what it holds in a list; what was typed stays what is searched.
+  searchfield->completer()->setCompletionMode(QCompleter::PopupCompletion);
+
   ShowFavourites();
   FillNapsterMenu();
   CopyGauges();
@@ -315,33 +330,46 @@ void Texplorerx::ListSelectionChanged(const QItemSelection& selected, const QIte
   for (const QModelIndex& i : selected.indexes())
     if (i.column() == 0) added << i;
   std::sort(added.begin(), added.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-  const QModelIndex item = added.isEmpty() ? QModelIndex() : added.last();
+  if (count > kMaxSelected && !added.isEmpty()) {
+    // Each deselection below runs this handler again and updates the count.
+    if (added.size() == 1) {
+      // The newest and the first selected file make way again.
+      const QModelIndex item = added.last();
+      const QModelIndex first = [&] {
+        QModelIndexList rows = model->selectedRows();
+        return *std::min_element(rows.begin(), rows.end(),
+                                 [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+      }();
+      model->select(item, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+      if (first != item) model->select(first, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    } else {
+      // A range past the limit: its last rows make way, so the limit holds with the files
+      // the range began with.
+      QItemSelection over;
+      for (qsizetype i = added.size() - 1, excess = count - kMaxSelected; i >= 0 && excess > 0; --i, --excess)
+        over.select(added[i], added[i]);
+      model->select(over, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    }
+  }
+  ShowSelection(added);
+}
+
+void Texplorerx::ShowSelection(const QModelIndexList& added) {
+  // What is selected once the limit has held: the count, and the newest file of this
+  // event that is still selected is the one described.
+  QItemSelectionModel* model = PTShellList1->selectionModel();
+  const int count = int(model->selectedRows().size());
+  QModelIndex item;
+  for (auto i = added.rbegin(); i != added.rend() && !item.isValid(); ++i)
+    if (model->isRowSelected(i->row(), i->parent())) item = *i;
+  const QString range = QStringLiteral("Selection File Range-");
+  if (item.isValid() || StatusPanel[1]->text().startsWith(range)) StatusPanel[1]->setText(range + QString::number(count));
   if (item.isValid()) {
-    StatusPanel[1]->setText(QStringLiteral("Selection File Range-%1").arg(count));
     KamButton4->setEnabled(true);
     const QString path = FFiles->filePath(item);
     if (qv::import::HasMp3Extension(path)) Describe(path);
   }
   Label12->setText(QStringLiteral("Selected-%1").arg(count));
-  if (count <= kMaxSelected || added.isEmpty()) return;
-  // Each deselection below runs this handler again and updates the count.
-  if (added.size() == 1) {
-    // The newest and the first selected file make way again.
-    const QModelIndex first = [&] {
-      QModelIndexList rows = model->selectedRows();
-      return *std::min_element(rows.begin(), rows.end(),
-                               [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    }();
-    model->select(item, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
-    if (first != item) model->select(first, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
-    return;
-  }
-  // A range past the limit: its last rows make way, so the limit holds with the files
-  // the range began with.
-  QItemSelection over;
-  for (qsizetype i = added.size() - 1, excess = count - kMaxSelected; i >= 0 && excess > 0; --i, --excess)
-    over.select(added[i], added[i]);
-  model->select(over, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
 }
 
 void Texplorerx::Describe(const QString& path) {

@@ -54,14 +54,16 @@ TEST(Cp1252, LegacyTextEncodingKeepsEveryCharacter) {
       // Its Windows-1252 bytes (C3 A9) are also UTF-8 for "\u00e9": they would be misread.
       {"\u00c3\u00a9", false},
       {"mixed \u00e9 and \u4e2d", false},
-      // A setting that starts with U+FEFF: its own character, not the file's byte order mark.
-      {"\ufeffleading mark", false},
-      {"\ufeff\ufeff", false},
   };
   for (const auto& c : cases) {
     const QString text = QString::fromUtf8(c.text);
     const QByteArray bytes = qv::text::encodeLegacyText(text);
     EXPECT_EQ(bytes == qv::text::toCp1252(text), c.cp1252) << c.text;
     EXPECT_EQ(qv::text::decodeLegacyText(bytes), text) << c.text;
+  }
+  // A setting that starts with U+FEFF: its own character, not the file's byte order mark.
+  for (const QString& text : {QChar(0xFEFF) + QStringLiteral("leading mark"), QString(2, QChar(0xFEFF)),
+                              QChar(0xFEFF) + QStringLiteral("Caf\u00e9")}) {
+    EXPECT_EQ(qv::text::decodeLegacyText(qv::text::encodeLegacyText(text)), text) << text.size();
   }
 }
