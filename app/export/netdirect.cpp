@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -13,6 +15,12 @@
 
 #include "app/widgets/windowplace.h"
 #include "platform/paths/apppath.h"
+
+QString qv::PageNotOpenedText(const QUrl& url) {
+  const QString cause = QStringLiteral("The page could not be opened: no web browser is available.\n");
+  if (url.isLocalFile()) return cause + QStringLiteral("It is saved as ") + QDir::toNativeSeparators(url.toLocalFile());
+  return cause + url.toString();
+}
 
 TNetDirect::TNetDirect(QObject* parent) : QObject(parent), dialog_(new TNetDialog(*this)) {}
 
@@ -64,7 +72,9 @@ TNetDialog::TNetDialog(TNetDirect& owner) : QWidget(nullptr, Qt::Tool), owner_(o
   column->addWidget(top);
   column->addWidget(tvDirect, 1);
   column->addWidget(StatusBar);
-  OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  OpenUrl = [this](const QUrl& url) {
+    if (!QDesktopServices::openUrl(url)) StatusBar->showMessage(qv::PageNotOpenedText(url).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+  };
   connect(btnUpdate, &QPushButton::clicked, this, &TNetDialog::btnUpdateClick);
   connect(tvDirect, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { tvDirectClick(node); });
   connect(&Fetch, &TLinksFetch::Finished, this, &TNetDialog::fetched);
@@ -82,7 +92,22 @@ void TNetDialog::showEvent(QShowEvent* event) {
   FormShow();
 }
 
-void TNetDialog::FormShow() { StatusBar->clearMessage(); }
+QString TNetDialog::KeptListText() { return QStringLiteral("The list of the last update; \"Update\" fetches the current one"); }
+QString TNetDialog::NoListText() { return QStringLiteral("No list kept yet: \"Update\" fetches it"); }
+
+void TNetDialog::FormShow() {
+  // A fetch under way shows its own result when it ends.
+  if (Fetch.Running()) return;
+  urls_.clear();
+  tvDirect->clear();
+  QFile kept(LocalFile());
+  if (!kept.open(QIODevice::ReadOnly)) {
+    StatusBar->showMessage(NoListText());
+    return;
+  }
+  showGroups(qv::links::ParseLinks(kept.read(Fetch.MaxBytes)));
+  StatusBar->showMessage(KeptListText());
+}
 
 void TNetDialog::btnUpdateClick() {
   urls_.clear();
@@ -97,10 +122,14 @@ void TNetDialog::fetched(const TLinksFetch::TResult& result) {
   QApplication::restoreOverrideCursor();
   btnUpdate->setEnabled(true);
   StatusBar->showMessage(result.Status);
+  showGroups(result.Groups);
+}
+
+void TNetDialog::showGroups(const std::vector<qv::links::TLinkGroup>& groups) {
   const QIcon images[] = {style()->standardIcon(QStyle::SP_DirIcon), style()->standardIcon(QStyle::SP_FileLinkIcon),
                           style()->standardIcon(QStyle::SP_DriveFDIcon), style()->standardIcon(QStyle::SP_ComputerIcon)};
   const QUrl base(url_);
-  for (const qv::links::TLinkGroup& group : result.Groups) {
+  for (const qv::links::TLinkGroup& group : groups) {
     auto* root = new QTreeWidgetItem(tvDirect, {group.Caption});
     root->setIcon(0, images[0]);
     root->setData(0, ImageRole, 0);

@@ -19,6 +19,12 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TNetDialog;
 
+namespace qv {
+// What a page the program hands to the browser says when there is no browser to take it:
+// the address, or for a page the program wrote (a local file) where that file is.
+QString PageNotOpenedText(const QUrl& url);
+}  // namespace qv
+
 class TNetDirect : public QObject {
   Q_OBJECT
  public:
@@ -62,7 +68,10 @@ class TNetDialog : public QWidget {
   // The local copy of the links file in the program folder.
   QString LocalFile() const;
 
+  // Shows the list kept from the last update, or says there is none yet.
   void FormShow();
+  static QString KeptListText();
+  static QString NoListText();
   void btnUpdateClick();
   void tvDirectClick(QTreeWidgetItem* node);
 
@@ -71,6 +80,7 @@ class TNetDialog : public QWidget {
 
  private:
   void fetched(const TLinksFetch::TResult& result);
+  void showGroups(const std::vector<qv::links::TLinkGroup>& groups);
 
   TNetDirect& owner_;
   QString url_;

@@ -5,4 +5,4 @@
 
 QString DriveOrderFileName() { return TAppPath::GetPath() + QStringLiteral("CDDrives.ord"); }
 
-bool WriteDriveOrderFile() { return ReaderList.SaveToFile(DriveOrderFileName()); }
+bool WriteDriveOrderFile(QString* error) { return ReaderList.SaveToFile(DriveOrderFileName(), error); }

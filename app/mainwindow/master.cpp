@@ -149,7 +149,9 @@ void Tmaster::FormCreate() {
     loadEqualizerState();
     setBusy(true);
     ShowSplashScreen(SplashTime);
-    if (!WriteDriveOrderFile()) throw std::runtime_error(("Cannot write " + DriveOrderFileName()).toStdString());
+    QString error;
+    if (!WriteDriveOrderFile(&error))
+      throw std::runtime_error(QStringLiteral("Cannot write \"%1\": %2").arg(DriveOrderFileName(), error).toStdString());
     Player().VolumeMemory = 0;
     setBusy(false);
     if (!QFile::exists(FirstRunFileName())) {

@@ -26,6 +26,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/ini/profileini.h"
 #include "platform/paths/apppath.h"
+#include "platform/text/caption.h"
 
 namespace {
 
@@ -146,15 +147,18 @@ void Tmaster::showBanks() {
   for (size_t i = 0; i < FavoritesBanks.size(); ++i) {
     if (playlistx[i].isEmpty()) continue;
     FavoritesBanks[i]->setEnabled(true);
-    FavoritesBanks[i]->setText(playlistx[i]);
+    FavoritesBanks[i]->setText(qv::text::LiteralCaption(playlistx[i]));
   }
 }
 
 void Tmaster::showRecentFiles() {
   if (!mrulistMenu) return;
   mrulistMenu->clear();
-  for (const QString& entry : mrulist_->Entries())
-    connect(mrulistMenu->addAction(entry), &QAction::triggered, this, [this, entry] { mrulistClick(entry); });
+  for (const QString& entry : mrulist_->Entries()) {
+    QAction* item = mrulistMenu->addAction(qv::text::LiteralCaption(entry));
+    item->setData(entry);
+    connect(item, &QAction::triggered, this, [this, entry] { mrulistClick(entry); });
+  }
 }
 
 void Tmaster::addRecent(const QString& fileName) {
@@ -270,7 +274,7 @@ void Tmaster::storeBank(int bank, const QString& fileName, bool menuItem) {
   faderx->setText(QStringLiteral("Bank (%1) Loaded>>").arg(bank));
   if (menuItem) {
     FavoritesBanks[size_t(bank - 1)]->setEnabled(true);
-    FavoritesBanks[size_t(bank - 1)]->setText(fileName);
+    FavoritesBanks[size_t(bank - 1)]->setText(qv::text::LiteralCaption(fileName));
   }
 }
 

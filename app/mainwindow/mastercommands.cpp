@@ -59,7 +59,9 @@ TMasterCommands::TMasterCommands(Tmaster& master) : QObject(&master), master_(ma
   SaveDialog2 = save(QStringLiteral("Save Playlist as XML file-"), QStringLiteral("XML Files (*.xml)"), QStringLiteral(".xml"));
   xlssave = save(QStringLiteral("Save XLS File- Kestrava"), QStringLiteral("XLS Files (*.xls)"), QStringLiteral(".xls"));
   officesave = save(QStringLiteral("Save as Office 2000 Document"), QStringLiteral("Word Document (*.doc)"), QStringLiteral(".doc"));
-  OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  OpenUrl = [](const QUrl& url) {
+    if (!QDesktopServices::openUrl(url)) qv::MessageDlg(qv::PageNotOpenedText(url), qv::MsgType::Warning, qv::mbOK);
+  };
   ShowModal = [](QWidget& window) {
     if (auto* dialog = qobject_cast<QDialog*>(&window)) dialog->exec();
   };

@@ -18,6 +18,7 @@
 #include "platform/audio/mpegfilereader.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/registry/registry.h"
+#include "platform/text/caption.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ void Tmaster::NapsterClick(int item) {
   QAction* action = NapsterItems.at(size_t(item));
   if (!action || !action->isEnabled()) return;
   FolderImportMode = 20;
-  FolderImportPath = action->text();
+  FolderImportPath = action->data().toString();
   dirx->Execute(true);
 }
 
@@ -191,7 +192,8 @@ void Tmaster::FillNapsterMenu() {
   }
   for (size_t i = 0; i < NapsterItems.size(); ++i) {
     const bool used = qsizetype(i) < folders.size();
-    NapsterItems[i]->setText(used ? folders[qsizetype(i)] : QStringLiteral(">Empty"));
+    NapsterItems[i]->setText(used ? qv::text::LiteralCaption(folders[qsizetype(i)]) : QStringLiteral(">Empty"));
+    NapsterItems[i]->setData(used ? folders[qsizetype(i)] : QString());
     NapsterItems[i]->setEnabled(used);
   }
 }

@@ -36,6 +36,7 @@
 #include "app/widgets/mmspectrum.h"
 #include "platform/audio/equalizerdialog.h"
 #include "platform/paths/apppath.h"
+#include "platform/text/caption.h"
 
 namespace {
 
@@ -254,7 +255,7 @@ void TMasterView::setSampleRateText(const QString& text) { w_->PlayerControls->L
 
 void TMasterView::setTrackInfCaptions(const QStringList& captions) {
   const auto& items = w_->PlayerControls->TrackInf;
-  for (size_t i = 0; i < items.size() && int(i) < captions.size(); ++i) items[i]->setText(captions[int(i)]);
+  for (size_t i = 0; i < items.size() && int(i) < captions.size(); ++i) items[i]->setText(qv::text::LiteralCaption(captions[int(i)]));
 }
 
 void TMasterView::setKnobScale(double minimum, double maximum) {
@@ -436,6 +437,9 @@ void Tmaster::buildPlayerControls() {
   connect(c.Timer8, &QTimer::timeout, ctx, [&c] { c.id3but->setEnabled(!c.id3but->isEnabled()); });
   connect(mainlist, &QAbstractItemView::entered, ctx,
           [this, &c](const QModelIndex& index) { c.StatusPanel1->setText(qv::HotTrackText(player_->list, index.row())); });
+  // A track named there belongs to the list it came from: a cleared or newly loaded list
+  // takes the text with it.
+  connect(playlist_, &QAbstractItemModel::modelReset, ctx, [&c] { c.StatusPanel1->clear(); });
   // A right click switches the displays on again; the menu then rests them while it is open.
   connect(mainlist, &QWidget::customContextMenuRequested, ctx, [this, &p] {
     if (!PopupMenu20001->isVisible()) p.MMConnector1.setEnabled(true);

@@ -187,8 +187,12 @@ std::optional<Comment> ParseComment(QByteArrayView payload) {
 // "(17)", "(17)Eurodance", "17", "(RX)", "(CR)": the name of the code or the refinement.
 QString GenreName(const QString& raw) {
   auto named = [&](const QString& digits) {
+    // Digits only: toInt also takes a sign and blanks, which would turn "-0" into "Blues".
+    const bool allDigits = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) {
+      return c >= u'0' && c <= u'9';
+    });
     bool ok = false;
-    const int code = digits.size() <= 3 ? digits.toInt(&ok) : -1;
+    const int code = allDigits && digits.size() <= 3 ? digits.toInt(&ok) : -1;
     const QString name = ok ? ID3GenreName(code) : QString();
     return name;
   };

@@ -18,12 +18,15 @@ bool KindByExtension(const QString& fileName, TPlaylistKind& kind) {
 }
 
 bool KindByContent(QByteArrayView head, TPlaylistKind& kind) {
-  // A playlist file is one item record: its first Int32 is a record marker (the reader
-  // takes any negative value as one) or, in the oldest records, the root's text length,
-  // which is 0. No text playlist starts with either.
+  // A playlist file is one item record: its first Int32 is a record marker (a small negative
+  // number: -1 to -10 so far, and the reader takes any) or, in the oldest records, the root's
+  // text length, which is 0. Only these: any text whose fourth byte is 80h or above (UTF-8
+  // "Café.mp3") is a negative Int32 too, but no text has FF in the three bytes after its first
+  // (never in UTF-8; "ÿÿÿ" in Windows-1252).
+  constexpr int32_t kSmallestMarker = -256;
   if (head.size() >= 4) {
     const auto first = qFromLittleEndian<int32_t>(head.data());
-    if (first <= 0) {
+    if (first <= 0 && first >= kSmallestMarker) {
       kind = TPlaylistKind::Playlist;
       return true;
     }

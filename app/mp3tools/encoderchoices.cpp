@@ -74,6 +74,50 @@ bool ApplySampleRateText(TLameCoder& coder, const QString& text) {
   return true;
 }
 
+TEncoderBoxes::TEncoderBoxes() : bitrate_(320), mode_(QStringLiteral("Stereo")), sampleRate_(44100), checks_(DesignChecks()) {}
+
+QStringList TEncoderBoxes::BitrateItems() const { return qv::BitrateItems(sampleRate_); }
+
+unsigned TEncoderBoxes::SetBitrate(const QString& text) {
+  // Only what the box offers at the rate shown: every one of those the encoder takes.
+  if (!BitrateItems().contains(text)) return None;
+  bitrate_ = text.toUInt();
+  return None;
+}
+
+unsigned TEncoderBoxes::SetMode(const QString& text) {
+  TLameCoder probe;
+  if (!ApplyModeText(probe, text)) return None;
+  mode_ = text;
+  return None;
+}
+
+unsigned TEncoderBoxes::SetSampleRate(const QString& text) {
+  TLameCoder probe;
+  if (!ApplySampleRateText(probe, text)) return None;
+  sampleRate_ = probe.SampleRate();
+  // A bit rate above the rate's top moves down to the nearest one the rate takes, the top
+  // itself; VBR then spans from it to the same top.
+  const uint32_t top = TopBitrate(sampleRate_);
+  if (bitrate_ <= top) return None;
+  bitrate_ = top;
+  return BitrateMoved;
+}
+
+unsigned TEncoderBoxes::SetChecks(const TEncoderChecks& checks) {
+  // VBR runs from the chosen bit rate up to the rate's top, which the bit rate never
+  // passes: no check box can make a refused combination.
+  checks_ = checks;
+  return None;
+}
+
+void TEncoderBoxes::ApplyTo(TLameCoder& coder) const {
+  ApplyBitrateText(coder, Bitrate());
+  ApplyModeText(coder, mode_);
+  ApplySampleRateText(coder, SampleRate());
+  ApplyEncoderChecks(coder, checks_);
+}
+
 void SetDesignSettings(TLameCoder& coder) {
   coder.SetBitrate(320);
   coder.SetQuality(MPEG_QUALITY::HIGH_QUALITY);

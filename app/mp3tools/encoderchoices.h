@@ -40,6 +40,40 @@ QStringList BitrateItems(uint32_t sampleRate);
 // work, so a choice the encoder refuses costs no render and no question for a name.
 QString EncoderRefusal(const TLameCoder& coder, uint32_t inRate, int inChannels);
 
+// What the re-encoder window's boxes show, kept to combinations the encoder takes: when
+// one box changes, the others move to the nearest value that fits with it, whatever order
+// the user sets them in. The window only shows what this holds.
+class TEncoderBoxes {
+ public:
+  // Which boxes a change moved besides the one changed.
+  enum Moved : unsigned { None = 0, BitrateMoved = 1 };
+
+  // The encoder's design settings.
+  TEncoderBoxes();
+
+  QString Bitrate() const { return QString::number(bitrate_); }
+  QString Mode() const { return mode_; }
+  QString SampleRate() const { return QString::number(sampleRate_); }
+  const TEncoderChecks& Checks() const { return checks_; }
+  // The bit rates the box offers at the sample rate shown.
+  QStringList BitrateItems() const;
+
+  // A text the box does not offer changes nothing (and moves nothing).
+  unsigned SetBitrate(const QString& text);
+  unsigned SetMode(const QString& text);
+  unsigned SetSampleRate(const QString& text);
+  unsigned SetChecks(const TEncoderChecks& checks);
+
+  // Sets the encoder to what the boxes show.
+  void ApplyTo(TLameCoder& coder) const;
+
+ private:
+  uint32_t bitrate_;
+  QString mode_;
+  uint32_t sampleRate_;
+  TEncoderChecks checks_;
+};
+
 // The encoder of the window as it is designed: 320 kbit/s, high quality, VBR with its
 // header, CRC, 44,100 Hz stereo.
 void SetDesignSettings(TLameCoder& coder);

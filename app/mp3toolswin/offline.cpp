@@ -143,11 +143,21 @@ TMpegEdit::TMpegEdit(const QString& track, const QString& playing, QWidget* pare
   connect(PreviewButton, &QPushButton::clicked, this, &TMpegEdit::PreviewClick);
   connect(SaveButton, &QPushButton::clicked, this, &TMpegEdit::SaveClick);
   connect(StopButton, &QPushButton::clicked, this, &TMpegEdit::StopClick);
-  connect(FlatComboBox1, &QComboBox::currentTextChanged, this, [this](const QString& t) { qv::ApplyBitrateText(LameCoder1, t); });
-  connect(FlatComboBox2, &QComboBox::currentTextChanged, this, [this](const QString& t) { qv::ApplyModeText(LameCoder1, t); });
-  connect(combobox1, &QComboBox::currentTextChanged, this, [this](const QString& t) {
-    if (qv::ApplySampleRateText(LameCoder1, t)) offerBitrates();
+  connect(FlatComboBox1, &QComboBox::currentTextChanged, this, [this](const QString& t) {
+    Boxes.SetBitrate(t);
+    Boxes.ApplyTo(LameCoder1);
   });
+  connect(FlatComboBox2, &QComboBox::currentTextChanged, this, [this](const QString& t) {
+    Boxes.SetMode(t);
+    Boxes.ApplyTo(LameCoder1);
+  });
+  connect(combobox1, &QComboBox::currentTextChanged, this, [this](const QString& t) {
+    const unsigned moved = Boxes.SetSampleRate(t);
+    Boxes.ApplyTo(LameCoder1);
+    offerBitrates(moved & qv::TEncoderBoxes::BitrateMoved);
+  });
+  for (QCheckBox* box : {CopyrightBox, CRCBox, EnableVBRBox, WriteVBRHeadersBox})
+    connect(box, &QCheckBox::toggled, this, &TMpegEdit::readChecks);
   connect(&WaveOut, &qv::TMMWaveOut::OnStop, this, [this] {
     previewTimer_->stop();
     Connector.setEnabled(false);
@@ -246,18 +256,19 @@ void TMpegEdit::PauseClick() {
 }
 
 void TMpegEdit::readChecks() {
-  qv::ApplyEncoderChecks(LameCoder1, {CopyrightBox->isChecked(), CRCBox->isChecked(), EnableVBRBox->isChecked(),
-                                      WriteVBRHeadersBox->isChecked()});
+  Boxes.SetChecks({CopyrightBox->isChecked(), CRCBox->isChecked(), EnableVBRBox->isChecked(), WriteVBRHeadersBox->isChecked()});
+  Boxes.ApplyTo(LameCoder1);
 }
 
-void TMpegEdit::offerBitrates() {
-  // Only the bit rates the encoder takes at the chosen rate; a chosen one that is not
-  // among them leaves the box showing "Bitrate" again, and "Complie" names it.
-  const QString chosen = FlatComboBox1->currentText();
+void TMpegEdit::offerBitrates(bool moved) {
+  // Only the bit rates the encoder takes at the chosen rate. A bit rate the box showed
+  // stays shown, and one the new rate moved (from the design's 320 too) is shown: the box
+  // never hides a rate the encoder would use.
+  const bool shown = FlatComboBox1->currentIndex() >= 0;
   QSignalBlocker quiet(FlatComboBox1);
   FlatComboBox1->clear();
-  FlatComboBox1->addItems(qv::BitrateItems(LameCoder1.SampleRate()));
-  FlatComboBox1->setCurrentIndex(FlatComboBox1->findText(chosen));
+  FlatComboBox1->addItems(Boxes.BitrateItems());
+  FlatComboBox1->setCurrentIndex(shown || moved ? FlatComboBox1->findText(Boxes.Bitrate()) : -1);
 }
 
 void TMpegEdit::FlatButton2Click() {

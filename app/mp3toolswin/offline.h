@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/encoder/lamecoder.h"
+#include "app/mp3tools/encoderchoices.h"
 #include "app/mp3toolswin/toolwindowfiles.h"
 #include "platform/audio/mmconnector.h"
 #include "platform/audio/mmequalizer.h"
@@ -61,6 +62,8 @@ class TMpegEdit : public QDialog {
   qv::FileDialog WaveOpenDialog;  // "&File..."
 
   TLameCoder LameCoder1;
+  // What the boxes show; LameCoder1 follows it.
+  qv::TEncoderBoxes Boxes;
   qv::TMMEqualizer EQ;
   qv::TMMWaveFile SourceWave;  // the preview's source, the WAV the render reads
   qv::TMMWaveOut WaveOut;
@@ -96,8 +99,9 @@ class TMpegEdit : public QDialog {
   QString chooseMp3();
   void startEncode(const QString& target);
   void readChecks();
-  // Fills the bit-rate box with what the encoder takes at the chosen sample rate.
-  void offerBitrates();
+  // Fills the bit-rate box with what the encoder takes at the chosen sample rate, showing
+  // the bit rate the change moved to.
+  void offerBitrates(bool moved);
   void deleteWorkFiles();
   void stopAll();
 

@@ -1,6 +1,7 @@
 #include "app/tools/filetransfer.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFileInfo>
 #include <QSet>
 
@@ -88,6 +89,24 @@ void TTransferJob::Cancel() {
 std::vector<TTransferOutcome> TTransferJob::Outcomes() {
   std::lock_guard guard(lock_);
   return outcomes_;
+}
+
+int DoneCount(const std::vector<TTransferOutcome>& outcomes) {
+  return int(std::count_if(outcomes.begin(), outcomes.end(),
+                           [](const TTransferOutcome& o) { return o.Result == TCopyResult::Done; }));
+}
+
+QString CancelledSummary(const std::vector<TTransferOutcome>& outcomes, TCopyOrMove mode) {
+  const int done = DoneCount(outcomes);
+  const int total = int(outcomes.size());
+  const QString verb = mode == swCMove ? QStringLiteral("moved") : QStringLiteral("copied");
+  return QStringLiteral("Transfer cancelled: %1 of %2 %3 %4; the other %5 %6 not %4.")
+      .arg(done)
+      .arg(total)
+      .arg(total == 1 ? QStringLiteral("file") : QStringLiteral("files"))
+      .arg(verb)
+      .arg(total - done)
+      .arg(total - done == 1 ? QStringLiteral("was") : QStringLiteral("were"));
 }
 
 TConflictChoice AskConflict(const QString& destination) {

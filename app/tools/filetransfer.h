@@ -65,6 +65,11 @@ class TTransferJob {
   std::vector<TTransferOutcome> outcomes_;  // guarded by lock_
 };
 
+// The files of a run that reached the folder.
+int DoneCount(const std::vector<TTransferOutcome>& outcomes);
+// What a cancelled run says: how many files were copied (moved) and that the rest were not.
+QString CancelledSummary(const std::vector<TTransferOutcome>& outcomes, TCopyOrMove mode);
+
 // The conflict question as one box: Replace, Skip or Keep Both.
 TConflictChoice AskConflict(const QString& destination);
 

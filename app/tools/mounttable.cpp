@@ -28,7 +28,10 @@ bool Under(const QByteArray& path, const QByteArray& root) {
 std::vector<TMountPoint> ParseMounts(const QByteArray& text) {
   std::vector<TMountPoint> mounts;
   for (const QByteArray& line : text.split('\n')) {
-    const QList<QByteArray> f = line.simplified().split(' ');
+    // The kernel separates fields by single spaces and escapes only space, tab, newline and
+    // backslash in them: a carriage return, vertical tab or form feed is part of a name.
+    QList<QByteArray> f = line.split(' ');
+    f.removeIf([](const QByteArray& field) { return field.isEmpty(); });
     if (f.size() < 3) continue;
     mounts.push_back({Unescape(f[1]), f[2], Unescape(f[0])});
   }

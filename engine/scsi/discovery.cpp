@@ -56,11 +56,11 @@ void TDeviceList::Add(const QString& string, std::shared_ptr<TDriveData> data) {
   entries_.push_back(Entry{string, std::move(data)});
 }
 
-bool TDeviceList::SaveToFile(const QString& fileName) const {
+bool TDeviceList::SaveToFile(const QString& fileName, QString* error) const {
   QByteArray bytes;
   for (const Entry& e : entries_) bytes += qv::text::toCp1252(e.String) + "\r\n";
   // Through a temporary file: a failed write (a full disk) leaves the old list whole.
-  return qv::SaveWholeFile(fileName, bytes);
+  return qv::SaveWholeFile(fileName, bytes, error);
 }
 
 QString DeviceString(const TDriveData& device) {

@@ -25,7 +25,8 @@ class TDeviceList {
   void Add(const QString& string, std::shared_ptr<TDriveData> data);
   void Clear() { entries_.clear(); }
   // One device string a line, each ended by CR LF, Windows-1252 (the drive order file).
-  bool SaveToFile(const QString& fileName) const;
+  // False on failure, with the system's reason in `error` when given.
+  bool SaveToFile(const QString& fileName, QString* error = nullptr) const;
 
  private:
   std::vector<Entry> entries_;

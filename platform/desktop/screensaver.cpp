@@ -41,15 +41,32 @@ const QDBusConnection* DesktopScreenSaver::Bus() {
   return bus_ && bus_->isConnected() ? &*bus_ : nullptr;
 }
 
+static void UnInhibitOn(const QDBusConnection& bus, uint32_t cookie) {
+  QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(DesktopScreenSaver::kService),
+                                                     QString::fromLatin1(DesktopScreenSaver::kPath),
+                                                     QString::fromLatin1(DesktopScreenSaver::kInterface),
+                                                     QStringLiteral("UnInhibit"));
+  call << cookie;
+  // Nothing to learn from the answer.
+  call.setAutoStartService(false);
+  bus.asyncCall(call, kCallTimeoutMs);
+}
+
 DesktopScreenSaver::~DesktopScreenSaver() {
   Release();
-  context_.reset();  // answers still on their way find no receiver
+  // An Inhibit answer still on its way holds a cookie that must go back: its watcher
+  // outlives this control (the application deletes what never finished at exit).
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    const QObjectList pending = context_->children();
+    for (QObject* watcher : pending) watcher->setParent(app);
+  }
+  context_.reset();
 }
 
 void DesktopScreenSaver::Inhibit(const QString& reason) {
-  if (held_) return;
-  held_ = true;
-  const uint64_t request = ++request_;
+  if (state_->held) return;
+  state_->held = true;
+  const uint64_t request = ++state_->request;
   const QDBusConnection* bus = Bus();
   if (!bus) return;  // no session bus: nothing to ask
   QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
@@ -58,34 +75,26 @@ void DesktopScreenSaver::Inhibit(const QString& reason) {
       QCoreApplication::applicationName().isEmpty() ? QStringLiteral("quorvane") : QCoreApplication::applicationName();
   call << application << reason;
   auto* watcher = new QDBusPendingCallWatcher(bus->asyncCall(call, kCallTimeoutMs), context_.get());
-  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context_.get(),
-                   [this, request](QDBusPendingCallWatcher* finished) {
+  // Only the shared state and the bus: this control may be gone when the answer comes.
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                   [state = state_, bus = *bus, request](QDBusPendingCallWatcher* finished) {
                      finished->deleteLater();
                      const QDBusPendingReply<uint32_t> reply = *finished;
                      if (reply.isError()) return;  // no service, or it refused: the job runs as before
                      const uint32_t cookie = reply.value();
-                     if (held_ && request == request_)
-                       cookie_ = cookie;
+                     if (state->held && request == state->request)
+                       state->cookie = cookie;
                      else
-                       UnInhibit(cookie);  // released before the answer came
+                       UnInhibitOn(bus, cookie);  // released (or the control gone) before the answer came
                    });
 }
 
 void DesktopScreenSaver::Release() {
-  if (!held_) return;
-  held_ = false;
-  if (cookie_) UnInhibit(*std::exchange(cookie_, std::nullopt));
-}
-
-void DesktopScreenSaver::UnInhibit(uint32_t cookie) {
-  const QDBusConnection* bus = Bus();
-  if (!bus) return;
-  QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
-                                                     QString::fromLatin1(kInterface), QStringLiteral("UnInhibit"));
-  call << cookie;
-  // Nothing to learn from the answer.
-  call.setAutoStartService(false);
-  bus->asyncCall(call, kCallTimeoutMs);
+  if (!state_->held) return;
+  state_->held = false;
+  if (!state_->cookie) return;
+  const uint32_t cookie = *std::exchange(state_->cookie, std::nullopt);
+  if (const QDBusConnection* bus = Bus()) UnInhibitOn(*bus, cookie);
 }
 
 }  // namespace qv

@@ -44,25 +44,30 @@ class DesktopScreenSaver : public ScreenSaverControl {
 
   void Inhibit(const QString& reason) override;
   void Release() override;
-  bool Held() const override { return held_; }
+  bool Held() const override { return state_->held; }
 
   static constexpr const char* kService = "org.freedesktop.ScreenSaver";
   static constexpr const char* kPath = "/org/freedesktop/ScreenSaver";
   static constexpr const char* kInterface = "org.freedesktop.ScreenSaver";
 
  private:
-  void UnInhibit(uint32_t cookie);
   // The bus to talk to, or none.
   const QDBusConnection* Bus();
 
+  // What an answer on its way needs to know, shared with it: it may arrive after this
+  // control has gone, and still gives its cookie back then.
+  struct State {
+    bool held = false;
+    std::optional<uint32_t> cookie;
+    // Counts Inhibit calls: an answer to an earlier one that was released meanwhile is
+    // given back at once.
+    uint64_t request = 0;
+  };
+
   std::optional<QDBusConnection> bus_;
   bool lookedForSessionBus_ = false;
-  bool held_ = false;
-  std::optional<uint32_t> cookie_;
-  // Counts Inhibit calls: an answer to an earlier one that was released meanwhile is
-  // given back at once.
-  uint64_t request_ = 0;
-  // The answers' receiver; they are dropped when this control goes.
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+  // The pending answers' watchers; handed to the application when this control goes.
   std::unique_ptr<QObject> context_;
 };
 

@@ -52,8 +52,10 @@ bool fitsCp1252(QStringView text) {
 }
 
 QString decodeLegacyText(QByteArrayView bytes) {
+  // One byte order mark says "UTF-8"; a U+FEFF after it is the text's own first character,
+  // which the decoder would otherwise drop as a second mark.
   if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
   QString decoded = utf8(bytes);
   if (!utf8.hasError()) return decoded;
   return fromCp1252(bytes);
@@ -64,6 +66,9 @@ QByteArray encodeLegacyText(QStringView text) {
     QByteArray bytes = toCp1252(text);
     if (decodeLegacyText(bytes) == text) return bytes;
   }
+  // A text that starts with U+FEFF gets a mark of its own before it, or reading would take
+  // its first character for the mark.
+  if (text.startsWith(QChar(0xFEFF))) return "\xEF\xBB\xBF" + text.toUtf8();
   return text.toUtf8();
 }
 

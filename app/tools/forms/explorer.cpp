@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -36,6 +37,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/registry/registry.h"
 #include "platform/dialogs/plainlabel.h"
+#include "platform/text/caption.h"
 
 const QString Texplorerx::kInitialSearchText = QStringLiteral("Song Title-Band");
 
@@ -277,6 +279,20 @@ Texplorerx::Texplorerx(qv::TExplorerHost& host, QWidget* parent)
   connect(ContextScanner1, &qv::TBaseScanner::OnProcessDone, this,
           [this](quint64, quint64, const QString& error) { ScannerDone(error); });
 
+  // The list follows the tree's current folder however it got there: a click, the arrow
+  // keys, typing a name.
+  connect(PTShellTree1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
+    const QString folder = FFolders->filePath(i);
+    if (i.isValid() && folder != QDir::cleanPath(FFolder)) OpenFolder(folder);
+  });
+  // Long status texts (a capped search, a deep path) give way: they wrap or are cut, the
+  // columns keep their widths.
+  Stausscore1->setWordWrap(true);
+  Stausscore1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  for (QLabel* panel : StatusPanel) panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // The history offers what it holds in a list; what was typed stays what is searched.
+  searchfield->completer()->setCompletionMode(QCompleter::PopupCompletion);
+
   ShowFavourites();
   FillNapsterMenu();
   CopyGauges();
@@ -314,33 +330,46 @@ void Texplorerx::ListSelectionChanged(const QItemSelection& selected, const QIte
   for (const QModelIndex& i : selected.indexes())
     if (i.column() == 0) added << i;
   std::sort(added.begin(), added.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-  const QModelIndex item = added.isEmpty() ? QModelIndex() : added.last();
+  if (count > kMaxSelected && !added.isEmpty()) {
+    // Each deselection below runs this handler again and updates the count.
+    if (added.size() == 1) {
+      // The newest and the first selected file make way again.
+      const QModelIndex item = added.last();
+      const QModelIndex first = [&] {
+        QModelIndexList rows = model->selectedRows();
+        return *std::min_element(rows.begin(), rows.end(),
+                                 [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+      }();
+      model->select(item, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+      if (first != item) model->select(first, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    } else {
+      // A range past the limit: its last rows make way, so the limit holds with the files
+      // the range began with.
+      QItemSelection over;
+      for (qsizetype i = added.size() - 1, excess = count - kMaxSelected; i >= 0 && excess > 0; --i, --excess)
+        over.select(added[i], added[i]);
+      model->select(over, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    }
+  }
+  ShowSelection(added);
+}
+
+void Texplorerx::ShowSelection(const QModelIndexList& added) {
+  // What is selected once the limit has held: the count, and the newest file of this
+  // event that is still selected is the one described.
+  QItemSelectionModel* model = PTShellList1->selectionModel();
+  const int count = int(model->selectedRows().size());
+  QModelIndex item;
+  for (auto i = added.rbegin(); i != added.rend() && !item.isValid(); ++i)
+    if (model->isRowSelected(i->row(), i->parent())) item = *i;
+  const QString range = QStringLiteral("Selection File Range-");
+  if (item.isValid() || StatusPanel[1]->text().startsWith(range)) StatusPanel[1]->setText(range + QString::number(count));
   if (item.isValid()) {
-    StatusPanel[1]->setText(QStringLiteral("Selection File Range-%1").arg(count));
     KamButton4->setEnabled(true);
     const QString path = FFiles->filePath(item);
     if (qv::import::HasMp3Extension(path)) Describe(path);
   }
   Label12->setText(QStringLiteral("Selected-%1").arg(count));
-  if (count <= kMaxSelected || added.isEmpty()) return;
-  // Each deselection below runs this handler again and updates the count.
-  if (added.size() == 1) {
-    // The newest and the first selected file make way again.
-    const QModelIndex first = [&] {
-      QModelIndexList rows = model->selectedRows();
-      return *std::min_element(rows.begin(), rows.end(),
-                               [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    }();
-    model->select(item, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
-    if (first != item) model->select(first, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
-    return;
-  }
-  // A range past the limit: its last rows make way, so the limit holds with the files
-  // the range began with.
-  QItemSelection over;
-  for (qsizetype i = added.size() - 1, excess = count - kMaxSelected; i >= 0 && excess > 0; --i, --excess)
-    over.select(added[i], added[i]);
-  model->select(over, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
 }
 
 void Texplorerx::Describe(const QString& path) {
@@ -557,7 +586,7 @@ void Texplorerx::BuildMenus() {
     a->setObjectName(QStringLiteral("Empty%1").arg(i + 1));
     a->setEnabled(false);
     NapsterItem[size_t(i)] = a;
-    connect(a, &QAction::triggered, this, [this, a] { OpenRecent(a->text()); });
+    connect(a, &QAction::triggered, this, [this, a] { OpenRecent(a->data().toString()); });
   }
   DVD1 = menu("DVD1", QStringLiteral("D&VD"));
   DVD1->setEnabled(false);
@@ -577,7 +606,8 @@ void Texplorerx::FillNapsterMenu() {
   qv::Registry machine(qv::Registry::Root::LocalMachine);
   const QStringList folders = qv::NapsterSharedFolders(machine);
   for (int i = 0; i < folders.size() && i < 4; ++i) {
-    NapsterItem[size_t(i)]->setText(folders[i]);
+    NapsterItem[size_t(i)]->setText(qv::text::LiteralCaption(folders[i]));
+    NapsterItem[size_t(i)]->setData(folders[i]);
     NapsterItem[size_t(i)]->setEnabled(true);
   }
 }
@@ -668,7 +698,8 @@ void Texplorerx::ShowRecentFolders() {
   RecentItems.clear();
   int n = 0;
   for (const QString& folder : FRecent->Entries()) {
-    QAction* a = File1->addAction(folder);
+    QAction* a = File1->addAction(qv::text::LiteralCaption(folder));
+    a->setData(folder);
     a->setObjectName(QStringLiteral("LMDMRUList1Item%1").arg(++n));
     connect(a, &QAction::triggered, this, [this, folder] { OpenRecent(folder); });
     RecentItems << a;

@@ -6,6 +6,7 @@
 // title bar, Escape, and the sends, which import and then close) ends in done(), which
 // stops a search, saves the settings and tells the main window.
 #include <QDialog>
+#include <QModelIndex>
 #include <array>
 #include <memory>
 
@@ -111,6 +112,7 @@ class Texplorerx : public QDialog {
  private:
   void ListSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
   void Describe(const QString& path);
+  void ShowSelection(const QModelIndexList& added);
   void CopyGauges();
   void BuildMenus();
   void FillNapsterMenu();

@@ -152,7 +152,9 @@ void Tfilexfer::FinishTransfer() {
     if (row >= 0) FPlaylist.EditItem(row, [&](TPlaylistItem& item) { item.SetColumn(kColPath, outcome.Destination); });
   }
   if (!failures.isEmpty()) qv::MessageDlg(failures.join(QLatin1Char('\n')), qv::MsgType::Warning, qv::mbOK);
-  prego1->setValue(0);
+  // A cancelled run shows the files it did (on the bar too); the rest were not touched.
+  prego1->setValue(cancelled ? qv::DoneCount(outcomes) * 100 : 0);
+  if (cancelled) qv::MessageDlg(qv::CancelledSummary(outcomes, FMode), qv::MsgType::Information, qv::mbOK);
   FlatComboBox1->setEnabled(true);
   KamButton1->setEnabled(true);
   KamButton2->setEnabled(true);

@@ -151,6 +151,12 @@ class ExportWindowsTest : public QObject {
     server.answers["/dir/netdirect.inf"] = {200, kLinks};
     TNetDirect links;
     links.SetTitle("Kestrava- User Community");
+    // Before any update: no list, and it says so.
+    links.URL = server.url("/dir/netdirect.inf");
+    links.Execute();
+    QCOMPARE(links.Dialog()->StatusBar->currentMessage(), TNetDialog::NoListText());
+    QCOMPARE(links.Dialog()->tvDirect->topLevelItemCount(), 0);
+    links.Dialog()->hide();
     QString selected;
     links.OnURLSelected = [&selected](const QString& url) { selected = url; };
     QList<QUrl> opened;
@@ -241,10 +247,12 @@ class ExportWindowsTest : public QObject {
       QVERIFY(copy.open(QIODevice::ReadOnly));
       QCOMPARE(copy.readAll(), kLinks);
     }
-    // The window's show clears the status.
+    // The window opens on the kept list, and says it is the last update's.
     d->hide();
     links.Execute();
-    QCOMPARE(d->StatusBar->currentMessage(), QString());
+    QCOMPARE(d->StatusBar->currentMessage(), TNetDialog::KeptListText());
+    QCOMPARE(treeText(d->tvDirect).size(), 5);
+    QCOMPARE(d->Urls().size(), 3);
   }
 };
 

@@ -168,8 +168,8 @@ class MasterMp3ToolsTest : public QObject {
   }
 
   // The Digital Compiler from the menu at 22,050 Hz: the bit-rate box offers only what the
-  // encoder takes there, a bit rate it refuses is named before any render or question
-  // for a name, and a VBR encode at 22,050 Hz then runs through to the MP3.
+  // encoder takes there, a bit rate chosen before the rate moves down to 160 and shows it,
+  // and "Complie" then runs a VBR encode at 22,050 Hz through to the MP3 without a refusal.
   void digitalCompilerAt22050() {
     const QString wav = qv::test::MakeWav(qv::test::tempDir() + "dc.wav", 44100, 2, 2.0);
     const QString mp3 = qv::test::MakeMp3(qv::test::tempDir() + "dc.mp3", wav, {"-b", "128"});
@@ -183,9 +183,10 @@ class MasterMp3ToolsTest : public QObject {
     Select(m, row);
     const QString target = qv::test::tempDir() + "dc22.mp3";
     QStringList offered;
+    QString shownAfterRate;
     int asked = 0;
-    bool refusedBeforeWork = false, rendered = false, vbrAtOpen = false;
-    enum { Decoding, Refusing, Compiling } phase = Decoding;
+    bool rendered = false, vbrAtOpen = false;
+    enum { Decoding, Compiling } phase = Decoding;
     Stepper step([&] {
       auto* w = qobject_cast<TMpegEdit*>(QApplication::activeModalWidget());
       if (!w) return false;
@@ -193,33 +194,28 @@ class MasterMp3ToolsTest : public QObject {
         case Decoding: {
           if (!w->FlatButton2->isEnabled()) return false;
           vbrAtOpen = w->EnableVBRBox->isChecked();
+          // The bit rate first, then a rate that cannot carry it.
+          w->FlatComboBox1->setCurrentIndex(w->FlatComboBox1->findText("192"));
           w->combobox1->setCurrentIndex(w->combobox1->findText("22050"));
           for (int i = 0; i < w->FlatComboBox1->count(); ++i) offered << w->FlatComboBox1->itemText(i);
+          shownAfterRate = w->FlatComboBox1->currentText();
           w->SaveDialog1 = [&](const QString&) {
             ++asked;
             return target;
           };
-          qv::test::dialogs().expectContaining("Choose a bit rate of 160 or less in the Bitrate box");
-          QTest::mouseClick(w->FlatButton2, Qt::LeftButton);
-          refusedBeforeWork = qv::test::dialogs().pending() == 0 && !w->Trigger.Running() && asked == 0 &&
-                              w->DirectiveFile().isEmpty() && w->FlatButton2->isEnabled();
-          phase = Refusing;
-          return false;
-        }
-        case Refusing:
-          w->FlatComboBox1->setCurrentIndex(w->FlatComboBox1->findText("128"));
           QTest::mouseClick(w->FlatButton2, Qt::LeftButton);
           rendered = w->Trigger.Running();
           phase = Compiling;
           return true;
+        }
         case Compiling: return true;
       }
       return true;
     });
     ClickMenuItem(m, "DigitalOptions1", "DigitalOptionsDigitalCompile1");
     QCOMPARE(offered, (QStringList{"160", "128", "112", "96", "80", "64", "56", "48", "40", "32"}));
+    QCOMPARE(shownAfterRate, QString("160"));
     QVERIFY(vbrAtOpen);
-    QVERIFY(refusedBeforeWork);
     QVERIFY(rendered);
     QCOMPARE(asked, 1);
     QCOMPARE(qv::test::dialogs().pending(), size_t(0));

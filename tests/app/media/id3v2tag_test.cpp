@@ -338,6 +338,20 @@ TEST(ID3v2Tag, GenresAndOldVersionsAreWrittenAsTheReadersExpect) {
   }
 }
 
+// Only digits make a genre code: a sign or a blank is part of a name as written.
+TEST(ID3v2Tag, GenreCodesAreDigitsOnly) {
+  for (const auto& [stored, shown] : {std::pair<QByteArray, QString>{"17", "Rock"},
+                                      {"(0)", "Blues"},
+                                      {"-0", "-0"},
+                                      {"+1", "+1"},
+                                      {" 7", " 7"},
+                                      {"(-0)", "(-0)"},
+                                      {"( 7)", "( 7)"}}) {
+    const TID3v2Tag tag = Loaded(Tag(3, 0, Frame3("TCON", QByteArray(1, '\0') + stored)));
+    EXPECT_EQ(tag.Text(Field::Genre), shown) << stored.constData();
+  }
+}
+
 TEST(ID3v2Tag, AChangedFieldTakesEveryFrameOfItsKind) {
   // Two composers, a year in both layouts, a comment in two languages and one of a player.
   TID3v2Tag tag = Loaded(Tag(3, 0, Frame3("TCOM", QByteArray("\0One", 4)) + Frame3("TYER", QByteArray("\0001999", 5)) +

@@ -43,6 +43,10 @@ TEST(PlaylistKind, TheExtensionThenTheContentThenTheGuess) {
       {"empty", "", TPlaylistKind::Playlist, TPlaylistKind::Playlist},
       {"big-number", QByteArray("\x10\x00\x00\x00", 4), TPlaylistKind::M3U, TPlaylistKind::M3U},
       {"other-marker", QByteArray("\xF5\xFF\xFF\xFF", 4), TPlaylistKind::PLS, TPlaylistKind::Playlist},
+      // Text whose fourth byte is 80h or above is still text: a plain M3U list, whatever the guess.
+      {"cafe.txt", "Caf\xC3\xA9.mp3\n", TPlaylistKind::M3U, TPlaylistKind::M3U},
+      {"cafe1252.txt", "Caf\xE9.mp3\r\n", TPlaylistKind::M3U, TPlaylistKind::M3U},
+      {"cafe-ext.txt", "\xEF\xBB\xBF#EXTM3U\n", TPlaylistKind::Playlist, TPlaylistKind::M3U},
   };
   const QString dir = qv::test::tempDir();
   for (const Case& c : cases) {

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <algorithm>
+#include <array>
+#include <map>
+#include <string>
 
 #include "app/encoder/lamecoder.h"
 #include "app/mp3tools/reencode.h"
@@ -138,4 +142,69 @@ TEST(EncoderChoices, OffersAndRefusalsFollowTheSampleRate) {
   EXPECT_EQ(coder.MaxBitrate(), 160u);
   qv::ApplySampleRateText(coder, "44100");
   EXPECT_EQ(coder.MaxBitrate(), 320u);
+}
+
+// Whatever order the boxes are set in, what they show is what the encoder takes: a rate
+// that cannot carry the bit rate shown moves it to the nearest one it can.
+TEST(EncoderChoices, BoxesShowOnlyWhatTheEncoderTakesInAnyOrder) {
+  enum Box { Bitrate, Mode, Rate, Vbr };
+  const char* bitrates[] = {"320", "192", "160", "32"};
+  const char* modes[] = {"Stereo", "Mono"};
+  const char* rates[] = {"44100", "32000", "22050"};
+  std::map<std::string, QString> refusals;
+  for (const char* bitrate : bitrates)
+    for (const char* mode : modes)
+      for (const char* rate : rates)
+        for (const bool vbr : {true, false}) {
+          std::array<Box, 4> order{Bitrate, Mode, Rate, Vbr};
+          do {
+            qv::TEncoderBoxes boxes;
+            std::string trace;
+            for (const Box box : order) {
+              switch (box) {
+                case Bitrate: boxes.SetBitrate(bitrate); break;
+                case Mode: boxes.SetMode(mode); break;
+                case Rate: boxes.SetSampleRate(rate); break;
+                case Vbr: boxes.SetChecks({false, true, vbr, vbr}); break;
+              }
+              trace += std::to_string(int(box));
+              ASSERT_TRUE(boxes.BitrateItems().contains(boxes.Bitrate())) << trace;
+              TLameCoder coder;
+              qv::SetDesignSettings(coder);
+              boxes.ApplyTo(coder);
+              // The encoder is asked once per state the boxes can show.
+              const std::string state = (boxes.Bitrate() + "/" + boxes.Mode() + "/" + boxes.SampleRate()).toStdString() +
+                                        (boxes.Checks().EnableVBR ? "/vbr" : "/cbr");
+              if (!refusals.count(state)) refusals[state] = qv::EncoderRefusal(coder, 44100, 2);
+              const QString refusal = refusals[state];
+              ASSERT_TRUE(refusal.isEmpty()) << bitrate << " " << mode << " " << rate << " " << vbr << " order "
+                                             << trace << ": " << refusal.toStdString();
+              EXPECT_EQ(QString::number(coder.Bitrate()), boxes.Bitrate());
+              EXPECT_EQ(QString::number(coder.SampleRate()), boxes.SampleRate());
+            }
+            // The rate and the mode are always as chosen; the bit rate as chosen where the
+            // rate takes it, else the rate's top.
+            EXPECT_EQ(boxes.SampleRate(), rate);
+            EXPECT_EQ(boxes.Mode(), mode);
+            EXPECT_EQ(boxes.Checks().EnableVBR, vbr);
+            const bool fits = QString(bitrate).toUInt() <= qv::TopBitrate(QString(rate).toUInt());
+            const bool rateAfterBitrate =
+                std::find(order.begin(), order.end(), Rate) > std::find(order.begin(), order.end(), Bitrate);
+            if (fits) EXPECT_EQ(boxes.Bitrate(), bitrate);
+            else if (rateAfterBitrate) EXPECT_EQ(boxes.Bitrate(), "160");
+          } while (std::next_permutation(order.begin(), order.end()));
+        }
+  // A text a box does not offer (at this rate) changes nothing.
+  qv::TEncoderBoxes boxes;
+  EXPECT_EQ(boxes.SetSampleRate("22050"), unsigned(qv::TEncoderBoxes::BitrateMoved));
+  EXPECT_EQ(boxes.Bitrate(), "160");
+  boxes.SetBitrate("320");
+  boxes.SetBitrate("Bitrate");
+  boxes.SetSampleRate("48000");
+  boxes.SetMode("Mode");
+  EXPECT_EQ(boxes.Bitrate(), "160");
+  EXPECT_EQ(boxes.SampleRate(), "22050");
+  EXPECT_EQ(boxes.Mode(), "Stereo");
+  EXPECT_EQ(boxes.SetSampleRate("44100"), unsigned(qv::TEncoderBoxes::None));
+  EXPECT_EQ(boxes.Bitrate(), "160");
 }

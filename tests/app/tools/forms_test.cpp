@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QSet>
 #include <QTimer>
+#include <QRegularExpression>
 #include <algorithm>
 #include <QFile>
 #include <QFileInfo>
@@ -210,6 +211,7 @@ class ToolFormsTest : public QObject {
       w.KamButton2->click();
       QVERIFY(w.Transferring());
       QTRY_VERIFY(w.prego1->value() > 0);
+      qv::test::dialogs().expectContaining("Transfer cancelled: ");
       if (byClose) w.close();
       else w.KamButton3->click();
       QTRY_VERIFY(!w.Transferring());
@@ -225,7 +227,20 @@ class ToolFormsTest : public QObject {
         QVERIFY2(now == before, qPrintable(QString::number(i)));
       }
       QVERIFY(stopped);
-      QVERIFY(QDir(dst).entryList({"*.part"}, QDir::Files).isEmpty());
+      // No temporary file stays beside the destinations.
+      const QStringList left = QDir(dst).entryList(QDir::Files);
+      QVERIFY2(std::all_of(left.begin(), left.end(), [](const QString& n) { return QRegularExpression("c\\d\\.mp3").match(n).hasMatch() && n.size() == 6; }),
+               qPrintable(left.join(' ')));
+      // It says how many were copied (those whole now) and that the rest were not; the
+      // bar shows the files done.
+      int done = 0;
+      while (done < 3 && Read(dst + QStringLiteral("/c%1.mp3").arg(done)) == bytes) ++done;
+      const QString said = qv::test::dialogs().shown().back().text;
+      QCOMPARE(said, QStringLiteral("Transfer cancelled: %1 of 3 files copied; the other %2 %3 not copied.")
+                           .arg(done)
+                           .arg(3 - done)
+                           .arg(3 - done == 1 ? "was" : "were"));
+      if (!byClose) QCOMPARE(w.prego1->value(), done * 100);
       for (int i = 0; i < 3; ++i) QCOMPARE(QFileInfo(src + QStringLiteral("c%1.mp3").arg(i)).size(), bytes.size());
       QVERIFY(w.KamButton2->isEnabled());
       QCOMPARE(qv::test::dialogs().pending(), size_t(0));

@@ -104,5 +104,18 @@ TEST(MountTable, ParsesAndClassifies) {
   EXPECT_FALSE(IsKernelTree("/devices"));
 }
 
+// The kernel escapes only space, tab, newline and backslash: every other byte, a carriage
+// return, vertical tab or form feed too, belongs to the name it stands in.
+TEST(MountTable, ControlCharactersTheKernelLeavesStayInTheName) {
+  for (const char c : {'\r', '\v', '\f'}) {
+    const QByteArray dir = QByteArray("/media/usb") + c + "stick";
+    const auto mounts = ParseMounts("/dev/sdb1 " + dir + " vfat rw 0 0\n/dev/sda1 / ext4 rw 0 0\n");
+    ASSERT_EQ(mounts.size(), 2u) << int(c);
+    EXPECT_EQ(mounts[0].Dir, dir) << int(c);
+    EXPECT_EQ(mounts[0].Type, "vfat") << int(c);
+    EXPECT_EQ(MountOf(mounts, dir + "/a.mp3")->Dir, dir) << int(c);
+  }
+}
+
 }  // namespace
 }  // namespace qv

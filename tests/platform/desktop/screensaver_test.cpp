@@ -59,6 +59,12 @@ class ScreenSaverTest : public QObject {
     daemon.waitForFinished(5000);
   }
   void init() { service.calls.clear(); }
+  // A case that failed half-way leaves no service behind for the next one.
+  void cleanup() {
+    QDBusConnection desktop(QStringLiteral("desktop"));
+    const QString name = QString::fromLatin1(qv::DesktopScreenSaver::kService);
+    if (desktop.interface()->isServiceRegistered(name)) desktop.unregisterService(name);
+  }
 
   void inhibitsUntilReleased() {
     QDBusConnection desktop(QStringLiteral("desktop"));
@@ -89,8 +95,17 @@ class ScreenSaverTest : public QObject {
     }
     QTRY_COMPARE(service.calls.size(), 6);
     QCOMPARE(service.calls.last(), QString("UnInhibit 44"));
+
+    // Gone before the service answered: the cookie still goes back when the answer comes.
+    {
+      qv::DesktopScreenSaver saver(bus);
+      saver.Inhibit(QStringLiteral("Recording a CD"));
+    }
+    QTRY_COMPARE(service.calls.size(), 8);
+    QCOMPARE(service.calls[6], QString("Inhibit quorvane Recording a CD -> 45"));
+    QCOMPARE(service.calls[7], QString("UnInhibit 45"));
     QTest::qWait(100);
-    QCOMPARE(service.calls.size(), 6);  // nothing more came
+    QCOMPARE(service.calls.size(), 8);  // nothing more came
     QVERIFY(desktop.unregisterService(QString::fromLatin1(qv::DesktopScreenSaver::kService)));
   }
 

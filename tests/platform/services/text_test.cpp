@@ -36,6 +36,7 @@ TEST(Cp1252, CharactersOutsideTheCodePageBecomeQuestionMarks) {
 TEST(Cp1252, LegacyTextTakesValidUtf8AndFallsBackToWindows1252) {
   EXPECT_EQ(decodeLegacyText("Caf\xC3\xA9"), QStringLiteral("Caf\u00e9"));
   EXPECT_EQ(decodeLegacyText("\xEF\xBB\xBFTitle"), QStringLiteral("Title"));
+  EXPECT_EQ(decodeLegacyText("\xEF\xBB\xBF\xEF\xBB\xBFTitle"), QStringLiteral("\ufeffTitle"));
   EXPECT_EQ(decodeLegacyText("Caf\xE9 \x80"), QStringLiteral("Caf\u00e9 \u20ac"));
 }
 
@@ -59,5 +60,10 @@ TEST(Cp1252, LegacyTextEncodingKeepsEveryCharacter) {
     const QByteArray bytes = qv::text::encodeLegacyText(text);
     EXPECT_EQ(bytes == qv::text::toCp1252(text), c.cp1252) << c.text;
     EXPECT_EQ(qv::text::decodeLegacyText(bytes), text) << c.text;
+  }
+  // A setting that starts with U+FEFF: its own character, not the file's byte order mark.
+  for (const QString& text : {QChar(0xFEFF) + QStringLiteral("leading mark"), QString(2, QChar(0xFEFF)),
+                              QChar(0xFEFF) + QStringLiteral("Caf\u00e9")}) {
+    EXPECT_EQ(qv::text::decodeLegacyText(qv::text::encodeLegacyText(text)), text) << text.size();
   }
 }
