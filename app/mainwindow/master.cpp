@@ -26,6 +26,7 @@
 #include "app/media/audioinfo.h"
 #include "app/media/mpgtools.h"
 #include "app/media/playlistfile.h"
+#include "app/widgets/windowkeys.h"
 #include "app/widgets/windowplace.h"
 #include "platform/audio/mpegfile.h"
 #include "platform/dialogs/dialogs.h"
@@ -94,6 +95,9 @@ Tmaster::Tmaster(QWidget* parent) : QWidget(parent), playlist_(new TPlaylistMode
       if (PlayerControls && PlayerControls->StatusPanel1) PlayerControls->StatusPanel1->setText(QStringLiteral("Memory- Loaded"));
     });
   }
+  // Every window of the program offers what it shows to Tab before the controls it keeps
+  // out of sight.
+  qv::OrderTabChainsOfAllWindows(qApp);
   // The saved settings are in place before the creation handler runs.
   loadSettings();
   FormCreate();
