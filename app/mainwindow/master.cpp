@@ -215,6 +215,9 @@ void Tmaster::FormShow() {
     qv::PlaceBesideOwner(this, {EqToolbar, ToolWindow973});
     if (EqToolbar) EqToolbar->setVisible(true);
     if (ToolWindow973) ToolWindow973->setVisible(true);
+    // The keyboard stays with this window (some systems hand it to each window shown): its
+    // keys act only while it has it.
+    if (!QApplication::activeModalWidget()) activateWindow();
   });
 }
 
