@@ -268,8 +268,9 @@ void MasterKeysTest::tabChainOfEveryWindow() {
   QFETCH(QString, window);
   Tmaster& m = *master_;
   QStringList faults;
+  qv::test::TabWalk result;
   auto walk = [&](QWidget* w) {
-    const qv::test::TabWalk result = qv::test::walkTabChain(w);
+    result = qv::test::walkTabChain(w);
     faults = result.faults;
     if (result.stops.size() < 2 && !w->findChildren<QAbstractButton*>().isEmpty())
       faults << "Tab reaches none of the window's buttons: " + result.names.join(" > ");
@@ -284,6 +285,8 @@ void MasterKeysTest::tabChainOfEveryWindow() {
     normalizer.show();
     QVERIFY(activate(&normalizer));
     walk(&normalizer);
+    // The converter kept below the window stays in reach, after what the window shows.
+    QVERIFY(result.reaches("btnConvert"));
     normalizer.close();
     QVERIFY(activate(&m));
   } else {
