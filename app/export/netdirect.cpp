@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/widgets/windowkeys.h"
 #include "app/widgets/windowplace.h"
 #include "platform/paths/apppath.h"
 
@@ -47,6 +48,7 @@ void TNetDirect::Execute() {
 
 TNetDialog::TNetDialog(TNetDirect& owner) : QWidget(nullptr, Qt::Tool), owner_(owner) {
   setObjectName(QStringLiteral("NetDialog"));
+  qv::CloseOnEscape(this);
   setMinimumSize(470, 310);
   resize(470, 310);
   auto* top = new QWidget(this);

@@ -26,6 +26,7 @@
 #include "app/media/audioinfo.h"
 #include "app/media/mpgtools.h"
 #include "app/media/playlistfile.h"
+#include "app/widgets/windowkeys.h"
 #include "app/widgets/windowplace.h"
 #include "platform/audio/mpegfile.h"
 #include "platform/dialogs/dialogs.h"
@@ -94,6 +95,9 @@ Tmaster::Tmaster(QWidget* parent) : QWidget(parent), playlist_(new TPlaylistMode
       if (PlayerControls && PlayerControls->StatusPanel1) PlayerControls->StatusPanel1->setText(QStringLiteral("Memory- Loaded"));
     });
   }
+  // Every window of the program offers what it shows to Tab before the controls it keeps
+  // out of sight.
+  qv::OrderTabChainsOfAllWindows(qApp);
   // The saved settings are in place before the creation handler runs.
   loadSettings();
   FormCreate();
@@ -213,6 +217,9 @@ void Tmaster::FormShow() {
     qv::PlaceBesideOwner(this, {EqToolbar, ToolWindow973});
     if (EqToolbar) EqToolbar->setVisible(true);
     if (ToolWindow973) ToolWindow973->setVisible(true);
+    // The keyboard stays with this window (some systems hand it to each window shown): its
+    // keys act only while it has it.
+    if (!QApplication::activeModalWidget()) activateWindow();
   });
 }
 

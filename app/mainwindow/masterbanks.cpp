@@ -22,6 +22,7 @@
 #include "app/media/playlistfile.h"
 #include "app/media/playlistkind.h"
 #include "app/mp3toolswin/toolwindowfiles.h"
+#include "app/widgets/windowkeys.h"
 #include "app/widgets/windowplace.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/ini/profileini.h"
@@ -36,7 +37,8 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, int 
   auto* b = new QPushButton(text, parent);
   b->setObjectName(QLatin1String(name));
   b->setGeometry(x, y, w, h);
-  b->setFocusPolicy(Qt::NoFocus);
+  // Reached by Tab; a click leaves the keyboard where it was.
+  b->setFocusPolicy(Qt::TabFocus);
   return b;
 }
 
@@ -74,6 +76,7 @@ void Tmaster::buildBankControls() {
   ToolWindow972 = new QWidget(this, Qt::Tool);
   ToolWindow972->setObjectName(QStringLiteral("ToolWindow972"));
   ToolWindow972->setWindowTitle(QStringLiteral("Assign Playlist Data"));
+  qv::CloseOnEscape(ToolWindow972);
   // The prompt is as wide as its text (the font decides), the four bank buttons follow it,
   // and the window is as wide as that row needs (300 at the least).
   auto* prompt = new QLabel(QStringLiteral("Push button to assign digital path>>"), ToolWindow972);
@@ -113,6 +116,7 @@ void Tmaster::buildBankControls() {
     connect(FavoritesBanks[size_t(i)], &QAction::triggered, this, [this, i] { BankClick(i + 1); });
     const QByteArray name = "DFWImageButton" + QByteArray::number(i + 1);
     BankButtons[size_t(i)] = qv::masterlayout::PlaceButton(this, name.constData(), QStringLiteral("B%1").arg(i + 1));
+    BankButtons[size_t(i)]->setAccessibleName(QStringLiteral("Bank %1").arg(i + 1));
     connect(BankButtons[size_t(i)], &QPushButton::clicked, this, [this, i] { BankClick(i + 1); });
     AssignButtons[size_t(i)] = button(ToolWindow972, assignNames[i], QString::number(i + 1), assignX + i * 34, 4, 30, 36);
     connect(AssignButtons[size_t(i)], &QPushButton::clicked, this, [this, i] { AssignButtonClick(i + 1); });

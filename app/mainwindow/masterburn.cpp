@@ -41,9 +41,8 @@ bool existingWorkFile(const QString& path) {
 }  // namespace
 
 void Tmaster::buildBurnControls() {
-  FlatButton4 = qv::masterlayout::Place(new QPushButton(QStringLiteral("Burn CD"), this), "FlatButton4");
+  FlatButton4 = qv::masterlayout::PlaceButton(this, "FlatButton4", QStringLiteral("Burn CD"));
   FlatButton4->setToolTip(QStringLiteral("Burn your new CD"));
-  FlatButton4->setFocusPolicy(Qt::NoFocus);
   connect(FlatButton4, &QPushButton::clicked, this, &Tmaster::FlatButton4Click);
 
   VisualCueBurner1 = new TVisualCueBurner(this);

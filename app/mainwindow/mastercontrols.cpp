@@ -17,6 +17,7 @@
 #include "app/mainwindow/playlistmodel.h"
 #include "app/mainwindow/playlistview.h"
 #include "app/widgets/hkprogressbar.h"
+#include "app/widgets/windowkeys.h"
 #include "app/widgets/windowplace.h"
 
 namespace {
@@ -128,18 +129,18 @@ void Tmaster::buildControls() {
   Label4 = Place(new QLabel(QStringLiteral("GLTime-"), this), "Label4");
   for (QLabel* label : {caption74, caption80, label5, Label3, Label4}) label->setTextFormat(Qt::PlainText);
 
-  ImgBtn4 = Place(new QPushButton(QStringLiteral("Delete"), this), "ImgBtn4");
+  ImgBtn4 = qv::masterlayout::PlaceButton(this, "ImgBtn4", QStringLiteral("Delete"));
   ImgBtn4->setToolTip(QStringLiteral("Delete Selected File-"));
-  DFWImageButton6 = Place(new QPushButton(QStringLiteral("Up"), this), "DFWImageButton6");
+  DFWImageButton6 = qv::masterlayout::PlaceButton(this, "DFWImageButton6", QStringLiteral("Up"));
   DFWImageButton6->setToolTip(QStringLiteral("Move Track Up-"));
-  DFWImageButton9 = Place(new QPushButton(QStringLiteral("Down"), this), "DFWImageButton9");
+  DFWImageButton9 = qv::masterlayout::PlaceButton(this, "DFWImageButton9", QStringLiteral("Down"));
   DFWImageButton9->setToolTip(QStringLiteral("Move Track Down-"));
-  for (QPushButton* b : {ImgBtn4, DFWImageButton6, DFWImageButton9}) b->setFocusPolicy(Qt::NoFocus);
 
   globaltime = new QWidget(this, Qt::Tool);
   globaltime->setObjectName(QStringLiteral("globaltime"));
   globaltime->setWindowTitle(QStringLiteral("Global Layout Time"));
   globaltime->setFixedSize(180, 64);
+  qv::CloseOnEscape(globaltime);
   qv::PlaceOnOwnerWhenFirstShown(globaltime);
   flat1 = new QCheckBox(QStringLiteral("74 MIN CDR"), globaltime);
   flat1->setObjectName(QStringLiteral("flat1"));

@@ -42,9 +42,8 @@ void Tmaster::buildImageControls() {
            &Tmaster::DigitalOptionsDisplayDriveInformation1Click);
 
   auto button = [this](const char* name, const QString& text, const QString& hint, void (Tmaster::*handler)()) {
-    auto* b = qv::masterlayout::Place(new QPushButton(text, this), name);
+    auto* b = qv::masterlayout::PlaceButton(this, name, text);
     b->setToolTip(hint);
-    b->setFocusPolicy(Qt::NoFocus);
     connect(b, &QPushButton::clicked, this, handler);
     return b;
   };

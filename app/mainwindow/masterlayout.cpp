@@ -110,7 +110,7 @@ QRect PlaceOf(const QString& name) {
 
 QPushButton* PlaceButton(QWidget* parent, const char* name, const QString& text) {
   auto* b = Place(new QPushButton(text, parent), name);
-  b->setFocusPolicy(Qt::NoFocus);
+  b->setFocusPolicy(Qt::TabFocus);
   return b;
 }
 

@@ -27,8 +27,8 @@ W* Place(W* widget, const char* name) {
   return widget;
 }
 
-// A button of the window at its planned place. It takes no focus: the keyboard stays
-// with the control the user works in.
+// A button of the window at its planned place. Tab reaches it, but a click leaves the
+// keyboard with the control the user works in (the playlist keeps its keys).
 QPushButton* PlaceButton(QWidget* parent, const char* name, const QString& text);
 
 }  // namespace qv::masterlayout

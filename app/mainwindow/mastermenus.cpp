@@ -220,8 +220,7 @@ void TMasterCommands::buildActions() {
 
 void TMasterCommands::buildButtons() {
   auto button = [this](const char* name, const QString& text, const QString& hint, void (TMasterCommands::*handler)()) {
-    auto* b = qv::masterlayout::Place(new QPushButton(text, &master_), name);
-    b->setFocusPolicy(Qt::NoFocus);
+    auto* b = qv::masterlayout::PlaceButton(&master_, name, text);
     if (!hint.isEmpty()) b->setToolTip(hint);
     if (handler) connect(b, &QPushButton::clicked, this, handler);
     return b;
@@ -272,8 +271,17 @@ void TMasterCommands::ArrangeMenus() {
   for (QAction* a : std::as_const(all)) {
     const QKeySequence key = a->shortcut();
     if (key.isEmpty()) continue;
-    if (taken.contains(key)) a->setShortcut({});
-    else taken.insert(key);
+    if (taken.contains(key)) {
+      a->setShortcut({});
+      continue;
+    }
+    taken.insert(key);
+    // A key acts only while the keyboard is in the main window (or a menu of it). The tool
+    // windows it owns count as its own window for a window-wide key, so Esc there would
+    // close the program and the other keys would act on a window the user is not looking
+    // at.
+    master_.addAction(a);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   }
 }
 

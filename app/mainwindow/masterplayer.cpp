@@ -45,6 +45,8 @@ using qv::masterlayout::Place;
 QPushButton* button(QWidget* parent, const char* name, const QString& text, const QString& hint) {
   QPushButton* b = qv::masterlayout::PlaceButton(parent, name, text);
   b->setToolTip(hint);
+  // Captions such as "<<" and "||" say nothing read aloud: the button is named by its job.
+  b->setAccessibleName(hint);
   return b;
 }
 
@@ -293,6 +295,10 @@ void Tmaster::buildPlayerControls() {
   c.Label8 = Place(new QLabel(this), "Label8");
   c.Label7->setTextFormat(Qt::PlainText);
   c.Label8->setTextFormat(Qt::PlainText);
+  // The displays show only figures: their names say what the figures are.
+  c.quorvanex->setAccessibleName(QStringLiteral("Track Time"));
+  c.Label7->setAccessibleName(QStringLiteral("Bit Rate"));
+  c.Label8->setAccessibleName(QStringLiteral("Sample Rate"));
   c.ALScrollingText1 = Place(new TALScrollingText(this), "ALScrollingText1");
   c.ALScrollingText1->setText(QString());
   // Hidden until the first track plays.

@@ -47,6 +47,10 @@ TPalvexToolWindow::TPalvexToolWindow(qv::TPlayer* player, QWidget* parent)
     *indicators[i] = lcd;
     *stores[i] = cueButton(this, QString::fromLatin1(storeNames[i]), QStringLiteral("Store"));
     *recalls[i] = cueButton(this, QString::fromLatin1(recallNames[i]), QStringLiteral("Recall"));
+    // A picture button has no caption a screen reader can read.
+    (*stores[i])->setAccessibleName(QStringLiteral("Store cue %1").arg(memory));
+    (*recalls[i])->setAccessibleName(QStringLiteral("Recall cue %1").arg(memory));
+    lcd->setAccessibleName(QStringLiteral("Cue %1 time").arg(memory));
     grid->addWidget(lcd, i, 0);
     grid->addWidget(*stores[i], i, 1);
     grid->addWidget(*recalls[i], i, 2);

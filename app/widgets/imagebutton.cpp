@@ -1,12 +1,24 @@
 #include "app/widgets/imagebutton.h"
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariant>
 
 TImageButton::TImageButton(QWidget* parent) : QWidget(parent) {
   setFixedSize(50, 50);
+  // Tab reaches it and Space or Enter presses it; a click leaves the keyboard where it was.
+  setFocusPolicy(Qt::TabFocus);
+}
+
+void TImageButton::keyPressEvent(QKeyEvent* e) {
+  if (e->modifiers() == Qt::NoModifier && !e->isAutoRepeat() &&
+      (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+    Click();
+    return;
+  }
+  QWidget::keyPressEvent(e);
 }
 
 const QPixmap& TImageButton::DisplayedBitmap() const {
@@ -86,6 +98,10 @@ void TImageButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), palette().button());
   painter.drawPixmap(0, 0, DisplayedBitmap());
+  if (hasFocus()) {
+    painter.setPen(QPen(palette().highlight().color(), 1, Qt::DotLine));
+    painter.drawRect(rect().adjusted(1, 1, -2, -2));
+  }
 }
 
 void TImageButton::mousePressEvent(QMouseEvent* e) {

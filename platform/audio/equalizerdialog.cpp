@@ -21,6 +21,8 @@ TMMEqualizerDialog::TMMEqualizerDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("MMEqualizerDialog1"));
   BandTable = new QTableWidget(0, 4, this);
   BandTable->setObjectName(QStringLiteral("BandTable"));
+  // The arrows move between cells; Tab goes on to the window's buttons.
+  BandTable->setTabKeyNavigation(false);
   BandTable->setHorizontalHeaderLabels({QStringLiteral("From (Hz)"), QStringLiteral("To (Hz)"), QStringLiteral("Gain (dB)"),
                                         QStringLiteral("On")});
   BandTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);

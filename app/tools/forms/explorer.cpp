@@ -60,7 +60,9 @@ int FrameSize(const TMPEGFile& f) {
 }  // namespace
 
 Texplorerx::Texplorerx(qv::TExplorerHost& host, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint),
+    // Above the main window, as a window it owns, but not above every window: one that
+    // stays on top of all would cover the windows and boxes the main window opens later.
+    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint),
       FHost(host),
       FRecent(std::make_unique<TRecentFiles>(qv::TExplorerSettings::kRecentSection, qv::TExplorerSettings::kMaxRecent)) {
   setObjectName(QStringLiteral("explorerx"));
@@ -104,6 +106,7 @@ Texplorerx::Texplorerx(qv::TExplorerHost& host, QWidget* parent)
     SpeedButton[size_t(i)] = new QToolButton(this);
     SpeedButton[size_t(i)]->setObjectName(QString::fromLatin1(speedNames[i]));
     SpeedButton[size_t(i)]->setToolTip(speedHints[i]);
+    SpeedButton[size_t(i)]->setAccessibleName(speedHints[i]);
     SpeedButton[size_t(i)]->setText(speedHints[i].mid(5, 1));
     SpeedButton[size_t(i)]->setCheckable(true);
     SpeedButton[size_t(i)]->setAutoExclusive(true);
@@ -132,9 +135,11 @@ Texplorerx::Texplorerx(qv::TExplorerHost& host, QWidget* parent)
   searchfield->setEditable(true);
   searchfield->setInsertPolicy(QComboBox::NoInsert);
   searchfield->setEditText(kInitialSearchText);
+  searchfield->setAccessibleName(QStringLiteral("Search Text"));
   AHMSpinEdit1 = new QSpinBox(this);
   AHMSpinEdit1->setObjectName(QStringLiteral("AHMSpinEdit1"));
   AHMSpinEdit1->setToolTip(QStringLiteral("Search Buffer Size"));
+  AHMSpinEdit1->setAccessibleName(AHMSpinEdit1->toolTip());
   // The scanner takes 1 to 8192 KB: the spin offers nothing it would refuse.
   AHMSpinEdit1->setRange(0, qv::TContext::kMaxBufferKb);
   AHMSpinEdit1->setValue(10);

@@ -800,6 +800,10 @@ void MasterWalkTest::everyCommandOfTheMainWindow() {
     converter->close();
   });
   poll.start();
+  // The main window's keys act only while it has the keyboard: the user goes back to it.
+  m.activateWindow();
+  QVERIFY(waitFor([&] { return QApplication::activeWindow() == &m; }));
+  QVERIFY(id3->isVisible());
   QTest::keyClick(m.mainlist, Qt::Key_W, Qt::ControlModifier);
   QVERIFY(waitFor([&] { return converterSeen; }));
   QVERIFY(converterActive);

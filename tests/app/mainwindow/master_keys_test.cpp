@@ -1,0 +1,385 @@
+// quorvane's windows under the keyboard, reached through the real main window: Escape
+// closes only the window the user is looking at (the program only from the main window),
+// every window's Tab chain offers what the user sees before anything the window keeps
+// out of sight, every button of the main window is reached by Tab, controls without a
+// caption have a name for a screen reader, and a window opened while the MP3 explorer
+// is up comes up above it.
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTimer>
+#include <QWindow>
+#include <functional>
+#include <memory>
+
+#include "app/mainwindow/master.h"
+#include "app/mainwindow/mp3towav.h"
+#include "app/mainwindow/playlistmodel.h"
+#include "app/mainwindow/playlistview.h"
+#include "app/media/playlistfile.h"
+#include "app/tools/forms/explorer.h"
+#include "app/widgets/imagebutton.h"
+#include "tests/app/media/media_fixtures.h"
+#include "tests/support/qtest_main.h"
+#include "tests/support/tabchain.h"
+
+namespace {
+
+// How a window is reached from the main window, as the user reaches it.
+enum class Via { Key, Menu, Popup, Button, Shown };
+
+struct Opener {
+  const char* label;
+  Via via;
+  QKeySequence key{};       // Via::Key, pressed on the playlist
+  const char* action = "";  // Via::Menu, Via::Popup and Via::Button: the object name
+  const char* className = "QWidget";
+  // Via::Shown: the tool window the main window shows with itself.
+  QWidget* Tmaster::*shown = nullptr;
+};
+
+QList<QMenu*> menuPath(QMenu* menu, QAction* action) {
+  for (QAction* a : menu->actions()) {
+    if (a == action) return {menu};
+    if (a->menu())
+      if (QList<QMenu*> inner = menuPath(a->menu(), action); !inner.isEmpty()) return QList<QMenu*>{menu} + inner;
+  }
+  return {};
+}
+
+// Clicks through the open menu's submenus that lead to the item, then the item.
+bool clickThrough(const QList<QMenu*>& path, QAction* action) {
+  if (path.isEmpty() || !QTest::qWaitFor([&] { return path.first()->isVisible(); }, 3000)) return false;
+  for (qsizetype i = 1; i < path.size(); ++i) {
+    QTest::mouseClick(path[i - 1], Qt::LeftButton, {}, path[i - 1]->actionGeometry(path[i]->menuAction()).center());
+    if (!QTest::qWaitFor([&] { return path[i]->isVisible(); }, 3000)) return false;
+  }
+  QTest::mouseClick(path.last(), Qt::LeftButton, {}, path.last()->actionGeometry(action).center());
+  return true;
+}
+
+bool trigger(Tmaster& m, const Opener& o) {
+  switch (o.via) {
+    case Via::Key:
+      QTest::keyClick(m.mainlist, o.key[0].key(), o.key[0].keyboardModifiers());
+      return true;
+    case Via::Menu: {
+      auto* a = m.findChild<QAction*>(QLatin1String(o.action));
+      for (QAction* top : m.MainMenu->actions())
+        if (top->menu())
+          if (QList<QMenu*> path = menuPath(top->menu(), a); !path.isEmpty()) {
+            QTest::mouseClick(m.MainMenu, Qt::LeftButton, {}, m.MainMenu->actionGeometry(top).center());
+            return clickThrough(path, a);
+          }
+      return false;
+    }
+    case Via::Popup: {
+      // The right button over the first track, as the window system reports it.
+      auto* a = m.findChild<QAction*>(QLatin1String(o.action));
+      QWidget* viewport = m.mainlist->viewport();
+      const QPoint at = m.mainlist->visualRect(m.Playlist()->index(0, 0)).center();
+      QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+      QApplication::sendEvent(viewport, &event);
+      return clickThrough(menuPath(m.PopupMenu20001, a), a);
+    }
+    case Via::Button: {
+      auto* b = m.findChild<QAbstractButton*>(QLatin1String(o.action));
+      if (!b) return false;
+      QTest::mouseClick(b, Qt::LeftButton);
+      return true;
+    }
+    case Via::Shown:
+      // Shown with the main window; the user clicks into it.
+      (m.*o.shown)->show();
+      return true;
+  }
+  return false;
+}
+
+// Gives the window the keyboard. A tool window the main window owns counts as active
+// with it (QWidget::isActiveWindow), so the test waits for the window itself.
+bool activate(QWidget* w) {
+  w->activateWindow();
+  return QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }, 5000);
+}
+
+QSet<QWidget*> shownWindows() {
+  QSet<QWidget*> out;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible()) out.insert(w);
+  return out;
+}
+
+// Opens the window, runs `use` on it once it is active (from inside the command where the
+// window is modal), then closes it unless `use` did. False when it never came up active
+// or the main window could not be activated again.
+bool withWindow(Tmaster& m, const Opener& o, const std::function<void(QWidget*)>& use) {
+  const QSet<QWidget*> before = shownWindows();
+  bool ran = false, active = false;
+  QTimer watch;
+  watch.setInterval(15);
+  QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+    QWidget* found = nullptr;
+    if (o.via == Via::Shown) found = m.*o.shown;
+    else
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->inherits(o.className) && !before.contains(w) && w->windowType() != Qt::Popup) found = w;
+    if (!found) return;
+    watch.stop();
+    QPointer<QWidget> window(found);
+    active = window && (o.via == Via::Shown ? activate(window) : QTest::qWaitFor([&] { return !window || QApplication::activeWindow() == window; }, 5000)) && window;
+    if (active) use(window);
+    if (window && window->isVisible()) window->close();
+    QTest::qWaitFor([&] { return !window || !window->isVisible(); }, 5000);
+    ran = true;
+  });
+  watch.start();
+  if (!trigger(m, o)) return false;
+  QTest::qWaitFor([&] { return ran; }, 20000);
+  // The user goes back to the main window, if it is still there.
+  if (m.isVisible() && !activate(&m)) return false;
+  return ran && active;
+}
+
+// The windows quorvane opens from its main window, each the way a user opens it.
+const QList<Opener>& windows() {
+  static const QList<Opener> list = {
+      {"Kestrava Equalizer", Via::Shown, {}, "", "QWidget", &Tmaster::EqToolbar},
+      {"Palvex-Interface", Via::Shown, {}, "", "QWidget", &Tmaster::ToolWindow973},
+      {"Global Layout Time", Via::Key, QKeySequence(Qt::Key_Insert), "", "QWidget"},
+      {"Assign Playlist Data", Via::Menu, {}, "FavoritesAddFavorite1", "QWidget"},
+      {"Kestrava- User Community", Via::Menu, {}, "HelpOnlineCommunity1", "TNetDialog"},
+      {"About", Via::Menu, {}, "HelpAboutQV1", "Taboutx"},
+      {"Print Playlist", Via::Key, QKeySequence(Qt::CTRL | Qt::Key_P), "", "TIEPrint"},
+      {"Create a CD Cover", Via::Button, {}, "FlatButton5", "TIEPrint"},
+      {"File Properties", Via::Popup, {}, "FileProperties1", "TFilePropertiesDlg"},
+      {"Digital Compile", Via::Popup, {}, "DigitalCompile1", "TMpegEdit"},
+      {"MP3 ENV", Via::Key, QKeySequence(Qt::ALT | Qt::Key_M), "", "TMP3S"},
+      {"ID3", Via::Key, QKeySequence(Qt::ALT | Qt::Key_I), "", "Tid3x"},
+      {"MP3 to Wav", Via::Key, QKeySequence(Qt::CTRL | Qt::Key_W), "", "Tmp3wav"},
+      {"Equalizer Configurator", Via::Menu, {}, "DigitalOptionsEqualizerConfigurator1", "qv::TMMEqualizerDialog"},
+      {"XTransfer Files", Via::Menu, {}, "DigitalOptionsXTransferFiles1", "Tfilexfer"},
+      {"MP3 Explorer", Via::Key, QKeySequence(Qt::CTRL | Qt::Key_E), "", "Texplorerx"},
+  };
+  return list;
+}
+
+const Opener* opener(const QString& label) {
+  for (const Opener& o : windows())
+    if (QLatin1String(o.label) == label) return &o;
+  return nullptr;
+}
+
+}  // namespace
+
+class MasterKeysTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void escapeInAToolWindowLeavesTheProgramRunning_data();
+  void escapeInAToolWindowLeavesTheProgramRunning();
+  void tabChainOfEveryWindow_data();
+  void tabChainOfEveryWindow();
+  void tabReachesEveryButtonOfTheMainWindow();
+  void controlsWithoutCaptionHaveNames();
+  void aWindowOpenedAfterTheExplorerComesAboveIt();
+  void escapeOnTheMainWindowClosesTheProgram();
+  void cleanupTestCase() { master_.reset(); }
+
+ private:
+  std::unique_ptr<Tmaster> master_;
+  QStringList tracks_;
+};
+
+void MasterKeysTest::initTestCase() {
+  Tmaster::SplashTime = 0;
+  const QString music = qv::test::tempDir() + "music/";
+  QDir().mkpath(music);
+  const QString wav = qv::test::MakeWav(qv::test::tempDir() + "tone.wav", 44100, 2, 1.0);
+  std::vector<TPlaylistItem> items;
+  for (const char* name : {"Alpha", "Beta"}) {
+    const QString mp3 = qv::test::MakeMp3(music + name + ".mp3", wav, {"-b", "64", "--id3v1-only", "--tt", name});
+    QVERIFY2(!mp3.isEmpty(), "lame is needed");
+    tracks_ << mp3;
+    TPlaylistItem item;
+    item.Text = QString::fromLatin1(name);
+    item.ColumnText = {"0:01.000", "[notag]", mp3, "1000", QString::number(items.size()), ""};
+    items.push_back(item);
+  }
+  qv::playlist::SaveItemsToFile(Tmaster::AutosaveFileName(), items);
+  QFile marker(Tmaster::FirstRunFileName());
+  QVERIFY(marker.open(QIODevice::WriteOnly));
+  marker.close();
+  master_ = std::make_unique<Tmaster>();
+  master_->show();
+  QVERIFY(QTest::qWaitForWindowActive(master_.get()));
+  QVERIFY(QTest::qWaitFor([&] { return master_->EqToolbar->isVisible() && master_->ToolWindow973->isVisible(); }));
+  QTest::qWait(100);  // the tool windows come up after the main window
+  QVERIFY(activate(master_.get()));
+  QCOMPARE(master_->Playlist()->Count(), 2);
+}
+
+void MasterKeysTest::escapeInAToolWindowLeavesTheProgramRunning_data() {
+  QTest::addColumn<QString>("window");
+  QTest::addColumn<bool>("closes");  // false: the window is meant to stay
+  QTest::newRow("equalizer") << "Kestrava Equalizer" << false;
+  QTest::newRow("meters") << "Palvex-Interface" << false;
+  QTest::newRow("layout time") << "Global Layout Time" << true;
+  QTest::newRow("assign") << "Assign Playlist Data" << true;
+  QTest::newRow("community") << "Kestrava- User Community" << true;
+}
+
+void MasterKeysTest::escapeInAToolWindowLeavesTheProgramRunning() {
+  QFETCH(QString, window);
+  QFETCH(bool, closes);
+  Tmaster& m = *master_;
+  bool open = false;
+  QVERIFY(withWindow(m, *opener(window), [&](QWidget* w) {
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Escape);
+    QTest::qWait(50);
+    open = w->isVisible();
+  }));
+  QVERIFY2(m.isVisible(), "Escape in a tool window closed the program");
+  QCOMPARE(open, !closes);
+  QCOMPARE(m.Playlist()->Count(), 2);
+}
+
+void MasterKeysTest::tabChainOfEveryWindow_data() {
+  QTest::addColumn<QString>("window");
+  for (const Opener& o : windows()) QTest::newRow(o.label) << QString::fromLatin1(o.label);
+  QTest::newRow("main window") << QString();
+  QTest::newRow("normalizer") << QStringLiteral("normalizer");
+}
+
+void MasterKeysTest::tabChainOfEveryWindow() {
+  QFETCH(QString, window);
+  Tmaster& m = *master_;
+  QStringList faults;
+  qv::test::TabWalk result;
+  auto walk = [&](QWidget* w) {
+    result = qv::test::walkTabChain(w);
+    faults = result.faults;
+    if (result.stops.size() < 2 && !w->findChildren<QAbstractButton*>().isEmpty())
+      faults << "Tab reaches none of the window's buttons: " + result.names.join(" > ");
+  };
+  if (window.isEmpty()) {
+    QVERIFY(activate(&m));
+    m.mainlist->setFocus();
+    walk(&m);
+  } else if (window == "normalizer") {
+    // The window a burn shows while it normalizes: nothing is ticked, so nothing runs.
+    Tmp3towavx normalizer(&m);
+    normalizer.show();
+    QVERIFY(activate(&normalizer));
+    walk(&normalizer);
+    // The converter kept below the window stays in reach, after what the window shows.
+    QVERIFY(result.reaches("btnConvert"));
+    normalizer.close();
+    QVERIFY(activate(&m));
+  } else {
+    m.mainlist->setCurrentIndex(m.Playlist()->index(0, 0));
+    QVERIFY2(withWindow(m, *opener(window), walk), "the window did not come up active");
+  }
+  QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+  QVERIFY(m.isVisible());
+}
+
+void MasterKeysTest::tabReachesEveryButtonOfTheMainWindow() {
+  Tmaster& m = *master_;
+  QVERIFY(activate(&m));
+  m.mainlist->setFocus();
+  // Tab passes a disabled button by (the ID3 button blinks while a tag is being read).
+  const QList<QAbstractButton*> buttons = m.findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly);
+  QSet<QAbstractButton*> enabled;
+  for (QAbstractButton* b : buttons)
+    if (b->isEnabled()) enabled.insert(b);
+  const qv::test::TabWalk walk = qv::test::walkTabChain(&m);
+  QVERIFY2(walk.faults.isEmpty(), qPrintable(walk.faults.join('\n')));
+  QStringList missed;
+  for (QAbstractButton* b : buttons)
+    if (enabled.contains(b) && b->isEnabled() && qv::test::onScreen(b) && !walk.reaches(b->objectName()))
+      missed << b->objectName();
+  QVERIFY(enabled.size() > 30);
+  QVERIFY2(missed.isEmpty(), qPrintable("never reached by Tab: " + missed.join(", ")));
+  QVERIFY(walk.reaches("FlatButton4"));  // "Burn CD", in no menu
+  QVERIFY(walk.reaches("mainlist"));
+}
+
+void MasterKeysTest::controlsWithoutCaptionHaveNames() {
+  Tmaster& m = *master_;
+  // What a screen reader says for a control: its accessible name.
+  auto spoken = [](QWidget* w) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    return a ? a->text(QAccessible::Name) : QString();
+  };
+  QStringList unnamed;
+  // A name says something in words: "<<" or "||" read aloud says nothing.
+  auto check = [&](QWidget* w, const QString& where) {
+    if (w && !spoken(w).contains(QRegularExpression("[A-Za-z]{2}"))) unnamed << where + ": " + w->objectName();
+  };
+  // The main window's buttons and time displays.
+  for (QAbstractButton* b : m.findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+    if (qv::test::onScreen(b)) check(b, "main window");
+  for (const char* name : {"quorvanex", "Label7", "Label8"}) check(m.findChild<QWidget*>(name), "main window");
+  // The meters' Store and Recall buttons, drawn from pictures.
+  for (QWidget* b : m.ToolWindow973->findChildren<TImageButton*>()) check(b, "Palvex-Interface");
+  QVERIFY(!m.ToolWindow973->findChildren<TImageButton*>().isEmpty());
+  for (QAbstractButton* b : m.EqToolbar->findChildren<QAbstractButton*>()) check(b, "Kestrava Equalizer");
+  // The explorer's search box and count box.
+  QVERIFY(withWindow(m, *opener("MP3 Explorer"), [&](QWidget* w) {
+    check(w->findChild<QComboBox*>("searchfield"), "explorer");
+    check(w->findChild<QSpinBox*>("AHMSpinEdit1"), "explorer");
+    for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+      if (qv::test::onScreen(b)) check(b, "explorer");
+  }));
+  QVERIFY2(unnamed.isEmpty(), qPrintable("no accessible name: " + unnamed.join(", ")));
+}
+
+void MasterKeysTest::aWindowOpenedAfterTheExplorerComesAboveIt() {
+  Tmaster& m = *master_;
+  // "Explorer Interface" leaves the explorer up beside the main window.
+  QTest::keyClick(m.mainlist, Qt::Key_E, Qt::ControlModifier);
+  QPointer<QWidget> explorer;
+  QVERIFY(QTest::qWaitFor([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->inherits("Texplorerx")) explorer = w;
+    return !explorer.isNull();
+  }));
+  // It stays above the main window, but not above every later window of the program: a
+  // window that stays on top of all covers those.
+  QVERIFY(!explorer->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  QVERIFY(explorer->windowHandle() && explorer->windowHandle()->transientParent() == m.windowHandle());
+  QVERIFY(activate(&m));
+  bool above = false;
+  QVERIFY(withWindow(m, *opener("Print Playlist"), [&](QWidget* w) {
+    above = !w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) && w->isActiveWindow();
+  }));
+  QVERIFY(above);
+  QVERIFY(explorer->isVisible());
+  explorer->close();
+  QVERIFY(QTest::qWaitFor([&] { return !explorer->isVisible(); }));
+  QVERIFY(activate(&m));
+}
+
+void MasterKeysTest::escapeOnTheMainWindowClosesTheProgram() {
+  Tmaster& m = *master_;
+  QVERIFY(activate(&m));
+  QTest::keyClick(m.mainlist, Qt::Key_Escape);
+  QVERIFY(QTest::qWaitFor([&] { return !m.isVisible(); }));
+}
+
+QV_QTEST_MAIN(MasterKeysTest)
+#include "master_keys_test.moc"
