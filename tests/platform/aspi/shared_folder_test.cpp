@@ -54,7 +54,9 @@ TEST(SharedRecorderFolder, EverySessionStaysAndEachProgramSeesTheDiscAsItIs) {
   burnSession(1);
   ASSERT_EQ(sessionsOnTheDisc(), 1);
 
-  // The other program burns while this one has the recorder open.
+  // The other program burns while this one has the recorder open; a [disc] changed
+  // meanwhile waits until a program opens the recorder alone.
+  writeText(folder + "/recorder.ini", "[disc]\nmedium=blank\nlead_in=99:40:00\nblank_minutes=74\n");
   Outcome result = secondProgram(folder, "burn");
   ASSERT_EQ(result.code, 0) << result.out.toStdString();
   EXPECT_EQ(result.out.trimmed(), "sessions 2");
@@ -89,6 +91,9 @@ TEST(SharedRecorderFolder, EverySessionStaysAndEachProgramSeesTheDiscAsItIs) {
   qv::aspi::AspiBus::release(0, 0);
   EXPECT_EQ(secondProgram(folder, "toc").out.trimmed(), "sessions 3");
   EXPECT_EQ(sessionsOnTheDisc(), 3);
+  recorder.reset();
+  qv::aspi::AspiBus::close();
+  EXPECT_EQ(secondProgram(folder, "toc").out.trimmed(), "blank");
 }
 
 // The other way round: while the other program holds the drive, this one's commands and
