@@ -190,7 +190,7 @@ bool VirtualDisc::save(const QString& iniPath, QString* error) const {
   auto section = [&](const QString& name) { text += "[" + name + "]\n"; };
   auto key = [&](const QString& k, const QString& v) {
     // A line break would end the value early and start a line of its own.
-    if (unkept.isEmpty() && (v.contains('\n') || v.contains('\r'))) unkept = k + " " + v;
+    if (unkept.isEmpty() && v.contains('\n')) unkept = k + " " + v;
     text += k + "=" + iniValue(v) + "\n";
   };
   auto num = [&](const QString& k, int64_t v) { key(k, QString::number(v)); };
