@@ -271,7 +271,10 @@ void VirtualRecorder::refreshDisc() {
 }
 
 void VirtualRecorder::settleDriveHold() {
-  const bool wanted = claimed_ || writer_->busy();
+  // A job that let go of the drive with a track or session unfinished (cancelled,
+  // failed) leaves it to the others, as a program closing a real recorder does.
+  if (!writer_->busy()) abandoned_ = false;
+  const bool wanted = claimed_ || (writer_->busy() && !abandoned_);
   if (wanted && !holdingDrive_) holdingDrive_ = claim_->HoldDrive();
   else if (!wanted && holdingDrive_) {
     claim_->ReleaseDrive();
@@ -290,7 +293,6 @@ std::string VirtualRecorder::claim() {
   if (const pid_t holder = claim_->DriveHolder()) return DriveInUseText(folder_, holder).toStdString();
   claimed_ = true;
   settleDriveHold();
-  journal_->event("drive held for a job");
   return {};
 }
 
@@ -298,8 +300,8 @@ void VirtualRecorder::release() {
   std::lock_guard g(lock_);
   if (!claimed_) return;
   claimed_ = false;
+  abandoned_ = writer_->busy();
   settleDriveHold();
-  journal_->event("drive let go");
 }
 
 VirtualDisc VirtualRecorder::blankDisc(int minutes) const {

@@ -160,6 +160,7 @@ class VirtualRecorder : public AspiDevice {
   std::unique_ptr<FolderClaim> claim_;
   bool claimed_ = false;       // a job holds the drive (claim)
   bool holdingDrive_ = false;  // this process holds the folder's drive lock
+  bool abandoned_ = false;     // the job let go with a recording unfinished
   // disc.ini as this process last read or wrote it: inode (a save renames a new file
   // over it), size and time; another process's save changes it.
   struct FileStamp {

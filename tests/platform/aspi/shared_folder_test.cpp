@@ -142,6 +142,17 @@ TEST(SharedRecorderFolder, ARecordingUnderWayHoldsTheDrive) {
   result = secondProgram(folder, "burn");
   EXPECT_EQ(result.code, 0) << result.out.toStdString();
   EXPECT_EQ(result.out.trimmed(), "sessions 2");
+
+  // A job that lets go with its track unfinished (cancelled) leaves the drive to others.
+  ASSERT_EQ(qv::aspi::AspiBus::claim(0, 0), "");
+  ASSERT_TRUE(selectPage(0x01, 0xC4, 0x08).good());
+  const int32_t nwa = nextWritable();
+  ASSERT_TRUE(writeAll(nwa, pattern(nwa, 100, 2048), 2048));
+  qv::aspi::AspiBus::release(0, 0);
+  result = secondProgram(folder, "burn");
+  EXPECT_EQ(result.code, 0) << result.out.toStdString();
+  EXPECT_EQ(result.out.trimmed(), "sessions 3");
+  EXPECT_EQ(sessionsOnTheDisc(), 3);
 }
 
 }  // namespace
