@@ -122,6 +122,10 @@ void showError(const char* text) {
 
 bool TestUnitReady(uint8_t adapter, uint8_t target) {
   TSCSIStatus status;
+  return TestUnitReady(adapter, target, status);
+}
+
+bool TestUnitReady(uint8_t adapter, uint8_t target, TSCSIStatus& status) {
   return sendNoData(adapter, target, {0x00}, 3, status);
 }
 

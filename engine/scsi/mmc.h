@@ -52,6 +52,9 @@ inline constexpr uint32_t kReadTOCLength = 1024;
 inline constexpr uint32_t kWriteParamsListLength = 155;
 
 bool TestUnitReady(uint8_t adapter, uint8_t target);
+// status.TransportError says why when the drive never saw the command (another program
+// holds it).
+bool TestUnitReady(uint8_t adapter, uint8_t target, TSCSIStatus& status);
 bool Inquiry(uint8_t adapter, uint8_t target, uint8_t* buffer, uint8_t length);
 // action: "Stop", "Start", "Eject" or "Load" exactly.
 bool StartStopUnit(uint8_t adapter, uint8_t target, const QString& action);

@@ -178,7 +178,11 @@ void SetDiscTypeFromTracks(TTocGrab& grab) {
 TGrabFailure GrabTOC(const TDriveData& drive, TTocMethod method, bool msf, bool legacy,
                      const std::atomic<bool>* cancelled, TTocGrab& grab) {
   auto isCancelled = [cancelled] { return cancelled && cancelled->load(); };
-  if (TestUnitReady(drive.HostAdapter, drive.Target)) return TGrabFailure::NotReady;
+  TSCSIStatus ready;
+  if (TestUnitReady(drive.HostAdapter, drive.Target, ready)) {
+    grab.Refusal = ready.TransportError;
+    return TGrabFailure::NotReady;
+  }
   if (isCancelled()) return TGrabFailure::Cancelled;
   const TRawSectorReader readSector = [&drive, &isCancelled](int32_t lba, uint8_t* sector) {
     if (isCancelled()) return true;

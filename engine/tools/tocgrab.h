@@ -47,6 +47,8 @@ inline const QString kReadTOCFailedText =
     QStringLiteral("Your reading device returned an error.  This may indicate you media is blank.");
 
 // The whole grab against a drive. On ReadTOC the rows parsed before the failure stay; on
-// BadTOC there are none and grab.Refusal says why.
+// BadTOC there are none and grab.Refusal says why; on NotReady grab.Refusal holds the
+// system's reason when the drive never answered (another program holds it), else it is
+// empty.
 TGrabFailure GrabTOC(const TDriveData& drive, TTocMethod method, bool msf, bool legacy,
                      const std::atomic<bool>* cancelled, TTocGrab& grab);

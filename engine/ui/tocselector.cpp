@@ -147,7 +147,7 @@ void TTOCSelectorForm::GrabEnded(TGrabFailure failure, TTocGrab grab) {
   SessionCount = grab.SessionCount;
   Tracks = std::move(grab.Tracks);
   if (failure == TGrabFailure::NotReady) {
-    qv::MessageDlg(kNotReadyText, qv::MsgType::Error, qv::mbOK);
+    qv::MessageDlg(grab.Refusal.isEmpty() ? kNotReadyText : grab.Refusal, qv::MsgType::Error, qv::mbOK);
     return;
   }
   if (failure == TGrabFailure::BadTOC) {

@@ -1,6 +1,7 @@
 // vrdisc: looks after the disc of a virtual recorder folder, so a person can set one
 // up and inspect what a burn left in it.
 #include <QCoreApplication>
+#include <QDir>
 #include <QStringList>
 #include <cstdio>
 
@@ -14,11 +15,45 @@ const char kUsage[] =
     "       vrdisc load <folder> <image.cue>  load a BIN/CUE image read-only\n"
     "       vrdisc toc <folder>               print sessions, tracks and lead-out\n"
     "       vrdisc export <folder> [<to>]     write disc.bin, disc.cue and toc.txt (<to> is created)\n"
-    "       vrdisc remove <folder>            take the disc out (tray open, empty)\n";
+    "       vrdisc remove <folder>            take the disc out (tray open, empty)\n"
+    "\n"
+    "toc and export only read the disc: a changed [disc] in recorder.ini goes in when a\n"
+    "program next opens the recorder while no other has it open, or with create or load.\n"
+    "create, load and remove are refused while a running program has the folder open.\n";
 
 int fail(const QString& text) {
   std::fprintf(stderr, "vrdisc: %s\n", qPrintable(text));
   return 1;
+}
+
+void printDisc(const std::optional<qv::aspi::VirtualDisc>& disc, bool trayOpen) {
+  if (!disc) {
+    std::printf("no disc\n");
+    return;
+  }
+  std::printf("%s", qPrintable(qv::aspi::tocText(*disc)));
+  if (trayOpen) std::printf("tray open\n");
+}
+
+// toc and export: the disc as the folder holds it, changing nothing in the folder.
+int inspect(const QStringList& args) {
+  const QString& command = args[0];
+  qv::aspi::VirtualRecorder::FolderView view;
+  QString error;
+  if (!qv::aspi::VirtualRecorder::inspect(args[1], view, &error)) return fail(error);
+  if (command == "export") {
+    if (!view.disc) return fail("the recorder holds no disc");
+    const QString to = args.size() > 2 ? args[2] : args[1];
+    if (!QDir().mkpath(to)) return fail("cannot create " + to);
+    if (!qv::aspi::exportDisc(*view.disc, to, &error, QDir(args[1]).absoluteFilePath("disc.data")))
+      return fail(error);
+  }
+  printDisc(view.disc, view.trayOpen);
+  if (!view.waitingDisc.isEmpty())
+    std::printf("recorder.ini asks for %s: it goes in when a program next opens the recorder while no other has it "
+                "open, or with vrdisc create or load\n",
+                qPrintable(view.waitingDisc));
+  return 0;
 }
 
 }  // namespace
@@ -31,6 +66,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString command = args[0];
+  if (command == "toc" || command == "export") return inspect(args);
+  if (command != "create" && command != "load" && command != "remove") {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
   QString error;
   auto recorder = qv::aspi::VirtualRecorder::open(args[1], &error);
   if (!recorder) return fail(error);
@@ -41,21 +81,10 @@ int main(int argc, char** argv) {
   } else if (command == "load") {
     if (args.size() < 3) return fail("load needs a cue sheet");
     if (!recorder->loadImage(args[2], &error)) return fail(error);
-  } else if (command == "export") {
-    if (!recorder->exportDisc(&error, args.size() > 2 ? args[2] : QString())) return fail(error);
-  } else if (command == "remove") {
+  } else {
     if (!recorder->removeDisc(&error)) return fail(error);
     return 0;
-  } else if (command != "toc") {
-    std::fputs(kUsage, stderr);
-    return 2;
   }
-  const auto disc = recorder->disc();
-  if (!disc) {
-    std::printf("no disc\n");
-    return 0;
-  }
-  std::printf("%s", qPrintable(qv::aspi::tocText(*disc)));
-  if (recorder->trayOpen()) std::printf("tray open\n");
+  printDisc(recorder->disc(), recorder->trayOpen());
   return 0;
 }

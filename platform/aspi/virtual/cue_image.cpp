@@ -11,6 +11,8 @@ namespace qv::aspi {
 
 namespace {
 
+constexpr int64_t kLastCdLba = 449849;
+
 struct CueTrack {
   int number = 0;
   TrackMode mode = TrackMode::Audio;
@@ -19,7 +21,8 @@ struct CueTrack {
   int32_t index0 = -1;   // frames from the file's start
   int32_t index1 = -1;
   int32_t pregap = 0;    // generated sectors
-  int line = 0;
+  int line = 0;          // of TRACK, and of the lines that placed its sectors
+  int index0Line = 0, index1Line = 0, pregapLine = 0;
   QString title, performer, isrc;
 };
 
@@ -113,14 +116,24 @@ bool loadCueImage(const QString& cuePath, int32_t leadInStart, VirtualDisc& disc
       const int number = w.size() >= 3 ? w[1].toInt(&ok) : -1;
       if (!ok || number < 0 || number > 99 || !parseTime(w[2], frames)) return fail(where + "bad INDEX");
       CueTrack& t = tracks.back();
-      if (number == 0) t.index0 = frames;
-      else if (number == 1) {
+      // Each track's sectors are laid out from the FILE its TRACK line is in.
+      if (t.fileIndex != static_cast<int>(files.size()) - 1)
+        return fail(where + "an INDEX in a later FILE than its TRACK cannot be loaded");
+      if (number == 0) {
+        // The pause comes before the track: behind INDEX 01 it would be a pregap of
+        // fewer than no sectors.
+        if (t.index1 >= 0) return fail(where + "INDEX 00 after INDEX 01");
+        t.index0 = frames;
+        t.index0Line = lineNo;
+      } else if (number == 1) {
         if (t.index0 >= 0 && frames < t.index0) return fail(where + "INDEX 01 before INDEX 00");
         t.index1 = frames;
+        t.index1Line = lineNo;
       }
     } else if (cmd == "PREGAP") {
       if (tracks.empty() || w.size() < 2 || !parseTime(w[1], tracks.back().pregap))
         return fail(where + "bad PREGAP");
+      tracks.back().pregapLine = lineNo;
     } else if (cmd == "TITLE" || cmd == "PERFORMER") {
       // Before the first TRACK they name the disc, after it the track (CD-Text).
       const QString value = cdTextField(w.size() >= 2 ? w[1] : QString());
@@ -153,6 +166,12 @@ bool loadCueImage(const QString& cuePath, int32_t leadInStart, VirtualDisc& disc
   bool anyMode2 = false;
 
   int32_t lba = 0;         // the disc address of the next sector
+  auto lineAt = [&](int line) { return QString("%1 line %2: ").arg(QFileInfo(cuePath).fileName()).arg(line); };
+  // A CD's addresses end at 99:59:74 (LBA 449849): a longer disc has no lead-out a TOC
+  // can name, and disc.ini keeps no address beyond it. Track 1 starts at LBA 0, its
+  // own pause (at most 150 sectors, checked below) before it.
+  auto pastTheEnd = [&](int64_t end) { return int64_t(end) - (d.tracks.empty() ? 0 : d.tracks.front().start) > kLastCdLba; };
+  const QString tooLong = "the disc would run past 99:59:74, the last address of a CD";
   for (size_t fi = 0; fi < files.size(); ++fi) {
     std::vector<size_t> inFile;
     for (size_t i = 0; i < tracks.size(); ++i)
@@ -170,6 +189,10 @@ bool loadCueImage(const QString& cuePath, int32_t leadInStart, VirtualDisc& disc
       if (k > 0) {
         DiscTrack& prev = d.tracks.back();
         const int32_t tail = first - at;
+        if (byte + int64_t(tail) * tracks[inFile[k - 1]].sectorSize > files[fi].size)
+          return fail(lineAt(c.index0 >= 0 ? c.index0Line : c.index1Line) + "INDEX lies past the end of " +
+                      QFileInfo(files[fi].path).fileName());
+        if (pastTheEnd(lba + tail)) return fail(lineAt(c.index0 >= 0 ? c.index0Line : c.index1Line) + tooLong);
         if (tail > 0) {
           d.extents.push_back({SectorExtent::Source::File, lba, tail, prev.mode, files[fi].path, byte,
                                tracks[inFile[k - 1]].sectorSize});
@@ -190,6 +213,7 @@ bool loadCueImage(const QString& cuePath, int32_t leadInStart, VirtualDisc& disc
       t.isrc = c.isrc;
       anyMode2 |= c.mode == TrackMode::Mode2;
       if (c.pregap > 0) {
+        if (pastTheEnd(lba + c.pregap)) return fail(lineAt(c.pregapLine) + tooLong);
         d.extents.push_back({c.mode == TrackMode::Audio ? SectorExtent::Source::Silence
                                                         : SectorExtent::Source::EmptyData,
                              lba, c.pregap, c.mode, QString(), 0, 2352});
@@ -216,6 +240,7 @@ bool loadCueImage(const QString& cuePath, int32_t leadInStart, VirtualDisc& disc
       }
       const int32_t body = bodyEnd - c.index1;
       if (body <= 0) return fail(where + "track has no sectors");
+      if (pastTheEnd(lba + body)) return fail(where + tooLong);
       d.extents.push_back({SectorExtent::Source::File, lba, body, c.mode, files[fi].path, byte, c.sectorSize});
       t.length = body;
       lba += body;

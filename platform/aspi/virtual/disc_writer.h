@@ -69,6 +69,8 @@ class DiscWriter {
   // The disc was replaced: nothing is pending and the data file is let go.
   void forget();
   RecordingState state(const VirtualDisc& disc) const;
+  // A track or session is under way (its WRITEs began, or its cue sheet came).
+  bool busy() const { return pending_.has_value(); }
   WriteFaults& faults() { return faults_; }
   const WriteFaults& faults() const { return faults_; }
 

@@ -12,7 +12,7 @@
 #include "platform/paths/savefile.h"
 
 #include <QRegularExpression>
-#include <algorithm>
+
 #include "platform/text/cp1252.h"
 
 namespace qv::aspi {
@@ -178,11 +178,21 @@ bool validCatalog(const QString& catalog) {
   return re.match(catalog).hasMatch();
 }
 
+QString iniValue(const QString& value) {
+  const bool quoted = value.size() >= 2 && value.front() == value.back() && (value.front() == '"' || value.front() == '\'');
+  return value.trimmed() != value || quoted ? '"' + value + '"' : value;
+}
+
 bool VirtualDisc::save(const QString& iniPath, QString* error) const {
   // Written in one piece (not key by key) so that a crash never leaves half a disc.
   QString text;
+  QString unkept;
   auto section = [&](const QString& name) { text += "[" + name + "]\n"; };
-  auto key = [&](const QString& k, const QString& v) { text += k + "=" + v + "\n"; };
+  auto key = [&](const QString& k, const QString& v) {
+    // A line break would end the value early and start a line of its own.
+    if (unkept.isEmpty() && v.contains('\n')) unkept = k + " " + v;
+    text += k + "=" + iniValue(v) + "\n";
+  };
   auto num = [&](const QString& k, int64_t v) { key(k, QString::number(v)); };
   section("disc");
   key("kind", kindName(kind));
@@ -243,8 +253,14 @@ bool VirtualDisc::save(const QString& iniPath, QString* error) const {
     num("offset", e.offset);
     num("sector_size", e.sectorSize);
   }
+  if (!unkept.isEmpty()) {
+    if (error) *error = "cannot keep a line break in disc.ini: " + unkept;
+    return false;
+  }
   QString reason;
-  if (!qv::SaveWholeFile(iniPath, qv::text::toCp1252(text), &reason)) {
+  // The settings files' own rule: Windows-1252 where it holds every character, else
+  // UTF-8, so a folder named in any script is found again.
+  if (!qv::SaveWholeFile(iniPath, qv::text::encodeLegacyText(text), &reason)) {
     if (error) *error = "cannot write " + iniPath + ": " + reason;
     return false;
   }

@@ -123,6 +123,11 @@ class SectorReader {
   std::map<QString, std::unique_ptr<QFile>> files_;
 };
 
+// A text value as disc.ini keeps it, so that it reads back the same: in double quotes
+// when blanks at its ends, or a pair of enclosing quotes, would otherwise be lost on
+// reading (the settings files' rule trims a value and drops one pair of quotes).
+QString iniValue(const QString& value);
+
 // CD-Text fields hold at most 160 printable ASCII characters; others become '?'.
 constexpr int kCdTextFieldMax = 160;
 QString cdTextField(const QString& text);

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "platform/aspi/cdb.h"
 #include "platform/aspi/virtual/cue_image.h"
@@ -14,6 +15,7 @@
 #include "platform/aspi/virtual/read_cd.h"
 #include "platform/ini/profileini.h"
 #include "platform/paths/savefile.h"
+#include "platform/text/cp1252.h"
 
 namespace qv::aspi {
 
@@ -34,6 +36,77 @@ QString originOf(const RecorderConfig& c) {
   return "none";
 }
 
+// recorder.ini's [disc] choice in words, for a person looking at the folder.
+QString choiceText(const RecorderConfig& c) {
+  switch (c.medium) {
+    case RecorderConfig::Medium::Blank: return QString("a blank %1-minute CD-R").arg(c.blankMinutes);
+    case RecorderConfig::Medium::None: return "no disc";
+    case RecorderConfig::Medium::Image: return "the image " + c.image;
+  }
+  return "no disc";
+}
+
+// What disc.ini holds: nothing (no file), a disc taken out, or a disc.
+struct StoredDisc {
+  bool present = false;
+  bool removed = false;
+  QString origin;
+  VirtualDisc disc;
+};
+
+bool readStoredDisc(const QString& iniPath, StoredDisc& out, QString* error) {
+  out = StoredDisc{};
+  if (!QFileInfo::exists(iniPath)) return true;
+  out.present = true;
+  const ProfileIni ini(iniPath);
+  if (ini.ReadString("disc", "kind", "") == "none") {
+    out.removed = true;
+    out.origin = ini.ReadString("disc", "origin", "");
+    return true;
+  }
+  if (!VirtualDisc::load(iniPath, out.disc, error)) return false;
+  out.origin = out.disc.origin;
+  return true;
+}
+
+// The disc recorder.ini puts in (none for "none").
+bool discOfChoice(const RecorderConfig& c, std::optional<VirtualDisc>& disc, QString* error) {
+  disc.reset();
+  switch (c.medium) {
+    case RecorderConfig::Medium::Blank: {
+      VirtualDisc d = VirtualDisc::blank(c.blankMinutes, c.leadInStart);
+      if (c.lastLeadOut) d.lastLeadOut = c.lastLeadOut;
+      disc = d;
+      break;
+    }
+    case RecorderConfig::Medium::Image: {
+      VirtualDisc d;
+      if (!loadCueImage(c.image, c.leadInStart, d, error)) return false;
+      disc = d;
+      break;
+    }
+    case RecorderConfig::Medium::None: break;
+  }
+  if (disc) disc->origin = originOf(c);
+  return true;
+}
+
+// Holds the folder's command lock for a scope (folder_claim.h).
+class CommandScope {
+ public:
+  explicit CommandScope(FolderClaim& claim) : claim_(&claim) { claim_->BeginCommand(); }
+  ~CommandScope() { end(); }
+  CommandScope(const CommandScope&) = delete;
+  CommandScope& operator=(const CommandScope&) = delete;
+  void end() {
+    if (claim_) claim_->EndCommand();
+    claim_ = nullptr;
+  }
+
+ private:
+  FolderClaim* claim_;
+};
+
 void placeAscii(std::vector<uint8_t>& b, size_t at, size_t width, const QString& text) {
   const QByteArray bytes = text.toLatin1();
   for (size_t i = 0; i < width; ++i) {
@@ -53,8 +126,32 @@ std::shared_ptr<VirtualRecorder> VirtualRecorder::open(const QString& folder, QS
   }
   std::shared_ptr<VirtualRecorder> r(new VirtualRecorder(QDir(folder).absolutePath()));
   r->claim_ = std::make_unique<FolderClaim>(r->folder_);
+  CommandScope command(*r->claim_);
   if (!r->start(error)) return nullptr;
   return r;
+}
+
+bool VirtualRecorder::inspect(const QString& folder, FolderView& view, QString* error) {
+  view = FolderView{};
+  if (!QFileInfo(folder).isDir()) {
+    if (error) *error = "no recorder folder " + folder;
+    return false;
+  }
+  RecorderConfig config;
+  if (!RecorderConfig::load(folder, config, error)) return false;
+  FolderClaim look(folder, FolderClaim::Mode::Inspect);
+  CommandScope command(look);
+  StoredDisc stored;
+  if (!readStoredDisc(QDir(folder).filePath("disc.ini"), stored, error)) return false;
+  // A folder no program has opened yet gets recorder.ini's disc when one does.
+  if (!stored.present) return discOfChoice(config, view.disc, error) && ((view.trayOpen = !view.disc), true);
+  if (stored.origin != originOf(config)) view.waitingDisc = choiceText(config);
+  if (stored.removed) view.trayOpen = true;
+  else {
+    view.disc = stored.disc;
+    view.trayOpen = stored.disc.ejected;
+  }
+  return true;
 }
 
 bool VirtualRecorder::start(QString* error) {
@@ -83,43 +180,31 @@ bool VirtualRecorder::start(QString* error) {
   w.underrunMs = f.underrunMs;
   w.slowWriteX = f.slowWriteX;
 
-  const QString iniPath = QDir(folder_).filePath("disc.ini");
   const QString origin = originOf(config_);
-  VirtualDisc kept;
-  bool removed = false;
-  if (QFileInfo::exists(iniPath)) {
-    const ProfileIni ini(iniPath);
+  StoredDisc stored;
+  if (!readStoredDisc(iniPath(), stored, error)) return false;
+  // A changed [disc] puts its disc in only while no other program has the recorder
+  // open: that program may be recording to the disc in the folder, and would lose it.
+  const pid_t other = stored.present && stored.origin != origin ? claim_->OtherHolder() : 0;
+  if (other)
+    journal_->event(QString("recorder.ini asks for %1; the disc in the folder stays while process %2 has the recorder open")
+                        .arg(choiceText(config_))
+                        .arg(other));
+  if (stored.present && (stored.origin == origin || other)) {
     // A disc taken out with the tool stays out while recorder.ini says the same.
-    removed = ini.ReadString("disc", "kind", "") == "none" && ini.ReadString("disc", "origin", "") == origin;
-    if (removed) trayOpen_ = true;
-    else if (!VirtualDisc::load(iniPath, kept, error)) return false;
-    else if (kept.origin == origin) {
-      disc_ = kept;
-      trayOpen_ = kept.ejected;
-    }
-  }
-  if (!disc_ && !removed) {
+    trayOpen_ = stored.removed || stored.disc.ejected;
+    if (!stored.removed) disc_ = stored.disc;
+  } else {
     discReplaced();
-    switch (config_.medium) {
-      case RecorderConfig::Medium::Blank:
-        disc_ = blankDisc(config_.blankMinutes);
-        break;
-      case RecorderConfig::Medium::Image: {
-        VirtualDisc d;
-        if (!loadCueImage(config_.image, config_.leadInStart, d, error)) return false;
-        disc_ = d;
-        break;
-      }
-      case RecorderConfig::Medium::None:
-        trayOpen_ = true;
-        QFile::remove(iniPath);
-        break;
-    }
+    if (!discOfChoice(config_, disc_, error)) return false;
     if (disc_) {
-      disc_->origin = origin;
       if (!saveDisc(error)) return false;
+    } else {
+      trayOpen_ = true;
+      QFile::remove(iniPath());
     }
   }
+  noteDiscFile();
   journal_->event(QString("started: %1").arg(disc_ ? tocText(*disc_).section('\n', 0, 0) : "no disc"));
   for (const QString& what : {notReady_ ? QString("not ready x%1").arg(notReady_) : QString(),
                               busy_ ? QString("busy x%1").arg(busy_) : QString(),
@@ -139,7 +224,84 @@ bool VirtualRecorder::start(QString* error) {
 bool VirtualRecorder::saveDisc(QString* error) {
   if (!disc_) return true;
   disc_->ejected = trayOpen_;
-  return disc_->save(QDir(folder_).filePath("disc.ini"), error);
+  const bool saved = disc_->save(iniPath(), error);
+  noteDiscFile();
+  return saved;
+}
+
+QString VirtualRecorder::iniPath() const { return QDir(folder_).filePath("disc.ini"); }
+
+namespace {
+
+template <typename Stamp>
+Stamp stampOf(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+  return {true, int64_t(st.st_ino), int64_t(st.st_size), int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+}  // namespace
+
+void VirtualRecorder::noteDiscFile() { discStamp_ = stampOf<FileStamp>(iniPath()); }
+
+void VirtualRecorder::refreshDisc() {
+  // Between recordings the data file is let go, so that the next one opens the file
+  // the folder holds then, whoever wrote to it last.
+  if (!writer_->busy()) writer_->forget();
+  const FileStamp now = stampOf<FileStamp>(iniPath());
+  if (now == discStamp_) return;
+  discStamp_ = now;
+  StoredDisc stored;
+  QString error;
+  if (!readStoredDisc(iniPath(), stored, &error)) {
+    journal_->event("cannot read the disc another program left: " + error);
+    return;
+  }
+  if (writer_->busy()) journal_->event("the disc was changed by another program: the recording under way is lost");
+  play_ = AudioPlay();
+  writer_->forget();
+  if (stored.present && !stored.removed) {
+    disc_ = stored.disc;
+    trayOpen_ = stored.disc.ejected;
+  } else {
+    disc_.reset();
+    trayOpen_ = true;
+  }
+  journal_->event("disc changed by another program: " + (disc_ ? tocText(*disc_).section('\n', 0, 0) : QString("no disc")));
+}
+
+void VirtualRecorder::settleDriveHold() {
+  // A job that let go of the drive with a track or session unfinished (cancelled,
+  // failed) leaves it to the others, as a program closing a real recorder does.
+  if (!writer_->busy()) abandoned_ = false;
+  const bool wanted = claimed_ || (writer_->busy() && !abandoned_);
+  if (wanted && !holdingDrive_) holdingDrive_ = claim_->HoldDrive();
+  else if (!wanted && holdingDrive_) {
+    claim_->ReleaseDrive();
+    holdingDrive_ = false;
+  }
+}
+
+std::string VirtualRecorder::lastErrorText() const {
+  std::lock_guard g(lock_);
+  return lastError_;
+}
+
+std::string VirtualRecorder::claim() {
+  std::lock_guard g(lock_);
+  CommandScope command(*claim_);
+  if (const pid_t holder = claim_->DriveHolder()) return DriveInUseText(folder_, holder).toStdString();
+  claimed_ = true;
+  settleDriveHold();
+  return {};
+}
+
+void VirtualRecorder::release() {
+  std::lock_guard g(lock_);
+  if (!claimed_) return;
+  claimed_ = false;
+  abandoned_ = writer_->busy();
+  settleDriveHold();
 }
 
 VirtualDisc VirtualRecorder::blankDisc(int minutes) const {
@@ -197,6 +359,27 @@ void VirtualRecorder::execute(SRB_ExecSCSICmd& r) {
   std::lock_guard command(commandLock_);
   std::unique_lock g(lock_);
   const uint8_t opcode = r.cdb[0];
+  CommandScope folderCommand(*claim_);
+  lastError_.clear();
+  // Another program holds the drive for a job: like a real recorder opened exclusively,
+  // the drive is refused before it sees the command. What the drive is (INQUIRY, its
+  // pages) is still answered, so that the recorder stays listed.
+  const bool aboutTheDriveOnly = opcode == 0x12 || opcode == 0x03 || opcode == 0x5A;
+  if (const pid_t holder = aboutTheDriveOnly ? 0 : claim_->DriveHolder()) {
+    r.status = SS_ERR;
+    r.hostStatus = HASTAT_OK;
+    r.targetStatus = STATUS_GOOD;
+    lastError_ = DriveInUseText(folder_, holder).toStdString();
+    JournalEntry e;
+    e.cdb = QByteArray(reinterpret_cast<const char*>(r.cdb), std::clamp<int>(r.cdbLength, 1, 16));
+    e.direction = (r.flags & SRB_DIR_IN) ? "in" : (r.flags & SRB_DIR_OUT) ? "out" : "none";
+    e.length = r.dataLength;
+    e.status = r.status;
+    e.note = QString::fromStdString(lastError_);
+    journal_->append(e);
+    return;
+  }
+  refreshDisc();
   uint32_t allocation = 0;
   std::chrono::microseconds delay{0};
   ScsiReply reply;
@@ -259,6 +442,8 @@ void VirtualRecorder::execute(SRB_ExecSCSICmd& r) {
   e.fault = reply.fault;
   e.note = reply.note;
   journal_->append(e);
+  settleDriveHold();
+  folderCommand.end();
 
   // A slowed WRITE lets go of the state while it takes its time, so that a test can
   // look on, and ends early when slow writing is turned off.
@@ -477,6 +662,7 @@ ScsiReply VirtualRecorder::writeClass(const SRB_ExecSCSICmd& r, std::chrono::mic
 
 bool VirtualRecorder::insertBlank(int minutes, QString* error) {
   std::lock_guard g(lock_);
+  CommandScope command(*claim_);
   if (refuseWhileHeld(error)) return false;
   if (minutes != 80 && minutes != 74) {
     if (error) *error = "a blank disc has 80 or 74 minutes";
@@ -492,6 +678,7 @@ bool VirtualRecorder::insertBlank(int minutes, QString* error) {
 
 bool VirtualRecorder::loadImage(const QString& cuePath, QString* error) {
   std::lock_guard g(lock_);
+  CommandScope command(*claim_);
   if (refuseWhileHeld(error)) return false;
   VirtualDisc d;
   if (!loadCueImage(cuePath, config_.leadInStart, d, error)) return false;
@@ -505,18 +692,22 @@ bool VirtualRecorder::loadImage(const QString& cuePath, QString* error) {
 
 bool VirtualRecorder::removeDisc(QString* error) {
   std::lock_guard g(lock_);
+  CommandScope command(*claim_);
   if (refuseWhileHeld(error)) return false;
   discReplaced();
   disc_.reset();
   trayOpen_ = true;
   // A folder that takes no file (a full disk) keeps its old disc.ini.
-  qv::SaveWholeFile(QDir(folder_).filePath("disc.ini"), ("[disc]\nkind=none\norigin=" + originOf(config_) + "\n").toUtf8());
+  qv::SaveWholeFile(iniPath(), qv::text::encodeLegacyText(QString("[disc]\nkind=none\norigin=") + iniValue(originOf(config_)) + "\n"));
+  noteDiscFile();
   journal_->event("disc removed");
   return true;
 }
 
-bool VirtualRecorder::exportDisc(QString* error, const QString& toFolder) const {
+bool VirtualRecorder::exportDisc(QString* error, const QString& toFolder) {
   std::lock_guard g(lock_);
+  CommandScope command(*claim_);
+  refreshDisc();
   if (!disc_) {
     if (error) *error = "the recorder holds no disc";
     return false;
@@ -530,13 +721,17 @@ bool VirtualRecorder::exportDisc(QString* error, const QString& toFolder) const 
 
 // ---- inspection and faults -------------------------------------------------------
 
-std::optional<VirtualDisc> VirtualRecorder::disc() const {
+std::optional<VirtualDisc> VirtualRecorder::disc() {
   std::lock_guard g(lock_);
+  CommandScope command(*claim_);
+  refreshDisc();
   return disc_;
 }
 
-bool VirtualRecorder::trayOpen() const {
+bool VirtualRecorder::trayOpen() {
   std::lock_guard g(lock_);
+  CommandScope command(*claim_);
+  refreshDisc();
   return trayOpen_;
 }
 

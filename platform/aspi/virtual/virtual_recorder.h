@@ -10,6 +10,11 @@
 // Commands are served one at a time; the methods below take the recorder's lock, so a
 // test may inject faults or look at the state from any thread, even while a slowed
 // WRITE is under way.
+//
+// The folder is one drive for every process that opens it (folder_claim.h): before each
+// command the recorder takes the disc as the folder holds it now, if another process
+// changed it, and while another process holds the drive for a job or a recording, the
+// commands that concern the disc are refused as "in use by another program".
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -41,8 +46,23 @@ class VirtualRecorder : public AspiDevice {
   // its recorder.ini or disc cannot be understood.
   static std::shared_ptr<VirtualRecorder> open(const QString& folder, QString* error = nullptr);
 
+  // What the folder holds, read without opening the recorder: nothing is applied,
+  // written or claimed, so a program using the recorder loses nothing to a look.
+  struct FolderView {
+    std::optional<VirtualDisc> disc;  // none when there is no disc at all
+    bool trayOpen = false;
+    // recorder.ini's [disc] choice when it is not the disc in the folder (it goes in
+    // when a program next opens the recorder alone), in words; empty otherwise.
+    QString waitingDisc;
+  };
+  static bool inspect(const QString& folder, FolderView& view, QString* error = nullptr);
+
   void execute(SRB_ExecSCSICmd& request) override;
   std::string location() const override;
+  std::string lastErrorText() const override;
+  // Holds the drive for a job: until release(), other processes are refused it.
+  std::string claim() override;
+  void release() override;
   QString folder() const { return folder_; }
   RecorderConfig config() const;
 
@@ -55,11 +75,11 @@ class VirtualRecorder : public AspiDevice {
   bool removeDisc(QString* error = nullptr);
   // disc.bin, disc.cue and toc.txt of the disc in the folder (or in another folder,
   // created when missing).
-  bool exportDisc(QString* error = nullptr, const QString& toFolder = QString()) const;
+  bool exportDisc(QString* error = nullptr, const QString& toFolder = QString());
 
-  // What a test may look at.
-  std::optional<VirtualDisc> disc() const;  // none when there is no disc at all
-  bool trayOpen() const;
+  // What a test may look at (the disc as the folder holds it now).
+  std::optional<VirtualDisc> disc();  // none when there is no disc at all
+  bool trayOpen();
   bool mediumRemovalPrevented() const;
   WriteParametersPage writeParameters() const;
   SpeedState speeds() const;
@@ -122,6 +142,13 @@ class VirtualRecorder : public AspiDevice {
   void discReplaced();
   void removeExport() const;
   bool refuseWhileHeld(QString* error) const;
+  // The disc files as another process left them, if it changed them since this one
+  // last read or wrote them; called with the folder's command lock held.
+  void refreshDisc();
+  void noteDiscFile();
+  // Holds the drive while a job has it claimed or a recording is under way.
+  void settleDriveHold();
+  QString iniPath() const;
   QString dataPath() const;  // the sectors written to the disc (disc_writer.h)
 
   std::mutex commandLock_;  // one command at a time, slowed WRITEs included
@@ -131,6 +158,18 @@ class VirtualRecorder : public AspiDevice {
   std::unique_ptr<DiscWriter> writer_;
   QString folder_;
   std::unique_ptr<FolderClaim> claim_;
+  bool claimed_ = false;       // a job holds the drive (claim)
+  bool holdingDrive_ = false;  // this process holds the folder's drive lock
+  bool abandoned_ = false;     // the job let go with a recording unfinished
+  // disc.ini as this process last read or wrote it: inode (a save renames a new file
+  // over it), size and time; another process's save changes it.
+  struct FileStamp {
+    bool exists = false;
+    int64_t inode = 0, size = 0, mtimeNs = 0;
+    bool operator==(const FileStamp&) const = default;
+  };
+  FileStamp discStamp_;
+  std::string lastError_;  // why the last request was refused before the drive saw it
   RecorderConfig config_;
   std::unique_ptr<RecorderJournal> journal_;
   std::optional<VirtualDisc> disc_;

@@ -3,6 +3,7 @@
 // (two sessions, copy-permitted audio, entries out of order, cut-short replies).
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QRegularExpression>
 #include <array>
 #include <climits>
@@ -124,6 +125,26 @@ TEST_F(TocGrabOnVirtualRecorder, UnreadableFirstSectorAndNoDisc) {
   TTocGrab none;
   EXPECT_EQ(GrabTOC(drive, TTocMethod::Toc, true, false, nullptr, none), TGrabFailure::NotReady);
   EXPECT_TRUE(none.Tracks.empty());
+}
+
+// A recorder another program holds (here a process of its own, as quorvane-fsb burning
+// to the folder would be) is refused with the system's words, naming that process, not
+// taken for a drive without a disc.
+TEST_F(TocGrabOnVirtualRecorder, ADriveAnotherProgramHoldsIsNamed) {
+  const RawImage image = makeRawImage(tempDir(), "held", {{RawKind::Mode1, 300}});
+  const TDriveData drive = load(image.Cue);
+  QProcess holder;
+  holder.start(QStringLiteral(QV_RECORDER_PROGRAM_PATH), {recorder->folder(), "hold"});
+  ASSERT_TRUE(holder.waitForStarted());
+  ASSERT_TRUE(holder.waitForReadyRead(60000));
+  TTocGrab grab;
+  EXPECT_EQ(GrabTOC(drive, TTocMethod::Full, true, false, nullptr, grab), TGrabFailure::NotReady);
+  EXPECT_EQ(grab.Refusal, QString("%1: in use by another program (process %2).").arg(recorder->folder()).arg(holder.processId()));
+  holder.closeWriteChannel();
+  ASSERT_TRUE(holder.waitForFinished(60000));
+  TTocGrab after;
+  EXPECT_EQ(GrabTOC(drive, TTocMethod::Full, true, false, nullptr, after), TGrabFailure::None);
+  EXPECT_EQ(after.Tracks.size(), 1u);
 }
 
 // An 11-byte full TOC entry.

@@ -8,6 +8,7 @@
 #include <QString>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/aspi/aspi.h"
@@ -20,6 +21,7 @@ struct Answer {
   uint8_t status = 0, host = 0, target = 0;
   uint8_t key = 0, asc = 0, ascq = 0;
   std::vector<uint8_t> data;
+  std::string error;  // why the request failed before the drive answered it
   bool good() const { return status == SS_COMP && host == 0 && target == 0; }
   bool sense(uint8_t k, uint8_t a, uint8_t q) const {
     return status == SS_ERR && host == 0 && target == STATUS_CHKCOND && key == k && asc == a && ascq == q;
@@ -71,6 +73,7 @@ inline Answer send(std::vector<uint8_t> cdb, uint32_t bufferLength = 0, std::vec
     EXPECT_EQ(r.sense[7], 0x0A);
   }
   a.data = buffer;
+  a.error = r.errorText;
   return a;
 }
 

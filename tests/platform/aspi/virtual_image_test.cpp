@@ -8,6 +8,7 @@
 #include "platform/aspi/discovery.h"
 #include "platform/aspi/virtual/sector_synthesis.h"
 #include "platform/ecma130/sectorbuilder.h"
+#include "platform/text/cp1252.h"
 #include "tests/platform/aspi/aspi_test_support.h"
 #include "tests/support/program_run.h"
 
@@ -407,6 +408,20 @@ TEST(VirtualRecorderImage, BadSheetsAreRefusedWithTheLine) {
       {"FILE \"x.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:99\n", "line 3"},
       {"FILE \"x.bin\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n", "BINARY"},
       {"", "no tracks"},
+      // What a CD cannot hold or disc.ini cannot keep is refused at the line that asks
+      // for it, never kept as a disc the recorder cannot open again.
+      {"FILE \"x.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n    INDEX 00 00:00:05\n",
+       "line 4: INDEX 00 after INDEX 01"},
+      {"FILE \"x.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    PREGAP 999:00:00\n"
+       "    INDEX 01 00:00:05\n",
+       "line 5: the disc would run past 99:59:74"},
+      {"FILE \"x.bin\" BINARY\n  TRACK 01 AUDIO\n    PREGAP 100:00:00\n    INDEX 01 00:00:00\n",
+       "line 3: the disc would run past 99:59:74"},
+      {"FILE \"x.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n",
+       "line 5: INDEX lies past the end of x.bin"},
+      {"FILE \"x.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 00 00:00:05\n"
+       "FILE \"x.bin\" BINARY\n    INDEX 01 00:00:00\n",
+       "line 7: an INDEX in a later FILE"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sheet);
@@ -417,6 +432,68 @@ TEST(VirtualRecorderImage, BadSheetsAreRefusedWithTheLine) {
   }
   // A refused sheet leaves the blank disc in.
   EXPECT_EQ(recorder->disc()->kind, qv::aspi::VirtualDisc::Kind::Blank);
+
+  // The longest pause a CD holds is taken, and the disc it gives opens again.
+  writeText(dir + "x.cue", "FILE \"x.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n"
+                           "    PREGAP 99:57:00\n    INDEX 01 00:00:05\n");
+  QString error;
+  ASSERT_TRUE(recorder->loadImage(dir + "x.cue", &error)) << error.toStdString();
+  const QString folder = recorder->folder();
+  recorder.reset();
+  recorder = VirtualRecorder::open(folder, &error);
+  ASSERT_TRUE(recorder) << error.toStdString();
+  EXPECT_EQ(recorder->disc()->leadOut(), 10 + (99 * 60 + 57) * 75);
+}
+
+// disc.ini keeps what the recorder wrote whatever the folder's script, and CD-Text as
+// it came, blanks and quotes included; a disc.ini of older recorders, in Windows-1252,
+// still opens.
+TEST(VirtualRecorderImage, DiscFileKeepsPathsAndValues) {
+  const QString dir = tempDir() + QString::fromUtf8("work/刻录 é/");
+  QDir().mkpath(dir);
+  QFile f(dir + "x.bin");
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QByteArray(2352 * 300, '\x5A'));
+  f.close();
+  writeText(dir + "x.cue", "TITLE \" Padded \"\nPERFORMER \"'quoted'\"\nFILE \"x.bin\" BINARY\n"
+                           "  TRACK 01 AUDIO\n    TITLE \"\"\n    PERFORMER \"tail  \"\n    INDEX 01 00:00:00\n");
+  const QString folder = dir + QString::fromUtf8("録音機");
+  QString error;
+  {
+    auto recorder = VirtualRecorder::open(folder, &error);
+    ASSERT_TRUE(recorder) << error.toStdString();
+    ASSERT_TRUE(recorder->loadImage(dir + "x.cue", &error)) << error.toStdString();
+  }
+  auto recorder = VirtualRecorder::open(folder, &error);
+  ASSERT_TRUE(recorder) << error.toStdString();
+  const auto disc = recorder->disc();
+  ASSERT_TRUE(disc);
+  EXPECT_EQ(disc->title, " Padded ");
+  EXPECT_EQ(disc->performer, "'quoted'");
+  ASSERT_EQ(disc->tracks.size(), 1u);
+  EXPECT_EQ(disc->tracks[0].performer, "tail  ");
+  EXPECT_EQ(disc->source, QFileInfo(dir + "x.cue").absoluteFilePath());
+  qv::aspi::SectorReader reader(*disc);
+  uint8_t sector[2352];
+  ASSERT_TRUE(reader.read(100, sector, &error)) << error.toStdString();
+  EXPECT_EQ(sector[0], 0x5A);
+
+  // Written by an older recorder: Windows-1252, values unquoted.
+  const QString old = tempDir() + QString::fromUtf8("old é/");
+  QDir().mkpath(old);
+  QFile::copy(dir + "x.bin", old + "x.bin");
+  QFile ini(old + "disc.ini");
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write(qv::text::toCp1252(QString("[disc]\nkind=image\nstatus=2\ntitle=Caf\u00e9\nsessions=1\ntracks=1\nextents=1\n"
+                                       "[session1]\nlead_out=300\n[track1]\nlength=300\n"
+                                       "[extent1]\nlba=0\ncount=300\nfile=%1x.bin\n")
+                                   .arg(old)));
+  ini.close();
+  qv::aspi::VirtualDisc older;
+  ASSERT_TRUE(qv::aspi::VirtualDisc::load(old + "disc.ini", older, &error)) << error.toStdString();
+  EXPECT_EQ(older.extents.at(0).file, old + "x.bin");
+  qv::aspi::SectorReader oldReader(older);
+  EXPECT_TRUE(oldReader.read(5, sector, &error)) << error.toStdString();
 }
 
 TEST(VirtualRecorderDiscovery, VirtualRecordersComeFirstInOrder) {

@@ -1,7 +1,8 @@
 // The developer tool on a recorder folder: create, print, export, remove.
 #include <QCoreApplication>
+#include <map>
 
-#include "tests/platform/aspi/aspi_test_support.h"
+#include "tests/platform/aspi/write_test_support.h"
 #include "tests/support/program_run.h"
 
 namespace qv::test {
@@ -88,6 +89,46 @@ TEST(VrdiscTool, ChangesRefusedWhileAProgramHoldsTheFolder) {
   const QString out = vrdisc({"create", folder, "74"}, &code);
   EXPECT_EQ(code, 0) << out.toStdString();
   EXPECT_TRUE(out.contains("74:00:00")) << out.toStdString();
+}
+
+// Looking is all toc and export do: with a program on the folder after a burn and a
+// changed [disc] in recorder.ini, they print and export the burned disc, say which disc
+// waits, and leave every file of the disc as it was. The new disc goes in when a
+// program opens the recorder with no other program on it.
+TEST(VrdiscTool, TocAndExportOnlyRead) {
+  using namespace qv::test::writing;
+  const QString folder = tempDir() + "burned";
+  auto program = makeRecorder("[disc]\nlead_in=99:40:00\n", folder);
+  ASSERT_TRUE(selectPage(0x01, 0x04, 0x08).good());
+  ASSERT_TRUE(writeAll(0, pattern(0, 300, 2048), 2048));
+  ASSERT_TRUE(synchronizeCache().good());
+  ASSERT_TRUE(closeSession().good());
+  writeText(folder + "/recorder.ini", "[disc]\nmedium=blank\n");
+  const QStringList kept = {"disc.ini", "disc.data", "disc.bin", "disc.cue", "toc.txt"};
+  std::map<QString, QByteArray> before;
+  for (const QString& name : kept) before[name] = readFile(folder + "/" + name);
+  ASSERT_FALSE(before["disc.bin"].isEmpty());
+
+  int code = -1;
+  const QString elsewhere = tempDir() + "out";
+  for (const QStringList& args : {QStringList{"toc", folder}, QStringList{"export", folder},
+                                  QStringList{"export", folder, elsewhere}}) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    const QString out = vrdisc(args, &code);
+    EXPECT_EQ(code, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("disc complete, 1 session(s)")) << out.toStdString();
+    EXPECT_TRUE(out.contains("recorder.ini asks for a blank 80-minute CD-R: it goes in when a program next opens")) << out.toStdString();
+    for (const QString& name : kept) EXPECT_EQ(readFile(folder + "/" + name), before[name]) << name.toStdString();
+  }
+  EXPECT_EQ(readFile(elsewhere + "/disc.bin"), before["disc.bin"]);
+  EXPECT_TRUE(program->disc()->status == qv::aspi::VirtualDisc::Status::Complete);
+
+  program.reset();
+  qv::aspi::AspiBus::close();
+  const QString out = vrdisc({"create", folder}, &code);
+  EXPECT_EQ(code, 0) << out.toStdString();
+  EXPECT_TRUE(out.contains("disc blank")) << out.toStdString();
+  EXPECT_FALSE(vrdisc({"toc", folder}, &code).contains("recorder.ini asks"));
 }
 
 // An export describes one disc: a new disc takes the old one's away. An export to a
