@@ -27,7 +27,7 @@ bool TTrackFile::OpenPiece(size_t piece, int64_t sectorInPiece) {
   fileName_ = p.FileName;
   QString why;
   if (!OpenRegularFile(file_, p.FileName, &why)) {
-    error_ = p.FileName + QLatin1Char(' ') + why;
+    error_ = QStringLiteral("it ") + why;
     return false;
   }
   const int64_t at = std::min(sectorInPiece * bytesPerSector_, p.Bytes);

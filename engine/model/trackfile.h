@@ -25,7 +25,8 @@ class TTrackFile {
   };
   static std::vector<Piece> PiecesOf(const TTrackImageData& track);
 
-  // Opens the file that holds sector `sector` of the track. False with the reason in Error().
+  // Opens the file that holds sector `sector` of the track. False with the reason in Error(),
+  // words about FileName() such as "it does not exist".
   bool Open(const TTrackImageData& track, int64_t sector = 0);
   // Fills `sectors` sectors (zeros past the track's end). False when a file cannot be read
   // or holds less than the layout measured; the buffer is then zero from there on, and

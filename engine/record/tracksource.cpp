@@ -42,7 +42,9 @@ bool TTrackSource::Open(const TTrackImageData& track, int32_t skipSectors) {
       file_ = std::make_unique<TTrackFile>();
       if (!file_->Open(track, std::max(skipSectors, 0))) {
         fileName_ = file_->FileName();
-        throw std::runtime_error(file_->Error().toStdString());
+        QString why = file_->Error();
+        if (!why.isEmpty()) why[0] = why[0].toUpper();
+        throw std::runtime_error(why.toStdString());
       }
     }
   } catch (const std::exception& e) {

@@ -236,8 +236,8 @@ TEST_P(CueBurn, TheDiscIsWhatTheSheetSays) {
   for (const auto& [track, index, frames] : c.marks)
     EXPECT_NE(std::find(written.begin(), written.end(), IndexMark{track, index, frames}), written.end())
         << "no INDEX " << index << " of track " << track << " at " << frames << " in\n" << readAll(folder + "disc.cue").toStdString();
-  // cd-info reads the exported disc on its own: each track starts at its INDEX 01 (LSN 0 is
-  // frame 150 of disc.bin), the lead-out behind the last track.
+  // cd-info reads the exported disc on its own: each track starts at its INDEX 01, the
+  // lead-out behind the last track (its LSNs count from the start of disc.bin).
   {
     const ProgramRun info = runProgram("cd-info", {"--no-header", "--no-device-info", "--no-cddb", "--no-vcd", "--no-ioctl",
                                                    "--cue-file", folder + "disc.cue"});
@@ -250,8 +250,8 @@ TEST_P(CueBurn, TheDiscIsWhatTheSheetSays) {
       seen << m.captured(1) + QLatin1Char('@') + QString::number(m.captured(2).toInt());
     }
     for (const IndexMark& m : want)
-      if (m.index == 1) expected << QString::number(m.track) + QLatin1Char('@') + QString::number(m.frames - 150);
-    expected << QStringLiteral("170@") + QString::number(position - 150);
+      if (m.index == 1) expected << QString::number(m.track) + QLatin1Char('@') + QString::number(m.frames);
+    expected << QStringLiteral("170@") + QString::number(position);
     EXPECT_EQ(seen, expected) << info.out.toStdString();
   }
   const auto disc = recorder->disc();
@@ -277,21 +277,23 @@ TEST_P(CueBurn, TheDiscIsWhatTheSheetSays) {
     EXPECT_EQ(breakpoints("--split-gaps", folder + "disc.cue"), shifted);
   }
   if (c.judgeAppendGaps) {
-    // Played in order, the files are the disc after its first pregap: no silence between.
-    // (The last file's partial last sector is padded with zeros on the disc.)
+    // Played in order, the files are the disc after the silence of its first pregap: no
+    // silence between. (The last file's partial last sector is padded with zeros on the disc.)
+    const qsizetype from = qsizetype(model.Track(0)->Pregap) * S;
     QByteArray files;
     for (const SourceFile& f : c.files) files += pcms[f.name];
     files += QByteArray(qsizetype((S - files.size() % S) % S), '\0');
-    EXPECT_TRUE(bin.mid(150 * S) == files) << "the disc is not the files played in order";
+    EXPECT_TRUE(bin.mid(from) == files) << "the disc is not the files played in order";
     // The same judged by sox: the disc's audio after its first pregap against the WAV
-    // files played one after the other.
-    ASSERT_TRUE(writeFile(dir + "disc.raw", bin.mid(150 * S)));
-    QStringList wavs;
-    for (const SourceFile& f : c.files) wavs << dir + f.name;
-    const ProgramRun joined = runProgram("sox", wavs + QStringList{"-t", "raw", dir + "files.raw"});
-    ASSERT_TRUE(joined.ok) << joined.failure.toStdString();
-    const QByteArray played = readAll(dir + "files.raw");
-    EXPECT_TRUE(bin.mid(150 * S, played.size()) == played) << "sox plays the files otherwise than the disc";
+    // files played one after the other (BIN files have no format for sox to read).
+    if (std::all_of(c.files.begin(), c.files.end(), [](const SourceFile& f) { return f.wave; })) {
+      QStringList wavs;
+      for (const SourceFile& f : c.files) wavs << dir + f.name;
+      const ProgramRun joined = runProgram("sox", wavs + QStringList{"-t", "raw", dir + "files.raw"});
+      ASSERT_TRUE(joined.ok) << joined.failure.toStdString();
+      const QByteArray played = readAll(dir + "files.raw");
+      EXPECT_TRUE(bin.mid(from, played.size()) == played) << "sox plays the files otherwise than the disc";
+    }
     // Each track starts at its INDEX 01 (cuebreakpoints leaves the gap audio with the
     // track before).
     QStringList starts;

@@ -216,7 +216,7 @@ class FileSystemBuilderWindowTest : public QObject {
   // to save, each is refused before the drive chooser opens. Nothing opens the pipe, so no
   // thread waits on it.
   void onlyRegularFilesAreTakenOrWritten() {
-    const QString at = root + "/special";
+    const QString at = QDir::cleanPath(root + "/special");
     writePatternFile(at + "/folder/kept.txt", 1, 5);
     FifoWatch outer(at + "/pipe"), inner(at + "/folder/inner.pipe"), target(at + "/target.iso");
     QVERIFY(outer.Made() && inner.Made() && target.Made());
