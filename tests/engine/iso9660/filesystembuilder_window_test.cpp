@@ -262,7 +262,7 @@ class FileSystemBuilderWindowTest : public QObject {
     const QString src = makeFixtureTree(root + "/img");
     TFileSystemBuilderForm form;
     form.show();
-    dialogs().expect("Duplicate found in tree for CASE.TXT [Aborting]");
+    dialogs().expectContaining("2 entries were not added:\n\nDuplicate found in tree for CASE.TXT [Aborting]");
     drop(form, {src});
     const QString image = root + "/img/window.iso";
     dialogs().expect("There are no detected recording devices!");
