@@ -23,7 +23,7 @@ std::optional<WavDataChunk> FindWavData(const QString& fileName, QString* why) {
     return std::nullopt;
   };
   QFile file;
-  if (!OpenRegularFile(file, fileName)) return fail("cannot be opened as a regular file");
+  if (!OpenRegularFile(file, fileName)) return fail("cannot be opened");
   const int64_t fileSize = file.size();
   char riff[12];
   if (file.read(riff, 12) != 12 || !HasWaveHeader(riff)) return fail("no RIFF/WAVE header");
