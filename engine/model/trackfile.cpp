@@ -42,7 +42,6 @@ bool TTrackFile::Open(const TTrackImageData& track, int64_t sector) {
   pieces_ = PiecesOf(track);
   bytesPerSector_ = std::max(track.BytesPerSector, 1);
   error_.clear();
-  shortBy_ = 0;
   size_t piece = 0;
   sector = std::max<int64_t>(sector, 0);
   while (piece + 1 < pieces_.size() && sector >= pieces_[piece].Sectors) sector -= pieces_[piece++].Sectors;
@@ -51,13 +50,17 @@ bool TTrackFile::Open(const TTrackImageData& track, int64_t sector) {
 
 bool TTrackFile::Read(uint8_t* buffer, int64_t sectors) {
   const int64_t bps = bytesPerSector_;
-  std::memset(buffer, 0, size_t(sectors * bps));
+  const size_t total = size_t(sectors * bps);
+  std::memset(buffer, 0, total);
   uint8_t* out = buffer;
   while (sectors > 0 && piece_ < pieces_.size()) {
     const Piece& p = pieces_[piece_];
     const int64_t n = std::min(sectors, p.Sectors - sectorInPiece_);
     if (n <= 0) {
-      if (!OpenPiece(piece_ + 1, 0)) return false;
+      if (!OpenPiece(piece_ + 1, 0)) {
+        std::memset(buffer, 0, total);
+        return false;
+      }
       continue;
     }
     // What the file holds of these sectors; the rest of a last partial sector stays zero.
@@ -67,7 +70,7 @@ bool TTrackFile::Read(uint8_t* buffer, int64_t sectors) {
       const qint64 r = file_.read(reinterpret_cast<char*>(out) + got, want - got);
       if (r < 0) {
         error_ = file_.errorString();
-        std::memset(out, 0, size_t(sectors * bps));
+        std::memset(buffer, 0, total);
         return false;
       }
       if (r == 0) break;
@@ -75,9 +78,8 @@ bool TTrackFile::Read(uint8_t* buffer, int64_t sectors) {
     }
     if (got < want) {
       // The file is shorter than when the layout measured it: never hand on stale bytes.
-      shortBy_ = want - got;
-      error_ = QStringLiteral("The file ends %1 bytes before the track does: ").arg(shortBy_) + p.FileName;
-      std::memset(out, 0, size_t(sectors * bps));
+      error_ = QStringLiteral("The file ends %1 bytes before the track does: ").arg(want - got) + p.FileName;
+      std::memset(buffer, 0, total);
       return false;
     }
     out += n * bps;

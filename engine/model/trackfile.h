@@ -29,15 +29,12 @@ class TTrackFile {
   // words about FileName() such as "it does not exist".
   bool Open(const TTrackImageData& track, int64_t sector = 0);
   // Fills `sectors` sectors (zeros past the track's end). False when a file cannot be read
-  // or holds less than the layout measured; the buffer is then zero from there on, and
-  // Error() and ShortBy() say why.
+  // or holds less than the layout measured; the buffer is then all zero, and Error() says why.
   bool Read(uint8_t* buffer, int64_t sectors);
 
   const QString& Error() const { return error_; }
   // The file last opened or read: log lines name it.
   const QString& FileName() const { return fileName_; }
-  // Bytes the file lacked when Read failed on a short file; 0 for other failures.
-  int64_t ShortBy() const { return shortBy_; }
 
  private:
   bool OpenPiece(size_t piece, int64_t sectorInPiece);
@@ -49,7 +46,6 @@ class TTrackFile {
   QFile file_;
   QString fileName_;
   QString error_;
-  int64_t shortBy_ = 0;
 };
 
 }  // namespace qv
