@@ -495,8 +495,8 @@ void CueSheetReader::ComputeCueIndexLengths() {
     TTrackImageData& t = *record;
     const int32_t first = t.Indexes[0].Start;
     for (int i = 0; i < t.IndexCount; ++i) t.Indexes[size_t(i)].Start -= first;
-    // A continued track's INDEX 00 starts in the FILE before: everything after it moves
-    // back by the lead.
+    // A continued track's INDEX 00 starts in the FILE before: every later index lies that
+    // much further into the track.
     for (int i = 1; i < t.IndexCount; ++i) t.Indexes[size_t(i)].Start += t.LeadSectors;
     for (int i = 0; i + 1 < t.IndexCount; ++i) t.Indexes[size_t(i)].Length = t.Indexes[size_t(i + 1)].Start - t.Indexes[size_t(i)].Start;
     TTrackIndex& last = t.Indexes[size_t(t.IndexCount - 1)];
