@@ -32,6 +32,7 @@
 #include "tests/app/media/media_fixtures.h"
 #include "tests/engine/burn/jobwindow.h"
 #include "tests/engine/burn/virtualrecorders.h"
+#include "tests/support/fifo_watch.h"
 #include "tests/support/qtest_main.h"
 #include "tests/support/stepper.h"
 
@@ -457,6 +458,40 @@ class MasterBurnTest : public QObject {
     QCOMPARE(w->Handover().FImagePath, QString());
     QCOMPARE(int(w->Handover().FBinCueMode), 0);
     QCOMPARE(layout.windowModality(), Qt::NonModal);
+    w->VisualCueForm = nullptr;
+  }
+
+  // A pipe chosen from File > ISO or File > BIN/CUE: the layout window opens, names it in a
+  // box and stays empty; nothing opened the pipe (the watch would have had to release the
+  // window's thread), and the main window is left as it was.
+  void layoutWindowRefusesAPipe() {
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    TVisualCueForm layout;
+    w->VisualCueForm = &layout;
+    QDir().mkpath(base() + "pipes");
+    qv::test::FifoWatch iso(base() + "pipes/pipe.iso"), cue(base() + "pipes/pipe.cue");
+    QVERIFY(iso.Made() && cue.Made());
+    w->OpenDialog5 = [&] { return iso.Path(); };
+    w->OpenDialog1 = [&] { return cue.Path(); };
+    const int rows = w->Playlist()->Count();
+    for (QAction* command : {w->FileISO1, w->FileBINCUE1}) {
+      qv::test::dialogs().expectContaining(" is a named pipe (FIFO), not a regular file");
+      int tracksShown = -1;
+      Stepper close([&] {
+        if (!layout.isVisible()) return false;
+        tracksShown = layout.VisualCueBurner->LayoutListView->Model().Count();
+        layout.hide();
+        return true;
+      });
+      command->trigger();
+      QCOMPARE(tracksShown, 0);
+      QCOMPARE(qv::test::dialogs().pending(), size_t(0));
+    }
+    QVERIFY(boxes().last().startsWith("Unable to load Cue file.  " + cue.Path()));
+    QCOMPARE(iso.Opened() + cue.Opened(), 0);
+    QVERIFY(w->isVisible() && w->isEnabled());
+    QCOMPARE(w->Playlist()->Count(), rows);
     w->VisualCueForm = nullptr;
   }
 
