@@ -129,6 +129,19 @@ class MasterBurnTest : public QObject {
   }
   bool burnStarted() const { return w->VisualCueBurner1->DriveSelector != nullptr; }
   QStringList boxes() const { return qv::test::dialogs().shownTexts(); }
+  // Runs a command that shows the layout window modally; closes it once shown and gives
+  // the tracks it held then (-1: it never showed).
+  static int tracksWhenShown(TVisualCueForm& layout, const std::function<void()>& command) {
+    int tracksShown = -1;
+    Stepper close([&] {
+      if (!layout.isVisible()) return false;
+      tracksShown = layout.VisualCueBurner->LayoutListView->Model().Count();
+      layout.hide();
+      return true;
+    });
+    command();
+    return tracksShown;
+  }
 
  private slots:
   void initTestCase() {
@@ -445,15 +458,7 @@ class MasterBurnTest : public QObject {
     const QString cue = base() + "cue/tone.cue";
     qv::test::WriteAll(cue, "FILE \"tone.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
     w->OpenDialog1 = [cue] { return cue; };
-    int tracksShown = -1;
-    Stepper close([&] {
-      if (!layout.isVisible()) return false;
-      tracksShown = layout.VisualCueBurner->LayoutListView->Model().Count();
-      layout.hide();
-      return true;
-    });
-    w->FileBINCUE1Click();
-    QCOMPARE(tracksShown, 1);
+    QCOMPARE(tracksWhenShown(layout, [&] { w->FileBINCUE1Click(); }), 1);
     QCOMPARE(layout.VisualCueBurner->LayoutListView->Model().Count(), 0);
     QCOMPARE(w->Handover().FImagePath, QString());
     QCOMPARE(int(w->Handover().FBinCueMode), 0);
@@ -477,15 +482,7 @@ class MasterBurnTest : public QObject {
     const int rows = w->Playlist()->Count();
     for (QAction* command : {w->FileISO1, w->FileBINCUE1}) {
       qv::test::dialogs().expectContaining(" is a named pipe (FIFO), not a regular file");
-      int tracksShown = -1;
-      Stepper close([&] {
-        if (!layout.isVisible()) return false;
-        tracksShown = layout.VisualCueBurner->LayoutListView->Model().Count();
-        layout.hide();
-        return true;
-      });
-      command->trigger();
-      QCOMPARE(tracksShown, 0);
+      QCOMPARE(tracksWhenShown(layout, [&] { command->trigger(); }), 0);
       QCOMPARE(qv::test::dialogs().pending(), size_t(0));
     }
     QVERIFY(boxes().last().startsWith("Unable to load Cue file.  " + cue.Path()));
