@@ -11,6 +11,7 @@
 #include "engine/iso9660/imagefile.h"
 #include "engine/iso9660/tracklayout.h"
 #include "platform/paths/apppath.h"
+#include "platform/paths/regularfile.h"
 
 namespace qv::iso {
 
@@ -60,13 +61,11 @@ bool TFileArea::fillFrom(const TDirectoryRecord& file, uint8_t* buffer, TImageFi
   trace(file.SourcePath + QStringLiteral(" BTR: ") + QString::number(size) + QStringLiteral(" BR: ") +
         QString::number(placed));
   if (fd_ < 0) {
-    const QByteArray name = QFile::encodeName(file.SourcePath);
-    fd_ = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0)
-      return fail(QStringLiteral("Cannot open %1: %2").arg(file.SourcePath, QString::fromLocal8Bit(std::strerror(errno))));
+    QString why;
+    fd_ = qv::OpenRegularFile(file.SourcePath, &why);
+    if (fd_ < 0) return fail(QStringLiteral("Cannot open %1: it %2").arg(file.SourcePath, why));
     struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
-      return fail(QStringLiteral("%1 is no longer a regular file").arg(file.SourcePath));
+    if (::fstat(fd_, &st) != 0) return fail(QStringLiteral("Cannot open %1: %2").arg(file.SourcePath, QString::fromLocal8Bit(std::strerror(errno))));
     if (uint64_t(st.st_size) != file.Size)
       return fail(QStringLiteral("%1 has changed size since it was added (%2 bytes then, %3 now)")
                       .arg(file.SourcePath)

@@ -12,6 +12,7 @@
 #include "engine/record/percent.h"
 
 #include "platform/dialogs/dialogs.h"
+#include "platform/paths/regularfile.h"
 
 namespace qv::iso {
 
@@ -78,7 +79,13 @@ TFsNode* TFileSystemTree::addEntry(const QString& rawPath, TFsNode* parent, std:
   if (::stat(QFile::encodeName(path).constData(), &st) != 0) return nullptr;
   const bool folder = S_ISDIR(st.st_mode);
   // Pipes, sockets and devices have no size to lay out, and reading a pipe could wait for ever.
-  if (!folder && !S_ISREG(st.st_mode)) return nullptr;
+  if (!folder && !S_ISREG(st.st_mode)) {
+    const QString kind = qv::FileKindProblem(path);
+    refuse(QStringLiteral("\"%1\" %2. It was not added.")
+               .arg(path, kind.isEmpty() ? QStringLiteral("is not a regular file") : kind),
+           path);
+    return nullptr;
+  }
 
   QString name = QFileInfo(path).fileName();
   if (name.isEmpty()) return nullptr;  // the file system's root has no name to give

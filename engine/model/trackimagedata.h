@@ -32,6 +32,13 @@ struct TTrackImageData {
   bool HasIndex00 = false;
   int32_t Pregap = 0;  // sectors the file does not hold
   int32_t Postgap = 0;
+  // A track a cue sheet continues from one FILE into the next: its first LeadSectors (all
+  // of its INDEX 00 part) are the LeadBytes at LeadFileOffset of LeadFileName, the end of
+  // the earlier file; FileOffset and Bytes describe the rest, in FileName. Sectors counts both.
+  QString LeadFileName;
+  int64_t LeadFileOffset = 0;
+  int64_t LeadBytes = 0;
+  int32_t LeadSectors = 0;
 
   // Sectors of INDEX 00 held in the file (0 without one).
   int32_t Index00Length() const { return HasIndex00 ? Indexes[0].Length : 0; }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/model/calculations.h"
+#include "engine/model/trackfile.h"
 #include "engine/record/tracksource.h"
 
 namespace qv {
@@ -12,13 +13,14 @@ bool ImagesHoldTheirTracks(const std::vector<TTrackImageData>& layout,
                            const std::function<void(const QString&)>& log) {
   for (const TTrackImageData& t : layout) {
     if (TTrackSource::IsMp3(t.FileName)) continue;
-    const int64_t trackBytes = int64_t(t.Sectors) * t.BytesPerSector;
-    const int64_t needed = t.FileOffset + (t.Bytes > 0 ? std::min(t.Bytes, trackBytes) : trackBytes);
-    const int64_t size = QFileInfo(t.FileName).size();
-    if (size < needed) {
-      log(QStringLiteral("The file ends %1 bytes before the track does: ").arg(needed - size) + t.FileName);
-      log(QStringLiteral("Nothing has been written; the file has changed since it was added to the layout"));
-      return false;
+    for (const TTrackFile::Piece& piece : TTrackFile::PiecesOf(t)) {
+      const int64_t needed = piece.Offset + piece.Bytes;
+      const int64_t size = QFileInfo(piece.FileName).size();
+      if (size < needed) {
+        log(QStringLiteral("The file ends %1 bytes before the track does: ").arg(needed - size) + piece.FileName);
+        log(QStringLiteral("Nothing has been written; the file has changed since it was added to the layout"));
+        return false;
+      }
     }
   }
   return true;

@@ -8,6 +8,7 @@
 #include "platform/audio/wavfile.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/mp3decode/mp3decoder.h"
+#include "platform/paths/regularfile.h"
 
 QString DecodeSizeFlag;
 
@@ -45,10 +46,7 @@ QString wavFormatText(const WavDataChunk& wav) {
 }  // namespace
 
 LayoutImport::LayoutImport(LayoutModel& model, TrackSink sink) : model_(model), sink_(std::move(sink)) {
-  CanRead = [](const QString& name) {
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly);
-  };
+  CanRead = [](const QString& name) { return RegularFileProblem(name).isEmpty(); };
 }
 
 bool LayoutImport::Refuse(const QString& text) const {
@@ -64,8 +62,8 @@ void LayoutImport::Add(std::unique_ptr<TTrackImageData> track) {
 }
 
 bool LayoutImport::DetectImageMode(PTrackImageData track) {
-  QFile file(track->FileName);
-  if (!file.open(QIODevice::ReadOnly)) return false;
+  QFile file;
+  if (!OpenRegularFile(file, track->FileName)) return false;
   for (const ImageKind& kind : kImageKinds) {
     char id[5];
     if (!file.seek(kind.Offset) || file.read(id, 5) != 5) continue;
@@ -134,6 +132,15 @@ bool LayoutImport::MeasureAudio(TTrackImageData& track, const QString& extension
 
 bool LayoutImport::AddFile(const QString& name) {
   const QString extension = extensionOf(name);
+  const QFileInfo info(name);
+  // Looked at before anything opens it: a pipe would hold the window until something
+  // writes to it, a device such as /dev/zero never ends.
+  if (info.isDir())
+    return Refuse(QStringLiteral(
+                      "You tried to import a directory as a track into the CD Layout.  Add only track image files.  ") +
+                  name);
+  if (const QString kind = FileKindProblem(name); !kind.isEmpty())
+    return Refuse(name + QLatin1Char(' ') + kind + QStringLiteral(", so it cannot be added to the CD Layout."));
   if (extension == QLatin1String("bin") &&
       MessageDlg(name + QStringLiteral(" appears to be a BIN file.  The way to import tracks into the layout from a BIN "
                                        "file is to open its Cue file.  Do you wish to continue loading this file as a "
@@ -144,12 +151,7 @@ bool LayoutImport::AddFile(const QString& name) {
 
   const QString cannotOpen =
       QStringLiteral("Unable to track image file.  An error has trying to open ") + name + QStringLiteral(".");
-  const QFileInfo info(name);
   if (!info.exists()) return Refuse(cannotOpen);
-  if (info.isDir())
-    return Refuse(QStringLiteral(
-                      "You tried to import a directory as a track into the CD Layout.  Add only track image files.  ") +
-                  name);
   if (model_.Count() >= kMaxLayoutTracks)
     return Refuse(QStringLiteral("The CD Layout already holds %1 tracks, the most a disc can hold.  ")
                       .arg(kMaxLayoutTracks) +

@@ -41,8 +41,8 @@ class LayoutImport {
   std::map<QString, Mp3Measure> Measured;
   // Asks for a cue sheet's image file that is not where the sheet says.
   CueImageChooser ImageChooser;
-  // Opens a file for reading to see that it can be read; replaceable, since no file
-  // permission keeps a test run as root from reading.
+  // Opens a regular file for reading to see that it can be read; replaceable, since no
+  // file permission keeps a test run as root from reading.
   std::function<bool(const QString& name)> CanRead;
 
   // One track, or every track of a cue sheet. True when refused or failed.

@@ -31,10 +31,7 @@ bool TTrackSource::IsMp3(const QString& fileName) {
 bool TTrackSource::Open(const TTrackImageData& track, int32_t skipSectors) {
   fileName_ = track.FileName;
   bytesPerSector_ = track.BytesPerSector;
-  const int64_t trackBytes = int64_t(track.Sectors) * bytesPerSector_;
   const int64_t skip = int64_t(std::max(skipSectors, 0)) * bytesPerSector_;
-  // What the file holds for this track; the rest of its last sector is zero.
-  available_ = (track.Bytes > 0 ? std::min(track.Bytes, trackBytes) : trackBytes) - skip;
   try {
     if (IsMp3(fileName_)) {
       mp3_ = std::make_unique<TGetMP3DecodedData>(fileName_);
@@ -42,8 +39,13 @@ bool TTrackSource::Open(const TTrackImageData& track, int32_t skipSectors) {
       for (int64_t left = skip; left > 0; left -= int64_t(skipped.size()))
         mp3_->Read(skipped.data(), std::min<int64_t>(left, int64_t(skipped.size())));
     } else {
-      file_ = std::make_unique<QFile>(fileName_);
-      if (!file_->open(QIODevice::ReadOnly) || !file_->seek(track.FileOffset + skip)) throw std::runtime_error("open");
+      file_ = std::make_unique<TTrackFile>();
+      if (!file_->Open(track, std::max(skipSectors, 0))) {
+        fileName_ = file_->FileName();
+        QString why = file_->Error();
+        if (!why.isEmpty()) why[0] = why[0].toUpper();
+        throw std::runtime_error(why.toStdString());
+      }
     }
   } catch (const std::exception& e) {
     log_(QStringLiteral("A critical error has occurred while trying to open ") + fileName_);
@@ -63,19 +65,12 @@ bool TTrackSource::Read(uint8_t* buffer, int32_t sectors) {
       return true;
     }
     if (!file_) throw std::runtime_error("not open");
-    const int64_t fromFile = std::clamp<int64_t>(available_, 0, want);
-    const int64_t got = fromFile > 0 ? file_->read(reinterpret_cast<char*>(buffer), fromFile) : 0;
-    if (got < fromFile) {
-      // The file is shorter than when the layout measured it: never send stale bytes.
-      std::memset(buffer, 0, size_t(want));
-      log_(QStringLiteral("A critical error has occurred while reading ") + fileName_);
-      log_(QStringLiteral("The file ends %1 bytes before the track does: ").arg(available_ - std::max<int64_t>(got, 0)) +
-           fileName_);
-      return false;
-    }
-    available_ -= got;
-    if (got < want) std::memset(buffer + got, 0, size_t(want - got));
-    return true;
+    if (file_->Read(buffer, sectors)) return true;
+    // The file is shorter than when the layout measured it, or cannot be read: the
+    // buffer is zero, never stale bytes.
+    log_(QStringLiteral("A critical error has occurred while reading ") + file_->FileName());
+    log_(file_->Error());
+    return false;
   } catch (const std::exception& e) {
     std::memset(buffer, 0, size_t(want));
     log_(QStringLiteral("A critical error has occurred while reading ") + fileName_);

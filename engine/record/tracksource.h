@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "engine/model/trackfile.h"
 #include "engine/model/trackimagedata.h"
 
 class TGetMP3DecodedData;
@@ -41,8 +42,7 @@ class TTrackSource {
   std::function<void(const QString&)> log_;
   QString fileName_;
   int32_t bytesPerSector_ = 0;
-  int64_t available_ = 0;  // bytes the file still holds for the track
-  std::unique_ptr<QFile> file_;
+  std::unique_ptr<TTrackFile> file_;
   std::unique_ptr<TGetMP3DecodedData> mp3_;
 };
 

@@ -10,6 +10,7 @@
 
 #include "platform/audio/wavfile.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/paths/regularfile.h"
 #include "platform/text/cp1252.h"
 
 namespace qv {
@@ -51,10 +52,9 @@ bool isWindowsPath(const QString& name) {
   return name.contains(u'\\') || drive.match(name).hasMatch();
 }
 
-bool readable(const QString& path) {
-  QFileInfo info(path);
-  return info.isFile() && info.isReadable();
-}
+// Anything that stands at the name is found; what is no regular file is refused with
+// the FILE line that names it, not taken for missing.
+bool present(const QString& path) { return QFileInfo::exists(path); }
 
 // The sector size each track type is written with; any other pair is refused, since the
 // producers could not write it.
@@ -93,9 +93,15 @@ CueSheetReader::Line CueSheetReader::SplitCueLine(int number, const QString& tex
 bool CueSheetReader::LoadCueSheet(const QString& cueFileName, TCueSegments& result) {
   result.clear();
   cueFileName_ = cueFileName;
-  QFile file(cueFileName);
-  if (!file.open(QIODevice::ReadOnly)) {
-    MessageDlg(QStringLiteral("Unable to load Cue file.  An error has trying to open ") + cueFileName + QStringLiteral("."),
+  QFile file;
+  QString why;
+  if (!OpenRegularFile(file, cueFileName, &why)) {
+    // A cue sheet that is there but no regular file (a pipe, a device, a folder) says what it is.
+    const QString kind = FileKindProblem(cueFileName);
+    MessageDlg(kind.isEmpty() ? QStringLiteral("Unable to load Cue file.  An error has trying to open ") + cueFileName +
+                                    QStringLiteral(".")
+                              : QStringLiteral("Unable to load Cue file.  ") + cueFileName + QLatin1Char(' ') + kind +
+                                    QStringLiteral("."),
                MsgType::Error, mbOK);
     return true;
   }
@@ -162,6 +168,7 @@ bool CueSheetReader::LoadCueSheetData(const QString& cueFileName, const QByteArr
 bool CueSheetReader::ParseCueFileSegment(const Segment& lines, const Segment* next, TCueTrackList& tracks) {
   cueTrackList_ = &tracks;
   storedTrackLines_.clear();
+  storedIndexLines_.clear();
   pending_ = false;
   lastIndexStart_ = -1;
   for (const Line& line : lines) {
@@ -187,10 +194,10 @@ bool CueSheetReader::ParseCueFileSegment(const Segment& lines, const Segment* ne
   }
   if (pending_) {
     // Rippers often end a FILE with the next track's INDEX 00 and put its INDEX 01 at
-    // or near the start of the next FILE. That gap audio stays at the end of this file's
-    // last track, and the track itself starts with the next FILE's first byte (what lies
-    // before its INDEX 01 there is its INDEX 00 part): the disc plays the files in
-    // order, without a gap they do not hold.
+    // or near the start of the next FILE. The track then starts at that INDEX 00: the end
+    // of this file is its lead, and what lies before its INDEX 01 in the next FILE is the
+    // rest of its INDEX 00 part. The disc plays the files in order, without a gap they do
+    // not hold, and the pregap is as long as the sheet says.
     bool onlyIndex00 = cueTemplate_.IndexCount > 0;
     for (int i = 0; i < cueTemplate_.IndexCount; ++i)
       if (cueTemplate_.Indexes[size_t(i)].Number != 0) onlyIndex00 = false;
@@ -211,6 +218,7 @@ bool CueSheetReader::ParseCueFileSegment(const Segment& lines, const Segment* ne
                                .arg(cueTemplate_.TrackNumber, 2, 10, QChar(u'0')));
       carried_ = std::make_unique<TTrackImageData>(cueTemplate_);
       carriedLine_ = trackLine_;
+      carriedIndexLine_ = indexLines_.empty() ? trackLine_ : indexLines_.front();
       pending_ = false;
     } else {
       StoreCueTrack();
@@ -243,12 +251,12 @@ QString CueSheetReader::LocateImage(const QString& name, const QString& cueFolde
   const QString base = baseNameOfAnyPath(name);
   if (!isWindowsPath(name)) {
     const QString direct = QDir::isAbsolutePath(name) ? name : cueFolder_ + name;
-    if (readable(direct)) return QFileInfo(direct).absoluteFilePath();
+    if (present(direct)) return QFileInfo(direct).absoluteFilePath();
   }
-  if (readable(cueFolder_ + base)) return cueFolder_ + base;
+  if (!base.isEmpty() && present(cueFolder_ + base)) return cueFolder_ + base;
   const QStringList entries = QDir(cueFolder_).entryList(QDir::Files | QDir::Hidden);
   for (const QString& entry : entries)
-    if (entry.compare(base, Qt::CaseInsensitive) == 0 && readable(cueFolder_ + entry)) return cueFolder_ + entry;
+    if (entry.compare(base, Qt::CaseInsensitive) == 0) return cueFolder_ + entry;
   return {};
 }
 
@@ -267,7 +275,7 @@ bool CueSheetReader::OpenCueImageFile(const Line& line) {
             ? QStringLiteral("WAV files (*.WAV *.wav);;All Files (*)")
             : QStringLiteral("BIN, RAW, ISO and PCM files (*.BIN *.RAW *.ISO *.PCM *.bin *.raw *.iso *.pcm);;All Files (*)");
     if (chooser_) path = chooser_(title, filter, cueFolder_);
-    if (path.isEmpty() || !readable(path)) {
+    if (path.isEmpty() || !present(path)) {
       MessageDlg(QStringLiteral("Unable to find image file!  The operation to import tracks for this FILE command segment of "
                                 "the Cue has been aborted.  Missing file: ") +
                      name,
@@ -275,6 +283,9 @@ bool CueSheetReader::OpenCueImageFile(const Line& line) {
       return true;
     }
   }
+  // Before anything reads it: a pipe would hold the window until something writes to it.
+  if (const QString why = RegularFileProblem(path); !why.isEmpty())
+    Refuse(line, QStringLiteral("%1 %2, so no track can be read from it.").arg(path, why));
   cueTemplate_.FileName = path;
   cueTemplate_.FileType = type;
   if (type == QLatin1String("WAVE")) {
@@ -300,6 +311,7 @@ bool CueSheetReader::OpenCueImageFile(const Line& line) {
     cueTemplate_.Indexes = {};
     cueTemplate_.IndexCount = 0;
     cueTemplate_.HasIndex00 = false;
+    indexLines_.clear();
     carriedIndex_ = carried_->Indexes[size_t(carried_->IndexCount - 1)].Number;
     trackLine_ = carriedLine_;
     pending_ = true;
@@ -316,6 +328,7 @@ void CueSheetReader::ParseCueTrack(const Line& line) {
   carried_.reset();
   carriedIndex_ = -1;
   trackLine_ = line.Number;
+  indexLines_.clear();
   const QString fileName = cueTemplate_.FileName, fileType = cueTemplate_.FileType;
   cueTemplate_ = TTrackImageData{};
   cueTemplate_.FileName = fileName;
@@ -377,6 +390,7 @@ void CueSheetReader::ParseCueIndex(const Line& line) {
   TTrackIndex& index = cueTemplate_.Indexes[size_t(count)];
   index.Number = number;
   index.Start = start;
+  indexLines_.push_back(line.Number);
   if (number == 0) cueTemplate_.HasIndex00 = true;
   cueTemplate_.IndexCount = count + 1;
 }
@@ -391,14 +405,26 @@ void CueSheetReader::StoreCueTrack() {
   if (!hasIndex01) Refuse(trackLine_, QStringLiteral("TRACK %1 has no INDEX 01.").arg(cueTemplate_.TrackNumber, 2, 10, QChar(u'0')));
   cueTrackList_->push_back(std::make_unique<TTrackImageData>(cueTemplate_));
   storedTrackLines_.push_back(trackLine_);
+  storedIndexLines_.push_back(indexLines_);
+}
+
+int CueSheetReader::IndexLine(size_t r, int number) const {
+  const TTrackImageData& t = *(*cueTrackList_)[r];
+  const std::vector<int>& lines = storedIndexLines_[r];
+  for (int i = 0; i < t.IndexCount && size_t(i) < lines.size(); ++i)
+    if (t.Indexes[size_t(i)].Number == number && lines[size_t(i)] > 0) return lines[size_t(i)];
+  return storedTrackLines_[r];
 }
 
 // The first track of a file starts at the file's first byte: audio in front of its first
 // index is the track's INDEX 00 part (a ripper puts a track's INDEX 01 a little into the
 // next FILE, the rest of its gap at the end of the FILE before). Nothing of a file is left
 // off the disc.
-void CueSheetReader::TakeLeadingAudio(TTrackImageData& t, int trackLine) const {
-  if (t.Indexes[0].Start == 0) return;
+void CueSheetReader::TakeLeadingAudio(TTrackImageData& t, size_t stored) {
+  const int trackLine = storedTrackLines_[stored];
+  // A continued track has an INDEX 00 (in the FILE before) even where this file starts
+  // with its INDEX 01.
+  if (t.Indexes[0].Start == 0 && (t.LeadSectors == 0 || t.Indexes[0].Number == 0)) return;
   if (t.Indexes[0].Number != 0) {
     if (t.IndexCount >= kMaxTrackIndexes)
       Refuse(trackLine, QStringLiteral("track %1 has 100 indexes and no room for the INDEX 00 that the audio in front "
@@ -408,6 +434,10 @@ void CueSheetReader::TakeLeadingAudio(TTrackImageData& t, int trackLine) const {
     std::move_backward(t.Indexes.begin(), t.Indexes.begin() + t.IndexCount, t.Indexes.begin() + t.IndexCount + 1);
     t.Indexes[0] = TTrackIndex{};
     ++t.IndexCount;
+    std::vector<int>& lines = storedIndexLines_[stored];
+    // A continued track's INDEX 00 has its line in the FILE before; audio the sheet gives
+    // no index has none, and refusals name the TRACK line.
+    lines.insert(lines.begin(), t.LeadSectors > 0 ? carriedIndexLine_ : 0);
   }
   t.Indexes[0].Start = 0;
   t.HasIndex00 = true;
@@ -420,27 +450,43 @@ void CueSheetReader::ComputeCueTrackExtents() {
   int64_t frame = 0;
   for (size_t i = 0; i < n; ++i) {
     TTrackImageData& t = *list[i];
-    if (i == 0) TakeLeadingAudio(t, storedTrackLines_[i]);
+    if (i == 0) TakeLeadingAudio(t, i);
     const int32_t first = t.Indexes[0].Start;
     t.FileOffset = imageBase_ + bytePos;
     // A track runs to the next track's first index; the file's last track to the end of
     // the file, its partial last sector included (the producer pads it with zeros).
-    const int64_t bytes = i + 1 < n ? int64_t(list[i + 1]->Indexes[0].Start - first) * t.BytesPerSector : imageSize_ - bytePos;
+    // A track continued into the next FILE ends this file's last track at its INDEX 00.
+    const int64_t end = i + 1 < n ? int64_t(list[i + 1]->Indexes[0].Start - first) * t.BytesPerSector + bytePos
+                        : carried_ ? int64_t(carried_->Indexes[0].Start) * t.BytesPerSector
+                                   : imageSize_;
+    const int64_t bytes = end - bytePos;
     if (bytes < 0)
-      Refuse(storedTrackLines_[i], QStringLiteral("track %1 starts behind the end of %2.")
+      Refuse(IndexLine(i, t.Indexes[0].Number), QStringLiteral("track %1 starts behind the end of %2.")
                                        .arg(t.TrackNumber)
                                        .arg(QFileInfo(t.FileName).fileName()));
     const int64_t sectors = sectorsFor(bytes, t.BytesPerSector);
-    if (sectors > kMaximumTrackSectors)
+    if (sectors + t.LeadSectors > kMaximumTrackSectors)
       Refuse(storedTrackLines_[i], QStringLiteral("track %1 would run %2 sectors, longer than any CD (99:59:74).")
                                        .arg(t.TrackNumber)
-                                       .arg(sectors));
-    t.Sectors = int32_t(sectors);
+                                       .arg(sectors + t.LeadSectors));
+    t.Sectors = int32_t(sectors + t.LeadSectors);
     t.EndFrame = int32_t(frame + sectors);
     t.Bytes = bytes;
     bytePos += bytes;
     frame += sectors;
     t.EndOffset = imageBase_ + bytePos;
+  }
+  if (carried_) {
+    // The continued track's lead: this file from its INDEX 00 to the end.
+    const int64_t start = int64_t(carried_->Indexes[0].Start) * carried_->BytesPerSector;
+    if (start > imageSize_)
+      Refuse(carriedIndexLine_, QStringLiteral("the INDEX 00 of TRACK %1 lies behind the end of %2.")
+                                    .arg(carried_->TrackNumber, 2, 10, QChar(u'0'))
+                                    .arg(QFileInfo(cueTemplate_.FileName).fileName()));
+    carried_->LeadFileName = cueTemplate_.FileName;
+    carried_->LeadFileOffset = imageBase_ + start;
+    carried_->LeadBytes = imageSize_ - start;
+    carried_->LeadSectors = int32_t(sectorsFor(carried_->LeadBytes, carried_->BytesPerSector));
   }
 }
 
@@ -449,6 +495,9 @@ void CueSheetReader::ComputeCueIndexLengths() {
     TTrackImageData& t = *record;
     const int32_t first = t.Indexes[0].Start;
     for (int i = 0; i < t.IndexCount; ++i) t.Indexes[size_t(i)].Start -= first;
+    // A continued track's INDEX 00 starts in the FILE before: every later index lies that
+    // much further into the track.
+    for (int i = 1; i < t.IndexCount; ++i) t.Indexes[size_t(i)].Start += t.LeadSectors;
     for (int i = 0; i + 1 < t.IndexCount; ++i) t.Indexes[size_t(i)].Length = t.Indexes[size_t(i + 1)].Start - t.Indexes[size_t(i)].Start;
     TTrackIndex& last = t.Indexes[size_t(t.IndexCount - 1)];
     last.Length = t.Sectors - last.Start;
@@ -463,7 +512,7 @@ void CueSheetReader::CheckCueTrackLengths() const {
     const QString file = QFileInfo(t.FileName).fileName();
     // INDEX 01 behind the track's end leaves no track to measure: say so, not a time.
     if (t.TrackProperSectors() < 0)
-      Refuse(storedTrackLines_[r], QStringLiteral("INDEX 01 of track %1 lies behind the end of the track in %2, "
+      Refuse(IndexLine(r, 1), QStringLiteral("INDEX 01 of track %1 lies behind the end of the track in %2, "
                                                   "so the track holds no audio of its own.")
                                        .arg(t.TrackNumber)
                                        .arg(file));
@@ -475,7 +524,7 @@ void CueSheetReader::CheckCueTrackLengths() const {
                                        .arg(file));
     const TTrackIndex& last = t.Indexes[size_t(t.IndexCount - 1)];
     if (last.Length <= 0)
-      Refuse(storedTrackLines_[r], QStringLiteral("INDEX %1 of track %2 lies at or behind the end of %3.")
+      Refuse(IndexLine(r, last.Number), QStringLiteral("INDEX %1 of track %2 lies at or behind the end of %3.")
                                        .arg(last.Number, 2, 10, QChar(u'0'))
                                        .arg(t.TrackNumber)
                                        .arg(file));

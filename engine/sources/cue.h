@@ -68,7 +68,10 @@ class CueSheetReader {
   void ParseCuePregap(const Line& line);
   void ParseCuePostgap(const Line& line);
   void StoreCueTrack();
-  void TakeLeadingAudio(TTrackImageData& t, int trackLine) const;
+  void TakeLeadingAudio(TTrackImageData& t, size_t stored);
+  // The line of stored track r's index with that number; its TRACK line when the sheet
+  // has none (an INDEX 00 the reader added for audio in front of the first index).
+  int IndexLine(size_t r, int number) const;
   void ComputeCueTrackExtents();
   void ComputeCueIndexLengths();
   void CheckCueTrackLengths() const;
@@ -88,12 +91,15 @@ class CueSheetReader {
   int lastTrackNumber_ = 0;
   int carriedIndex_ = -1;  // the last index number a continued track brought from its previous FILE  // of the sheet so far; numbers must rise
   std::vector<int> storedTrackLines_;  // the TRACK line of each stored track
+  std::vector<int> indexLines_;  // the INDEX lines of the track being parsed, in order
+  std::vector<std::vector<int>> storedIndexLines_;  // the INDEX lines of each stored track
   int32_t lastIndexStart_ = -1;  // frames; indexes never go backwards within one file
   int64_t imageBase_ = 0;  // where the track data starts in the file (a WAVE file's data chunk)
   int64_t imageSize_ = 0;  // bytes of track data
   // A track whose INDEX 00 ends one FILE and whose INDEX 01 starts the next.
   std::unique_ptr<TTrackImageData> carried_;
   int carriedLine_ = 0;
+  int carriedIndexLine_ = 0;  // its INDEX 00 line
 };
 
 }  // namespace qv

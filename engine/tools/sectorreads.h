@@ -24,6 +24,11 @@ struct TImageTrack {
   int64_t FileOffset = 0;
   int32_t SectorCount = 0;
   int BytesPerSector = 0;
+  // A track continued from the FILE before (TTrackImageData's lead): its first
+  // LeadSectors come from LeadFileName.
+  QString LeadFileName;
+  int64_t LeadFileOffset = 0;
+  int32_t LeadSectors = 0;
 };
 
 // Sectors 0 to SectorCount - 1 exist.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/model/trackfile.h"
 #include "engine/sector/edc_ecc.h"
 
 namespace {
@@ -26,10 +27,10 @@ TCheckOutcome CheckTrack(const TTrackImageData& track, int trackNumber, const TT
   }
   run.AddLogLine(QStringLiteral("Checking ") + track.Mode + QStringLiteral("/2352 Track ") +
                  QString::number(trackNumber) + QStringLiteral(" from ") + track.FileName);
-  QFile image(track.FileName);
-  if (!image.open(QIODevice::ReadOnly) || !image.seek(track.FileOffset)) {
-    run.AddLogLine(QStringLiteral("A critical error has occurred while trying to open ") + track.FileName +
-                   QStringLiteral(" for reading: ") + image.errorString());
+  qv::TTrackFile image;
+  if (!image.Open(track)) {
+    run.AddLogLine(QStringLiteral("A critical error has occurred while trying to open ") + image.FileName() +
+                   QStringLiteral(" for reading: ") + image.Error());
     return TCheckOutcome::Failed;
   }
   std::vector<char> buffer(static_cast<size_t>(kBlockSectors * kRawSector));
@@ -39,9 +40,9 @@ TCheckOutcome CheckTrack(const TTrackImageData& track, int trackNumber, const TT
   while (doneInTrack < track.Sectors && !run.IsCancelled()) {
     const int64_t n = std::min<int64_t>(kBlockSectors, track.Sectors - doneInTrack);
     std::fill(buffer.begin(), buffer.end(), 0);
-    if (!ReadUpTo(image, buffer.data(), n * kRawSector)) {
-      run.AddLogLine(QStringLiteral("A critical error has occurred while trying to read ") + track.FileName + QStringLiteral(": ") +
-                     image.errorString());
+    if (!image.Read(reinterpret_cast<uint8_t*>(buffer.data()), n)) {
+      run.AddLogLine(QStringLiteral("A critical error has occurred while trying to read ") + image.FileName() +
+                     QStringLiteral(": ") + image.Error());
       return TCheckOutcome::Failed;
     }
     for (int64_t i = 0; i < n && !run.IsCancelled(); ++i) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/model/trackfile.h"
 #include "engine/sources/getmp3decodeddata.h"
 #include "engine/sources/windowswav.h"
 #include "platform/paths/savefile.h"
@@ -40,9 +41,9 @@ class TChunkSource {
         return false;
       }
     }
-    file_.setFileName(track.FileName);
-    if (file_.open(QIODevice::ReadOnly) && file_.seek(track.FileOffset)) return true;
-    error_ = file_.errorString();
+    bytesPerSector_ = std::max(track.BytesPerSector, 1);
+    if (file_.Open(track)) return true;
+    error_ = file_.Error();
     return false;
   }
   bool Read(char* buffer, int64_t count) {
@@ -55,15 +56,16 @@ class TChunkSource {
         return false;
       }
     }
-    if (ReadUpTo(file_, buffer, count)) return true;
-    error_ = file_.errorString();
+    if (file_.Read(reinterpret_cast<uint8_t*>(buffer), count / bytesPerSector_)) return true;
+    error_ = file_.Error();
     return false;
   }
   // Why the last Open or Read failed.
   const QString& Error() const { return error_; }
 
  private:
-  QFile file_;
+  qv::TTrackFile file_;
+  int64_t bytesPerSector_ = 1;
   std::unique_ptr<TGetMP3DecodedData> mp3_;
   QString error_;
 };

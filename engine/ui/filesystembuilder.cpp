@@ -18,6 +18,7 @@
 
 #include "engine/ui/drivechooser.h"
 #include "engine/ui/statusform.h"
+#include "platform/paths/regularfile.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/dialogs/plainlabel.h"
 
@@ -278,6 +279,12 @@ void TVisualFileSystemBuilder::Build(const QString& imageFileName) {
   }
   if (imageFileName.isEmpty()) {
     qv::MessageDlg(QStringLiteral("The save filename is empty!"), qv::MsgType::Error, qv::mbOK);
+    return;
+  }
+  // The image replaces the file at that name: never a device, a pipe or a folder.
+  if (const QString kind = qv::FileKindProblem(imageFileName); !kind.isEmpty()) {
+    qv::MessageDlg(imageFileName + QLatin1Char(' ') + kind + QStringLiteral(", so no image can be saved under its name."),
+                   qv::MsgType::Error, qv::mbOK);
     return;
   }
   if (!StatusForm) {

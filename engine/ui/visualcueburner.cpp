@@ -353,7 +353,8 @@ void TVisualCueBurner::ShowFileSectorBrowser(const TLayoutToolRequest& request) 
   const TTrackImageData* track = request.Layout->Track(request.SelectedRow);
   if (!track) return;
   TFileSectorBrowserForm browser(this);
-  browser.Track = TImageTrack{track->FileName, track->FileOffset, track->Sectors, track->BytesPerSector};
+  browser.Track = TImageTrack{track->FileName,     track->FileOffset,     track->Sectors,    track->BytesPerSector,
+                              track->LeadFileName, track->LeadFileOffset, track->LeadSectors};
   browser.exec();
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/paths/regularfile.h"
+
 namespace qv {
 
 namespace {
@@ -20,8 +22,8 @@ std::optional<WavDataChunk> FindWavData(const QString& fileName, QString* why) {
     if (why) *why = QString::fromLatin1(reason);
     return std::nullopt;
   };
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) return fail("cannot be opened");
+  QFile file;
+  if (!OpenRegularFile(file, fileName)) return fail("cannot be opened");
   const int64_t fileSize = file.size();
   char riff[12];
   if (file.read(riff, 12) != 12 || !HasWaveHeader(riff)) return fail("no RIFF/WAVE header");

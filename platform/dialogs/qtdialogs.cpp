@@ -1,7 +1,10 @@
 #include "platform/dialogs/qtdialogs.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
+#include <QScreen>
+#include <algorithm>
 #include <QPushButton>
 #include <QThread>
 #include <utility>
@@ -69,17 +72,23 @@ QWidget* ownerWindow() {
   return any;
 }
 
+// A paragraph wraps to at most this many lines of the fitting width before it is cut.
+constexpr int kParagraphLines = 8;
+
 // Texts of boxes carry outside text (file names, tags, server replies): shown as they
-// stand, never as markup or links.
-void makePlain(QMessageBox& box) {
+// stand, never as markup or links, and never wider or taller than the screen.
+void makePlain(QMessageBox& box, const QString& text) {
   box.setTextFormat(Qt::PlainText);
   box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+  const QScreen* screen = box.parentWidget() ? box.parentWidget()->screen() : QGuiApplication::primaryScreen();
+  const int width = screen ? screen->availableGeometry().width() / 2 : 640;
+  box.setText(FitBoxText(text, QFontMetrics(box.font()), std::max(width, 200)));
 }
 
 MsgResult showHere(const DialogRequest& request) {
   QMessageBox box(iconFor(request.type), request.caption, request.text, QMessageBox::NoButton, ownerWindow());
   box.setObjectName(QStringLiteral("MessageDialog"));
-  makePlain(box);
+  makePlain(box, request.text);
   std::vector<std::pair<QAbstractButton*, MsgButton>> made;
   for (const ButtonText& b : kButtons) {
     if (!(request.buttons & b.button)) continue;
@@ -106,6 +115,19 @@ MsgResult showHere(const DialogRequest& request) {
 
 }  // namespace
 
+QString FitBoxText(const QString& text, const QFontMetrics& metrics, int width) {
+  QStringList paragraphs = text.split(u'\n');
+  for (QString& paragraph : paragraphs) {
+    QStringList runs = paragraph.split(u' ');
+    for (QString& run : runs)
+      if (metrics.horizontalAdvance(run) > width) run = metrics.elidedText(run, Qt::ElideMiddle, width);
+    paragraph = runs.join(u' ');
+    if (metrics.horizontalAdvance(paragraph) > width * kParagraphLines)
+      paragraph = metrics.elidedText(paragraph, Qt::ElideMiddle, width * kParagraphLines);
+  }
+  return paragraphs.join(u'\n');
+}
+
 void QtDialogs::notify(const DialogRequest& request) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) {
@@ -117,7 +139,7 @@ void QtDialogs::notify(const DialogRequest& request) {
   QMetaObject::invokeMethod(app, [request] {
     auto* box = new QMessageBox(iconFor(request.type), request.caption, request.text, QMessageBox::Ok, ownerWindow());
     box->setObjectName(QStringLiteral("MessageDialog"));
-    makePlain(*box);
+    makePlain(*box, request.text);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();

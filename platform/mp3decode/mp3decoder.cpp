@@ -3,10 +3,11 @@
 #include <mpg123.h>
 #include <soxr.h>
 
-#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
 #include <vector>
+
+#include "platform/paths/regularfile.h"
 
 #include "platform/audio/mpegfilereader.h"
 
@@ -129,8 +130,9 @@ Mp3Decoder::Mp3Decoder(const QString& fileName, Mp3Output output) : d_(std::make
   InitMpg123();
   d_->fileName = fileName;
   d_->native = output == Mp3Output::Native;
-  if (!QFileInfo(fileName).isFile())
-    throw Mp3DecodeError(QStringLiteral("Unable to open the MP3 file %1: the file does not exist.").arg(fileName));
+  // A pipe would hold the reader until something writes to it.
+  if (const QString why = RegularFileProblem(fileName); !why.isEmpty())
+    throw Mp3DecodeError(QStringLiteral("Unable to open the MP3 file %1: it %2.").arg(fileName, why));
   int err = MPG123_OK;
   d_->mh = mpg123_new(nullptr, &err);
   if (!d_->mh) d_->fail(QString::fromUtf8(mpg123_plain_strerror(err)));

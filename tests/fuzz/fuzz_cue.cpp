@@ -60,6 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           lengths += t->Indexes[size_t(i)].Length;
         }
         if (lengths != t->Sectors || t->FileOffset + t->Bytes > QFile(t->FileName).size()) __builtin_trap();
+        // A track continued from the FILE before: its lead lies inside that file, within
+        // its INDEX 00 part.
+        if (t->LeadSectors < 0 || (t->LeadSectors > 0 && (!t->HasIndex00 || t->Indexes[0].Length < t->LeadSectors ||
+                                                          t->LeadBytes <= 0 ||
+                                                          t->LeadBytes > int64_t(t->LeadSectors) * t->BytesPerSector ||
+                                                          t->LeadFileOffset + t->LeadBytes > QFile(t->LeadFileName).size())))
+          __builtin_trap();
       }
     if (!any) __builtin_trap();  // a sheet without tracks is refused
   }

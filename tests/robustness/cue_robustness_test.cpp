@@ -30,10 +30,16 @@ QString checkLoad(bool refused, const qv::TCueSegments& result) {
       const int64_t size = QFileInfo(t->FileName).size();
       if (!QFileInfo(t->FileName).isFile()) return "a track names no file";
       if (t->BytesPerSector <= 0) return "a track without a sector size";
-      // A file's last track may end in part of a sector, which the burn pads.
-      if (t->Sectors <= 0 || t->Bytes > int64_t(t->Sectors) * t->BytesPerSector ||
-          t->Bytes <= int64_t(t->Sectors - 1) * t->BytesPerSector)
+      // A file's last track may end in part of a sector, which the burn pads. A track
+      // continued from the FILE before holds the end of that file first, inside its INDEX 00.
+      const int64_t own = int64_t(t->Sectors) - t->LeadSectors;
+      if (t->Sectors <= 0 || own <= 0 || t->Bytes > own * t->BytesPerSector || t->Bytes <= (own - 1) * t->BytesPerSector)
         return "a track whose length and bytes disagree";
+      if (t->LeadSectors > 0 &&
+          (!t->HasIndex00 || t->Indexes[0].Length < t->LeadSectors || t->LeadBytes > int64_t(t->LeadSectors) * t->BytesPerSector ||
+           t->LeadBytes <= int64_t(t->LeadSectors - 1) * t->BytesPerSector || t->LeadFileOffset < 0 ||
+           t->LeadFileOffset + t->LeadBytes > QFileInfo(t->LeadFileName).size()))
+        return QString("track %1 has a lead outside the file before or its INDEX 00").arg(t->TrackNumber);
       if (t->TrackProperSectors() < 300) return QString("track %1 is shorter than a recorder takes").arg(t->TrackNumber);
       if (t->FileOffset < 0 || t->FileOffset > size) return QString("track %1 starts outside its file").arg(t->TrackNumber);
       if (t->FileOffset + t->Bytes > size) return QString("track %1 runs past the end of its file").arg(t->TrackNumber);

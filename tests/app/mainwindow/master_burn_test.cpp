@@ -32,6 +32,7 @@
 #include "tests/app/media/media_fixtures.h"
 #include "tests/engine/burn/jobwindow.h"
 #include "tests/engine/burn/virtualrecorders.h"
+#include "tests/support/fifo_watch.h"
 #include "tests/support/qtest_main.h"
 #include "tests/support/stepper.h"
 
@@ -128,6 +129,19 @@ class MasterBurnTest : public QObject {
   }
   bool burnStarted() const { return w->VisualCueBurner1->DriveSelector != nullptr; }
   QStringList boxes() const { return qv::test::dialogs().shownTexts(); }
+  // Runs a command that shows the layout window modally; closes it once shown and gives
+  // the tracks it held then (-1: it never showed).
+  static int tracksWhenShown(TVisualCueForm& layout, const std::function<void()>& command) {
+    int tracksShown = -1;
+    Stepper close([&] {
+      if (!layout.isVisible()) return false;
+      tracksShown = layout.VisualCueBurner->LayoutListView->Model().Count();
+      layout.hide();
+      return true;
+    });
+    command();
+    return tracksShown;
+  }
 
  private slots:
   void initTestCase() {
@@ -444,19 +458,37 @@ class MasterBurnTest : public QObject {
     const QString cue = base() + "cue/tone.cue";
     qv::test::WriteAll(cue, "FILE \"tone.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
     w->OpenDialog1 = [cue] { return cue; };
-    int tracksShown = -1;
-    Stepper close([&] {
-      if (!layout.isVisible()) return false;
-      tracksShown = layout.VisualCueBurner->LayoutListView->Model().Count();
-      layout.hide();
-      return true;
-    });
-    w->FileBINCUE1Click();
-    QCOMPARE(tracksShown, 1);
+    QCOMPARE(tracksWhenShown(layout, [&] { w->FileBINCUE1Click(); }), 1);
     QCOMPARE(layout.VisualCueBurner->LayoutListView->Model().Count(), 0);
     QCOMPARE(w->Handover().FImagePath, QString());
     QCOMPARE(int(w->Handover().FBinCueMode), 0);
     QCOMPARE(layout.windowModality(), Qt::NonModal);
+    w->VisualCueForm = nullptr;
+  }
+
+  // A pipe chosen from File > ISO or File > BIN/CUE: the layout window opens, names it in a
+  // box and stays empty; nothing opened the pipe (the watch would have had to release the
+  // window's thread), and the main window is left as it was.
+  void layoutWindowRefusesAPipe() {
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    TVisualCueForm layout;
+    w->VisualCueForm = &layout;
+    QDir().mkpath(base() + "pipes");
+    qv::test::FifoWatch iso(base() + "pipes/pipe.iso"), cue(base() + "pipes/pipe.cue");
+    QVERIFY(iso.Made() && cue.Made());
+    w->OpenDialog5 = [&] { return iso.Path(); };
+    w->OpenDialog1 = [&] { return cue.Path(); };
+    const int rows = w->Playlist()->Count();
+    for (QAction* command : {w->FileISO1, w->FileBINCUE1}) {
+      qv::test::dialogs().expectContaining(" is a named pipe (FIFO), not a regular file");
+      QCOMPARE(tracksWhenShown(layout, [&] { command->trigger(); }), 0);
+      QCOMPARE(qv::test::dialogs().pending(), size_t(0));
+    }
+    QVERIFY(boxes().last().startsWith("Unable to load Cue file.  " + cue.Path()));
+    QCOMPARE(iso.Opened() + cue.Opened(), 0);
+    QVERIFY(w->isVisible() && w->isEnabled());
+    QCOMPARE(w->Playlist()->Count(), rows);
     w->VisualCueForm = nullptr;
   }
 

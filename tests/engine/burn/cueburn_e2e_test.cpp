@@ -80,18 +80,33 @@ const std::vector<CueBurnCase>& cases() {
        "FILE \"02.wav\" WAVE\n    INDEX 01 00:00:00\n  TRACK 03 AUDIO\n    INDEX 00 00:04:00\n    INDEX 01 00:04:30\n",
        {{"01.wav", 500 * S, true}, {"02.wav", 700 * S, true}},
        false, true},
-      // Track 2's INDEX 01 a second into the next FILE: that second is track 2's INDEX 00
-      // part (after the 150-frame first pregap and 500 frames of 01.wav), never dropped.
+      // Track 2's INDEX 00 where the sheet puts it in t1.wav (after the 150-frame first
+      // pregap, 375 frames in), its INDEX 01 a second into t2.wav (which starts at 650):
+      // the end of t1.wav and that second are both its pregap.
       {"ripper_style_index01_inside_next_file",
        "FILE \"t1.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 00 00:05:00\n"
        "FILE \"t2.wav\" WAVE\n    INDEX 01 00:01:00\n",
        {{"t1.wav", 500 * S, true}, {"t2.wav", 700 * S + 1000, true}},
-       false, true, kMethodSAO, {{2, 0, 650}, {2, 1, 725}}},
+       false, true, kMethodSAO, {{1, 1, 150}, {2, 0, 525}, {2, 1, 725}}},
       {"ripper_style_index01_inside_next_file_dao",
        "FILE \"t1.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 00 00:05:00\n"
        "FILE \"t2.wav\" WAVE\n    INDEX 01 00:01:00\n",
        {{"t1.wav", 500 * S, true}, {"t2.wav", 700 * S + 1000, true}},
-       false, true, kMethodDAO, {{2, 0, 650}, {2, 1, 725}}},
+       false, true, kMethodDAO, {{1, 1, 150}, {2, 0, 525}, {2, 1, 725}}},
+      // Track 1's INDEX 01 a second into r1.bin: that second is its INDEX 00 part, and r1.bin
+      // plays from frame 75 of the disc (the rest of the first pregap is silence). Track 2's
+      // INDEX 00 at 00:06:00 of r1.bin is frame 525 (00:07:00 on the disc), its INDEX 01 at
+      // 00:01:00 of r2.bin, which follows r1.bin at 675, is frame 750: a pregap of 225.
+      {"index00_in_the_earlier_file",
+       "FILE \"r1.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:01:00\n  TRACK 02 AUDIO\n    INDEX 00 00:06:00\n"
+       "FILE \"r2.bin\" BINARY\n    INDEX 01 00:01:00\n",
+       {{"r1.bin", 600 * S}, {"r2.bin", 700 * S}},
+       false, true, kMethodSAO, {{1, 0, 0}, {1, 1, 150}, {2, 0, 525}, {2, 1, 750}}},
+      {"index00_in_the_earlier_file_dao",
+       "FILE \"r1.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:01:00\n  TRACK 02 AUDIO\n    INDEX 00 00:06:00\n"
+       "FILE \"r2.bin\" BINARY\n    INDEX 01 00:01:00\n",
+       {{"r1.bin", 600 * S}, {"r2.bin", 700 * S}},
+       false, true, kMethodDAO, {{1, 0, 0}, {1, 1, 150}, {2, 0, 525}, {2, 1, 750}}},
   };
   return all;
 }
@@ -199,10 +214,19 @@ TEST_P(CueBurn, TheDiscIsWhatTheSheetSays) {
     for (int k = 0; k < t.IndexCount; ++k)
       if (t.Indexes[size_t(k)].Number > 0) want.push_back({number, t.Indexes[size_t(k)].Number, position + t.Pregap + t.Indexes[size_t(k)].Start});
     const int64_t base = t.FileType == "WAVE" ? 44 : 0;
-    const QByteArray data = pcms[QFileInfo(t.FileName).fileName()].mid(qsizetype(t.FileOffset - base), qsizetype(t.Bytes));
+    QByteArray data = pcms[QFileInfo(t.FileName).fileName()].mid(qsizetype(t.FileOffset - base), qsizetype(t.Bytes));
+    // A track continued from the FILE before starts with that file's end, its last
+    // sector padded.
+    int64_t leadBytes = 0;
+    if (t.LeadSectors > 0) {
+      QByteArray lead = pcms[QFileInfo(t.LeadFileName).fileName()].mid(qsizetype(t.LeadFileOffset - base), qsizetype(t.LeadBytes));
+      lead += QByteArray(qsizetype(int64_t(t.LeadSectors) * S - lead.size()), '\0');
+      leadBytes = lead.size();
+      data = lead + data;
+    }
     // Silence in an audio track's gaps; a data track's gaps are empty data sectors.
     if (t.Mode == "Audio") regions.push_back({int64_t(position) * S, QByteArray(qsizetype(t.Pregap) * S, '\0')});
-    regions.push_back({int64_t(position + t.Pregap) * S, data + QByteArray(qsizetype(int64_t(t.Sectors) * S - t.Bytes), '\0')});
+    regions.push_back({int64_t(position + t.Pregap) * S, data + QByteArray(qsizetype(int64_t(t.Sectors) * S - t.Bytes - leadBytes), '\0')});
     if (t.Mode == "Audio")
       regions.push_back({int64_t(position + t.Pregap + t.Sectors) * S, QByteArray(qsizetype(t.Postgap) * S, '\0')});
     position += t.TotalSectors();
@@ -212,6 +236,24 @@ TEST_P(CueBurn, TheDiscIsWhatTheSheetSays) {
   for (const auto& [track, index, frames] : c.marks)
     EXPECT_NE(std::find(written.begin(), written.end(), IndexMark{track, index, frames}), written.end())
         << "no INDEX " << index << " of track " << track << " at " << frames << " in\n" << readAll(folder + "disc.cue").toStdString();
+  // cd-info reads the exported disc on its own: each track starts at its INDEX 01, the
+  // lead-out behind the last track (its LSNs count from the start of disc.bin).
+  {
+    const ProgramRun info = runProgram("cd-info", {"--no-header", "--no-device-info", "--no-cddb", "--no-vcd", "--no-ioctl",
+                                                   "--cue-file", folder + "disc.cue"});
+    ASSERT_TRUE(info.ok) << info.failure.toStdString();
+    static const QRegularExpression row(QStringLiteral("^\\s*(\\d+): \\d+:\\d+:\\d+\\s+(\\d+) "),
+                                        QRegularExpression::MultilineOption);
+    QStringList seen, expected;
+    for (auto it = row.globalMatch(QString::fromLatin1(info.out)); it.hasNext();) {
+      const auto m = it.next();
+      seen << m.captured(1) + QLatin1Char('@') + QString::number(m.captured(2).toInt());
+    }
+    for (const IndexMark& m : want)
+      if (m.index == 1) expected << QString::number(m.track) + QLatin1Char('@') + QString::number(m.frames);
+    expected << QStringLiteral("170@") + QString::number(position);
+    EXPECT_EQ(seen, expected) << info.out.toStdString();
+  }
   const auto disc = recorder->disc();
   ASSERT_TRUE(disc);
   ASSERT_EQ(disc->sessions.size(), 1u);
@@ -235,22 +277,25 @@ TEST_P(CueBurn, TheDiscIsWhatTheSheetSays) {
     EXPECT_EQ(breakpoints("--split-gaps", folder + "disc.cue"), shifted);
   }
   if (c.judgeAppendGaps) {
-    // Played in order, the files are the disc after its first pregap: no silence between.
-    // (The last file's partial last sector is padded with zeros on the disc.)
+    // Played in order, the files are the disc after the silence of its first pregap: no
+    // silence between. (The last file's partial last sector is padded with zeros on the disc.)
+    const qsizetype from = qsizetype(model.Track(0)->Pregap) * S;
     QByteArray files;
     for (const SourceFile& f : c.files) files += pcms[f.name];
     files += QByteArray(qsizetype((S - files.size() % S) % S), '\0');
-    EXPECT_TRUE(bin.mid(150 * S) == files) << "the disc is not the files played in order";
+    EXPECT_TRUE(bin.mid(from) == files) << "the disc is not the files played in order";
     // The same judged by sox: the disc's audio after its first pregap against the WAV
-    // files played one after the other.
-    ASSERT_TRUE(writeFile(dir + "disc.raw", bin.mid(150 * S)));
-    QStringList wavs;
-    for (const SourceFile& f : c.files) wavs << dir + f.name;
-    const ProgramRun joined = runProgram("sox", wavs + QStringList{"-t", "raw", dir + "files.raw"});
-    ASSERT_TRUE(joined.ok) << joined.failure.toStdString();
-    const QByteArray played = readAll(dir + "files.raw");
-    EXPECT_TRUE(bin.mid(150 * S, played.size()) == played) << "sox plays the files otherwise than the disc";
-    // Each track starts at its INDEX 01, the gap audio staying with the track before.
+    // files played one after the other (BIN files have no format for sox to read).
+    if (std::all_of(c.files.begin(), c.files.end(), [](const SourceFile& f) { return f.wave; })) {
+      QStringList wavs;
+      for (const SourceFile& f : c.files) wavs << dir + f.name;
+      const ProgramRun joined = runProgram("sox", wavs + QStringList{"-t", "raw", dir + "files.raw"});
+      ASSERT_TRUE(joined.ok) << joined.failure.toStdString();
+      const QByteArray played = readAll(dir + "files.raw");
+      EXPECT_TRUE(bin.mid(from, played.size()) == played) << "sox plays the files otherwise than the disc";
+    }
+    // Each track starts at its INDEX 01 (cuebreakpoints leaves the gap audio with the
+    // track before).
     QStringList starts;
     for (const IndexMark& m : want)
       if (m.index == 1 && m.track > 1) starts << breakpointText(m.frames);

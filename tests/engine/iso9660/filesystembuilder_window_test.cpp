@@ -28,6 +28,7 @@
 #include "tests/engine/burn/virtualrecorders.h"
 #include "tests/engine/burn/watcheddevice.h"
 #include "tests/engine/iso9660/isofixture.h"
+#include "tests/support/fifo_watch.h"
 #include "tests/support/program_run.h"
 #include "tests/engine/ui/barwatch.h"
 #include "tests/support/qtest_main.h"
@@ -243,6 +244,49 @@ class FileSystemBuilderWindowTest : public QObject {
     QCOMPARE(placed.pos(), QPoint(30, 40));
   }
 
+  // A pipe, a device and a folder given as files: dropped ones (and those inside a dropped
+  // folder) are named in one box and left out, the rest of the drop is taken; as the image
+  // to save, each is refused before the drive chooser opens. Nothing opens the pipe, so no
+  // thread waits on it.
+  void onlyRegularFilesAreTakenOrWritten() {
+    const QString at = QDir::cleanPath(root + "/special");
+    writePatternFile(at + "/folder/kept.txt", 1, 5);
+    FifoWatch outer(at + "/pipe"), inner(at + "/folder/inner.pipe"), target(at + "/target.iso");
+    QVERIFY(outer.Made() && inner.Made() && target.Made());
+    QVERIFY(QFile::link("/dev/zero", at + "/zero"));
+    QVERIFY(QDir().mkpath(at + "/folder.iso"));
+    QVERIFY(QFile::link("/dev/zero", at + "/zero.iso"));
+
+    TFileSystemBuilderForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    dialogs().expectContaining("3 entries were not added:");
+    drop(form, {at + "/pipe", at + "/zero", at + "/folder"});
+    QCOMPARE(dialogs().pending(), size_t(0));
+    const QString box = dialogs().shownTexts().last();
+    for (const QString& text : {"\"" + at + "/pipe\" is a named pipe (FIFO), not a regular file. It was not added.",
+                                "\"" + at + "/zero\" is a device, not a regular file. It was not added.",
+                                "\"" + at + "/folder/inner.pipe\" is a named pipe (FIFO), not a regular file. It was not added."})
+      QVERIFY2(box.contains(text), qPrintable(box));
+    QCOMPARE(captions(form.VisualFileSystemBuilder->TreeView->invisibleRootItem()), QStringList({"folder"}));
+    QCOMPARE(form.VisualFileSystemBuilder->Tree().Sizes().FileAreaBytes, 2048u);
+
+    struct Target {
+      QString name, words;
+    } targets[] = {{at + "/target.iso", " is a named pipe (FIFO), not a regular file"},
+                   {at + "/zero.iso", " is a device, not a regular file"},
+                   {at + "/folder.iso", " is a folder, not a file"}};
+    for (const Target& t : targets) {
+      dialogs().expect(t.name + t.words + ", so no image can be saved under its name.");
+      QVERIFY(!buildThroughTheWindow(form, t.name, [](TDriveChooserForm&) { QFAIL("the drive chooser opened"); }));
+      QCOMPARE(dialogs().pending(), size_t(0));
+    }
+    QVERIFY(QFileInfo(at + "/zero.iso").isSymLink());
+    QVERIFY(form.isVisible() && form.isEnabled());
+    for (const FifoWatch* watch : {&outer, &inner, &target})
+      QVERIFY2(watch->Opened() == 0, qPrintable(watch->Path() + " was opened for reading"));
+  }
+
   void imageFileNeedsNoRecorder() {
     qv::aspi::AspiBus::setDevices({});
     dialogs().expectContaining("No CD drive was found.");
@@ -251,7 +295,7 @@ class FileSystemBuilderWindowTest : public QObject {
     const QString src = makeFixtureTree(root + "/img");
     TFileSystemBuilderForm form;
     form.show();
-    dialogs().expect("Duplicate found in tree for CASE.TXT [Aborting]");
+    dialogs().expectContaining("2 entries were not added:\n\nDuplicate found in tree for CASE.TXT [Aborting]");
     drop(form, {src});
     const QString image = root + "/img/window.iso";
     dialogs().expect("There are no detected recording devices!");

@@ -65,10 +65,12 @@ TEST(FileSystemScan, AdoptedTreeEqualsOneAddedDirectly) {
     runScan(scan);
     ASSERT_FALSE(scan.Cancelled());
     EXPECT_GT(scan.Entries(), 10);
-    // The fixture's two names that differ only in case: one is refused, with its path.
-    ASSERT_EQ(scan.Refusals().size(), size_t(1));
+    // The fixture's two names that differ only in case: one is refused, with its path; so is
+    // its pipe, which is never opened.
+    ASSERT_EQ(scan.Refusals().size(), size_t(2));
     EXPECT_EQ(scan.Refusals()[0].Reason, QString("Duplicate found in tree for CASE.TXT [Aborting]"));
     EXPECT_TRUE(scan.Refusals()[0].Path.endsWith("/case.txt")) << scan.Refusals()[0].Path.toStdString();
+    EXPECT_EQ(scan.Refusals()[1].Reason, "\"" + QDir::cleanPath(src + "/pipe") + "\" is a named pipe (FIFO), not a regular file. It was not added.");
     QStringList adoptRefusals;
     adopted.OnRefused = [&](const QString& reason, const QString&) { adoptRefusals << reason; };
     adopted.Adopt(std::move(scan.Tree()), adoptedParent);

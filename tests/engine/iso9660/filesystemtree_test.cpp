@@ -96,6 +96,8 @@ TEST_F(FileSystemTreeTest, EntriesTheFormatCannotHoldAreRefused) {
   TFileSystemTree tree;
   dialogs().expectContaining("is 4 GB or larger");
   dialogs().expectContaining("is 222 bytes long");
+  // A pipe is named, never opened: reading it would wait for a writer.
+  dialogs().expect("\"" + QDir::cleanPath(root + "fifo") + "\" is a named pipe (FIFO), not a regular file. It was not added.");
   dialogs().expect("Duplicate found in root dir for TWIN.TXT [Aborting]");
   tree.AddFiles({huge, longName, fitting, root + "missing", root + "fifo", root + "d/Twin.txt", root + "twin.TXT"},
                 nullptr);

@@ -116,6 +116,7 @@ TEST_F(IsoBurnTest, BurnReadsBackFromTheExportAndLeavesTheDiscAppendable) {
   const QString src = makeFixtureTree(root);
   TFileSystemTree tree;
   dialogs().expect("Duplicate found in tree for CASE.TXT [Aborting]");
+  dialogs().expect("\"" + QDir::cleanPath(src + "/pipe") + "\" is a named pipe (FIFO), not a regular file. It was not added.");
   tree.AddFiles({src}, nullptr);
   const auto [start, sectors] = burn(tree, false);
   ASSERT_EQ(log.last(), "Recording complete") << log.join("\n").toStdString();

@@ -65,6 +65,7 @@ TEST_F(IsoImageTest, FixtureTreeReadsBackEqualInEveryJudge) {
   const QString src = makeFixtureTree(root);
   TFileSystemTree tree;
   dialogs().expect("Duplicate found in tree for CASE.TXT [Aborting]");
+  dialogs().expect("\"" + QDir::cleanPath(src + "/pipe") + "\" is a named pipe (FIFO), not a regular file. It was not added.");
   tree.AddFiles({src}, nullptr);
   EXPECT_EQ(dialogs().pending(), 0u);
   ASSERT_EQ(tree.Sizes(), tree.Recomputed());

@@ -41,6 +41,7 @@
 #include "tests/engine/layoutwin/layoutwin_fixture.h"
 #include "engine/sector/sectorencoder.h"
 #include "tests/engine/ui/barwatch.h"
+#include "tests/support/fifo_watch.h"
 #include "tests/support/qtest_main.h"
 
 using qv::test::dialogs;
@@ -432,6 +433,99 @@ class VisualCueTest : public QObject {
     burner.LayoutListView->topLevelItem(0)->setSelected(true);
     burner.OpenWindowsExplorerItem->trigger();
     QCOMPARE(opened, (QStringList{TAppPath::GetPath(), dir}));
+  }
+
+  // A pipe, a device and a folder, chosen every way the window takes a file: from either
+  // load command, dropped, handed over by the main window, named by a cue sheet, or picked
+  // for a cue sheet's missing image. Each is refused with a box naming it, the window's
+  // thread never waits on the pipe (the watch would have to release it) and no track is
+  // added.
+  void nothingButARegularFileIsRead() {
+    const QString sub = dir + "/notfiles";
+    QVERIFY(QDir().mkpath(sub + "/folder.iso"));
+    QVERIFY(QDir().mkpath(sub + "/folder.cue"));
+    qv::test::FifoWatch pipeIso(sub + "/pipe.iso"), pipeMp3(sub + "/pipe.mp3"), pipeCue(sub + "/pipe.cue"),
+        pipeBin(sub + "/pipe.bin");
+    QVERIFY(pipeIso.Made() && pipeMp3.Made() && pipeCue.Made() && pipeBin.Made());
+    // A device under a track's and a cue sheet's name, and by its own.
+    QVERIFY(QFile::link("/dev/zero", sub + "/zero.iso"));
+    QVERIFY(QFile::link("/dev/zero", sub + "/zero.cue"));
+    const QString pipe = " is a named pipe (FIFO), not a regular file, so it cannot be added to the CD Layout.";
+    const QString device = " is a device, not a regular file, so it cannot be added to the CD Layout.";
+    const QString folder = "You tried to import a directory as a track into the CD Layout.  Add only track image files.  ";
+
+    TVisualCueForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TVisualCueBurner* burner = burnerOf(form);
+    struct Choice {
+      QString file;
+      QString box;
+    };
+    const std::vector<Choice> tracks = {{sub + "/pipe.iso", sub + "/pipe.iso" + pipe},
+                                        {sub + "/pipe.mp3", sub + "/pipe.mp3" + pipe},
+                                        {sub + "/zero.iso", sub + "/zero.iso" + device},
+                                        {"/dev/zero", "/dev/zero" + device},
+                                        {sub + "/folder.iso", folder + sub + "/folder.iso"}};
+    const std::vector<Choice> sheets = {{sub + "/pipe.cue", sub + "/pipe.cue" + pipe},
+                                        {sub + "/zero.cue", sub + "/zero.cue" + device},
+                                        {sub + "/folder.cue", folder + sub + "/folder.cue"}};
+    auto chooseAll = [&](int filter, const std::vector<Choice>& choices) {
+      for (const Choice& c : choices) dialogs().expect(c.box);
+      burner->ChooseFiles = [&](int) {
+        QStringList files;
+        for (const Choice& c : choices) files << c.file;
+        return files;
+      };
+      (filter == 0 ? burner->LoadTracksItem : burner->LoadCueItem)->trigger();
+      QTRY_VERIFY_WITH_TIMEOUT(!burner->Importing(), 10000);
+      QCOMPARE(dialogs().pending(), size_t(0));
+    };
+    chooseAll(0, tracks);
+    chooseAll(1, sheets);
+
+    // Dropped.
+    QList<QUrl> urls;
+    for (const Choice& c : tracks) {
+      urls << QUrl::fromLocalFile(c.file);
+      dialogs().expect(c.box);
+    }
+    QVERIFY(dropFiles(burner, urls));
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs().pending(), size_t(0), 10000);
+
+    // Named by a cue sheet, by its FILE line, or picked when the named image is missing.
+    const QString sheet = sub + "/names.cue";
+    for (const QString& named : {sub + "/pipe.bin", QString("/dev/zero"), sub + "/folder.iso", QString(".")}) {
+      QVERIFY(qv::test::writeBytes(sheet, "REM two lines before\n\nFILE \"" + QFile::encodeName(named) +
+                                              "\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"));
+      dialogs().expectContaining("Cue sheet names.cue, line 3: ");
+      QVERIFY(burner->AddFile(sheet));
+      QVERIFY2(dialogs().shownTexts().last().contains(", not a regular file, so no track can be read from it.") ||
+                   dialogs().shownTexts().last().contains(" is a folder, not a file, so no track can be read from it."),
+               qPrintable(dialogs().shownTexts().last()));
+    }
+    QVERIFY(qv::test::writeBytes(sheet, "FILE \"gone.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"));
+    for (const QString& picked : {sub + "/pipe.bin", QString("/dev/zero"), sub + "/folder.iso"}) {
+      burner->Import().ImageChooser = [&](const QString&, const QString&, const QString&) { return picked; };
+      dialogs().expectContaining("Cue sheet names.cue, line 1: " + picked + " is a");
+      QVERIFY(burner->AddFile(sheet));
+    }
+
+    // Handed over by the main window, as a track and as a cue sheet.
+    for (const qv::MasterHandover& handed :
+         {qv::MasterHandover{sub + "/pipe.iso", 0, 1}, qv::MasterHandover{sub + "/pipe.cue", 1, 0}}) {
+      qv::masterHandover() = handed;
+      dialogs().expectContaining(sub + (handed.FIsoMode ? "/pipe.iso" : "/pipe.cue") + " is a named pipe (FIFO)");
+      TVisualCueForm handedForm;
+      handedForm.show();
+      QTRY_COMPARE_WITH_TIMEOUT(dialogs().pending(), size_t(0), 10000);
+      QCOMPARE(handedForm.VisualCueBurner->LayoutListView->Model().Count(), 0);
+    }
+
+    QCOMPARE(burner->LayoutListView->Model().Count(), 0);
+    for (const qv::test::FifoWatch* watch : {&pipeIso, &pipeMp3, &pipeCue, &pipeBin})
+      QVERIFY2(watch->Opened() == 0, qPrintable(watch->Path() + " was opened for reading"));
+    QVERIFY(form.isVisible() && form.isEnabled());
   }
 
   void theMenuImportMeasuresMp3FilesAndTheCueImportTakesSheets() {

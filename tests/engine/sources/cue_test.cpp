@@ -11,6 +11,7 @@
 #include "engine/sources/cue.h"
 #include "platform/audio/wavfile.h"
 #include "tests/engine/sources/cue_fixture.h"
+#include "tests/support/fifo_watch.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_env.h"
 
@@ -40,6 +41,8 @@ struct Expect {
   std::vector<int> indexLengths;
   QString file;  // file name the track reads
   int64_t bytes = -1;  // what the file holds of the track when not whole sectors
+  int leadSectors = 0;  // a track continued from the FILE before: sectors at that file's end
+  QString leadFile;
 };
 
 struct CueCase {
@@ -154,25 +157,25 @@ const std::vector<CueCase>& cases() {
        {{{1, "Audio", 2352, 44, 376, false, 0, 0, {376}, "tail.wav", 883764}}},
        false, false},
       // As rippers write it: track 2's INDEX 00 at the end of the first file, INDEX 01 in
-      // the second. The gap audio stays with track 1 and track 2 starts with its file, no
-      // silence added: the disc plays the files in order.
+      // the second. Track 1 ends at that INDEX 00; track 2 starts there, its last 150
+      // sectors of 01.wav leading into 02.wav: the disc plays the files in order, with the
+      // pregap the sheet gives.
       {"index00_in_previous_file",
        "FILE \"01.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 00 00:06:00\n"
        "FILE \"02.wav\" WAVE\n    INDEX 01 00:00:00\n  TRACK 03 AUDIO\n    INDEX 01 00:05:00\n",
        {{"01.wav", 0, 588 * 600}, {"02.wav", 0, 588 * 1000}},
-       {{{1, "Audio", 2352, 44, 600, false, 0, 0, {600}, "01.wav"}},
-        {{2, "Audio", 2352, 44, 375, false, 0, 0, {375}, "02.wav"},
+       {{{1, "Audio", 2352, 44, 450, false, 0, 0, {450}, "01.wav"}},
+        {{2, "Audio", 2352, 44, 525, true, 0, 0, {150, 375}, "02.wav", -1, 150, "01.wav"},
          {3, "Audio", 2352, 44 + 375 * S, 625, false, 0, 0, {625}, "02.wav"}}},
-       false, kAppend},  // the gap audio stays with the track before, as cuetools' default has it
-      // Track 2's INDEX 01 a second into the next FILE: that second becomes its INDEX 00
-      // part, from the new FILE's first byte; its INDEX 00 audio in the FILE before stays
-      // with track 1. Nothing of either file is dropped.
+       false, kAppend},
+      // Track 2's INDEX 01 a second into the next FILE: its INDEX 00 part is the end of
+      // 01.wav from its INDEX 00 and that second. Nothing of either file is dropped.
       {"index01_inside_next_file",
        "FILE \"01.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 00 00:06:00\n"
        "FILE \"02.wav\" WAVE\n    INDEX 01 00:01:00\n  TRACK 03 AUDIO\n    INDEX 01 00:05:00\n",
        {{"01.wav", 0, 588 * 600}, {"02.wav", 0, 588 * 1000}},
-       {{{1, "Audio", 2352, 44, 600, false, 0, 0, {600}, "01.wav"}},
-        {{2, "Audio", 2352, 44, 375, true, 0, 0, {75, 300}, "02.wav"},
+       {{{1, "Audio", 2352, 44, 450, false, 0, 0, {450}, "01.wav"}},
+        {{2, "Audio", 2352, 44, 525, true, 0, 0, {225, 300}, "02.wav", -1, 150, "01.wav"},
          {3, "Audio", 2352, 44 + 375 * S, 625, false, 0, 0, {625}, "02.wav"}}},
        false, kAppend},
       // A FILE without TRACK adds no track; an image named with another folder or as a
@@ -211,7 +214,16 @@ TEST_P(CueSheets, TracksAsWritten) {
       EXPECT_EQ(t.BytesPerSector, e.bps);
       EXPECT_EQ(t.FileOffset, e.fileOffset);
       EXPECT_EQ(t.Sectors, e.sectors);
-      EXPECT_EQ(t.Bytes, e.bytes >= 0 ? e.bytes : int64_t(e.sectors) * e.bps);
+      EXPECT_EQ(t.Bytes, e.bytes >= 0 ? e.bytes : int64_t(e.sectors - e.leadSectors) * e.bps);
+      EXPECT_EQ(t.LeadSectors, e.leadSectors);
+      EXPECT_EQ(QFileInfo(t.LeadFileName).fileName(), e.leadFile);
+      if (e.leadSectors > 0) {
+        // The lead is the earlier file's end, from the INDEX 00 the sheet put there.
+        const auto wav = qv::FindWavData(t.LeadFileName);
+        ASSERT_TRUE(wav);
+        EXPECT_EQ(t.LeadBytes, int64_t(e.leadSectors) * e.bps);
+        EXPECT_EQ(t.LeadFileOffset + t.LeadBytes, wav->DataOffset + wav->DataSize);
+      }
       EXPECT_EQ(t.EndOffset, t.FileOffset + t.Bytes);
       EXPECT_EQ(t.HasIndex00, e.index00);
       EXPECT_EQ(t.Pregap, e.pregap);
@@ -255,7 +267,9 @@ TEST_P(CueSheets, TracksAsWritten) {
       for (const auto& t : segment) {
         int64_t base = 0;
         if (t->FileType == "WAVE") base = qv::FindWavData(t->FileName)->DataOffset;
-        const int64_t start = t->FileOffset - base + (c.judgeByCuebreakpoints == kAppend ? int64_t(t->Index00Length()) * t->BytesPerSector : 0);
+        // A continued track's lead lies in the file before: its INDEX 01 is in its own.
+        const int64_t start = t->FileOffset - base +
+                              (c.judgeByCuebreakpoints == kAppend ? int64_t(t->Index00Length() - t->LeadSectors) * t->BytesPerSector : 0);
         const int frames = int(start / t->BytesPerSector);
         if (frames > 0) expected << QString::asprintf("%d:%02d.%02d", frames / 4500, frames / 75 % 60, frames % 75);
       }
@@ -301,7 +315,7 @@ const std::vector<Refusal>& refusals() {
       {"wave_mono", "FILE \"mono.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", "line 1: mono.wav holds 44100 Hz, 16-bit, 1-channel"},
       {"wave_not_riff", "FILE \"r.bin\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", "line 1: r.bin is not a WAVE file"},
       {"index_behind_image_end", "FILE \"r.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 01:00:00\n",
-       "track 2 starts behind the end of r.bin"},
+       "line 5: track 2 starts behind the end of r.bin"},
       // Tracks a recorder refuses at SEND CUE SHEET (r.bin holds 1000 sectors).
       {"same_index01_time", "FILE \"r.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n",
        "line 2: track 1 runs 00:00:00 from INDEX 01 to its end"},
@@ -317,7 +331,7 @@ const std::vector<Refusal>& refusals() {
       // INDEX 01 behind the file's end: said as such, never as a negative time.
       {"index01_behind_file_end",
        "FILE \"r.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 00 00:12:00\nINDEX 01 00:14:00\n",
-       "line 4: INDEX 01 of track 2 lies behind the end of the track in r.bin"},
+       "line 6: INDEX 01 of track 2 lies behind the end of the track in r.bin"},
       {"only_index00", "FILE \"r.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 00 00:00:00\n", "line 2: TRACK 01 has no INDEX 01"},
       {"only_index02", "FILE \"r.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 02 00:00:00\n",
        "line 3: a track's first index is INDEX 00 or INDEX 01, not INDEX 2"},
@@ -326,7 +340,7 @@ const std::vector<Refusal>& refusals() {
       {"index_times_equal", "FILE \"r.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nINDEX 02 00:00:00\n",
        "line 4: the index time 00:00:00 does not lie behind"},
       {"index02_at_track_end", "FILE \"r.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nINDEX 02 00:13:25\n",
-       "line 2: INDEX 02 of track 1 lies at or behind the end of r.bin"},
+       "line 4: INDEX 02 of track 1 lies at or behind the end of r.bin"},
       {"track_longer_than_a_cd", "FILE \"huge.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
        "line 2: track 1 would run 500000 sectors, longer than any CD"},
       // Lines that would be dropped or misread.
@@ -403,13 +417,28 @@ TEST(CueSheet, MoreThanOneHundredIndexesAreRefused) {
   EXPECT_TRUE(LoadCueSheet(dir + "/many.cue", segments));
 }
 
+// A sheet that is not there, or is no regular file: a pipe is never opened (the watch
+// would have to release it), a device or folder never read.
 TEST(CueSheet, UnopenableCueSheet) {
-  const QString name = tempDir() + "/absent.cue";
-  dialogs().expect("Unable to load Cue file.  An error has trying to open " + name + ".");
-  qv::TCueSegments segments;
-  EXPECT_TRUE(LoadCueSheet(name, segments));
-  EXPECT_TRUE(segments.empty());
-  EXPECT_EQ(dialogs().pending(), 0u);
+  const QString dir = tempDir();
+  FifoWatch pipe(dir + "/pipe.cue");
+  ASSERT_TRUE(pipe.Made());
+  ASSERT_TRUE(QFile::link("/dev/zero", dir + "/zero.cue"));
+  ASSERT_TRUE(QDir().mkpath(dir + "/folder.cue"));
+  const std::pair<QString, QString> cases[] = {
+      {dir + "/absent.cue", "Unable to load Cue file.  An error has trying to open " + dir + "/absent.cue."},
+      {dir + "/pipe.cue", "Unable to load Cue file.  " + dir + "/pipe.cue is a named pipe (FIFO), not a regular file."},
+      {dir + "/zero.cue", "Unable to load Cue file.  " + dir + "/zero.cue is a device, not a regular file."},
+      {dir + "/folder.cue", "Unable to load Cue file.  " + dir + "/folder.cue is a folder, not a file."},
+  };
+  for (const auto& [name, box] : cases) {
+    dialogs().expect(box);
+    qv::TCueSegments segments;
+    EXPECT_TRUE(LoadCueSheet(name, segments));
+    EXPECT_TRUE(segments.empty());
+    EXPECT_EQ(dialogs().pending(), 0u);
+  }
+  EXPECT_EQ(pipe.Opened(), 0);
 }
 
 // A missing image: the user is asked; cancelling skips that FILE segment only.

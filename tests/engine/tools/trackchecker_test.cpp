@@ -105,7 +105,7 @@ TEST(TrackChecker, UnreadableImagesAndCancel) {
   gone.Track.FileName = dir + "gone.bin";
   ToolLog log;
   EXPECT_EQ(CheckTracks({gone, image.Tracks[0]}, log.Run()), TToolOutcome::Aborted);
-  EXPECT_TRUE(log.Lines.contains("A critical error has occurred while trying to open " + dir + "gone.bin for reading: No such file or directory"))
+  EXPECT_TRUE(log.Lines.contains("A critical error has occurred while trying to open " + dir + "gone.bin for reading: it does not exist"))
       << log.Lines.join('\n').toStdString();
   EXPECT_TRUE(log.Lines.contains("Checking Mode1/2352 Track 1 from " + image.Bin));  // the chain went on
 

@@ -124,7 +124,7 @@ TEST(TrackChunker, RefusalsAbortTheTrackButNotTheChain) {
   EXPECT_TRUE(log.Lines.contains("Error - This version of BINChunker can not \"uncook\" tracks"));
   EXPECT_TRUE(log.Lines.contains("Error - Track 1 has a track type or sector size that cannot be converted"));
   EXPECT_TRUE(log.Lines.contains("A critical error has occurred while trying to open " + dir +
-                                 "gone.bin for reading: No such file or directory"))
+                                 "gone.bin for reading: it does not exist"))
       << log.Lines.join('\n').toStdString();
   EXPECT_EQ(log.Lines.last(), "Conversion aborted due to error");
   EXPECT_FALSE(QFile::exists(dir + "Game T01 Mode1 2352.iso"));

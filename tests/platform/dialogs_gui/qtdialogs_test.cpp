@@ -2,6 +2,7 @@
 // caption, text, icon and buttons asked for, and the chosen button returned.
 #include <QDesktopServices>
 #include <QLabel>
+#include <QScreen>
 #include <QMessageBox>
 #include <QUrl>
 #include <QPushButton>
@@ -77,6 +78,40 @@ class QtDialogsTest : public QObject {
     QVERIFY(checked);
     QVERIFY(spy.opened.isEmpty());
     for (const char* scheme : {"file", "http", "https"}) QDesktopServices::unsetUrlHandler(scheme);
+  }
+
+  // A name longer than the screen (a path of 200,000 characters, or one of many words)
+  // keeps its start and its end around an ellipsis: the box, shown or only notified,
+  // fits the screen and its buttons stay on it.
+  void aLongNameIsCutInTheMiddle() {
+    const QString unbroken = "/start-" + QString(200000, QChar('n')) + "-end.iso";
+    const QString spaced = "/start " + QString("word ").repeated(40000) + "end.iso";
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QString& name : {unbroken, spaced}) {
+      const QString text = "Unable to track image file.  An error has trying to open " + name + ".";
+      qv::QtDialogs dialogs;
+      QString shown;
+      QSize size;
+      whenModal<QMessageBox>([&](QMessageBox& box) {
+        shown = box.text();
+        size = box.sizeHint();
+        box.buttons().first()->click();
+      });
+      dialogs.show({qv::MsgType::Error, "Error", text, qv::mbOK});
+      QVERIFY(shown.startsWith("Unable to track image file.  An error has trying to open /start"));
+      QVERIFY(shown.endsWith("end.iso."));
+      QVERIFY(shown.contains(QChar(0x2026)));
+      QVERIFY2(shown.size() < 5000, qPrintable(QString::number(shown.size())));
+      QVERIFY2(size.width() <= screen.width() && size.height() <= screen.height(),
+               qPrintable(QString("%1x%2").arg(size.width()).arg(size.height())));
+    }
+    // The same words fit in place for any metrics; short texts stay as they are.
+    const QFontMetrics metrics(QApplication::font());
+    QCOMPARE(qv::FitBoxText("Short text.\nSecond line.", metrics, 400), QString("Short text.\nSecond line."));
+    const QString fitted = qv::FitBoxText("Missing: " + unbroken + "\nNext line.", metrics, 400);
+    QVERIFY(fitted.startsWith("Missing: /start-"));
+    QVERIFY(fitted.endsWith("-end.iso\nNext line."));
+    QVERIFY(metrics.horizontalAdvance(fitted.section('\n', 0, 0).mid(9)) <= 400);
   }
 
   // A box opens above its owner, even when no window of the program is active: a
