@@ -218,14 +218,20 @@ class MasterWindowsFaceTest : public QObject {
       const QPoint at(cell.left() + 10, cell.center().y());
       QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
       QToolTip::hideText();
+      waitFor([] { return !QToolTip::isVisible(); });
       QApplication::sendEvent(grid->viewport(), &help);
       return QToolTip::isVisible() ? QToolTip::text() : QString();
     };
     QCOMPARE(tipOver(QStringLiteral("Primary Explorer Folder")), QStringLiteral("Primary Explorer Folder"));
     QCOMPARE(tipOver(QStringLiteral("Decay")), QString());
     QToolTip::hideText();
+    QVERIFY(waitFor([] { return !QToolTip::isVisible(); }));
 
     // The keyboard reaches the last row, wholly shown.
+    grid->scrollToTop();
+    // The tool windows come up after the main window; the user goes back to it.
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
     click(grid->viewport(), Qt::LeftButton, QPoint(60, 5));
     QVERIFY(grid->hasFocus());
     QTest::keyClick(grid, Qt::Key_End);
