@@ -102,14 +102,21 @@ QString offCentre(const QWidget* window, const QWidget* opener) {
       .arg(opener->windowTitle());
 }
 
+// The window's face once the layouts have taken in what just changed, as the user sees it.
+QStringList settledFaults(QWidget* window, const QString& name) {
+  QTest::qWait(20);
+  QStringList faults;
+  for (const QString& f : qv::test::layoutFaults(window)) faults << name + QStringLiteral(": ") + f;
+  return faults;
+}
+
 // A window as it comes up: shown, enabled, active, centred on its opener, its face whole.
 QStringList cameUp(QWidget* window, const QWidget* opener, const QString& name) {
   QStringList faults;
   if (!waitFor([window] { return window->isActiveWindow(); })) faults << name + QStringLiteral(": never active");
   if (!window->isVisible() || !window->isEnabled()) faults << name + QStringLiteral(": not shown and enabled");
   if (const QString off = offCentre(window, opener); !off.isEmpty()) faults << off;
-  for (const QString& f : qv::test::layoutFaults(window)) faults << name + QStringLiteral(": ") + f;
-  return faults;
+  return faults + settledFaults(window, name);
 }
 
 }  // namespace
@@ -292,11 +299,12 @@ class MasterWindowsFaceTest : public QObject {
     int optionsShown = 0;
     bool done = false;
     qv::test::whenModal<TCDExplorerForm>([&](TCDExplorerForm& explorer) {
+      faults << cameUp(&explorer, w.get(), QStringLiteral("CD Explorer"));
       qv::test::whenModal<TTOCSelectorForm>([](TTOCSelectorForm& grabber) { QTest::mouseClick(grabber.GrabBtn, Qt::LeftButton); });
       chooseFromPopup(explorer.ListView1, explorer.PopupMenu, explorer.GetTOCItem);
-      waitFor([&] { return explorer.ListView1->topLevelItemCount() == 3 && explorer.isActiveWindow(); });
+      waitFor([&] { return explorer.ListView1->topLevelItemCount() == 3 && !explorer.findChild<TTOCSelectorForm*>(); });
       if (explorer.ListView1->topLevelItemCount() != 3) faults << QStringLiteral("the disc's tracks were not grabbed");
-      faults << cameUp(&explorer, w.get(), QStringLiteral("CD Explorer"));
+      faults << settledFaults(&explorer, QStringLiteral("CD Explorer with its tracks"));
       explorer.ListView1->setFocus();
       explorer.ListView1->selectAll();
       for (int way = 0; way < 3; ++way) {
@@ -332,10 +340,9 @@ class MasterWindowsFaceTest : public QObject {
       faults << cameUp(&layout, w.get(), QStringLiteral("layout window"));
       burner->LayoutListView->setFocus();
       burner->LayoutListView->selectAll();
-      QTest::qWait(50);
       if (!burner->SectorStatusPanel->text().contains(QLatin1String("(Total)")))
         faults << QStringLiteral("the sector panel reads ") + burner->SectorStatusPanel->text();
-      for (const QString& f : qv::test::layoutFaults(&layout)) faults << QStringLiteral("all selected: ") + f;
+      faults << settledFaults(&layout, QStringLiteral("layout window, all selected"));
       layout.close();
       done = true;
     });
