@@ -110,12 +110,14 @@ QStringList settledFaults(QWidget* window, const QString& name) {
   return faults;
 }
 
-// A window as it comes up: shown, enabled, active, centred on its opener, its face whole.
+// A window as it comes up: shown, enabled, active, centred on its opener (for a window
+// placed on one), its face whole.
 QStringList cameUp(QWidget* window, const QWidget* opener, const QString& name) {
   QStringList faults;
   if (!waitFor([window] { return window->isActiveWindow(); })) faults << name + QStringLiteral(": never active");
   if (!window->isVisible() || !window->isEnabled()) faults << name + QStringLiteral(": not shown and enabled");
-  if (const QString off = offCentre(window, opener); !off.isEmpty()) faults << off;
+  if (opener)
+    if (const QString off = offCentre(window, opener); !off.isEmpty()) faults << off;
   return faults + settledFaults(window, name);
 }
 
@@ -337,7 +339,8 @@ class MasterWindowsFaceTest : public QObject {
       TVisualCueBurner* burner = layout.VisualCueBurner;
       waitFor([&] { return burner->LayoutListView->Model().Count() == 3 && layout.isActiveWindow(); });
       if (burner->LayoutListView->Model().Count() != 3) faults << QStringLiteral("the cue sheet's tracks are not in the layout");
-      faults << cameUp(&layout, w.get(), QStringLiteral("layout window"));
+      // The layout window centres itself on the screen.
+      faults << cameUp(&layout, nullptr, QStringLiteral("layout window"));
       burner->LayoutListView->setFocus();
       burner->LayoutListView->selectAll();
       if (!burner->SectorStatusPanel->text().contains(QLatin1String("(Total)")))
