@@ -218,16 +218,9 @@ bool TVisualCueBurner::eventFilter(QObject* watched, QEvent* event) {
 void TVisualCueBurner::StatusBarResize() {
   const int height = SectorStatusPanel->fontMetrics().height() + 10;
   if (StatusBar->height() != height) StatusBar->setFixedHeight(height);
-  // Each panel takes half the bar: the bar is at least twice as wide as the widest text a
-  // panel shows now or for the longest layout a disc holds, so no total is cut.
-  int widest = 0;
-  for (QLabel* panel : {SectorStatusPanel, TimeStatusPanel}) {
-    widest = std::max(widest, panel->sizeHint().width());
-    for (const QString& longest : {QStringLiteral("Sectors:  888888 (Selected)  888888 (Total)"),
-                                   QStringLiteral("Time:  88:88:88 (Selected)  88:88:88 (Total)")})
-      widest = std::max(widest, panel->sizeHint().width() - panel->fontMetrics().horizontalAdvance(panel->text()) +
-                                    panel->fontMetrics().horizontalAdvance(longest));
-  }
+  // Each panel takes half the bar: the bar is at least twice as wide as the wider text,
+  // so the window widens rather than cut a total.
+  const int widest = std::max(SectorStatusPanel->sizeHint().width(), TimeStatusPanel->sizeHint().width());
   if (StatusBar->minimumWidth() != 2 * widest) StatusBar->setMinimumWidth(2 * widest);
   const int width = StatusBar->width();
   const int first = (width + 1) / 2;

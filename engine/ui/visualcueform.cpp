@@ -2,14 +2,11 @@
 
 #include <QCloseEvent>
 #include <QFrame>
-#include <QHeaderView>
-#include <QStyle>
 #include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "engine/ui/filedroptarget.h"
-#include "engine/ui/layoutlistview.h"
 #include "engine/ui/masterhandover.h"
 #include "engine/ui/visualcueburner.h"
 
@@ -31,12 +28,6 @@ TVisualCueForm::TVisualCueForm(QWidget* owner) : QWidget(owner, Qt::Window) {
   auto* inner = new QVBoxLayout(Panel1);
   inner->setContentsMargins(0, 0, 0, 0);
   inner->addWidget(VisualCueBurner);
-
-  // Wide enough for every column of the layout list, side by side.
-  QTreeView* list = VisualCueBurner->LayoutListView;
-  resize(std::max(width(), list->header()->length() + 2 * list->frameWidth() +
-                               list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list)),
-         height());
 
   DropFileTarget = new qv::FileDropTarget(this);
   DropFileTarget->setObjectName(QStringLiteral("DropFileTarget"));

@@ -235,7 +235,7 @@ QRect drawnText(const QLabel* label) {
 }
 
 // Captions side by side that read as one: two texts on one line nearer than two blanks
-// ("Save Mode 2 Data Tracks as Sub-channel").
+// ("Save Mode 2 Data Tracks as Sub-channel"). A caption ending in a colon leads its value.
 void runTogetherFaults(const QList<const QWidget*>& kids, QStringList& faults) {
   QList<const QLabel*> labels;
   for (const QWidget* w : kids) {
@@ -249,6 +249,8 @@ void runTogetherFaults(const QList<const QWidget*>& kids, QStringList& faults) {
       const QRect a = drawnText(labels[i]);
       const QRect b = drawnText(labels[j]);
       if (a.bottom() < b.top() || b.bottom() < a.top() || a.right() >= b.left()) continue;
+      // A caption and the value it names ("Digital Clean: 0") are meant to read as one.
+      if (labels[i]->text().trimmed().endsWith(QLatin1Char(':'))) continue;
       const int gap = b.left() - a.right() - 1;
       const int least = 2 * labels[i]->fontMetrics().horizontalAdvance(QLatin1Char(' '));
       if (gap < least)

@@ -103,22 +103,23 @@ QString offCentre(const QWidget* window, const QWidget* opener) {
 }
 
 // The window's face once the layouts have taken in what just changed, as the user sees it.
-QStringList settledFaults(QWidget* window, const QString& name) {
+QStringList settledFaults(QWidget* window, const QString& name, const qv::test::LayoutAllowances& allow = {}) {
   QTest::qWait(20);
   QStringList faults;
-  for (const QString& f : qv::test::layoutFaults(window)) faults << name + QStringLiteral(": ") + f;
+  for (const QString& f : qv::test::layoutFaults(window, allow)) faults << name + QStringLiteral(": ") + f;
   return faults;
 }
 
 // A window as it comes up: shown, enabled, active, centred on its opener (for a window
 // placed on one), its face whole.
-QStringList cameUp(QWidget* window, const QWidget* opener, const QString& name) {
+QStringList cameUp(QWidget* window, const QWidget* opener, const QString& name,
+                   const qv::test::LayoutAllowances& allow = {}) {
   QStringList faults;
   if (!waitFor([window] { return window->isActiveWindow(); })) faults << name + QStringLiteral(": never active");
   if (!window->isVisible() || !window->isEnabled()) faults << name + QStringLiteral(": not shown and enabled");
   if (opener)
     if (const QString off = offCentre(window, opener); !off.isEmpty()) faults << off;
-  return faults + settledFaults(window, name);
+  return faults + settledFaults(window, name, allow);
 }
 
 }  // namespace
@@ -339,13 +340,16 @@ class MasterWindowsFaceTest : public QObject {
       TVisualCueBurner* burner = layout.VisualCueBurner;
       waitFor([&] { return burner->LayoutListView->Model().Count() == 3 && layout.isActiveWindow(); });
       if (burner->LayoutListView->Model().Count() != 3) faults << QStringLiteral("the cue sheet's tracks are not in the layout");
-      // The layout window centres itself on the screen.
-      faults << cameUp(&layout, nullptr, QStringLiteral("layout window"));
+      // The layout window centres itself on the screen, keeps its designed width and
+      // lets its columns (each as wide as its caption) scroll sideways.
+      qv::test::LayoutAllowances allow;
+      allow.mayScrollSideways << QStringLiteral("LayoutListView");
+      faults << cameUp(&layout, nullptr, QStringLiteral("layout window"), allow);
       burner->LayoutListView->setFocus();
       burner->LayoutListView->selectAll();
       if (!burner->SectorStatusPanel->text().contains(QLatin1String("(Total)")))
         faults << QStringLiteral("the sector panel reads ") + burner->SectorStatusPanel->text();
-      faults << settledFaults(&layout, QStringLiteral("layout window, all selected"));
+      faults << settledFaults(&layout, QStringLiteral("layout window, all selected"), allow);
       layout.close();
       done = true;
     });
