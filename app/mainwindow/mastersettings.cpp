@@ -263,6 +263,15 @@ void Tmaster::buildSettingsGrid() {
     dxInspector1->setStyleSheet(kGridStyle + (style == QLatin1String("Extended") ? kExtendedStyle : QString()));
     return true;
   });
+  // The keys and the double click that edit a row edit its value, wherever in the row
+  // the user is.
+  connect(dxInspector1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+    if (current.isValid() && current.column() == 0)
+      dxInspector1->selectionModel()->setCurrentIndex(current.siblingAtColumn(1), QItemSelectionModel::NoUpdate);
+  });
+  connect(dxInspector1, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int column) {
+    if (column == 0 && (item->flags() & Qt::ItemIsEditable)) dxInspector1->editItem(item, 1);
+  });
   connect(dxInspector1, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
     if (column == 1 && !fillingGrid_) dxInspector1Edited(item->data(0, kNameRole).toString(), item->text(1));
   });

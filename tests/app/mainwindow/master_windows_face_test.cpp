@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeWidget>
@@ -249,6 +250,22 @@ class MasterWindowsFaceTest : public QObject {
     QCOMPARE(grid->currentItem(), last);
     QVERIFY2(grid->viewport()->rect().contains(grid->visualItemRect(last)),
              qPrintable(QStringLiteral("last row at %1 of %2").arg(grid->visualItemRect(last).bottom()).arg(grid->viewport()->height())));
+
+    // F2 on a spin row, wherever in the row, edits its value with the digits whole.
+    QTreeWidgetItem* pregap = grid->findItems(QStringLiteral("Pre-Gap Size"), Qt::MatchExactly | Qt::MatchRecursive, 0).value(0);
+    QVERIFY(pregap);
+    for (int i = 0; i < 60 && grid->currentItem() != pregap; ++i) QTest::keyClick(grid, Qt::Key_Up);
+    QCOMPARE(grid->currentItem(), pregap);
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto* spin = grid->viewport()->findChild<QSpinBox*>();
+    QVERIFY(spin && spin->isVisible());
+    QCOMPARE(spin->value(), 150);
+    QVERIFY2(spin->height() >= spin->minimumSizeHint().height(),
+             qPrintable(QStringLiteral("spin box %1 px high, needs %2").arg(spin->height()).arg(spin->minimumSizeHint().height())));
+    QTest::keyClick(spin, Qt::Key_Escape);
+    QTRY_VERIFY(!spin->isVisible() || !grid->viewport()->findChild<QSpinBox*>());
+    QCOMPARE(w->RowText(QStringLiteral("proppregap")), QStringLiteral("150"));
+    QTest::keyClick(grid, Qt::Key_End);
 
     QStringList captions;
     w->LMDBrowseDlg1 = [&] {
