@@ -110,6 +110,9 @@ TDeviceInformationForm::TDeviceInformationForm(QWidget* owner) : QDialog(owner) 
 
   for (int i = 0; i < ReaderList.Count(); ++i) DeviceComboBox->addItem(ReaderList.Strings(i));
   if (DeviceComboBox->count() > 0) DeviceComboBox->setCurrentIndex(0);
+  // Sized for the first device from the start, so whoever places the window places it at
+  // the size it shows with.
+  refresh();
   connect(DeviceComboBox, &QComboBox::currentIndexChanged, this, &TDeviceInformationForm::DeviceComboBoxChange);
 }
 
@@ -118,9 +121,9 @@ void TDeviceInformationForm::showEvent(QShowEvent* event) {
   if (event->spontaneous()) return;
   // The window was placed at its last size; the device it shows may grow or shrink it,
   // and it stays centred where it was put.
-  const QPoint centre = geometry().center();
+  const QRect before = geometry();
   refresh();
-  move(pos() + centre - geometry().center());
+  if (geometry().size() != before.size()) move(pos() + before.center() - geometry().center());
 }
 
 void TDeviceInformationForm::refresh() {
