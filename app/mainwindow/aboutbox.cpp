@@ -1,6 +1,7 @@
 #include "app/mainwindow/aboutbox.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -77,4 +78,12 @@ Taboutx::Taboutx(QWidget* parent)
   // Above its owner and centred on it (on the desktop without one). It does not stay above
   // every window: a box or modal window opened after it must not go underneath.
   qv::PlaceOnOwner(this);
+}
+
+void Taboutx::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }

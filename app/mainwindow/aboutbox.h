@@ -1,9 +1,10 @@
 #pragma once
 // The about box "About QV": version, credits, the maker's home page and the end-user
-// agreement; "&Ok" closes it. Shown modeless; each command makes a new one, which its
+// agreement; "&Ok" and Escape close it, as Escape closes the other boxes. Shown modeless; each command makes a new one, which its
 // close frees.
 #include <QWidget>
 
+class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -19,4 +20,7 @@ class Taboutx : public QWidget {
   QPushButton* Button1 = nullptr;
 
   void Button1Click() { close(); }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 };

@@ -5,25 +5,30 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLocale>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "app/media/audioinfo.h"
 #include "app/mainwindow/timetext.h"
+#include "platform/dialogs/fitcolumns.h"
 
 TFilePropertiesDlg::TFilePropertiesDlg(const QString& path, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FilePropertiesDlg"));
   setAttribute(Qt::WA_DeleteOnClose);
   const QFileInfo file(path);
   setWindowTitle(file.fileName() + QStringLiteral(" Properties"));
-  resize(420, 380);
   Properties = new QTreeWidget(this);
   Properties->setObjectName(QStringLiteral("Properties"));
   Properties->setColumnCount(2);
   Properties->setHeaderLabels({QStringLiteral("Property"), QStringLiteral("Value")});
   Properties->setRootIsDecorated(false);
   Properties->header()->resizeSection(0, 140);
-  auto row = [this](const QString& name, const QString& value) { new QTreeWidgetItem(Properties, {name, value}); };
+  auto row = [this](const QString& name, const QString& value) {
+    auto* item = new QTreeWidgetItem(Properties, {name, value});
+    // A value wider than the screen allows (a deep folder) still reads whole as a tip.
+    item->setToolTip(1, value);
+  };
   const QLocale locale;
   row(QStringLiteral("Name"), file.fileName());
   row(QStringLiteral("Folder"), file.absolutePath());
@@ -60,6 +65,11 @@ TFilePropertiesDlg::TFilePropertiesDlg(const QString& path, QWidget* parent) : Q
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Properties);
   layout->addWidget(buttons);
+  // Wide enough for every value (the dates in the locale's long form), within the screen.
+  const int list = qv::FitColumns(Properties, {140});
+  const QMargins margins = layout->contentsMargins();
+  const int room = screen() ? screen()->availableGeometry().width() * 9 / 10 : 1024;
+  resize(std::clamp(list + margins.left() + margins.right(), 420, std::max(420, room)), 380);
 }
 
 QString TFilePropertiesDlg::Value(const QString& name) const {

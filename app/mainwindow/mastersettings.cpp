@@ -4,11 +4,15 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
+#include <memory>
 
 #include "app/mainwindow/master.h"
 #include "app/mainwindow/masterlayout.h"
@@ -26,6 +30,11 @@ const QString kMp3Configuration = QStringLiteral("dxInspector1Row3");
 const QString kGridStyle = QStringLiteral("QTreeWidget { background: rgb(224,224,224); color: rgb(46,46,46); }");
 const QString kExtendedStyle = QStringLiteral(" QTreeWidget::item { border: 1px solid rgb(174,174,174); }");
 
+// F4 and Alt+Down open a row's chooser, as they open a drop-down list.
+bool opensChooser(const QKeyEvent* key) {
+  return key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier));
+}
+
 // The text row with its edit button ("Primary Explorer Folder").
 class ButtonRowEditor : public QWidget {
  public:
@@ -39,14 +48,37 @@ class ButtonRowEditor : public QWidget {
     button->setObjectName(QStringLiteral("propexplorerfolderEditButton"));
     button->setText(QStringLiteral("..."));
     button->setFocusPolicy(Qt::NoFocus);
+    button->setToolTip(QStringLiteral("Choose the folder (F4)"));
+    button->setAccessibleName(QStringLiteral("Choose the folder"));
     layout->addWidget(text, 1);
     layout->addWidget(button);
     connect(button, &QToolButton::clicked, this, std::move(click));
     setFocusProxy(text);
+    text->installEventFilter(this);
   }
   QLineEdit* text;
   QToolButton* button;
+
+ protected:
+  // The button takes no focus, so the key a drop-down opens with opens it from the text.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+    if (watched == text && key && opensChooser(static_cast<QKeyEvent*>(event))) {
+      if (event->type() == QEvent::KeyPress) button->click();
+      event->accept();
+      return true;
+    }
+    return QWidget::eventFilter(watched, event);
+  }
 };
+
+// Editors sit inside the grid's lines: frameless, in the grid's small font.
+template <class Editor>
+Editor* gridEditor(Editor* editor, const QFont& font) {
+  editor->setFrame(false);
+  editor->setFont(font);
+  return editor;
+}
 
 // Edits each row as its kind asks: a pick row with a drop-down of its values, a spin row
 // with a spin box in its range, the button row with its text and edit button, a text row
@@ -57,24 +89,50 @@ class RowDelegate : public QStyledItemDelegate {
       : QStyledItemDelegate(parent), editButtonClick_(std::move(editButtonClick)) {}
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    // A caption is not the user's to change.
+    if (index.column() != 1) return nullptr;
     const TSettingsRow* row = rowOf(index);
-    if (!row) return QStyledItemDelegate::createEditor(parent, option, index);
-    switch (row->Kind) {
+    switch (row ? row->Kind : TRowKind::Text) {
       case TRowKind::Pick: {
-        auto* box = new QComboBox(parent);
+        auto* box = gridEditor(new QComboBox(parent), option.font);
         box->addItems(row->Values);
-        box->setFont(option.font);
         return box;
       }
       case TRowKind::Spin: {
-        auto* spin = new QSpinBox(parent);
+        auto* spin = gridEditor(new QSpinBox(parent), option.font);
         spin->setRange(row->Min, row->Max);
-        spin->setFont(option.font);
         return spin;
       }
       case TRowKind::Button: return new ButtonRowEditor(parent, editButtonClick_);
-      default: return QStyledItemDelegate::createEditor(parent, option, index);
+      default: return gridEditor(new QLineEdit(parent), option.font);
     }
+  }
+
+  // Every row is as tall as the tallest editor a row opens, so an editor shows whole.
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (editorHeight_ == 0) {
+      QWidget scratch;
+      const std::unique_ptr<QWidget> editors[] = {
+          std::unique_ptr<QWidget>(gridEditor(new QComboBox(&scratch), option.font)),
+          std::unique_ptr<QWidget>(gridEditor(new QSpinBox(&scratch), option.font)),
+          std::unique_ptr<QWidget>(gridEditor(new QLineEdit(&scratch), option.font)),
+          std::unique_ptr<QWidget>(new ButtonRowEditor(&scratch, {}))};
+      for (const auto& editor : editors) editorHeight_ = std::max(editorHeight_, editor->minimumSizeHint().height());
+    }
+    size.setHeight(std::max(size.height(), editorHeight_));
+    return size;
+  }
+
+  // A caption or value cut by the divider shows whole as a tip; one that fits, none.
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (event->type() == QEvent::ToolTip && index.data(Qt::ToolTipRole).toString() == index.data().toString() &&
+        QStyledItemDelegate::sizeHint(option, index).width() <= option.rect.width()) {
+      QToolTip::hideText();
+      return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
   }
 
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
@@ -100,6 +158,38 @@ class RowDelegate : public QStyledItemDelegate {
     return FindSettingsRow(index.siblingAtColumn(0).data(kNameRole).toString());
   }
   std::function<void()> editButtonClick_;
+  mutable int editorHeight_ = 0;
+};
+
+// The grid's own keys: F4 on the folder row opens its chooser; the value column takes
+// the room the divider leaves (the hidden header would keep its first width).
+class GridKeeper : public QObject {
+ public:
+  // `onChooserKey(open)` tells whether the current row has a chooser, and opens it when asked.
+  GridKeeper(QTreeWidget* grid, std::function<bool(bool open)> onChooserKey)
+      : QObject(grid), grid_(grid), viewport_(grid->viewport()), onChooserKey_(std::move(onChooserKey)) {
+    grid->installEventFilter(this);
+    viewport_->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The key is the grid's before it is a shortcut of the main window (F4 is a View item).
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+    if (key && watched == grid_ && opensChooser(static_cast<QKeyEvent*>(event)) &&
+        onChooserKey_(event->type() == QEvent::KeyPress)) {
+      event->accept();
+      return true;
+    }
+    if (event->type() == QEvent::Resize && watched == viewport_)
+      grid_->setColumnWidth(1, std::max(0, viewport_->width() - grid_->columnWidth(0)));
+    return false;
+  }
+
+ private:
+  QTreeWidget* grid_;
+  QWidget* viewport_;
+  std::function<bool(bool open)> onChooserKey_;
 };
 
 }  // namespace
@@ -133,6 +223,14 @@ void Tmaster::buildSettingsGrid() {
   dxInspector1->setIndentation(10);
   dxInspector1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   dxInspector1->setItemDelegate(new RowDelegate(dxInspector1, [this] { propexplorerfolderEditButtonClick(); }));
+  dxInspector1->setUniformRowHeights(true);
+  dxInspector1->header()->setStretchLastSection(false);
+  new GridKeeper(dxInspector1, [this](bool open) {
+    const auto folder = rowItems_.find(QStringLiteral("propexplorerfolder"));
+    if (folder == rowItems_.end() || dxInspector1->currentItem() != folder->second) return false;
+    if (open) propexplorerfolderEditButtonClick();
+    return true;
+  });
   dxInspector1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                 QAbstractItemView::SelectedClicked);
   QTreeWidgetItem* parent = nullptr;
@@ -140,10 +238,12 @@ void Tmaster::buildSettingsGrid() {
     const bool topLevel = row.Kind == TRowKind::Category || row.Caption.isEmpty();
     auto* item = topLevel ? new QTreeWidgetItem(dxInspector1) : new QTreeWidgetItem(parent ? parent : dxInspector1->invisibleRootItem());
     item->setText(0, row.Caption);
-    // The divider leaves long captions short of room: the whole caption shows as a hint.
+    // The divider leaves long captions short of room: the whole caption shows as a tip.
     item->setToolTip(0, row.Caption);
     item->setData(0, kNameRole, row.Name);
     if (row.Kind == TRowKind::Category) {
+      // A category has no value: its caption takes the whole line.
+      item->setFirstColumnSpanned(true);
       parent = item;
       continue;
     }
@@ -163,6 +263,15 @@ void Tmaster::buildSettingsGrid() {
     dxInspector1->setStyleSheet(kGridStyle + (style == QLatin1String("Extended") ? kExtendedStyle : QString()));
     return true;
   });
+  // The keys and the double click that edit a row edit its value, wherever in the row
+  // the user is.
+  connect(dxInspector1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+    if (current.isValid() && current.column() == 0)
+      dxInspector1->selectionModel()->setCurrentIndex(current.siblingAtColumn(1), QItemSelectionModel::NoUpdate);
+  });
+  connect(dxInspector1, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int column) {
+    if (column == 0 && (item->flags() & Qt::ItemIsEditable)) dxInspector1->editItem(item, 1);
+  });
   connect(dxInspector1, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
     if (column == 1 && !fillingGrid_) dxInspector1Edited(item->data(0, kNameRole).toString(), item->text(1));
   });
@@ -178,6 +287,10 @@ void Tmaster::showRowText(const QString& row) {
   if (item == rowItems_.end()) return;
   fillingGrid_ = true;
   item->second->setText(1, RowText(row));
+  // A value the divider leaves short of room shows whole as a tip; a pick row's tip
+  // lists its choices.
+  const TSettingsRow* settingsRow = FindSettingsRow(row);
+  if (!settingsRow || settingsRow->Kind != TRowKind::Pick) item->second->setToolTip(1, RowText(row));
   fillingGrid_ = false;
 }
 

@@ -27,8 +27,10 @@ QRect screenArea(const QWidget* near) {
 // The outer size the window will have with its frame.
 QSize outerSize(const QWidget* window) {
   if (window->isVisible()) return window->frameGeometry().size();
-  const QSize inner = window->testAttribute(Qt::WA_Resized) ? window->size()
-                                                            : window->sizeHint().expandedTo(window->minimumSize());
+  QSize inner = (window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint()).expandedTo(window->minimumSize());
+  // A window whose layout asks for more than its size grows to that when it shows (one of
+  // fixed size keeps the size it was given).
+  if (window->minimumSize() != window->maximumSize()) inner = inner.expandedTo(window->minimumSizeHint());
   return {inner.width() + 2 * kBorder, inner.height() + kTitleBar + kBorder};
 }
 

@@ -17,6 +17,7 @@
 #include "engine/ui/tocselector.h"
 #include "engine/ui/trackbrowser.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/dialogs/fitcolumns.h"
 #include "platform/dialogs/plainlabel.h"
 
 namespace {
@@ -60,9 +61,7 @@ TCDExplorerForm::TCDExplorerForm(QWidget* owner) : QDialog(owner) {
   ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListView1->setSortingEnabled(false);
-  const int widths[] = {60, 45, 80, 70, 70, 100, 80};
-  // Never narrower than the caption needs in the current font.
-  for (int i = 0; i < 7; ++i) ListView1->header()->resizeSection(i, std::max(widths[i], ListView1->header()->sectionSizeHint(i)));
+  FitTrackColumns();
   ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
 
   BottomStatusBar = new QStatusBar(this);
@@ -152,6 +151,12 @@ void TCDExplorerForm::GetTOC() {
   UpdateSelectionStatus();
 }
 
+void TCDExplorerForm::FitTrackColumns() {
+  // Never narrower than a caption or a cell needs in the current font, and the window
+  // widens so that every column shows without scrolling sideways.
+  ListView1->setMinimumWidth(qv::FitColumns(ListView1, {60, 45, 80, 70, 70, 100, 80}));
+}
+
 void TCDExplorerForm::FillRows() {
   ListView1->clear();
   for (const TTrackData& t : Tracks) {
@@ -161,6 +166,7 @@ void TCDExplorerForm::FillRows() {
                                     startText(t), QString::number(t.StartLBA), QString::number(t.Length),
                                     FramesToTimeText(t.Length)});
   }
+  FitTrackColumns();
 }
 
 std::vector<bool> TCDExplorerForm::SelectedRows() const {

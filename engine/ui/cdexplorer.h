@@ -75,6 +75,7 @@ class TCDExplorerForm : public QDialog {
   // The program's job window, or one of our own when there is none.
   TStatusForm& JobWindow();
   void FillRows();
+  void FitTrackColumns();
   std::vector<bool> SelectedRows() const;
 
   std::unique_ptr<TStatusForm> ownJobWindow_;

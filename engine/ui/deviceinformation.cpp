@@ -13,13 +13,17 @@
 #include "engine/scsi/devicelayer.h"
 #include "engine/scsi/discovery.h"
 #include "engine/tools/deviceinformation.h"
+#include "platform/dialogs/fitcolumns.h"
 #include "platform/dialogs/plainlabel.h"
 
 namespace {
 
 constexpr int kExpandedHeight = 474;
 constexpr int kCollapsedHeight = 254;
+// The narrowest the window gets; it widens to show a device's name and every cell whole.
 constexpr int kWidth = 330;
+
+void fitColumns(QTreeWidget* view);
 
 QTreeWidget* makeListView(QWidget* owner, const char* name, const QString& first, int firstWidth, const QString& second,
                           int secondWidth, const std::vector<TInfoRow>& rows) {
@@ -32,12 +36,21 @@ QTreeWidget* makeListView(QWidget* owner, const char* name, const QString& first
   view->header()->resizeSection(0, firstWidth);
   view->header()->resizeSection(1, secondWidth);
   for (const TInfoRow& row : rows) new QTreeWidgetItem(view, {row.first, QStringLiteral("Nil")});
+  view->setProperty("leastWidths", QVariant::fromValue(QList<int>{firstWidth, secondWidth}));
+  fitColumns(view);
   return view;
+}
+
+// The columns show each caption and value whole; the list is at least as wide as they are.
+void fitColumns(QTreeWidget* view) {
+  const QList<int> least = view->property("leastWidths").value<QList<int>>();
+  view->setMinimumWidth(qv::FitColumns(view, std::vector<int>(least.begin(), least.end())));
 }
 
 void fill(QTreeWidget* view, const std::vector<TInfoRow>& rows) {
   for (int i = 0; i < int(rows.size()) && i < view->topLevelItemCount(); ++i)
     view->topLevelItem(i)->setText(1, rows[size_t(i)].second);
+  fitColumns(view);
 }
 
 }  // namespace
@@ -69,9 +82,17 @@ TDeviceInformationForm::TDeviceInformationForm(QWidget* owner) : QDialog(owner) 
   DeviceComboBox->setObjectName(QStringLiteral("DeviceComboBox"));
   InquiryListView = makeListView(DeviceGroupBox, "InquiryListView", QStringLiteral("Device Inquiry"), 150,
                                  QStringLiteral("Value"), 150, InquiryRows(TDriveData{}));
+  // The list holds its five rows without scrolling and leaves the rest of the window to
+  // the capabilities.
+  InquiryListView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  InquiryListView->setFixedHeight(InquiryListView->header()->sizeHint().height() +
+                                  InquiryListView->topLevelItemCount() * InquiryListView->sizeHintForRow(0) +
+                                  2 * InquiryListView->frameWidth());
+  DeviceComboBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   auto* device = new QVBoxLayout(DeviceGroupBox);
   device->addWidget(DeviceComboBox);
   device->addWidget(InquiryListView);
+  device->addStretch();
 
   CDCapabilitiesGroupBox = new QGroupBox(QStringLiteral("CD Capabilities Page"), this);
   CDCapabilitiesGroupBox->setObjectName(QStringLiteral("CDCapabilitiesGroupBox"));
@@ -89,12 +110,23 @@ TDeviceInformationForm::TDeviceInformationForm(QWidget* owner) : QDialog(owner) 
 
   for (int i = 0; i < ReaderList.Count(); ++i) DeviceComboBox->addItem(ReaderList.Strings(i));
   if (DeviceComboBox->count() > 0) DeviceComboBox->setCurrentIndex(0);
+  // Sized for the first device from the start, so whoever places the window places it at
+  // the size it shows with.
+  refresh();
   connect(DeviceComboBox, &QComboBox::currentIndexChanged, this, &TDeviceInformationForm::DeviceComboBoxChange);
 }
 
 void TDeviceInformationForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;
+  // The window was placed at its last size; the device it shows may grow or shrink it,
+  // and it stays centred where it was put.
+  const QRect before = geometry();
+  refresh();
+  if (geometry().size() != before.size()) move(pos() + before.center() - geometry().center());
+}
+
+void TDeviceInformationForm::refresh() {
   // What carries the commands here: the kernel's SCSI pass-through, not a DLL.
   const TDeviceLayerInfo layer = DeviceLayerInfo();
   WNASPI32Label->setText(layer.Name);
@@ -115,6 +147,8 @@ void TDeviceInformationForm::ShowReaderInquiry() {
   if (drive.CapabilitiesRead) {
     ExpandCapabilities();
     ShowCapabilities(drive);
+    // Its values may need wider columns.
+    fitSize(kExpandedHeight);
   } else {
     CollapseCapabilities();
   }
@@ -129,10 +163,21 @@ int TDeviceInformationForm::AccessLinesHeight() const {
 
 void TDeviceInformationForm::ExpandCapabilities() {
   CDCapabilitiesGroupBox->show();
-  setFixedSize(kWidth, kExpandedHeight + AccessLinesHeight());
+  fitSize(kExpandedHeight);
 }
 
 void TDeviceInformationForm::CollapseCapabilities() {
   CDCapabilitiesGroupBox->hide();
-  setFixedSize(kWidth, kCollapsedHeight + AccessLinesHeight());
+  fitSize(kCollapsedHeight);
+}
+
+void TDeviceInformationForm::fitSize(int height) {
+  // The layout's least size counts the controls just shown or hidden and the texts just set.
+  for (QGroupBox* box : {GroupBox1, DeviceGroupBox, CDCapabilitiesGroupBox}) {
+    box->layout()->invalidate();
+    box->updateGeometry();
+  }
+  layout()->invalidate();
+  const QSize least = layout()->totalMinimumSize();
+  setFixedSize(std::max(kWidth, least.width()), std::max(height + AccessLinesHeight(), least.height()));
 }

@@ -36,6 +36,9 @@ class TDeviceInformationForm : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // Shows what discovery learnt and what carries the commands, and sizes the window to it.
+  void refresh();
+  void fitSize(int height);
   int AccessLinesHeight() const;
   void ShowCapabilities(const TDriveData& drive);
 };

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "engine/scsi/discovery.h"
@@ -65,6 +66,9 @@ TTrackRipperOptionsForm::TTrackRipperOptionsForm(TStatusForm& status, QWidget* o
   Mode2SubchanMap = map(formats, "Mode2SubchanMap", QString());
   AudioSubchanMap = map(formats, "AudioSubchanMap", QString());
   auto* grid = new QGridLayout(formats);
+  // The captions over neighbouring columns stand apart, or they read as one line
+  // ("Save Mode 2 Data Tracks as Sub-channel").
+  grid->setHorizontalSpacing(2 * style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing));
   const QString titles[] = {QStringLiteral("Save Mode 1 Data Tracks as"), QStringLiteral("Save Mode 2 Data Tracks as"),
                             QStringLiteral("Save Audio Tracks as")};
   QComboBox* choices[] = {Mode1ComboBox, Mode2ComboBox, AudioComboBox};
@@ -123,12 +127,19 @@ TTrackRipperOptionsForm::TTrackRipperOptionsForm(TStatusForm& status, QWidget* o
 }
 
 void TTrackRipperOptionsForm::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (event->spontaneous()) return;
-  if (ReaderList.Count() == 0) {
-    qv::MessageDlg(QStringLiteral("There are no detected ripping devices!"), qv::MsgType::Error, qv::mbOK);
+  if (event->spontaneous() || ReaderList.Count() == 0) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+      qv::MessageDlg(QStringLiteral("There are no detected ripping devices!"), qv::MsgType::Error, qv::mbOK);
     return;
   }
+  // Filled first and sized to what it shows, then centred on its opener at that size.
+  FormShow();
+  adjustSize();
+  QDialog::showEvent(event);
+}
+
+void TTrackRipperOptionsForm::FormShow() {
   DriveEdit->setText(Drive.Vendor + QLatin1Char(' ') + Drive.Product);
   SpeedComboBox->clear();
   if (Drive.ReadSpeeds)

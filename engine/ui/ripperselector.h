@@ -64,6 +64,8 @@ class TTrackRipperOptionsForm : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // Shows the device and the default choices (what the window shows at each opening).
+  void FormShow();
   TStatusForm& status_;
   TToolJob job_;
 };

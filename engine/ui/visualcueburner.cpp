@@ -213,13 +213,18 @@ void TVisualCueBurner::resizeEvent(QResizeEvent* event) {
 }
 
 bool TVisualCueBurner::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == StatusBar && event->type() == QEvent::Resize) StatusBarResize();
+  // A panel's new text asks its bar for room.
+  if (watched == StatusBar && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) StatusBarResize();
   return QFrame::eventFilter(watched, event);
 }
 
 void TVisualCueBurner::StatusBarResize() {
   const int height = SectorStatusPanel->fontMetrics().height() + 10;
   if (StatusBar->height() != height) StatusBar->setFixedHeight(height);
+  // Each panel takes half the bar: the bar is at least twice as wide as the wider text,
+  // so the window widens rather than cut a total.
+  const int widest = std::max(SectorStatusPanel->sizeHint().width(), TimeStatusPanel->sizeHint().width());
+  if (StatusBar->minimumWidth() != 2 * widest) StatusBar->setMinimumWidth(2 * widest);
   const int width = StatusBar->width();
   const int first = (width + 1) / 2;
   SectorStatusPanel->setGeometry(0, 0, first, height);

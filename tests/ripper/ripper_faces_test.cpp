@@ -52,6 +52,8 @@ class RipperFacesTest : public QObject {
     // The hidden track rows and the copy button lie below the client area on purpose.
     allow.mayLeaveParent << QStringLiteral("Panel1") << QStringLiteral("copybtn");
     allow.mayOverlap << QStringLiteral("Panel1") << QStringLiteral("copybtn");
+    // The track list's columns (title, artist, times, ISRC) scroll sideways in its window.
+    allow.mayScrollSideways << QStringLiteral("mainlist");
     check(*form_, "CDMainForm", allow);
   }
   void configWindow() {

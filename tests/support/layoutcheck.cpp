@@ -1,6 +1,7 @@
 #include "tests/support/layoutcheck.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,9 +11,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStyleOptionButton>
+#include <QTableView>
 #include <QTest>
+#include <QTreeView>
 #include <QWidget>
+#include <memory>
 
 namespace qv::test {
 
@@ -136,6 +141,123 @@ void headerFaults(const QHeaderView* header, QStringList& faults) {
   }
 }
 
+// The rows of an item view a user can reach by scrolling (a tree's expanded rows only),
+// at most `limit` of them: enough to meet every kind of row a view shows.
+QList<QModelIndex> reachableRows(const QAbstractItemView* view, int limit = 400) {
+  QList<QModelIndex> rows;
+  const QAbstractItemModel* model = view->model();
+  if (auto* tree = qobject_cast<const QTreeView*>(view)) {
+    for (QModelIndex i = model->index(0, 0, tree->rootIndex()); i.isValid() && rows.size() < limit; i = tree->indexBelow(i))
+      rows << i;
+    return rows;
+  }
+  auto* table = qobject_cast<const QTableView*>(view);
+  for (int r = 0; r < model->rowCount(view->rootIndex()) && rows.size() < limit; ++r)
+    if (!table || !table->isRowHidden(r)) rows << model->index(r, 0, view->rootIndex());
+  return rows;
+}
+
+bool columnShown(const QAbstractItemView* view, int column) {
+  if (auto* tree = qobject_cast<const QTreeView*>(view)) return !tree->isColumnHidden(column);
+  if (auto* table = qobject_cast<const QTableView*>(view)) return !table->isColumnHidden(column);
+  return column == 0;
+}
+
+// An item view's cells as the user reads and edits them: every text fits its cell (or
+// the cell's tip gives the whole of it), every editable cell is tall enough for the
+// editor it opens, an editor kept open fits its row, and the columns fit the view
+// without scrolling sideways.
+void itemViewFaults(const QAbstractItemView* view, const LayoutAllowances& allow, QStringList& faults) {
+  const QAbstractItemModel* model = view->model();
+  if (!model) return;
+  const QString name = describe(view);
+  const QHeaderView* header = nullptr;
+  if (auto* tree = qobject_cast<const QTreeView*>(view)) header = tree->header();
+  else if (auto* table = qobject_cast<const QTableView*>(view)) header = table->horizontalHeader();
+  if (header && !allow.mayScrollSideways.contains(view->objectName()) && header->length() > view->viewport()->width())
+    faults << QStringLiteral("columns need scrolling sideways: %1 px of columns in %2 px of %3")
+                  .arg(header->length())
+                  .arg(view->viewport()->width())
+                  .arg(name);
+  const bool editable = view->editTriggers() != QAbstractItemView::NoEditTriggers;
+  auto* tree = qobject_cast<const QTreeView*>(view);
+  for (const QModelIndex& first : reachableRows(view)) {
+    const bool spanned = tree && tree->isFirstColumnSpanned(first.row(), first.parent());
+    for (int column = 0; column < model->columnCount(first.parent()); ++column) {
+      if (!columnShown(view, column) || (spanned && column > 0)) continue;
+      const QModelIndex index = first.siblingAtColumn(column);
+      const QRect cell = view->visualRect(index);
+      if (cell.width() <= 0 || cell.height() <= 0) continue;
+      QAbstractItemDelegate* delegate = view->itemDelegateForIndex(index);
+      QStyleOptionViewItem opt;
+      opt.initFrom(view->viewport());
+      opt.font = view->font();
+      opt.fontMetrics = QFontMetrics(opt.font);
+      opt.rect = cell;
+      opt.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
+      const QString where = QStringLiteral("row %1 column %2 of %3").arg(first.row()).arg(column).arg(name);
+      if (QWidget* kept = view->indexWidget(index)) {
+        if (kept->isVisibleTo(view) && kept->height() < kept->minimumSizeHint().height())
+          faults << QStringLiteral("editor cut by %1 px: %2 in %3")
+                        .arg(kept->minimumSizeHint().height() - kept->height())
+                        .arg(describe(kept), where);
+        continue;
+      }
+      const QString text = index.data(Qt::DisplayRole).toString();
+      if (!text.isEmpty() && delegate) {
+        const int need = delegate->sizeHint(opt, index).width();
+        if (need > cell.width() && index.data(Qt::ToolTipRole).toString() != text)
+          faults << QStringLiteral("text cut by %1 px without a tip: \"%2\" in %3").arg(need - cell.width()).arg(text.left(40), where);
+      }
+      if (editable && delegate && (index.flags() & Qt::ItemIsEditable)) {
+        const std::unique_ptr<QWidget> editor(delegate->createEditor(view->viewport(), opt, index));
+        if (editor && editor->minimumSizeHint().height() > cell.height())
+          faults << QStringLiteral("row %1 px high for its %2 px editor: %3")
+                        .arg(cell.height())
+                        .arg(editor->minimumSizeHint().height())
+                        .arg(where);
+      }
+    }
+  }
+}
+
+// The part of a one-line label its text takes, in its parent's coordinates.
+QRect drawnText(const QLabel* label) {
+  const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+  const int indent = label->indent() < 0 ? (label->frameWidth() > 0 ? label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 : 0)
+                                         : label->indent();
+  QRect inner = room;
+  if (label->alignment() & Qt::AlignLeft) inner.setLeft(inner.left() + indent);
+  if (label->alignment() & Qt::AlignRight) inner.setRight(inner.right() - indent);
+  const QRect text = label->style()->itemTextRect(label->fontMetrics(), inner, int(label->alignment()), label->isEnabled(),
+                                                  label->text());
+  return text.translated(label->pos());
+}
+
+// Captions side by side that read as one: two texts on one line nearer than two blanks
+// ("Save Mode 2 Data Tracks as Sub-channel"). A caption ending in a colon leads its value.
+void runTogetherFaults(const QList<const QWidget*>& kids, QStringList& faults) {
+  QList<const QLabel*> labels;
+  for (const QWidget* w : kids) {
+    auto* label = qobject_cast<const QLabel*>(w);
+    if (label && !label->text().isEmpty() && !label->wordWrap() && label->pixmap().isNull() && !label->text().contains(QLatin1Char('\n')))
+      labels << label;
+  }
+  for (int i = 0; i < labels.size(); ++i)
+    for (int j = 0; j < labels.size(); ++j) {
+      if (i == j) continue;
+      const QRect a = drawnText(labels[i]);
+      const QRect b = drawnText(labels[j]);
+      if (a.bottom() < b.top() || b.bottom() < a.top() || a.right() >= b.left()) continue;
+      // A caption and the value it names ("Digital Clean: 0") are meant to read as one.
+      if (labels[i]->text().trimmed().endsWith(QLatin1Char(':'))) continue;
+      const int gap = b.left() - a.right() - 1;
+      const int least = 2 * labels[i]->fontMetrics().horizontalAdvance(QLatin1Char(' '));
+      if (gap < least)
+        faults << QStringLiteral("texts run together (%1 px apart): %2 and %3").arg(gap).arg(describe(labels[i]), describe(labels[j]));
+    }
+}
+
 void collect(const QWidget* parent, const QWidget* window, const LayoutAllowances& allow,
              QStringList& faults) {
   QList<const QWidget*> kids;
@@ -162,10 +284,12 @@ void collect(const QWidget* parent, const QWidget* window, const LayoutAllowance
                       .arg(describe(a), describe(b), describe(parent));
     }
     if (auto* header = qobject_cast<const QHeaderView*>(a)) headerFaults(header, faults);
+    if (auto* view = qobject_cast<const QAbstractItemView*>(a)) itemViewFaults(view, allow, faults);
     if (const int short_ = captionShortfall(a))
       faults << QStringLiteral("caption cut by %1 px: %2").arg(short_).arg(describe(a));
     collect(a, window, allow, faults);
   }
+  runTogetherFaults(kids, faults);
 }
 
 }  // namespace

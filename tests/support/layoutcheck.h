@@ -1,7 +1,10 @@
 #pragma once
 // The face of a window, checked the way a user would see it: no visible control hides a
-// sibling, every control lies inside its parent, and every caption fits the room its
-// control gives it, by the style's own metrics. Each fault comes back as one readable
+// sibling, every control lies inside its parent, every caption fits the room its
+// control gives it, by the style's own metrics, and no two captions on a line run
+// together. Item views are read cell by cell: each text fits its cell or its tip gives
+// the whole text, each editable row is tall enough for its editor, and the columns fit
+// the view. Each fault comes back as one readable
 // line, so a test prints exactly what is wrong:
 //
 //   QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
@@ -23,6 +26,9 @@ struct LayoutAllowances {
   QStringList mayOverlap;
   // Object names of labels that show markup of the program's own (a link).
   QStringList mayShowMarkup;
+  // Object names of item views whose columns are meant to be wider than the view (the
+  // user scrolls sideways through data that has no narrower form).
+  QStringList mayScrollSideways;
 };
 
 QStringList layoutFaults(const QWidget* window, const LayoutAllowances& allow = {});

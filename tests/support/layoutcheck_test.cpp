@@ -114,6 +114,73 @@ class LayoutCheckTest : public QObject {
     QVERIFY2(faults.isEmpty(), qPrintable(joined(faults)));
   }
 
+  // Cells are read one by one: a cut text needs its whole self as a tip, an editable
+  // row must hold the editor it opens, and the columns must fit the view.
+  void itemViewsAreReadCellByCell() {
+    QWidget w;
+    auto* view = new QTreeWidget(&w);
+    QTreeWidget& tree = *view;
+    tree.setObjectName(QStringLiteral("tree"));
+    tree.setColumnCount(2);
+    tree.setHeaderHidden(true);
+    tree.header()->setStretchLastSection(false);
+    tree.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tree.setUniformRowHeights(true);
+    auto* cut = new QTreeWidgetItem(&tree, {QStringLiteral("Primary Explorer Folder"), QStringLiteral("x")});
+    w.resize(220, 140);
+    tree.setGeometry(10, 10, 200, 120);
+    tree.header()->resizeSection(0, tree.fontMetrics().horizontalAdvance(QStringLiteral("Primary")));
+    tree.header()->resizeSection(1, 40);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QStringList faults = qv::test::layoutFaults(&w);
+    QCOMPARE(faults.size(), 1);
+    QVERIFY2(faults.first().contains("text cut by") && faults.first().contains("Primary Explorer"), qPrintable(joined(faults)));
+    cut->setToolTip(0, cut->text(0));
+    QVERIFY2(qv::test::layoutFaults(&w).isEmpty(), qPrintable(joined(qv::test::layoutFaults(&w))));
+
+    // An editable value in a row lower than its editor.
+    cut->setFlags(cut->flags() | Qt::ItemIsEditable);
+    QFont tiny = tree.font();
+    tiny.setPixelSize(6);
+    tree.setFont(tiny);
+    tree.setStyleSheet(QStringLiteral("QTreeView::item { height: 6px; }"));
+    faults = qv::test::layoutFaults(&w);
+    QVERIFY2(!faults.isEmpty() && faults.first().contains("high for its"), qPrintable(joined(faults)));
+    tree.setStyleSheet(QString());
+    tree.setFont(QFont());
+    cut->setFlags(cut->flags() & ~Qt::ItemIsEditable);
+
+    // Columns wider than the view.
+    tree.header()->resizeSection(1, 400);
+    faults = qv::test::layoutFaults(&w);
+    QVERIFY2(faults.size() == 1 && faults.first().contains("scrolling sideways"), qPrintable(joined(faults)));
+    qv::test::LayoutAllowances allow;
+    allow.mayScrollSideways << QStringLiteral("tree");
+    QVERIFY(qv::test::layoutFaults(&w, allow).isEmpty());
+  }
+
+  // Two captions on one line with less than two blanks between them read as one.
+  void captionsMustNotRunTogether() {
+    QWidget w;
+    w.resize(400, 100);
+    auto* a = new QLabel(QStringLiteral("Save Mode 2 Data Tracks as"), &w);
+    auto* b = new QLabel(QStringLiteral("Sub-channel"), &w);
+    a->adjustSize();
+    b->adjustSize();
+    a->move(10, 10);
+    b->move(a->geometry().right() + 3, 10);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QStringList faults = qv::test::layoutFaults(&w);
+    QVERIFY2(faults.size() == 1 && faults.first().contains("run together"), qPrintable(joined(faults)));
+    b->move(a->geometry().right() + 1 + 3 * a->fontMetrics().horizontalAdvance(QLatin1Char(' ')), 10);
+    QVERIFY(qv::test::layoutFaults(&w).isEmpty());
+    // Captions one above the other are apart whatever their sides.
+    b->move(a->x(), a->geometry().bottom() + 4);
+    QVERIFY(qv::test::layoutFaults(&w).isEmpty());
+  }
+
   void hiddenControlsAreNotLookedAt() {
     QWidget w;
     w.resize(200, 100);

@@ -129,7 +129,14 @@ const std::vector<std::pair<const char*, std::function<Built()>>>& windows() {
       {"BinChunkerForm", [] { return withStatus<TBinChunkerForm>(); }},
       {"DriveSelectorForm", [] { return withStatus<TDriveSelectorForm>(); }},
       {"DriveChooserForm", [] { return withStatus<TDriveChooserForm>(); }},
-      {"VisualCueForm", [] { return make<TVisualCueForm>(); }},
+      {"VisualCueForm",
+       [] {
+         // The layout keeps its designed width; its columns, each as wide as its caption,
+         // scroll sideways.
+         Built b = make<TVisualCueForm>();
+         b.allow.mayScrollSideways = {"LayoutListView"};
+         return b;
+       }},
       {"FileSystemBuilderForm", [] { return make<TFileSystemBuilderForm>(); }},
       {"EqualizerDialog", [] { return make<qv::TMMEqualizerDialog>(); }},
       {"ProgressForm", [] { return make<TProgressForm>(); }},
@@ -154,6 +161,8 @@ const std::vector<std::pair<const char*, std::function<Built()>>>& windows() {
          auto host = std::make_shared<Host>();
          Built b = make<Texplorerx>(*host);
          b.keep.insert(b.keep.begin(), host);
+         // Folder trees and file lists scroll sideways through deep folders and long names.
+         b.allow.mayScrollSideways = {"PTShellList1", "ElTree1", "ElTree2"};
          return b;
        }},
       {"FileTransferWindow",
