@@ -29,25 +29,15 @@
 #include "app/media/playlistfile.h"
 #include "app/tools/forms/explorer.h"
 #include "platform/paths/apppath.h"
+#include "tests/app/mainwindow/master_home.h"
 #include "tests/app/media/media_fixtures.h"
 #include "tests/support/program_run.h"
 #include "tests/support/qtest_main.h"
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
-
-void resetHome() {
-  QDir dir(TAppPath::GetPath());
-  for (const QString& name : dir.entryList(QDir::Files))
-    if (name != "quorvane.mp3") dir.remove(name);
-  writeFile(Tmaster::FirstRunFileName(), "done");
-  qv::test::dialogs().clear();
-}
+using qv::test::resetHome;
+using qv::test::writeFile;
 
 TPlaylistItem track(const QString& caption, const QString& path, const QString& time, const QString& id) {
   TPlaylistItem item;

@@ -34,25 +34,15 @@
 #include "platform/aspi/aspi.h"
 #include "platform/paths/apppath.h"
 #include "platform/registry/registry.h"
+#include "tests/app/mainwindow/master_home.h"
 #include "tests/app/media/media_fixtures.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/qtest_main.h"
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly));
-  QCOMPARE(f.write(bytes), bytes.size());
-}
-
-void resetHome() {
-  QDir dir(TAppPath::GetPath());
-  for (const QString& name : dir.entryList(QDir::Files))
-    if (name != "quorvane.mp3") dir.remove(name);
-  writeFile(Tmaster::FirstRunFileName(), "done");
-  qv::test::dialogs().clear();
-}
+using qv::test::resetHome;
+using qv::test::writeFile;
 
 // A playlist file of `count` tracks (their files need not exist).
 void writePlaylist(const QString& path, int count, const QString& name) {
@@ -312,6 +302,12 @@ class MasterTextsTest : public QObject {
     Texplorerx* x = openExplorer(m, dir);
     QVERIFY(x);
     QTRY_COMPARE(x->PTShellList1->model()->rowCount(x->PTShellList1->rootIndex()), 80);
+    // The folder model sorts its rows after it has listed them: wait for the order a user
+    // sees, or "the last rows" of a range would be other files.
+    const auto nameAt = [x](int row) {
+      return x->PTShellList1->model()->index(row, 0, x->PTShellList1->rootIndex()).data().toString();
+    };
+    QTRY_VERIFY(nameAt(0) == "f01.mp3" && nameAt(79) == "f80.mp3");
     const QModelIndex first = x->PTShellList1->model()->index(0, 0, x->PTShellList1->rootIndex());
     QTest::mouseClick(x->PTShellList1->viewport(), Qt::LeftButton, {}, x->PTShellList1->visualRect(first).center());
     QCOMPARE(x->Label12->text(), QString("Selected-1"));
