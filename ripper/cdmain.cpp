@@ -26,6 +26,7 @@
 
 #include "app/encoder/lamecoder.h"
 #include "app/widgets/imagebutton.h"
+#include "app/widgets/windowkeys.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/dialogs/plainlabel.h"
 #include "platform/paths/apppath.h"
@@ -85,33 +86,6 @@ class TrackRowDelegate : public QStyledItemDelegate {
 };
 
 QString YesNo(bool b) { return b ? QStringLiteral("Yes") : QStringLiteral("No"); }
-
-// Whether any part of a control lies within its window's client area.
-bool InClientArea(const QWidget* control) {
-  QRect r = control->rect();
-  for (const QWidget* w = control; !w->isWindow(); w = w->parentWidget()) {
-    r = r.translated(w->pos()).intersected(w->parentWidget()->rect());
-    if (r.isEmpty()) return false;
-  }
-  return true;
-}
-
-// Controls the window keeps outside its client area hold data for the program; a
-// keyboard user who cannot see them meets them only after every control on screen.
-void PutOffScreenControlsLast(QWidget* window) {
-  QList<QWidget*> offScreen;
-  QWidget* lastOnScreen = nullptr;
-  for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
-    if (!(w->focusPolicy() & Qt::TabFocus)) continue;
-    if (InClientArea(w)) lastOnScreen = w;
-    else offScreen << w;
-  }
-  for (QWidget* w : offScreen) {
-    if (!lastOnScreen) break;
-    QWidget::setTabOrder(lastOnScreen, w);
-    lastOnScreen = w;
-  }
-}
 
 }  // namespace
 
@@ -396,7 +370,9 @@ void TCDMainForm::BuildControls() {
     StatusBar->addWidget(StatusPanels[i]);
   }
   StatusPanels[0]->setText(QStringLiteral("no CD inserted"));
-  PutOffScreenControlsLast(this);
+  // Controls the window keeps outside its client area hold data for the program; a
+  // keyboard user who cannot see them meets them only after every control on screen.
+  qv::OrderTabChain(this);
 }
 
 int TCDMainForm::BuildEncoderGroup(QWidget* group) {
