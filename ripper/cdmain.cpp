@@ -101,13 +101,13 @@ QString FramesToTimeStr(qv::cd::PackedTime time, bool withFrames) {
 
 QString SafeFileName(const QString& proposal) {
   // The save dialog reads quoted text as a list of names (and saves under one of them,
-  // in whatever folder it shows); line and paragraph breaks and direction overrides
-  // make a name that is not the one the field shows.
+  // in whatever folder it shows); line and paragraph breaks and the direction marks,
+  // embeddings, overrides and isolates make a name that is not the one the field shows.
   auto dropped = [](QChar c) {
     const char16_t u = c.unicode();
     return c == QLatin1Char('"') || c.category() == QChar::Other_Control || u == 0x7F ||
-           c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph ||
-           (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F;
+           c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph || u == 0x061C ||
+           u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
   };
   QString s;
   for (QChar c : proposal) {
@@ -125,6 +125,11 @@ QString SafeFileName(const QString& proposal) {
   // Room for ".mp3" within the 255 bytes a file name may have.
   while (s.toUtf8().size() >= 200) s.chop(s.size() >= 2 && s.back().isLowSurrogate() ? 2 : 1);
   return s.trimmed();
+}
+
+QString ProposedMp3Name(const QString& artist, const QString& title, int track) {
+  const QString named = SafeFileName(title).isEmpty() ? QStringLiteral("Track %1").arg(track) : title;
+  return SafeFileName(SafeFileName(artist).isEmpty() ? named : QStringLiteral("(%1)%2").arg(artist, named));
 }
 
 TTrackListBox::TTrackListBox(TCDMainForm* form, QWidget* parent) : QListWidget(parent), form_(form) {
@@ -372,7 +377,10 @@ void TCDMainForm::BuildControls() {
   StatusPanels[0]->setText(QStringLiteral("no CD inserted"));
   // Controls the window keeps outside its client area hold data for the program; a
   // keyboard user who cannot see them meets them only after every control on screen.
-  qv::OrderTabChain(this);
+  // The window opens on the drive list: the play buttons before it in reading order are
+  // off until the watcher has seen the drive, and Tab from the drive list must meet them
+  // before the hidden controls.
+  qv::OrderTabChain(this, Devcombo);
 }
 
 int TCDMainForm::BuildEncoderGroup(QWidget* group) {
@@ -463,6 +471,10 @@ int TCDMainForm::BuildEncoderGroup(QWidget* group) {
   trackbar1->setObjectName(QStringLiteral("trackbar1"));
   trackbar1->setRange(0, 9);
   trackbar1->setValue(4);
+  // A scroll bar takes no focus by default; this one is a setting the keyboard must reach,
+  // and its arrow keys move the thumb their way (a scroll bar's own keys run reversed).
+  trackbar1->setFocusPolicy(Qt::StrongFocus);
+  trackbar1->setInvertedControls(false);
   trackbar1->setGeometry(boxX, y + 2 + (captionHeight - 12) / 2, kBoxWidth, 12);
   connect(trackbar1, &QScrollBar::valueChanged, this, &TCDMainForm::trackbar1Change);
   group->setFixedHeight(std::max(200, y + 2 + captionHeight + kMargin));
@@ -934,7 +946,7 @@ void TCDMainForm::FlatButton1Click() {
   }
   const int index = mainlist->indexOfTopLevelItem(selected.front());
   const QString text = selected.front()->text(1);
-  const QString proposal = SafeFileName(CDDBArtist.isEmpty() ? text : QStringLiteral("(%1)%2").arg(CDDBArtist, text));
+  const QString proposal = ProposedMp3Name(CDDBArtist, text, index + 1);
   const QString chosen = ChooseMp3File ? ChooseMp3File(proposal) : QString();
   if (chosen.isEmpty()) return;
   // The dialog confirmed its own name; the ".mp3" one may be another file.

@@ -89,7 +89,7 @@ class ChainOrderer : public QObject {
 
 }  // namespace
 
-void OrderTabChain(QWidget* window) {
+void OrderTabChain(QWidget* window, QWidget* firstFocus) {
   if (!window || ordersItself(window)) return;
   // The chain as it stands: every control keeps the inner controls that follow it.
   QList<QWidget*> chain;
@@ -104,6 +104,11 @@ void OrderTabChain(QWidget* window) {
     else inside << Stop{w, at};
   }
   readingOrder(inside);
+  if (firstFocus) {
+    const auto at = std::find_if(inside.begin(), inside.end(),
+                                 [&](const Stop& s) { return s.w == firstFocus || s.w->isAncestorOf(firstFocus); });
+    if (at != inside.end()) std::rotate(inside.begin(), at, inside.end());
+  }
   QList<QWidget*> order;
   // Inside a compound control only the control itself: Qt keeps its parts with it.
   auto insideCompound = [&](const QWidget* x, const QWidget* below) {
@@ -120,6 +125,9 @@ void OrderTabChain(QWidget* window) {
   for (const Stop& s : std::as_const(inside)) add(s.w);
   for (QWidget* w : std::as_const(outside)) add(w);
   for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+  // Before the window shows, this only marks the control: the focus goes there when the
+  // window first becomes active.
+  if (firstFocus) firstFocus->setFocus(Qt::OtherFocusReason);
 }
 
 void CloseOnEscape(QWidget* window) {

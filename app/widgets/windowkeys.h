@@ -11,7 +11,14 @@ namespace qv {
 
 // Puts the window's Tab chain in that order. Compound controls (spin boxes, combo boxes,
 // item views with their editors) keep their own inner order.
-void OrderTabChain(QWidget* window);
+//
+// The chain is a ring, so where the focus starts decides what Tab meets first. A window
+// whose first controls in reading order may be disabled when it opens (and so skipped by
+// the first focus) names its first focus: the window opens with the focus on that control
+// and the chain starts there, the controls on screen before it in reading order following
+// the others on screen, so that Tab from the first focus meets every control on screen
+// before one outside.
+void OrderTabChain(QWidget* window, QWidget* firstFocus = nullptr);
 
 // Escape closes the window while the keyboard is in it, as it closes a dialog. For tool
 // windows, which Qt leaves without that key.
