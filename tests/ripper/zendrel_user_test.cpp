@@ -866,25 +866,25 @@ class ZendrelUserTest : public QObject {
           for (const QString& f : files)
             if (!allowed.contains(f)) fault += "a file " + f + " is left; ";
           if (copy && !log.contains("Copy completed without any errors.")) fault += "no end in the log: " + log + "; ";
+          // Where the samples part from what they must be, in sectors of the track.
+          auto parting = [&](const QByteArray& got, const QByteArray& must) {
+            qsizetype at = 0;
+            while (at < std::min(got.size(), must.size()) && got[at] == must[at]) ++at;
+            return QString("from about sector %1 (%2 of %3 bytes)").arg(track2 + at / 2352).arg(got.size()).arg(must.size());
+          };
           if (now == old) {
             fault += "the old file is kept after a success; ";
           } else if (copy) {
             const QByteArray samples = qv::test::programOutput("sox", {target, "-t", "raw", "-"});
-            if (samples != disc.track(2)) {
-              qsizetype at = 0;
-              while (at < std::min(samples.size(), disc.track(2).size()) && samples[at] == disc.track(2)[at]) ++at;
-              fault += QString("success, but the WAV differs from the disc from sector %1 (%2 of %3 bytes)")
-                           .arg(track2 + at / 2352)
-                           .arg(samples.size())
-                           .arg(disc.track(2).size());
-            }
-          } else if (qv::test::programOutput("mpg123", {"-q", "-s", target}) != exactMp3) {
-            fault += "success, but the MP3 does not decode to the exact rip's samples";
+            if (samples != disc.track(2)) fault += "success, but the WAV differs from the disc " + parting(samples, disc.track(2));
+          } else {
+            const QByteArray decoded = qv::test::programOutput("mpg123", {"-q", "-s", target});
+            if (decoded != exactMp3) fault += "success, but the MP3 decodes unlike an exact rip " + parting(decoded, exactMp3);
           }
           if (fault.isEmpty()) std::printf("%sexact\n", qPrintable(what));
         } else {
           ++failedClearly;
-          const QString told = (boxes + QStringList{log}).join(" | ");
+          const QString told = (log.isEmpty() ? boxes : boxes + QStringList{log}).join(" | ");
           if (boxes.size() > 1) fault += "more than one box: " + boxes.join(" | ") + "; ";
           if (!namesASector(told)) fault += "the failure names no sector: " + told + "; ";
           if (log.contains("Copy completed without any errors.")) fault += "a failure logged as complete; ";
