@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyleOptionFocusRect>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeWidget>
@@ -86,6 +87,28 @@ class TrackRowDelegate : public QStyledItemDelegate {
 };
 
 QString YesNo(bool b) { return b ? QStringLiteral("Yes") : QStringLiteral("No"); }
+
+// A scroll bar the keyboard uses as a setting: the styles draw no focus on a scroll bar,
+// so this one frames itself while it has the focus.
+class SettingScrollBar : public QScrollBar {
+ public:
+  SettingScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    // The arrow keys move the thumb their way (a scroll bar's own keys run reversed).
+    setInvertedControls(false);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QScrollBar::paintEvent(e);
+    if (!hasFocus()) return;
+    QPainter p(this);
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    frame.backgroundColor = palette().color(QPalette::Window);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &p, this);
+  }
+};
 
 }  // namespace
 
@@ -467,14 +490,10 @@ int TCDMainForm::BuildEncoderGroup(QWidget* group) {
 
   const int captionHeight = Label7->sizeHint().height();
   Label7->setGeometry(kMargin, y + 2, boxX - kGap - kMargin, captionHeight);
-  trackbar1 = new QScrollBar(Qt::Horizontal, group);
+  trackbar1 = new SettingScrollBar(Qt::Horizontal, group);
   trackbar1->setObjectName(QStringLiteral("trackbar1"));
   trackbar1->setRange(0, 9);
   trackbar1->setValue(4);
-  // A scroll bar takes no focus by default; this one is a setting the keyboard must reach,
-  // and its arrow keys move the thumb their way (a scroll bar's own keys run reversed).
-  trackbar1->setFocusPolicy(Qt::StrongFocus);
-  trackbar1->setInvertedControls(false);
   trackbar1->setGeometry(boxX, y + 2 + (captionHeight - 12) / 2, kBoxWidth, 12);
   connect(trackbar1, &QScrollBar::valueChanged, this, &TCDMainForm::trackbar1Change);
   group->setFixedHeight(std::max(200, y + 2 + captionHeight + kMargin));
