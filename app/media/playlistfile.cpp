@@ -305,9 +305,8 @@ void SaveItemsToFile(const QString& fileName, const std::vector<TPlaylistItem>& 
 }
 
 std::vector<TPlaylistItem> LoadItemsFromFile(const QString& fileName) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly))
-    throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+  QFile file;
+  OpenForReading(file, fileName);
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError)
     throw EReadError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
