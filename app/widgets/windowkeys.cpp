@@ -1,12 +1,18 @@
 #include "app/widgets/windowkeys.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QRect>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace qv {
@@ -87,6 +93,100 @@ class ChainOrderer : public QObject {
   }
 };
 
+class EnterPresses : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+        (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || key->isAutoRepeat())
+      return false;
+    static_cast<QAbstractButton*>(watched)->animateClick();
+    return true;
+  }
+};
+
+// A window of its own that takes the keyboard: not a menu, tip or splash picture.
+bool takesKeyboard(const QWidget* w) {
+  if (!w->isWindow()) return false;
+  switch (w->windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::SplashScreen:
+    case Qt::Desktop: return false;
+    default: return true;
+  }
+}
+
+class ActivationKeeper : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if ((event->type() != QEvent::Show && event->type() != QEvent::Hide) || event->spontaneous() ||
+        !watched->isWidgetType() || !takesKeyboard(static_cast<QWidget*>(watched)))
+      return false;
+    auto* window = static_cast<QWidget*>(watched);
+    if (event->type() == QEvent::Show) opened(window);
+    else if (hasKeyboard(window)) closed(window);
+    return false;
+  }
+
+ private:
+  void opened(QWidget* window) {
+    ++shows_;
+    QWidget* opener = QApplication::activeWindow();
+    if (!opener || opener == window) opener = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (!openers_.contains(window))
+      connect(window, &QObject::destroyed, this, [this, window] { openers_.remove(window); });
+    openers_[window] = opener;
+  }
+
+  // The window manager reports the loss of the keyboard later: at the hide the window
+  // that goes still holds it.
+  static bool hasKeyboard(const QWidget* window) {
+    const QWindow* handle = window->windowHandle();
+    for (const QWindow* w = QGuiApplication::focusWindow(); handle && w; w = w->parent())
+      if (w == handle) return true;
+    return false;
+  }
+
+  void closed(QWidget* window) {
+    // After the hide is done, and only if no window showed meanwhile: a command that closes
+    // one window to open the next leaves the keyboard with the next.
+    QTimer::singleShot(0, this, [this, opener = openers_.value(window), shows = shows_] {
+      if (shows != shows_) return;
+      if (QWidget* target = heir(opener); target && QApplication::activeWindow() != target) target->activateWindow();
+    });
+  }
+
+  // The nearest window up the chain of openers that is shown; a modal window holding it
+  // takes its place.
+  QWidget* heir(QWidget* opener) const {
+    QWidget* target = opener;
+    for (int depth = 0; target && (!target->isVisible() || target->isMinimized()) && depth < 64; ++depth)
+      target = openers_.value(target);
+    if (target && (!target->isVisible() || target->isMinimized())) target = nullptr;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible() && !ownedBy(target, modal)) target = modal;
+    return target;
+  }
+
+  // The window is `owner` or one of the windows it owns.
+  static bool ownedBy(const QWidget* window, const QWidget* owner) {
+    for (const QWidget* w = window; w; w = w->parentWidget())
+      if (w == owner) return true;
+    return false;
+  }
+
+  QHash<QWidget*, QPointer<QWidget>> openers_;
+  quint64 shows_ = 0;
+};
+
 }  // namespace
 
 void OrderTabChain(QWidget* window) {
@@ -120,11 +220,23 @@ void OrderTabChain(QWidget* window) {
   for (const Stop& s : std::as_const(inside)) add(s.w);
   for (QWidget* w : std::as_const(outside)) add(w);
   for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+  // The chain is a ring: where a window opened for the first time starts on it is a choice
+  // of its own, and Qt's choice is the first control made. It starts where reading starts.
+  if (!window->focusWidget())
+    for (const Stop& s : std::as_const(inside))
+      if (s.w->isEnabled() && s.w->isVisibleTo(window)) {
+        s.w->setFocus(Qt::OtherFocusReason);
+        break;
+      }
 }
 
 void CloseOnEscape(QWidget* window) {
   auto* key = new QShortcut(QKeySequence(Qt::Key_Escape), window, window, &QWidget::close);
   key->setObjectName(QStringLiteral("CloseOnEscape"));
+}
+
+void PressOnEnter(QAbstractButton* button) {
+  if (button) button->installEventFilter(new EnterPresses(button));
 }
 
 void OrderTabChainsOfAllWindows(QObject* application) {
@@ -133,6 +245,14 @@ void OrderTabChainsOfAllWindows(QObject* application) {
   auto* orderer = new ChainOrderer(application);
   orderer->setObjectName(kName);
   application->installEventFilter(orderer);
+}
+
+void ReturnActivationToOpeners(QObject* application) {
+  static const QString kName = QStringLiteral("qv_activation_keeper");
+  if (!application || application->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly)) return;
+  auto* keeper = new ActivationKeeper(application);
+  keeper->setObjectName(kName);
+  application->installEventFilter(keeper);
 }
 
 }  // namespace qv
