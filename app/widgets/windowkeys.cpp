@@ -132,7 +132,9 @@ class ActivationKeeper : public QObject {
       return false;
     auto* window = static_cast<QWidget*>(watched);
     if (event->type() == QEvent::Show) opened(window);
-    else if (hasKeyboard(window)) closed(window);
+    // The window had the keyboard, or the desktop had not moved it there yet from the
+    // window it was opened from (it may still do so, to a window that is gone by then).
+    else if (hasKeyboard(window) || hasKeyboard(openers_.value(window))) closed(window);
     return false;
   }
 
@@ -149,7 +151,7 @@ class ActivationKeeper : public QObject {
   // The window manager reports the loss of the keyboard later: at the hide the window
   // that goes still holds it.
   static bool hasKeyboard(const QWidget* window) {
-    const QWindow* handle = window->windowHandle();
+    const QWindow* handle = window ? window->windowHandle() : nullptr;
     for (const QWindow* w = QGuiApplication::focusWindow(); handle && w; w = w->parent())
       if (w == handle) return true;
     return false;
