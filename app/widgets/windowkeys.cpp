@@ -222,14 +222,6 @@ void OrderTabChain(QWidget* window) {
   for (const Stop& s : std::as_const(inside)) add(s.w);
   for (QWidget* w : std::as_const(outside)) add(w);
   for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
-  // The chain is a ring: where a window opened for the first time starts on it is a choice
-  // of its own, and Qt's choice is the first control made. It starts where reading starts.
-  if (!window->focusWidget())
-    for (const Stop& s : std::as_const(inside))
-      if (s.w->isEnabled() && s.w->isVisibleTo(window)) {
-        s.w->setFocus(Qt::OtherFocusReason);
-        break;
-      }
 }
 
 void CloseOnEscape(QWidget* window) {

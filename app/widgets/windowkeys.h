@@ -10,8 +10,7 @@ class QWidget;
 
 namespace qv {
 
-// Puts the window's Tab chain in that order; a window that has not had the keyboard yet
-// gets it at the first control in that order. Compound controls (spin boxes, combo boxes,
+// Puts the window's Tab chain in that order. Compound controls (spin boxes, combo boxes,
 // item views with their editors) keep their own inner order.
 void OrderTabChain(QWidget* window);
 
