@@ -87,6 +87,12 @@ void Tmaster::buildBankControls() {
   const int windowWidth = std::max(300, assignX + 4 * 34);
   ToolWindow972->setFixedSize(windowWidth, 70);
   qv::PlaceOnOwnerWhenFirstShown(ToolWindow972);
+  // Made in the order they stand, the bank buttons in the top row first: the window's
+  // keyboard starts where reading starts, on bank 1.
+  for (int i = 0; i < 4; ++i) {
+    AssignButtons[size_t(i)] = button(ToolWindow972, assignNames[i], QString::number(i + 1), assignX + i * 34, 4, 30, 36);
+    connect(AssignButtons[size_t(i)], &QPushButton::clicked, this, [this, i] { AssignButtonClick(i + 1); });
+  }
   faderx = new QLabel(QStringLiteral("Awaiting Assign-"), ToolWindow972);
   faderx->setTextFormat(Qt::PlainText);
   faderx->setObjectName(QStringLiteral("faderx"));
@@ -118,8 +124,6 @@ void Tmaster::buildBankControls() {
     BankButtons[size_t(i)] = qv::masterlayout::PlaceButton(this, name.constData(), QStringLiteral("B%1").arg(i + 1));
     BankButtons[size_t(i)]->setAccessibleName(QStringLiteral("Bank %1").arg(i + 1));
     connect(BankButtons[size_t(i)], &QPushButton::clicked, this, [this, i] { BankClick(i + 1); });
-    AssignButtons[size_t(i)] = button(ToolWindow972, assignNames[i], QString::number(i + 1), assignX + i * 34, 4, 30, 36);
-    connect(AssignButtons[size_t(i)], &QPushButton::clicked, this, [this, i] { AssignButtonClick(i + 1); });
   }
   DFWImageButton10 = qv::masterlayout::PlaceButton(this, "DFWImageButton10", QStringLiteral("Assign"));
   ImgBtn5 = qv::masterlayout::PlaceButton(this, "ImgBtn5", QStringLiteral("Save"));

@@ -44,6 +44,12 @@ class ButtonRowEditor : public QWidget {
     layout->setSpacing(0);
     text = new QLineEdit(this);
     text->setFrame(false);
+    // The grid is one stop of the window's Tab chain; its keys (F2) and a click edit the
+    // row. As a stop of its own the text would take Tab even while the grid has scrolled
+    // the row out of sight. The view edits an always-open editor only when it takes the
+    // focus at all.
+    text->setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::ClickFocus);
     button = new QToolButton(this);
     button->setObjectName(QStringLiteral("propexplorerfolderEditButton"));
     button->setText(QStringLiteral("..."));

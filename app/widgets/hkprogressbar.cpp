@@ -89,8 +89,18 @@ QString THKProgressBar::FormatText(const QString& pattern, int position) {
   return fields == 1 ? out : pattern;
 }
 
+QWidget* THKProgressBar::formOwner() const {
+  // The window the user started the work from: the window then stands above it, and it
+  // gets the keyboard back when the work is done.
+  QWidget* candidates[] = {QApplication::activeModalWidget(), QApplication::activeWindow(), qobject_cast<QWidget*>(parent())};
+  for (QWidget* w : candidates)
+    // A disabled owner would disable the window it owns.
+    if (w && w->window()->isVisible() && w->window()->isEnabled()) return w->window();
+  return nullptr;
+}
+
 void THKProgressBar::createForm() {
-  form_ = new TProgressForm;
+  form_ = new TProgressForm(formOwner());
   form_->setAttribute(Qt::WA_DeleteOnClose);
   form_->lblText->setText(TextString);
   form_->setWindowTitle(Caption);

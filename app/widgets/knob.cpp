@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QWheelEvent>
 #include <QtMath>
 #include <algorithm>
@@ -78,4 +80,11 @@ void TKnob::paintEvent(QPaintEvent*) {
   const double r = side / 2.0 - 4;
   p.setPen(QPen(palette().color(QPalette::Highlight), 3, Qt::SolidLine, Qt::RoundCap));
   p.drawLine(c, c + QPointF(r * std::cos(angle), -r * std::sin(angle)));
+  // The arrow keys turn the knob while it has the focus: it shows so, as every control does.
+  if (hasFocus()) {
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = rect();
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+  }
 }

@@ -1,12 +1,18 @@
 #include "app/widgets/windowkeys.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QRect>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace qv {
@@ -87,6 +93,102 @@ class ChainOrderer : public QObject {
   }
 };
 
+class EnterPresses : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+        (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || key->isAutoRepeat())
+      return false;
+    static_cast<QAbstractButton*>(watched)->animateClick();
+    return true;
+  }
+};
+
+// A window of its own that takes the keyboard: not a menu, tip or splash picture.
+bool takesKeyboard(const QWidget* w) {
+  if (!w->isWindow()) return false;
+  switch (w->windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::SplashScreen:
+    case Qt::Desktop: return false;
+    default: return true;
+  }
+}
+
+class ActivationKeeper : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if ((event->type() != QEvent::Show && event->type() != QEvent::Hide) || event->spontaneous() ||
+        !watched->isWidgetType() || !takesKeyboard(static_cast<QWidget*>(watched)))
+      return false;
+    auto* window = static_cast<QWidget*>(watched);
+    if (event->type() == QEvent::Show) opened(window);
+    // The window had the keyboard, or the desktop had not moved it there yet from the
+    // window it was opened from (it may still do so, to a window that is gone by then).
+    else if (hasKeyboard(window) || hasKeyboard(openers_.value(window))) closed(window);
+    return false;
+  }
+
+ private:
+  void opened(QWidget* window) {
+    ++shows_;
+    QWidget* opener = QApplication::activeWindow();
+    if (!opener || opener == window) opener = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (!openers_.contains(window))
+      connect(window, &QObject::destroyed, this, [this, window] { openers_.remove(window); });
+    openers_[window] = opener;
+  }
+
+  // The window manager reports the loss of the keyboard later: at the hide the window
+  // that goes still holds it.
+  static bool hasKeyboard(const QWidget* window) {
+    const QWindow* handle = window ? window->windowHandle() : nullptr;
+    for (const QWindow* w = QGuiApplication::focusWindow(); handle && w; w = w->parent())
+      if (w == handle) return true;
+    return false;
+  }
+
+  void closed(QWidget* window) {
+    // After the hide is done, and only if no window showed meanwhile: a command that closes
+    // one window to open the next leaves the keyboard with the next.
+    QTimer::singleShot(0, this, [this, opener = openers_.value(window), shows = shows_] {
+      if (shows != shows_) return;
+      if (QWidget* target = heir(opener); target && QApplication::activeWindow() != target) target->activateWindow();
+    });
+  }
+
+  // The nearest window up the chain of openers that is shown; a modal window holding it
+  // takes its place.
+  QWidget* heir(QWidget* opener) const {
+    QWidget* target = opener;
+    for (int depth = 0; target && (!target->isVisible() || target->isMinimized()) && depth < 64; ++depth)
+      target = openers_.value(target);
+    if (target && (!target->isVisible() || target->isMinimized())) target = nullptr;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible() && !ownedBy(target, modal)) target = modal;
+    return target;
+  }
+
+  // The window is `owner` or one of the windows it owns.
+  static bool ownedBy(const QWidget* window, const QWidget* owner) {
+    for (const QWidget* w = window; w; w = w->parentWidget())
+      if (w == owner) return true;
+    return false;
+  }
+
+  QHash<QWidget*, QPointer<QWidget>> openers_;
+  quint64 shows_ = 0;
+};
+
 }  // namespace
 
 void OrderTabChain(QWidget* window, QWidget* firstFocus) {
@@ -135,12 +237,24 @@ void CloseOnEscape(QWidget* window) {
   key->setObjectName(QStringLiteral("CloseOnEscape"));
 }
 
+void PressOnEnter(QAbstractButton* button) {
+  if (button) button->installEventFilter(new EnterPresses(button));
+}
+
 void OrderTabChainsOfAllWindows(QObject* application) {
   static const QString kName = QStringLiteral("qv_tab_chain_orderer");
   if (!application || application->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly)) return;
   auto* orderer = new ChainOrderer(application);
   orderer->setObjectName(kName);
   application->installEventFilter(orderer);
+}
+
+void ReturnActivationToOpeners(QObject* application) {
+  static const QString kName = QStringLiteral("qv_activation_keeper");
+  if (!application || application->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly)) return;
+  auto* keeper = new ActivationKeeper(application);
+  keeper->setObjectName(kName);
+  application->installEventFilter(keeper);
 }
 
 }  // namespace qv

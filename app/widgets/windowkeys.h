@@ -4,6 +4,7 @@
 // Tab), and a chain in creation order would start on those. The order here is what a
 // keyboard user expects: the controls inside the window in reading order (row by row, left
 // to right), then those outside it.
+class QAbstractButton;
 class QObject;
 class QWidget;
 
@@ -24,9 +25,22 @@ void OrderTabChain(QWidget* window, QWidget* firstFocus = nullptr);
 // windows, which Qt leaves without that key.
 void CloseOnEscape(QWidget* window);
 
+// Return and Enter press the button while it has the focus, as Space does (Qt gives those
+// keys to push buttons only).
+void PressOnEnter(QAbstractButton* button);
+
 // From now on, orders the chain of every window of the program each time it shows, so a
 // window made later, or one whose controls moved, is ordered too. Qt's own dialogs (file,
 // print, message boxes) keep their order. Idempotent.
 void OrderTabChainsOfAllWindows(QObject* application);
+
+// From now on, a window of the program that has the keyboard when it closes hands it back
+// to the window that was active when it opened (or, when that one is gone or hidden, to
+// the window that opened that one), and to the window that holds the program modally
+// when there is one. Without this the desktop decides: it may give the keyboard to
+// another window of the program (the main window, where Escape ends the program) or to
+// none, so that no key works until a click. A window that opens in its place keeps the
+// keyboard. Idempotent.
+void ReturnActivationToOpeners(QObject* application);
 
 }  // namespace qv

@@ -30,6 +30,7 @@
 #include <stdexcept>
 
 #include "app/mainwindow/recentfiles.h"
+#include "app/widgets/windowkeys.h"
 #include "app/mainwindow/timetext.h"
 #include "app/tools/explorersettings.h"
 #include "app/media/importlists.h"
@@ -109,9 +110,13 @@ Texplorerx::Texplorerx(qv::TExplorerHost& host, QWidget* parent)
     SpeedButton[size_t(i)]->setAccessibleName(speedHints[i]);
     SpeedButton[size_t(i)]->setText(speedHints[i].mid(5, 1));
     SpeedButton[size_t(i)]->setCheckable(true);
-    SpeedButton[size_t(i)]->setAutoExclusive(true);
+    // Each of the four is a Tab stop and Space or Return presses it. Buttons Qt keeps
+    // exclusive give Tab to one of them only (the arrows move between them, which a
+    // tool button row does not suggest), so the window keeps one of them down itself.
+    SpeedButton[size_t(i)]->setFocusPolicy(Qt::TabFocus);
+    qv::PressOnEnter(SpeedButton[size_t(i)]);
   }
-  SpeedButton[vsReport]->setChecked(true);
+  CheckSpeedButton(vsReport);
 
   ElTree1 = new QTreeWidget(this);
   ElTree1->setObjectName(QStringLiteral("ElTree1"));
@@ -633,8 +638,12 @@ void Texplorerx::SetViewStyle(TViewStyle style) {
 
 void Texplorerx::SpeedButtonClick(TViewStyle style) {
   SetViewStyle(style);
-  SpeedButton[size_t(style)]->setChecked(true);
+  CheckSpeedButton(style);
   for (int i = 0; i < 4; ++i) ViewItem[size_t(i)]->setChecked(i == style);
+}
+
+void Texplorerx::CheckSpeedButton(TViewStyle style) {
+  for (int i = 0; i < 4; ++i) SpeedButton[size_t(i)]->setChecked(i == style);
 }
 
 void Texplorerx::ViewItemClick(TViewStyle style) {
@@ -646,7 +655,7 @@ void Texplorerx::ViewItemClick(TViewStyle style) {
   }
   ViewItem[size_t(style)]->setChecked(false);
   SetViewStyle(vsReport);
-  SpeedButton[vsReport]->setChecked(true);
+  CheckSpeedButton(vsReport);
 }
 
 void Texplorerx::ShellOptionClick(QAction* item) {
@@ -731,7 +740,7 @@ void Texplorerx::LoadSettings() {
   for (int i = 0; i < 4; ++i) {
     ViewItem[size_t(i)]->setChecked(settings.ViewItems[size_t(i)]);
     if (settings.SpeedButtons[size_t(i)]) {
-      SpeedButton[size_t(i)]->setChecked(true);
+      CheckSpeedButton(TViewStyle(i));
       SetViewStyle(TViewStyle(i));
     }
   }
