@@ -1,5 +1,6 @@
 // The image button: which picture it shows after each pointer action, that it always
 // has the size of that picture, and what it reports.
+#include <QAccessible>
 #include <QEnterEvent>
 #include <QSignalSpy>
 
@@ -158,6 +159,24 @@ class ImageButtonTest : public QObject {
     button.setEnabled(true);
     QTest::mouseClick(&button, Qt::RightButton, {}, QPoint(5, 7));
     QCOMPARE(downs.count(), 2);
+    QCOMPARE(clicks.count(), 1);
+  }
+
+  // To a screen reader the button is a push button, named by its hint when it has no
+  // name of its own; the reader's press clicks it, as long as the button is enabled.
+  void screenReaderPressesIt() {
+    TImageButton button;
+    button.setBitmap(make(kBitmap));
+    button.setToolTip(QStringLiteral("Play"));
+    QSignalSpy clicks(&button, &TImageButton::OnClick);
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&button);
+    QCOMPARE(reader->role(), QAccessible::Button);
+    QCOMPARE(reader->text(QAccessible::Name), QStringLiteral("Play"));
+    QVERIFY(reader->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    reader->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(clicks.count(), 1);
+    button.setEnabled(false);
+    reader->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(clicks.count(), 1);
   }
 
