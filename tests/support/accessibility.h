@@ -1,9 +1,16 @@
 #pragma once
 // A window as a screen reader meets it, read through Qt's accessibility interfaces (the
-// same ones the AT-SPI bridge serves): every control a user can reach has a name of its
-// own, no name is merely the control's current value, and everything that can be
-// pressed is a button the reader can press. Each fault comes back as one readable line
-// naming the control's object name and class:
+// same ones the AT-SPI bridge serves). Every control a user can reach (shown in the
+// window; the focus stops on it, it can be clicked, or it shows a figure such as a gauge
+// or a slider) must have:
+// - a name of its own: not empty, not merely its current value (a drop-down list's item,
+//   an edit's text), not only signs ("...", "<<");
+// - a name no other control of its kind in the window has, unless both are buttons that
+//   show that very caption;
+// - when it can be clicked (a Qt button, or any class announcing a click), the role of a
+//   button and a press the reader can give it.
+// Inner parts of compound controls that the reader never meets on their own are skipped.
+// Each fault comes back as one readable line naming the control's object name and class:
 //
 //   const QStringList faults = qv::test::accessibilityFaults(window);
 //   QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
