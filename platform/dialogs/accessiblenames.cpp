@@ -15,14 +15,16 @@ namespace qv {
 namespace {
 
 // A drop-down list as Qt shows it elsewhere (a combo box holding its list and, when
-// editable, its editor; opened by its press action), but named by its own name.
+// editable, its editor; opened by its press action), but named by its own name. A list
+// without one (Qt's own dialogs have such) still reads its item, as Qt reads it.
 class DropDownInterface : public QAccessibleWidget {
  public:
   explicit DropDownInterface(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
 
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Value) return box()->currentText();
-    return QAccessibleWidget::text(t);
+    const QString own = QAccessibleWidget::text(t);
+    return t == QAccessible::Name && own.isEmpty() ? box()->currentText() : own;
   }
   int childCount() const override { return box()->lineEdit() ? 2 : 1; }
   QAccessibleInterface* child(int index) const override {

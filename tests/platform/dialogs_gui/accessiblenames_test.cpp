@@ -45,6 +45,10 @@ class AccessibleNamesTest : public QObject {
     qv::NameDropDown(box, QStringLiteral("Channels"));
     QCOMPARE(name(box), QStringLiteral("Channels"));
     QCOMPARE(value(box), QStringLiteral("Stereo"));
+    // A list nobody named (as in Qt's own file dialogs) still reads its item.
+    auto* unnamed = new QComboBox(&w);
+    unnamed->addItem(QStringLiteral("Playlists (*.m3u)"));
+    QCOMPARE(name(unnamed), QStringLiteral("Playlists (*.m3u)"));
   }
 
   // Named, a list reads its name, and its current item as its value; its press action
