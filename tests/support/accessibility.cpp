@@ -171,4 +171,12 @@ QStringList accessibilityFaults(const QWidget* window) {
   return faults;
 }
 
+bool pressAsReader(QWidget* control) {
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
+  QAccessibleActionInterface* actions = iface ? iface->actionInterface() : nullptr;
+  if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::pressAction())) return false;
+  actions->doAction(QAccessibleActionInterface::pressAction());
+  return true;
+}
+
 }  // namespace qv::test

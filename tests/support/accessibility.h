@@ -24,4 +24,8 @@ namespace qv::test {
 
 QStringList accessibilityFaults(const QWidget* window);
 
+// Presses `control` as a screen reader does, by its press action; false when the reader
+// is offered no press (then nothing happens).
+bool pressAsReader(QWidget* control);
+
 }  // namespace qv::test

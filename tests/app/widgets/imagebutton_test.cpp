@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 
 #include "app/widgets/imagebutton.h"
+#include "tests/support/accessibility.h"
 #include "tests/support/qtest_main.h"
 
 namespace {
@@ -172,11 +173,10 @@ class ImageButtonTest : public QObject {
     QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&button);
     QCOMPARE(reader->role(), QAccessible::Button);
     QCOMPARE(reader->text(QAccessible::Name), QStringLiteral("Play"));
-    QVERIFY(reader->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
-    reader->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(qv::test::pressAsReader(&button));
     QCOMPARE(clicks.count(), 1);
     button.setEnabled(false);
-    reader->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(!qv::test::pressAsReader(&button));
     QCOMPARE(clicks.count(), 1);
   }
 

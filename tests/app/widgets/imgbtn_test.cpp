@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 
 #include "app/widgets/imgbtn.h"
+#include "tests/support/accessibility.h"
 #include "tests/support/qtest_main.h"
 
 Q_DECLARE_METATYPE(TMouseMessage)
@@ -140,7 +141,7 @@ class ImgBtnTest : public QObject {
     QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&button);
     QCOMPARE(reader->role(), QAccessible::Button);
     QCOMPARE(reader->text(QAccessible::Name), QStringLiteral("IDE Volume"));
-    reader->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(qv::test::pressAsReader(&button));
     QCOMPARE(clicks.count(), 1);
   }
 

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "platform/dialogs/accessiblenames.h"
+#include "tests/support/accessibility.h"
 #include "tests/support/qtest_main.h"
 
 namespace {
@@ -26,7 +27,6 @@ class PictureButton : public QWidget {
 QAccessibleInterface* iface(QObject* o) { return QAccessible::queryAccessibleInterface(o); }
 QString name(QObject* o) { return iface(o)->text(QAccessible::Name); }
 QString value(QObject* o) { return iface(o)->text(QAccessible::Value); }
-QStringList actions(QObject* o) { return iface(o)->actionInterface()->actionNames(); }
 
 }  // namespace
 
@@ -68,11 +68,10 @@ class AccessibleNamesTest : public QObject {
     QCOMPARE(value(box), QStringLiteral("22050 Hz"));
     QCOMPARE(name(box), QStringLiteral("Sample rate"));
     QCOMPARE(iface(box)->childCount(), 1);
-    QVERIFY(actions(box).contains(QAccessibleActionInterface::pressAction()));
-    iface(box)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(qv::test::pressAsReader(box));
     QTRY_VERIFY(box->view()->isVisible());
     QVERIFY(iface(box)->state().expanded);
-    iface(box)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(qv::test::pressAsReader(box));
     QTRY_VERIFY(!box->view()->isVisible());
   }
 
@@ -106,12 +105,10 @@ class AccessibleNamesTest : public QObject {
     button->setAccessibleName(QStringLiteral("Store cue 1"));
     QCOMPARE(name(button), QStringLiteral("Store cue 1"));
     QCOMPARE(iface(button)->text(QAccessible::Description), QStringLiteral("Panning"));
-    QVERIFY(actions(button).contains(QAccessibleActionInterface::pressAction()));
-    iface(button)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(qv::test::pressAsReader(button));
     QCOMPARE(button->presses, 1);
     button->setEnabled(false);
-    QVERIFY(!actions(button).contains(QAccessibleActionInterface::pressAction()));
-    iface(button)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(!qv::test::pressAsReader(button));
     QCOMPARE(button->presses, 1);
   }
 };
