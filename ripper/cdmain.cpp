@@ -28,6 +28,7 @@
 #include "app/encoder/lamecoder.h"
 #include "app/widgets/imagebutton.h"
 #include "app/widgets/windowkeys.h"
+#include "platform/dialogs/accessiblenames.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/dialogs/plainlabel.h"
 #include "platform/paths/apppath.h"
@@ -321,15 +322,21 @@ void TCDMainForm::BuildControls() {
   speedcombo->setObjectName(QStringLiteral("speedcombo"));
   speedcombo->setPlaceholderText(QStringLiteral("CD Speed"));
   speedcombo->setGeometry(kRight - speedWidth, 28, speedWidth, 22);
+  // The lists show their captions only until a drive and a speed are read: the captions
+  // are their names.
+  qv::NameDropDown(Devcombo, Devcombo->placeholderText());
+  qv::NameDropDown(speedcombo, speedcombo->placeholderText());
   QLabel* titleLabel = qv::PlainLabel(QStringLiteral("CDDB CD-Title"), this);
   titleLabel->setGeometry(8, 56, 90, 20);
   edittitle = new QLineEdit(this);
   edittitle->setObjectName(QStringLiteral("edittitle"));
   edittitle->setReadOnly(true);
+  titleLabel->setBuddy(edittitle);
   edittitle->setGeometry(100, 56, kRight - 100, 20);
 
   mainlist = new QTreeWidget(this);
   mainlist->setObjectName(QStringLiteral("mainlist"));
+  mainlist->setAccessibleName(QStringLiteral("CD Tracks"));
   mainlist->setRootIsDecorated(false);
   mainlist->setSelectionMode(QAbstractItemView::SingleSelection);
   mainlist->setHeaderLabels({QStringLiteral("Track #"), QStringLiteral("CD Track-Title"), QStringLiteral("Starttime"),
@@ -349,6 +356,8 @@ void TCDMainForm::BuildControls() {
   Header->setGeometry(0, 0, 720, 20);
   TrackListBox = new TTrackListBox(this, Panel1);
   TrackListBox->setObjectName(QStringLiteral("TrackListBox"));
+  // Never seen, but Tab reaches it: the rows that play and copy.
+  TrackListBox->setAccessibleName(QStringLiteral("Track Selection"));
   TrackListBox->setGeometry(0, 20, 720, 140);
   TrackListBox->setFrameShape(QFrame::NoFrame);
   TrackListBox->setSelectionMode(QAbstractItemView::MultiSelection);
@@ -366,6 +375,7 @@ void TCDMainForm::BuildControls() {
   progressLabel->setGeometry(8, 334, 60, 16);
   FlatProgressBar1 = new QProgressBar(this);
   FlatProgressBar1->setObjectName(QStringLiteral("FlatProgressBar1"));
+  progressLabel->setBuddy(FlatProgressBar1);
   FlatProgressBar1->setRange(0, 100);
   FlatProgressBar1->setValue(0);
   FlatProgressBar1->setGeometry(70, 334, mainlist->geometry().right() + 1 - 70, 16);
@@ -453,6 +463,8 @@ int TCDMainForm::BuildEncoderGroup(QWidget* group) {
     c->addItems(items);
     c->setCurrentText(value);
     c->setGeometry(boxX, y, kBoxWidth, 20);
+    // Read by its caption.
+    caption->setBuddy(c);
     return c;
   };
   combobox1 = combo("combobox1", labels[0], {"44100", "32000", "22050"}, "44100", 0);
@@ -463,6 +475,7 @@ int TCDMainForm::BuildEncoderGroup(QWidget* group) {
   combobox3->setEditable(true);
   combobox4 = combo("combobox4", labels[3], {"Stereo", "Joint stereo", "Dual channel", "Mono"}, "Stereo", 3);
   combobox5 = combo("combobox5", labels[4], {"Normal", "Low", "High", "Voice"}, "Normal", 4);
+  for (QComboBox* box : {combobox1, ComboBox2, combobox3, combobox4, combobox5}) qv::NameDropDown(box);
   connect(combobox1, &QComboBox::currentTextChanged, this, &TCDMainForm::combobox1Change);
   connect(ComboBox2, &QComboBox::currentTextChanged, this, &TCDMainForm::ComboBox2Change);
   connect(combobox3, &QComboBox::currentTextChanged, this, &TCDMainForm::combobox3Change);

@@ -102,7 +102,10 @@ void Tmaster::buildBankControls() {
   AHMFileLookup2->setObjectName(QStringLiteral("AHMFileLookup2"));
   AHMFileLookup2->setReadOnly(true);
   AHMFileLookup2->setGeometry(4, 44, windowWidth - 38, 22);
+  AHMFileLookup2->setAccessibleName(QStringLiteral("Playlist Path"));
   auto* browse = button(ToolWindow972, "AHMFileLookup2Button", QStringLiteral("..."), windowWidth - 30, 44, 26, 22);
+  // "..." says nothing read aloud; the button opens the "Locate Favorites" dialog.
+  browse->setAccessibleName(QStringLiteral("Locate Favorites"));
   new qv::EventWatch(AHMFileLookup2, QEvent::KeyPress, [this] { AHMFileLookup2KeyPress(); });
   new qv::EventWatch(ToolWindow972, QEvent::Close, [this] { ToolWindow972Close(); });
   LocateFavorites = [this] { return QFileDialog::getOpenFileName(ToolWindow972, QStringLiteral("Locate Favorites"), QString(), QStringLiteral("Kestrava EAC (*.ksv)")); };

@@ -34,6 +34,8 @@ TProgressForm::TProgressForm(QWidget* parent)
   bar->setRange(0, 100);
   bar->setValue(0);
   bar->setTextVisible(false);
+  // The bar is read by the text above it, which names the step.
+  lblText->setBuddy(bar);
   btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   btnCancel->setGeometry(100, 76, 74, 23);

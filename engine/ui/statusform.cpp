@@ -95,9 +95,14 @@ TStatusForm::TStatusForm(QWidget* owner)
   trackprogressbar = makeBar(this, "trackprogressbar");
   totalprogressbar = makeBar(this, "totalprogressbar");
   bufferprogressbar = makeBar(this, "bufferprogressbar");
+  // Each bar is read by the caption above it, which a job may change.
+  TrackProgress->setBuddy(trackprogressbar);
+  TotalProgress->setBuddy(totalprogressbar);
+  WriteCacheText->setBuddy(bufferprogressbar);
 
   debug = new QPlainTextEdit(this);
   debug->setObjectName(QStringLiteral("debug"));
+  debug->setAccessibleName(QStringLiteral("Job Log"));
   debug->setReadOnly(true);
   debug->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   QPalette memo = debug->palette();
