@@ -7,11 +7,13 @@ void HeldSegment::open(const FrameSpan& firstReading, int32_t lba) {
   held_ = firstReading;
   firstSector_ = lba;
   votes_.clear();
-  votes_[slot(lba)] = 0;
+  readings_.clear();
+  vote(lba, 0);
   reads = 1;
   extending = true;
   cursor = 0;
   barren.clear();
+  anchors.clear();
 }
 
 int64_t HeldSegment::slot(int32_t lba) {
@@ -19,10 +21,14 @@ int64_t HeldSegment::slot(int32_t lba) {
   return lba >= 0 ? lba / kSlotSectors : -((-int64_t(lba) + kSlotSectors - 1) / kSlotSectors);
 }
 
-void HeldSegment::vote(int32_t lba, int64_t shift) { votes_[slot(lba)] = shift; }
+void HeldSegment::vote(int32_t lba, int64_t shift) {
+  votes_[slot(lba)] = shift;
+  ++readings_[shift];
+}
 
 void HeldSegment::dropVotesFor(int64_t shift) {
   for (auto it = votes_.begin(); it != votes_.end();) it = it->second == shift ? votes_.erase(it) : std::next(it);
+  readings_.erase(shift);
 }
 
 std::optional<int64_t> HeldSegment::leader() const {
@@ -45,6 +51,17 @@ std::optional<int64_t> HeldSegment::decided() const {
   for (const auto& [s, shift] : votes_) agree += shift == *best;
   const int others = int(votes_.size()) - agree;
   if (agree - kVoteWeight * others >= kConfirmVotes) return best;
+  // By readings: the place most readings gave.
+  int total = 0, most = 0;
+  int64_t byReadings = 0;
+  for (const auto& [shift, n] : readings_) {
+    total += n;
+    if (n > most) {
+      most = n;
+      byReadings = shift;
+    }
+  }
+  if (most - kVoteWeight * (total - most) >= kConfirmReadings) return byReadings;
   return {};
 }
 

@@ -13,6 +13,11 @@
 // three times over by kConfirmVotes: a drive that shifts half its reads the same way
 // reaches that by chance about once in 10^8 decisions; one that shifts a fifth of them
 // still gets there.
+//
+// Held samples too short for that many slots (a moment of sound between silences, the
+// edge of a tone) are decided by readings instead: every reading counts, and the place must
+// outnumber all others three times over by kConfirmReadings, more than the reads one
+// faulty stretch of 64 sectors can shift before each of its sectors has fired.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -27,6 +32,7 @@ class HeldSegment {
   static constexpr int kSlotSectors = 4;
   static constexpr int kConfirmVotes = 28;
   static constexpr int kVoteWeight = 3;
+  static constexpr int kConfirmReadings = 72;
 
   void open(const FrameSpan& firstReading, int32_t lba);
   void close() { active_ = false; }
@@ -51,6 +57,7 @@ class HeldSegment {
   bool extending = true;   // whether readings still add samples at its end
   int cursor = 0;          // where the search for a window to vote goes on
   std::set<int32_t> barren;  // windows that hold no anchor of the held samples
+  std::map<int32_t, int64_t> anchors;  // and the anchor found for the others
 
  private:
   static int64_t slot(int32_t lba);
@@ -58,6 +65,7 @@ class HeldSegment {
   FrameSpan held_;
   int32_t firstSector_ = 0;
   std::map<int64_t, int64_t> votes_;  // slot -> shift
+  std::map<int64_t, int> readings_;   // shift -> readings that gave it
 };
 
 }  // namespace qv::ripper

@@ -55,11 +55,9 @@ OverlapReader::Status OverlapReader::next(std::vector<uint8_t>& out) {
 // ---- reading -----------------------------------------------------------------------------
 
 bool OverlapReader::tryRead(int32_t lba, int count) {
-  bytes_.resize(size_t(count) * kSectorBytes);
-  ++reads_;
-  if (!read_(lba, count, bytes_.data())) return false;
   frames_.resize(size_t(count) * kSectorFrames);
-  std::memcpy(frames_.data(), bytes_.data(), bytes_.size());
+  ++reads_;
+  if (!read_(lba, count, reinterpret_cast<uint8_t*>(frames_.data()))) return false;
   readLba_ = lba;
   return true;
 }
@@ -128,7 +126,9 @@ void OverlapReader::keepHistory() {
   // Enough before the proven end for the longest read back to an anchor, and for the check
   // that an anchor has no copy within twice the shift before it.
   const int64_t keep = int64_t(kLongSectors + 2) * kSectorFrames + 4 * kMaxShift;
-  proven_.dropBefore(std::min(next_, proven_.end() - keep));
+  const int64_t from = std::min(next_, proven_.end() - keep);
+  // Dropped in large steps: each drop moves what is kept.
+  if (from - proven_.start >= keep) proven_.dropBefore(from);
 }
 
 OverlapReader::Status OverlapReader::jitter(int32_t lba, int64_t offset) {
@@ -304,8 +304,11 @@ OverlapReader::Status OverlapReader::settleEdge(bool atStart) {
 // ---- held samples ------------------------------------------------------------------------
 
 OverlapReader::Status OverlapReader::openHeld() {
-  if (readWindow(sectorOf(proven_.end() - 2 * kMaxShift - kAnchorFrames), readSectors_) != ReadResult::Read)
-    return failed();
+  // Room before the proven end for the shift of the held frame and of a reading in it, and
+  // a whole read past it (one long read, where the drive takes them).
+  const int32_t lba = sectorOf(proven_.end() - 4 * kMaxShift - kAnchorFrames);
+  const int lead = int(proven_.end() / kSectorFrames - lba);
+  if (readWindow(lba, longRefused_ ? readSectors_ : lead + readSectors_) != ReadResult::Read) return failed();
   held_.open(FrameSpan{reading().address, frames_}, readLba_);
   return Status::Data;
 }
@@ -355,25 +358,30 @@ OverlapReader::Status OverlapReader::gatherVote() {
   const int64_t length = int64_t(readSectors_) * kSectorFrames;
   // Windows that hold an anchor of the held samples with room for the shift on both sides,
   // inside the range or out of it where the drive reads.
-  const int32_t lo = std::max({sectorOf(h.start + kAnchorFrames + 2 * margin - length) + 1, int32_t(0),
+  const int32_t lo = std::max({sectorOf(h.start + kAnchorFrames + margin - length) + 1, int32_t(0),
                                beforeRefused_ ? first_ : int32_t(0)});
-  const int32_t hi =
-      std::min(sectorOf(h.end() - kAnchorFrames - 2 * margin), afterRefused_ ? last_ - readSectors_ + 1 : last_ + 100000);
+  const int32_t hi = std::min(sectorOf(h.end() - kAnchorFrames), afterRefused_ ? last_ - readSectors_ + 1 : last_ + 100000);
   // First windows without a vote, the earliest first (a window before the held samples adds
-  // to them, and so to the windows there are); then, in turn, those that disagree with most.
+  // to them, and so to the windows there are); then, in turn, those that disagree with most;
+  // then any, for their readings.
   const int32_t span = std::max(hi - lo + 1, 1);
   int32_t pick = -1;
   int64_t anchor = 0;
-  for (int pass = 0; pass < 2 && pick < 0; ++pass)
+  for (int pass = 0; pass < 3 && pick < 0; ++pass)
     for (int32_t k = 0; k < span && pick < 0; ++k) {
       const int32_t lba = pass == 0 ? lo + k : lo + (held_.cursor + k) % span;
       const bool grows = int64_t(lba) * kSectorFrames < h.start;
       if (held_.barren.count(lba) || (pass == 0 && held_.voted(lba) && !grows) ||
           (pass == 1 && held_.agreesWithLeader(lba)))
         continue;
-      anchor = heldAnchor(int64_t(lba) * kSectorFrames, length);
-      if (anchor < 0) held_.barren.insert(lba);
-      else pick = lba;
+      const auto known = held_.anchors.find(lba);
+      anchor = known != held_.anchors.end() ? known->second : heldAnchor(int64_t(lba) * kSectorFrames, length);
+      if (anchor < 0) {
+        held_.barren.insert(lba);
+      } else {
+        held_.anchors[lba] = anchor;
+        pick = lba;
+      }
     }
   if (pick < 0) return lost(proven_.end());
   held_.cursor = (pick - lo + 1) % span;
@@ -401,11 +409,20 @@ OverlapReader::Status OverlapReader::gatherVote() {
 int64_t OverlapReader::heldAnchor(int64_t address, int64_t length) const {
   const FrameSpan& h = held_.frames();
   const int64_t margin = 2 * kMaxShift;
+  // Room for the shift after the anchor too, unless the disc ends there: then the held
+  // samples before it must show no copy of it (see placeByAnchor).
+  const int64_t after = afterRefused_ && address + length >= endFrame_ ? 0 : margin;
   for (int64_t x = std::max(h.start, address + margin);
-       x + kAnchorFrames + margin <= address + length && x + kAnchorFrames <= h.end(); x += kAnchorFrames) {
-    // Silence or DC fits everywhere; anything else may be unique.
+       x + kAnchorFrames + after <= address + length && x + kAnchorFrames <= h.end(); x += kAnchorFrames) {
+    // Silence, DC and tones fit more than one place: a pattern the held samples show only
+    // once around it may be unique.
     const uint32_t* f = h.at(x);
-    if (std::any_of(f + 1, f + kAnchorFrames, [&](uint32_t v) { return v != f[0]; })) return x;
+    if (std::all_of(f + 1, f + kAnchorFrames, [&](uint32_t v) { return v == f[0]; })) continue;
+    bool copied = false;
+    for (int64_t q = std::max(h.start, x - 2 * margin); q + kAnchorFrames <= std::min(h.end(), x + 2 * margin) && !copied;
+         ++q)
+      copied = q != x && h[q] == f[0] && std::equal(f, f + kAnchorFrames, h.at(q));
+    if (!copied) return x;
   }
   return -1;
 }
@@ -440,6 +457,9 @@ OverlapReader::Status OverlapReader::decide(int64_t shift) {
     if (h.start > end + shift) return Status::Data;
   }
   if (h.end() - shift > end) proven_.append(h.at(end + shift), h.end() - shift - end);
+  // What they hold before the proven samples is proven now too: anchors before the range's
+  // start, or before a run that begins at it.
+  if (h.start - shift < proven_.start) proven_.prepend(h.frames.data(), proven_.start - (h.start - shift));
   held_.close();
   return Status::Data;
 }

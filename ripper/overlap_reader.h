@@ -69,7 +69,7 @@ class OverlapReader {
   static constexpr int kLongSectors = 192;     // the longest read back to an anchor
   static constexpr int kTries = 4;             // reads of a failing block
   static constexpr int kMisses = 8;            // readings in a row that place nothing
-  static constexpr int kHeldReads = 600;       // readings of one held segment
+  static constexpr int kHeldReads = 1500;      // readings of one held segment
   static constexpr int64_t kHeldMaxFrames = 1200 * int64_t(kSectorFrames);
 
  private:
@@ -117,7 +117,7 @@ class OverlapReader {
   int64_t endFrame_;  // one past the last frame of the range
   FrameSpan proven_;  // samples proven the disc's, up to where the proof reaches
   HeldSegment held_;
-  std::vector<uint8_t> bytes_, probe_;
+  std::vector<uint8_t> probe_;
   std::vector<uint32_t> frames_;  // the last reading
   int32_t readLba_ = 0;
   bool longRefused_ = false;  // the drive refuses reads longer than a block

@@ -66,7 +66,7 @@ int64_t tailPeriod(const FrameSpan& known, int64_t maxPeriod, int64_t minRun) {
   const int64_t n = int64_t(known.frames.size());
   const uint32_t* f = known.frames.data();
   for (int64_t p = 1; p <= maxPeriod; ++p) {
-    const int64_t run = std::max(minRun, 2 * p);
+    const int64_t run = p + minRun;
     if (run > n) break;
     bool periodic = true;
     for (int64_t y = n - 1; y >= n - run + p && periodic; --y) periodic = f[y] == f[y - p];

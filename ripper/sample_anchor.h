@@ -57,8 +57,8 @@ struct Placement {
 // known frames must agree with them.
 Placement placeByAnchor(const FrameSpan& known, int64_t anchor, int64_t width, const Reading& r, int64_t maxShift);
 
-// The smallest period (1 to maxPeriod frames) in which the known frames repeat over at
-// least their last minRun frames (and two periods); 0 when there is none.
+// The smallest period (1 to maxPeriod frames) in which the known frames repeat: their last
+// period + minRun frames do; 0 when there is none.
 int64_t tailPeriod(const FrameSpan& known, int64_t maxPeriod, int64_t minRun);
 // Where the run of `period` that ends the known frames begins.
 int64_t periodicRunStart(const FrameSpan& known, int64_t period);
