@@ -14,6 +14,7 @@ void HeldSegment::open(const FrameSpan& firstReading, int32_t lba) {
   cursor = 0;
   barren.clear();
   anchors.clear();
+  rereads.clear();
 }
 
 int64_t HeldSegment::slot(int32_t lba) {
@@ -21,9 +22,9 @@ int64_t HeldSegment::slot(int32_t lba) {
   return lba >= 0 ? lba / kSlotSectors : -((-int64_t(lba) + kSlotSectors - 1) / kSlotSectors);
 }
 
-void HeldSegment::vote(int32_t lba, int64_t shift) {
+void HeldSegment::vote(int32_t lba, int64_t shift, bool sample) {
   votes_[slot(lba)] = shift;
-  ++readings_[shift];
+  if (sample) ++readings_[shift];
 }
 
 void HeldSegment::dropVotesFor(int64_t shift) {

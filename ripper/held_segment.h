@@ -42,14 +42,16 @@ class HeldSegment {
   const FrameSpan& frames() const { return held_; }
   int32_t firstSector() const { return firstSector_; }
 
-  // The reading of the window at lba stands `shift` frames off the segment's frame.
-  void vote(int32_t lba, int64_t shift);
+  // The reading of the window at lba stands `shift` frames off the segment's frame. A
+  // reading taken because its window disagreed before is no fair sample of the readings:
+  // it votes for its window but does not count as a reading.
+  void vote(int32_t lba, int64_t shift, bool sample = true);
   // Forgets every vote for a place the known samples rule out.
   void dropVotesFor(int64_t shift);
   // The place most windows give, and whether it is decided.
   std::optional<int64_t> leader() const;
   std::optional<int64_t> decided() const;
-  int slots() const { return int(votes_.size()); }
+  int votedSlots() const { return int(votes_.size()); }
   bool voted(int32_t lba) const { return votes_.count(slot(lba)) > 0; }
   bool agreesWithLeader(int32_t lba) const;
 
@@ -58,6 +60,7 @@ class HeldSegment {
   int cursor = 0;          // where the search for a window to vote goes on
   std::set<int32_t> barren;  // windows that hold no anchor of the held samples
   std::map<int32_t, int64_t> anchors;  // and the anchor found for the others
+  std::map<int32_t, int> rereads;      // readings again of windows that disagreed
 
  private:
   static int64_t slot(int32_t lba);

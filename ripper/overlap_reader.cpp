@@ -195,8 +195,7 @@ OverlapReader::Step OverlapReader::continueRun(FrameSpan& known, int64_t margin,
   if (r.address - margin < runStart || r.address + margin + period > end) return {Step::Stuck};
   const int64_t to = r.address - margin + periodicPrefix(r, period);
   if (to <= end) return {Step::Stuck};
-  known.frames.reserve(size_t(to - known.start));
-  for (int64_t y = end; y < to; ++y) known.frames.push_back(known[y - period]);
+  for (int64_t y = end; y < to; ++y) known.push_back(known[y - period]);
   return {Step::Continued, readLba_};
 }
 
@@ -222,8 +221,8 @@ OverlapReader::Step OverlapReader::reachBack(FrameSpan& known, int64_t margin, i
 // ---- proven samples ----------------------------------------------------------------------
 
 OverlapReader::Status OverlapReader::stepProven() {
-  if (edgeReadings_ > 0) return settleEdge(proven_.frames.empty());
-  if (proven_.frames.empty()) return openStart();
+  if (edgeReadings_ > 0) return settleEdge(proven_.empty());
+  if (proven_.empty()) return openStart();
   const Step s = extend(proven_, kMaxShift);
   switch (s.kind) {
     case Step::Placed:
@@ -257,7 +256,7 @@ OverlapReader::Status OverlapReader::openStart() {
     // Silence (or DC) from before the range's start, whatever the reading's shift: it
     // proves itself. At the disc's start nothing lies before it to read.
     if (r.address + kMaxShift <= start) {
-      proven_.frames.assign(size_t(provenTo - start), r.frames[0]);
+      for (int64_t y = start; y < provenTo; ++y) proven_.push_back(r.frames[0]);
       return Status::Data;
     }
     return settleEdge(true);
@@ -293,11 +292,11 @@ OverlapReader::Status OverlapReader::settleEdge(bool atStart) {
   if (++edgeReadings_ <= r.count / kSectorFrames) return Status::Data;
   edgeReadings_ = 0;
   if (atStart) {
-    proven_.frames.assign(size_t(edgeRun_), value);
+    for (int64_t i = 0; i < edgeRun_; ++i) proven_.push_back(value);
     return Status::Data;
   }
   if (endFrame_ - edgeRun_ > proven_.end()) return openHeld();
-  while (proven_.end() < endFrame_) proven_.frames.push_back(value);
+  while (proven_.end() < endFrame_) proven_.push_back(value);
   return Status::Data;
 }
 
@@ -313,8 +312,8 @@ OverlapReader::Status OverlapReader::openHeld() {
   return Status::Data;
 }
 
-OverlapReader::Status OverlapReader::heldPlaced(int32_t lba, int64_t shift) {
-  held_.vote(lba, shift);
+OverlapReader::Status OverlapReader::heldPlaced(int32_t lba, int64_t shift, bool sample) {
+  held_.vote(lba, shift, sample);
   const std::optional<int64_t> lead = held_.leader();
   return lead && *lead != shift ? jitter(lba, shift) : Status::Data;
 }
@@ -327,7 +326,7 @@ OverlapReader::Status OverlapReader::stepHeld() {
   if (held_.extending) {
     const FrameSpan& h = held_.frames();
     const int64_t period = tailPeriod(h, kMaxPeriod, 2 * kAnchorFrames);
-    held_.extending = int64_t(h.frames.size()) < kHeldMaxFrames &&
+    held_.extending = h.size() < kHeldMaxFrames &&
                       (period == 0 || periodicRunStart(h, period) >= h.end() - kWideAnchor);
   }
   if (held_.extending) {
@@ -367,12 +366,14 @@ OverlapReader::Status OverlapReader::gatherVote() {
   const int32_t span = std::max(hi - lo + 1, 1);
   int32_t pick = -1;
   int64_t anchor = 0;
-  for (int pass = 0; pass < 3 && pick < 0; ++pass)
+  int pass = 0;
+  for (; pass < 3 && pick < 0; ++pass)
     for (int32_t k = 0; k < span && pick < 0; ++k) {
       const int32_t lba = pass == 0 ? lo + k : lo + (held_.cursor + k) % span;
       const bool grows = int64_t(lba) * kSectorFrames < h.start;
+      // A fault that passes is gone after as many readings as the window has sectors.
       if (held_.barren.count(lba) || (pass == 0 && held_.voted(lba) && !grows) ||
-          (pass == 1 && held_.agreesWithLeader(lba)))
+          (pass == 1 && (held_.agreesWithLeader(lba) || held_.rereads[lba] > readSectors_)))
         continue;
       const auto known = held_.anchors.find(lba);
       anchor = known != held_.anchors.end() ? known->second : heldAnchor(int64_t(lba) * kSectorFrames, length);
@@ -384,6 +385,8 @@ OverlapReader::Status OverlapReader::gatherVote() {
       }
     }
   if (pick < 0) return lost(proven_.end());
+  const bool again = pass == 2;  // found by the pass for windows that disagree
+  if (again) ++held_.rereads[pick];
   held_.cursor = (pick - lo + 1) % span;
   if (const ReadResult got = readWindow(pick, readSectors_); got != ReadResult::Read) {
     if (got == ReadResult::Failed) return failed();
@@ -399,7 +402,7 @@ OverlapReader::Status OverlapReader::gatherVote() {
   if (p.kind == PlaceKind::Placed) {
     // A window that starts before the held samples adds to them: more windows to vote.
     if (r.address + p.shift < h.start) held_.frames().prepend(r.frames, h.start - (r.address + p.shift));
-    return heldPlaced(readLba_, p.shift);
+    return heldPlaced(readLba_, p.shift, !again);
   }
   if (p.kind == PlaceKind::Missing) return jitter(readLba_, 0);
   held_.barren.insert(pick);
@@ -459,7 +462,7 @@ OverlapReader::Status OverlapReader::decide(int64_t shift) {
   if (h.end() - shift > end) proven_.append(h.at(end + shift), h.end() - shift - end);
   // What they hold before the proven samples is proven now too: anchors before the range's
   // start, or before a run that begins at it.
-  if (h.start - shift < proven_.start) proven_.prepend(h.frames.data(), proven_.start - (h.start - shift));
+  if (h.start - shift < proven_.start) proven_.prepend(h.data(), proven_.start - (h.start - shift));
   held_.close();
   return Status::Data;
 }

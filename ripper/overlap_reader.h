@@ -94,7 +94,7 @@ class OverlapReader {
   // An anchor of the held samples that a window at address can place, or -1.
   int64_t heldAnchor(int64_t address, int64_t length) const;
   Status decide(int64_t shift);
-  Status heldPlaced(int32_t lba, int64_t shift);
+  Status heldPlaced(int32_t lba, int64_t shift, bool sample = true);
 
   // Reads the window [lba, lba+count) into frames_; cuts a window that reaches outside the
   // range when the drive refuses it there. Refused: nothing of the window can be read and it

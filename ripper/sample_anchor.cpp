@@ -6,15 +6,28 @@
 namespace qv::ripper {
 
 void FrameSpan::prepend(const uint32_t* from, int64_t count) {
-  frames.insert(frames.begin(), from, from + count);
+  if (count <= 0) return;
+  if (head_ < size_t(count)) {
+    // Room for this and as much again, made once.
+    const size_t room = size_t(count) + buf_.size();
+    buf_.insert(buf_.begin(), room - head_, 0u);
+    head_ = room;
+  }
+  head_ -= size_t(count);
+  std::copy(from, from + count, buf_.begin() + ptrdiff_t(head_));
   start -= count;
 }
 
 void FrameSpan::dropBefore(int64_t pos) {
   if (pos <= start) return;
-  const int64_t n = std::min<int64_t>(pos - start, int64_t(frames.size()));
-  frames.erase(frames.begin(), frames.begin() + n);
+  const int64_t n = std::min(pos - start, size());
+  head_ += size_t(n);
   start += n;
+  // The room left behind is given back once it outweighs the frames.
+  if (head_ > buf_.size() - head_) {
+    buf_.erase(buf_.begin(), buf_.begin() + ptrdiff_t(head_));
+    head_ = 0;
+  }
 }
 
 namespace {
@@ -63,8 +76,8 @@ Placement placeByAnchor(const FrameSpan& known, int64_t anchor, int64_t width, c
 }
 
 int64_t tailPeriod(const FrameSpan& known, int64_t maxPeriod, int64_t minRun) {
-  const int64_t n = int64_t(known.frames.size());
-  const uint32_t* f = known.frames.data();
+  const int64_t n = known.size();
+  const uint32_t* f = known.data();
   for (int64_t p = 1; p <= maxPeriod; ++p) {
     const int64_t run = p + minRun;
     if (run > n) break;
@@ -76,8 +89,8 @@ int64_t tailPeriod(const FrameSpan& known, int64_t maxPeriod, int64_t minRun) {
 }
 
 int64_t periodicRunStart(const FrameSpan& known, int64_t period) {
-  const uint32_t* f = known.frames.data();
-  for (int64_t y = int64_t(known.frames.size()) - 1; y >= period; --y)
+  const uint32_t* f = known.data();
+  for (int64_t y = known.size() - 1; y >= period; --y)
     if (f[y] != f[y - period]) return known.start + y - period + 1;
   return known.start;
 }

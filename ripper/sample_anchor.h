@@ -14,20 +14,33 @@
 
 namespace qv::ripper {
 
-// Frames with their place: frames[0] stands at `start` (a frame number of the disc, or of
-// a frame of reference that differs from it by a fixed shift).
-struct FrameSpan {
-  int64_t start = 0;
-  std::vector<uint32_t> frames;
+// Frames with their place: the first stands at `start` (a frame number of the disc, or of
+// a frame of reference that differs from it by a fixed shift). Frames come and go at both
+// ends; room kept before the first makes both cheap.
+class FrameSpan {
+ public:
+  FrameSpan() = default;
+  FrameSpan(int64_t first, const std::vector<uint32_t>& frames) : start(first), buf_(frames) {}
 
-  int64_t end() const { return start + int64_t(frames.size()); }
+  int64_t start = 0;
+
+  int64_t size() const { return int64_t(buf_.size() - head_); }
+  bool empty() const { return size() == 0; }
+  int64_t end() const { return start + size(); }
   bool covers(int64_t from, int64_t to) const { return from >= start && to <= end(); }
-  const uint32_t* at(int64_t pos) const { return frames.data() + (pos - start); }
-  uint32_t operator[](int64_t pos) const { return frames[size_t(pos - start)]; }
-  void append(const uint32_t* from, int64_t count) { frames.insert(frames.end(), from, from + count); }
+  const uint32_t* data() const { return buf_.data() + head_; }
+  const uint32_t* at(int64_t pos) const { return data() + (pos - start); }
+  uint32_t operator[](int64_t pos) const { return buf_[head_ + size_t(pos - start)]; }
+
+  void append(const uint32_t* from, int64_t count) { buf_.insert(buf_.end(), from, from + count); }
+  void push_back(uint32_t frame) { buf_.push_back(frame); }
   void prepend(const uint32_t* from, int64_t count);
   // Forgets the frames before pos.
   void dropBefore(int64_t pos);
+
+ private:
+  std::vector<uint32_t> buf_;
+  size_t head_ = 0;  // frames before it are room, not frames
 };
 
 // One reading: `count` frames asked for at frame `address`.

@@ -124,7 +124,7 @@ RipResult rip(SimulatedDrive& drive, const SyntheticDisc& disc, int track, int b
     const size_t before = out.size();
     s = reader.next(out);
     if (out.size() - before > size_t(reader.maxChunkBytes()) || out.size() > total ||
-        std::memcmp(out.data() + before, truth + before, out.size() - before) != 0)
+        (out.size() > before && std::memcmp(out.data() + before, truth + before, out.size() - before) != 0))
       return {Outcome::Wrong, s, out.size()};
     if (s == OverlapReader::Status::Done)
       return {out.size() == total ? Outcome::Exact : Outcome::Wrong, s, out.size()};
