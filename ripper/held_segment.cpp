@@ -15,6 +15,7 @@ void HeldSegment::open(const FrameSpan& firstReading, int32_t lba) {
   barren.clear();
   anchors.clear();
   rereads.clear();
+  placed.clear();
 }
 
 int64_t HeldSegment::slot(int32_t lba) {
@@ -24,6 +25,7 @@ int64_t HeldSegment::slot(int32_t lba) {
 
 void HeldSegment::vote(int32_t lba, int64_t shift, bool sample) {
   votes_[slot(lba)] = shift;
+  placed.emplace_back(lba, shift);
   if (sample) ++readings_[shift];
 }
 

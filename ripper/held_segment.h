@@ -22,6 +22,8 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "ripper/sample_anchor.h"
 
@@ -61,6 +63,9 @@ class HeldSegment {
   std::set<int32_t> barren;  // windows that hold no anchor of the held samples
   std::map<int32_t, int64_t> anchors;  // and the anchor found for the others
   std::map<int32_t, int> rereads;      // readings again of windows that disagreed
+  // Every reading placed: where it was read and how far off; reported as jitter once the
+  // place is decided.
+  std::vector<std::pair<int32_t, int64_t>> placed;
 
  private:
   static int64_t slot(int32_t lba);

@@ -39,6 +39,11 @@ int OverlapReader::percent() const {
 
 OverlapReader::Status OverlapReader::next(std::vector<uint8_t>& out) {
   if (terminal_) return *terminal_;
+  if (!heldJitters_.empty()) {
+    const auto [lba, offset] = heldJitters_.front();
+    heldJitters_.pop_front();
+    return jitter(lba, offset);
+  }
   if (next_ >= endFrame_) return Status::Done;
   if (proven_.end() > next_) {
     deliver(out);
@@ -313,9 +318,9 @@ OverlapReader::Status OverlapReader::openHeld() {
 }
 
 OverlapReader::Status OverlapReader::heldPlaced(int32_t lba, int64_t shift, bool sample) {
+  // Whether this reading was off is known only once the place is decided.
   held_.vote(lba, shift, sample);
-  const std::optional<int64_t> lead = held_.leader();
-  return lead && *lead != shift ? jitter(lba, shift) : Status::Data;
+  return Status::Data;
 }
 
 OverlapReader::Status OverlapReader::stepHeld() {
@@ -326,7 +331,8 @@ OverlapReader::Status OverlapReader::stepHeld() {
   if (held_.extending) {
     const FrameSpan& h = held_.frames();
     const int64_t period = tailPeriod(h, kMaxPeriod, 2 * kAnchorFrames);
-    held_.extending = h.size() < kHeldMaxFrames &&
+    // Past the range's end only as far as the shift reaches: more windows are read inside it.
+    held_.extending = h.size() < kHeldMaxFrames && h.end() < endFrame_ + 4 * kMaxShift &&
                       (period == 0 || periodicRunStart(h, period) >= h.end() - kWideAnchor);
   }
   if (held_.extending) {
@@ -463,6 +469,9 @@ OverlapReader::Status OverlapReader::decide(int64_t shift) {
   // What they hold before the proven samples is proven now too: anchors before the range's
   // start, or before a run that begins at it.
   if (h.start - shift < proven_.start) proven_.prepend(h.data(), proven_.start - (h.start - shift));
+  // The readings that stood elsewhere than the decided place were jitter: reported one a call.
+  for (const auto& [lba, off] : held_.placed)
+    if (off != shift) heldJitters_.emplace_back(lba, off - shift);
   held_.close();
   return Status::Data;
 }

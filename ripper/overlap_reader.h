@@ -17,6 +17,7 @@
 // as Error. Every loop is bounded.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -128,6 +129,7 @@ class OverlapReader {
   int64_t edgeRun_ = 0;      // the shortest silence they show
   uint32_t edgeValue_ = 0;   // and its sample
   std::optional<Status> terminal_;
+  std::deque<std::pair<int32_t, int64_t>> heldJitters_;  // found off in a held segment, to report
   int reads_ = 0;
   int jitterErrors_ = 0;
   uint32_t lastJitterSector_ = 0, lastJitterOffset_ = 0;

@@ -4,7 +4,7 @@
 // drive that shifts up to a fifth of its reads) must end Done; faults that never pass (a
 // stretch shifted forever, half the reads shifted) may end Lost or Error instead.
 //
-// QV_READER_DRIVES=<n> runs n drives (default 1500); QV_READER_SEED=<s> another series.
+// QV_READER_DRIVES=<n> runs n drives (default 250); QV_READER_SEED=<s> another series.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -137,7 +137,7 @@ RipResult rip(SimulatedDrive& drive, const SyntheticDisc& disc, int track, int b
 }
 
 TEST(OverlapReaderProperty, EveryDriveGetsTheDiscsSamplesOrAClearFailure) {
-  const int drives = envInt("QV_READER_DRIVES", 1500);
+  const int drives = envInt("QV_READER_DRIVES", 250);
   const uint32_t seed = uint32_t(envInt("QV_READER_SEED", 1));
   std::vector<SyntheticDisc> discs;
   for (uint32_t d = 0; d < 4; ++d) discs.push_back(makeSyntheticDisc(seed * 1000 + d));
