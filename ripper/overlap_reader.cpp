@@ -155,6 +155,8 @@ OverlapReader::Status OverlapReader::failed() { return Status::Error; }
 OverlapReader::Step OverlapReader::take(FrameSpan& known, const Step& placed) {
   const Reading r = reading();
   const int64_t from = known.end() - r.address - placed.shift;  // the reading's first new frame
+  // Nothing new: a reading late by its shift at the disc's last sector reaches no further.
+  if (from >= r.count && afterRefused_ && r.address + r.count >= endFrame_) return {Step::Stuck};
   if (from < 0 || from >= r.count) return {Step::Missing, placed.lba};
   known.append(r.frames + from, r.count - from);
   return placed;

@@ -564,8 +564,9 @@ TEST_F(RipTest, CancelFlushesTheEncoderAndClosesTheRip) {
   bool ended = false;
   int chunks = 0;
   rip.OnEndTrack = [&](TCDRIP*, uint16_t) { ended = true; };
-  rip.OnProgress = [&](TCDRIP* r, uint16_t) {
-    if (++chunks == 3) r->Cancel();
+  // Once some of the track is through (the first samples wait until readings agree).
+  rip.OnProgress = [&](TCDRIP* r, uint16_t percent) {
+    if (percent >= 20 && ++chunks == 3) r->Cancel();
   };
   rip.RipTrack(3, dir_ + "cut.mp3");
   EXPECT_FALSE(ended);
