@@ -296,7 +296,9 @@ void TCDRIP::RipTrack(int trackNum, const QString& requestedName) {
     } else if (status == CR_CHUNK_LOST) {
       throw ECDRIPError(QStringLiteral("The drive does not keep its place at sector %1: the track cannot be read exactly")
                             .arg(CR_GetLastReadErrorSector()));
-    } else if (status != CR_CHUNK_DONE && ++empty > kMaxEmptyRequests) {
+    } else if (status != CR_CHUNK_DONE && status != CR_CHUNK_DATA && ++empty > kMaxEmptyRequests) {
+      // (A chunk of no bytes is the reader holding samples it has not placed yet; it
+      // bounds that itself.)
       throw ECDRIPError(QStringLiteral("The drive delivers no data"));
     }
     if (OnProgress) OnProgress(this, uint16_t(CR_GetPercentCompleted()));

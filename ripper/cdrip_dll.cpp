@@ -113,7 +113,8 @@ int32_t CR_RipChunk(uint8_t* buffer, int32_t* bytes) {
   l.chunk.clear();
   switch (l.rip->next(l.chunk)) {
     case qv::ripper::OverlapReader::Status::Data:
-      std::memcpy(buffer, l.chunk.data(), l.chunk.size());
+      // A call may deliver nothing while the reader holds samples it has not yet placed.
+      if (!l.chunk.empty()) std::memcpy(buffer, l.chunk.data(), l.chunk.size());
       *bytes = int32_t(l.chunk.size());
       return CR_CHUNK_DATA;
     case qv::ripper::OverlapReader::Status::Jitter: return CR_CHUNK_JITTER;

@@ -5,14 +5,31 @@
 
 namespace qv::ripper {
 
+namespace {
+
+constexpr int64_t kFrames = OverlapReader::kSectorFrames;
+
+// The sector that holds a frame, rounded down for frames before the disc's start too.
+int32_t sectorOf(int64_t frame) { return int32_t(frame >= 0 ? frame / kFrames : -((-frame + kFrames - 1) / kFrames)); }
+
+// Sectors read at the disc's edge, where nothing lies beyond to anchor to: long enough for
+// a silence that a later read can continue (twice the shift and a sector).
+constexpr int kEdgeSectors = 10;
+// The shortest read that leaves room for the shift of a held segment around an anchor.
+constexpr int kMinReadSectors = 18;
+
+}  // namespace
+
 OverlapReader::OverlapReader(ReadFn read, int32_t first, int32_t last, int blockSectors)
     : read_(std::move(read)),
       first_(first),
       last_(last),
-      // A block must reach well past the widest overlap and its search range.
-      block_(std::max(blockSectors, 8)),
+      block_(std::max(blockSectors, 1)),
+      readSectors_(std::max(block_ + kLeadSectors, kMinReadSectors)),
       next_(int64_t(first) * kSectorFrames),
-      endFrame_((int64_t(last) + 1) * kSectorFrames) {}
+      endFrame_((int64_t(last) + 1) * kSectorFrames) {
+  proven_.start = next_;
+}
 
 int OverlapReader::percent() const {
   const int64_t total = endFrame_ - int64_t(first_) * kSectorFrames;
@@ -20,60 +37,103 @@ int OverlapReader::percent() const {
   return int((next_ - int64_t(first_) * kSectorFrames) * 100 / total);
 }
 
-// Half a block: the other half leaves room for the search range and for new samples.
-int OverlapReader::maxWidth() const { return block_ * kSectorFrames / 2; }
+OverlapReader::Status OverlapReader::next(std::vector<uint8_t>& out) {
+  if (terminal_) return *terminal_;
+  if (!heldJitters_.empty()) {
+    const auto [lba, offset] = heldJitters_.front();
+    heldJitters_.pop_front();
+    return jitter(lba, offset);
+  }
+  if (next_ >= endFrame_) return Status::Done;
+  if (proven_.end() > next_) {
+    deliver(out);
+    return Status::Data;
+  }
+  // A drive that never settles still ends: far more reads than any fault that passes needs.
+  if (reads_ > 1000 + 60 * (last_ - first_ + 1)) return *(terminal_ = lost(next_));
+  const Status s = held_.active() ? stepHeld() : stepProven();
+  if (s == Status::Error || s == Status::Lost) terminal_ = s;
+  if (s == Status::Data && proven_.end() > next_) deliver(out);
+  return s;
+}
 
-bool OverlapReader::readBlock(int32_t lba, int count) {
-  buffer_.resize(size_t(count) * kSectorBytes);
-  for (int t = 0; t < kTries; ++t)
-    if (read_(lba, count, buffer_.data())) return true;
+// ---- reading -----------------------------------------------------------------------------
+
+bool OverlapReader::tryRead(int32_t lba, int count) {
+  frames_.resize(size_t(count) * kSectorFrames);
+  ++reads_;
+  if (!read_(lba, count, reinterpret_cast<uint8_t*>(frames_.data()))) return false;
+  readLba_ = lba;
+  return true;
+}
+
+OverlapReader::ReadResult OverlapReader::readWindow(int32_t lba, int count) {
+  // Nothing lies before the disc's start; sides the drive refused once are not asked again.
+  if (lba < 0) {
+    count += lba;
+    lba = 0;
+  }
+  if (beforeRefused_ && lba < first_) {
+    count -= first_ - lba;
+    lba = first_;
+  }
+  if (afterRefused_ && lba + count - 1 > last_) count = last_ - lba + 1;
+  if (count <= 0) return ReadResult::Refused;
+  const int32_t from = std::max(lba, first_), to = std::min(lba + count - 1, last_);
+  if (from > to) {
+    // Wholly outside the range (room for a held segment's votes): a refusal is the disc's edge.
+    if (tryRead(lba, count)) return ReadResult::Read;
+    (lba < first_ ? beforeRefused_ : afterRefused_) = true;
+    return ReadResult::Refused;
+  }
+  if (tryRead(lba, count)) return ReadResult::Read;
+  // Room outside the range that the drive does not give: the edge of the disc.
+  if ((from != lba || to != lba + count - 1) && tryRead(from, to - from + 1)) {
+    beforeRefused_ = beforeRefused_ || from != lba;
+    afterRefused_ = afterRefused_ || to != lba + count - 1;
+    return ReadResult::Read;
+  }
+  // A drive that takes no read longer than a block.
+  if (to - from + 1 > block_ && tryRead(from, block_)) {
+    readSectors_ = block_;
+    longRefused_ = true;
+    return ReadResult::Read;
+  }
+  for (int t = 2; t < kTries; ++t)
+    if (tryRead(from, to - from + 1)) return ReadResult::Read;
   // The error names the sector that fails, not the block it lies in.
-  failedSector_ = lba;
+  failedSector_ = from;
   probe_.resize(kSectorBytes);
-  for (int32_t s = lba; s < lba + count; ++s) {
+  for (int32_t s = from; s <= to; ++s) {
     bool ok = false;
-    for (int t = 0; t < 2 && !ok; ++t) ok = read_(s, 1, probe_.data());
+    for (int t = 0; t < 2 && !ok; ++t) {
+      ++reads_;
+      ok = read_(s, 1, probe_.data());
+    }
     if (!ok) {
       failedSector_ = s;
       break;
     }
   }
-  return false;
+  return ReadResult::Failed;
 }
 
-void OverlapReader::deliver(std::vector<uint8_t>& out, const uint8_t* from, int64_t frames) {
-  frames = std::min(frames, endFrame_ - next_);
+void OverlapReader::deliver(std::vector<uint8_t>& out) {
+  const int64_t frames = std::min({int64_t(block_) * kSectorFrames, proven_.end() - next_, endFrame_ - next_});
   if (frames <= 0) return;
-  const size_t bytes = size_t(frames) * 4;
-  out.insert(out.end(), from, from + bytes);
+  const auto* from = reinterpret_cast<const uint8_t*>(proven_.at(next_));
+  out.insert(out.end(), from, from + frames * 4);
   next_ += frames;
-  misses_ = 0;
-  candidate_.clear();
-  longAmbiguous_ = false;
-  // Keep the last samples delivered, across calls that deliver fewer than that.
-  history_.insert(history_.end(), from, from + bytes);
-  // The silence these samples end with, added to what came before when they are silent.
-  int64_t tail = 0;
-  for (uint32_t sample = 0; tail < frames; ++tail) {
-    std::memcpy(&sample, from + (frames - 1 - tail) * 4, 4);
-    if (sample != 0) break;
-  }
-  silentFrames_ = tail == frames ? silentFrames_ + tail : tail;
-  const size_t keep = size_t(kLongSectors) * kSectorBytes;
-  if (history_.size() > keep) history_.erase(history_.begin(), history_.end() - ptrdiff_t(keep));
+  keepHistory();
 }
 
-int64_t OverlapReader::place(int64_t expected, int64_t width) const {
-  const int64_t frames = int64_t(buffer_.size()) / 4;
-  const uint8_t* overlap = history_.data() + history_.size() - size_t(width) * 4;
-  int64_t found = -1;
-  for (int64_t at = std::max<int64_t>(0, expected - kSearchFrames);
-       at <= expected + kSearchFrames && at + width <= frames; ++at) {
-    if (std::memcmp(buffer_.data() + at * 4, overlap, size_t(width) * 4) != 0) continue;
-    if (found >= 0) return -2;
-    found = at;
-  }
-  return found;
+void OverlapReader::keepHistory() {
+  // Enough before the proven end for the longest read back to an anchor, and for the check
+  // that an anchor has no copy within twice the shift before it.
+  const int64_t keep = int64_t(kLongSectors + 2) * kSectorFrames + 4 * kMaxShift;
+  const int64_t from = std::min(next_, proven_.end() - keep);
+  // Dropped in large steps: each drop moves what is kept.
+  if (from - proven_.start >= keep) proven_.dropBefore(from);
 }
 
 OverlapReader::Status OverlapReader::jitter(int32_t lba, int64_t offset) {
@@ -83,177 +143,339 @@ OverlapReader::Status OverlapReader::jitter(int32_t lba, int64_t offset) {
   return Status::Jitter;
 }
 
-OverlapReader::Status OverlapReader::lost() {
-  failedSector_ = int32_t(next_ / kSectorFrames);
-  verifying_ = false;
+OverlapReader::Status OverlapReader::lost(int64_t frame) {
+  failedSector_ = std::clamp(sectorOf(frame), first_, last_);
   return Status::Lost;
 }
 
-OverlapReader::Status OverlapReader::verify(std::vector<uint8_t>& out, bool haveFirst) {
-  const int64_t histFrames = int64_t(history_.size()) / 4;
-  const int64_t commonEnd = std::min(
-      {endFrame_, (int64_t(verifyLba_[0]) + verifyCount_[0]) * kSectorFrames,
-       (int64_t(verifyLba_[1]) + verifyCount_[1]) * kSectorFrames});
-  for (;;) {
-    const int shape = verifyReads_ % 2;
-    const int32_t lba = verifyLba_[shape];
-    if (!(haveFirst && verifyReads_ == 0) && !readBlock(lba, verifyCount_[shape])) return Status::Error;
-    ++verifyReads_;
-    const int64_t startFrame = int64_t(lba) * kSectorFrames;
-    // The samples delivered last must stand where this reading says they do.
-    const int64_t width = std::min(histFrames, next_ - startFrame);
-    const bool consistent =
-        width <= 0 || std::memcmp(buffer_.data() + (next_ - width - startFrame) * 4,
-                                  history_.data() + history_.size() - size_t(width) * 4, size_t(width) * 4) == 0;
-    const uint8_t* from = buffer_.data() + (next_ - startFrame) * 4;
-    const size_t bytes = size_t(commonEnd - next_) * 4;
-    const bool agrees = consistent && verifyStreak_ > 0 && std::memcmp(check_.data(), from, bytes) == 0;
-    const bool disagrees = !agrees && (verifyStreak_ > 0 || !consistent);
-    verifyStreak_ = agrees ? verifyStreak_ + 1 : (consistent ? 1 : 0);
-    if (!agrees) check_.assign(from, from + bytes);
-    if (verifyStreak_ >= kAgreeReadings) {
-      verifying_ = false;
-      // Sound placed without an overlap waits for a block placed by one to confirm it.
-      const auto sound = std::find_if(check_.begin(), check_.end(), [](uint8_t b) { return b != 0; });
-      if (sound != check_.end() && unconfirmed_ < 0)
-        unconfirmed_ = int32_t((next_ + (sound - check_.begin()) / 4) / kSectorFrames);
-      deliver(out, check_.data(), int64_t(bytes / 4));
+OverlapReader::Status OverlapReader::failed() { return Status::Error; }
+
+// ---- one step on from what is known ------------------------------------------------------
+
+OverlapReader::Step OverlapReader::take(FrameSpan& known, const Step& placed) {
+  const Reading r = reading();
+  const int64_t from = known.end() - r.address - placed.shift;  // the reading's first new frame
+  // Nothing new: a reading late by its shift at the disc's last sector reaches no further.
+  if (from >= r.count && afterRefused_ && r.address + r.count >= endFrame_) return {Step::Stuck};
+  if (from < 0 || from >= r.count) return {Step::Missing, placed.lba};
+  known.append(r.frames + from, r.count - from);
+  return placed;
+}
+
+OverlapReader::Step OverlapReader::extend(FrameSpan& known, int64_t margin) {
+  const int64_t end = known.end();
+  // What is known ends in a repeating run (silence, DC, a tone) longer than any anchor at
+  // its end: continued while readings repeat it, or placed by an anchor just before it.
+  if (const int64_t period = tailPeriod(known, kMaxPeriod, 2 * kAnchorFrames)) {
+    const int64_t runStart = periodicRunStart(known, period);
+    if (runStart < end - kWideAnchor) {
+      if (runStart <= end - 2 * margin - period - kFrames) {
+        const Step s = continueRun(known, margin, period, runStart);
+        if (s.kind != Step::Stuck) return s;
+      }
+      if (runStart - kAnchorFrames >= known.start) return reachBack(known, margin, runStart - kAnchorFrames);
+      return {Step::Stuck};
+    }
+  }
+  if (const ReadResult got = readWindow(sectorOf(end - margin - kWideAnchor), readSectors_); got != ReadResult::Read)
+    return {got == ReadResult::Failed ? Step::Failed : Step::Stuck};
+  const Reading r = reading();
+  // A window cut at the disc's edge that ends before what is known adds nothing.
+  if (r.address + r.count <= end) return {Step::Stuck};
+  // The last known frames, then as many as the read's lead leaves room for.
+  for (const int64_t width : {kAnchorFrames, kWideAnchor}) {
+    const Placement p = placeByAnchor(known, end - width, width, r, margin);
+    if (p.kind == PlaceKind::Placed) return take(known, {Step::Placed, readLba_, p.shift});
+    if (p.kind == PlaceKind::Missing) return {Step::Missing, readLba_};
+    if (p.kind == PlaceKind::Unprovable) break;
+  }
+  return {Step::Stuck};
+}
+
+OverlapReader::Step OverlapReader::continueRun(FrameSpan& known, int64_t margin, int64_t period, int64_t runStart) {
+  const int64_t end = known.end();
+  if (const ReadResult got = readWindow(sectorOf(end - margin - period), readSectors_); got != ReadResult::Read)
+    return {got == ReadResult::Failed ? Step::Failed : Step::Stuck};
+  const Reading r = reading();
+  // The reading starts inside the known run whatever its shift, and its first period lies
+  // within it: the run goes on as far as the reading repeats it, less the shift.
+  if (r.address - margin < runStart || r.address + margin + period > end) return {Step::Stuck};
+  const int64_t to = r.address - margin + periodicPrefix(r, period);
+  if (to <= end) return {Step::Stuck};
+  for (int64_t y = end; y < to; ++y) known.push_back(known[y - period]);
+  return {Step::Continued, readLba_};
+}
+
+OverlapReader::Step OverlapReader::reachBack(FrameSpan& known, int64_t margin, int64_t anchor) {
+  if (longRefused_) return {Step::Stuck};
+  const int64_t end = known.end();
+  const int32_t lba = std::max(sectorOf(anchor - margin), 0);
+  // From room before the anchor to a block past what is known.
+  const int64_t reach = end + int64_t(block_) * kSectorFrames + margin - int64_t(lba) * kSectorFrames;
+  const int count = int((reach + kFrames - 1) / kFrames);
+  if (count > kLongSectors) return {Step::Stuck};
+  if (!tryRead(lba, count)) {
+    // A drive that takes no long reads (or a range at the disc's edge): held instead.
+    longRefused_ = true;
+    return {Step::Stuck};
+  }
+  const Placement p = placeByAnchor(known, anchor, kAnchorFrames, reading(), margin);
+  if (p.kind == PlaceKind::Placed) return take(known, {Step::Placed, readLba_, p.shift});
+  if (p.kind == PlaceKind::Missing) return {Step::Missing, readLba_};
+  return {Step::Stuck};
+}
+
+// ---- proven samples ----------------------------------------------------------------------
+
+OverlapReader::Status OverlapReader::stepProven() {
+  if (edgeReadings_ > 0) return settleEdge(proven_.empty());
+  if (proven_.empty()) return openStart();
+  const Step s = extend(proven_, kMaxShift);
+  switch (s.kind) {
+    case Step::Placed:
+      misses_ = 0;
+      return s.shift != 0 ? jitter(s.lba, s.shift) : Status::Data;
+    case Step::Continued:
+      misses_ = 0;
+      return Status::Data;
+    case Step::Missing:
+      if (++misses_ > kMisses) return lost(proven_.end());
+      return jitter(s.lba, 0);
+    case Step::Failed:
+      return failed();
+    case Step::Stuck:
+      break;
+  }
+  // Silence up to the disc's last frame, which no read can reach past.
+  if (afterRefused_ && tailPeriod(proven_, 1, 2 * kAnchorFrames) == 1 &&
+      proven_.end() + 2 * kMaxShift + kFrames >= endFrame_)
+    return settleEdge(false);
+  return openHeld();
+}
+
+OverlapReader::Status OverlapReader::openStart() {
+  const int64_t start = int64_t(first_) * kSectorFrames;
+  if (readWindow(sectorOf(start - 2 * kMaxShift - kAnchorFrames), readSectors_) != ReadResult::Read) return failed();
+  const Reading r = reading();
+  const int64_t run = periodicPrefix(r, 1);
+  const int64_t provenTo = r.address + run - kMaxShift;
+  if (run >= 2 * kMaxShift + kFrames && provenTo > start) {
+    // Silence (or DC) from before the range's start, whatever the reading's shift: it
+    // proves itself. At the disc's start nothing lies before it to read.
+    if (r.address + kMaxShift <= start) {
+      for (int64_t y = start; y < provenTo; ++y) proven_.push_back(r.frames[0]);
       return Status::Data;
     }
-    if (verifyReads_ >= kVerifyReads) return lost();
-    if (disagrees) return jitter(lba, 0);
+    return settleEdge(true);
   }
+  held_.open(FrameSpan{r.address, frames_}, readLba_);
+  return Status::Data;
 }
 
-OverlapReader::Status OverlapReader::startVerify(int32_t lba, bool haveFirst, std::vector<uint8_t>& out) {
-  verifying_ = true;
-  verifyReads_ = 0;
-  verifyStreak_ = 0;
-  verifyLba_[0] = lba;
-  verifyCount_[0] = int(std::min<int64_t>(block_, int64_t(last_) - lba + 1));
-  // The second start is the sector of the next sample, so the two readings share only
-  // what is to be delivered; where that is the first sector read (the range's start),
-  // a shorter reading from it.
-  const auto nextSector = int32_t(next_ / kSectorFrames);
-  if (nextSector > lba) {
-    verifyLba_[1] = nextSector;
-    verifyCount_[1] = int(std::min<int64_t>(block_, int64_t(last_) - nextSector + 1));
-  } else {
-    verifyLba_[1] = lba;
-    verifyCount_[1] = std::max(1, verifyCount_[0] / 2);
+// At the disc's first or last sectors a late (or early) read shows silence where the disc
+// may hold something else, and nothing beyond can place it: the edge window is read until
+// kEdgeSectors + 1 readings show the same silence there. A faulty stretch shifts at most one
+// read per sector of the window, so one of them was not shifted.
+OverlapReader::Status OverlapReader::settleEdge(bool atStart) {
+  const int32_t lba = atStart ? first_ : std::max(first_, last_ - kEdgeSectors + 1);
+  if (readWindow(lba, std::min(kEdgeSectors, last_ - lba + 1)) != ReadResult::Read) return failed();
+  const Reading r = reading();
+  const bool fromStart = atStart && r.address == int64_t(first_) * kSectorFrames;
+  const bool toEnd = !atStart && r.address + r.count == endFrame_;
+  const int64_t run = atStart ? periodicPrefix(r, 1) : periodicSuffix(r, 1);
+  const uint32_t value = atStart ? r.frames[0] : r.frames[r.count - 1];
+  const bool agrees = (fromStart || toEnd) && run >= std::min<int64_t>(r.count, 2 * kMaxShift + kFrames) &&
+                      (edgeReadings_ == 0 || value == edgeValue_) && (atStart || value == proven_[proven_.end() - 1]);
+  if (!agrees) {
+    const bool disagreed = edgeReadings_ > 0;
+    edgeReadings_ = 0;
+    if (!atStart) return openHeld();
+    // Sound at the range's start: held like any sound nothing places.
+    held_.open(FrameSpan{r.address, frames_}, readLba_);
+    return disagreed ? jitter(readLba_, 0) : Status::Data;
   }
-  return verify(out, haveFirst);
-}
-
-OverlapReader::Status OverlapReader::offPlace(int32_t lba, int64_t found, int64_t expected, int64_t from,
-                                              int64_t frames, std::vector<uint8_t>& out) {
-  const uint8_t* placed = buffer_.data() + from * 4;
-  const size_t bytes = size_t(std::min<int64_t>(frames - from, int64_t(block_) * kSectorFrames)) * 4;
-  const size_t common = std::min(bytes, candidate_.size());
-  // Sound placed only by agreeing readings before is confirmed by nothing but a block
-  // found where its address says: readings that agree it lies elsewhere may be shifted
-  // alike, or show that sound is off.
-  if (unconfirmed_ < 0 && common > 0 && std::memcmp(candidate_.data(), placed, common) == 0) {
-    // Two readings from different sectors agree the drive's address is off here.
-    deliver(out, placed, int64_t(common / 4));
+  edgeRun_ = edgeReadings_ == 0 ? run : std::min(edgeRun_, run);
+  edgeValue_ = value;
+  if (++edgeReadings_ <= r.count / kSectorFrames) return Status::Data;
+  edgeReadings_ = 0;
+  if (atStart) {
+    for (int64_t i = 0; i < edgeRun_; ++i) proven_.push_back(value);
     return Status::Data;
   }
-  // The first reading placed off its address, or one that disagrees with the reading
-  // before it: no match, read again.
-  candidate_.assign(placed, placed + bytes);
-  if (++misses_ > kTries) {
-    if (unconfirmed_ < 0) return lost();
-    failedSector_ = unconfirmed_;
-    return Status::Lost;
-  }
-  return jitter(lba, found - expected);
+  if (endFrame_ - edgeRun_ > proven_.end()) return openHeld();
+  while (proven_.end() < endFrame_) proven_.push_back(value);
+  return Status::Data;
 }
 
-OverlapReader::Status OverlapReader::next(std::vector<uint8_t>& out) {
-  if (next_ >= endFrame_) return Status::Done;
-  if (verifying_) return verify(out, false);
+// ---- held samples ------------------------------------------------------------------------
 
-  const int64_t delivered = int64_t(history_.size()) / 4;
-  if (delivered == 0) {
-    // Nothing delivered yet to find again: readings of the first block must agree.
-    return startVerify(int32_t(next_ / kSectorFrames), false, out);
+OverlapReader::Status OverlapReader::openHeld() {
+  // Room before the proven end for the shift of the held frame and of a reading in it, and
+  // a whole read past it (one long read, where the drive takes them).
+  const int32_t lba = sectorOf(proven_.end() - 4 * kMaxShift - kAnchorFrames);
+  const int lead = int(proven_.end() / kSectorFrames - lba);
+  if (readWindow(lba, longRefused_ ? readSectors_ : lead + readSectors_) != ReadResult::Read) return failed();
+  held_.open(FrameSpan{reading().address, frames_}, readLba_);
+  return Status::Data;
+}
+
+OverlapReader::Status OverlapReader::heldPlaced(int32_t lba, int64_t shift, bool sample) {
+  // Whether this reading was off is known only once the place is decided.
+  held_.vote(lba, shift, sample);
+  return Status::Data;
+}
+
+OverlapReader::Status OverlapReader::stepHeld() {
+  if (const std::optional<int64_t> d = held_.decided()) return decide(*d);
+  if (++held_.reads > kHeldReads) return lost(proven_.end());
+  // Held samples that end in a long repeating run gain no votes by going on: the run is
+  // continued once they are delivered.
+  if (held_.extending) {
+    const FrameSpan& h = held_.frames();
+    const int64_t period = tailPeriod(h, kMaxPeriod, 2 * kAnchorFrames);
+    // Past the range's end only as far as the shift reaches: more windows are read inside it.
+    held_.extending = h.size() < kHeldMaxFrames && h.end() < endFrame_ + 4 * kMaxShift &&
+                      (period == 0 || periodicRunStart(h, period) >= h.end() - kWideAnchor);
   }
+  if (held_.extending) {
+    const Step s = extend(held_.frames(), 2 * kMaxShift);
+    switch (s.kind) {
+      case Step::Placed:
+        return heldPlaced(s.lba, s.shift);
+      case Step::Continued:
+        return Status::Data;
+      case Step::Missing:
+        return jitter(s.lba, 0);
+      case Step::Failed:
+        return failed();
+      case Step::Stuck:
+        held_.extending = false;
+        break;
+    }
+  }
+  return gatherVote();
+}
 
-  int64_t width = std::min<int64_t>(kCompareFrames, delivered);
-  bool longRead = false;
-  for (;;) {
-    const int64_t overlapStart = next_ - width;
-    const auto base = int32_t(std::max<int64_t>(first_, (overlapStart - kSearchFrames) / kSectorFrames));
-    // Every other reading after one placed off its address starts a sector earlier:
-    // readings from the same sector are often shifted alike.
-    const int32_t lba = !candidate_.empty() && misses_ % 2 == 1 && !longRead && base > first_ ? base - 1 : base;
-    int count = int(std::min<int64_t>(block_, int64_t(last_) - lba + 1));
-    if (longRead) {
-      // From before the overlap to a block past the samples delivered.
-      const int64_t reach = (next_ + kSearchFrames - int64_t(lba) * kSectorFrames + kSectorFrames - 1) / kSectorFrames;
-      count = int(std::min<int64_t>(reach + block_ / 2, int64_t(last_) - lba + 1));
-      buffer_.resize(size_t(count) * kSectorBytes);
-      if (!read_(lba, count, buffer_.data())) {
-        // A drive that does not take so long a read: two readings of a block decide.
-        longRead = false;
-        longAmbiguous_ = true;
-        width = std::min<int64_t>(delivered, maxWidth());
+// Reads one more window of the held samples for its vote: first windows that have none,
+// then those that disagree with most (a fault that passes is gone on the next reading),
+// then any.
+OverlapReader::Status OverlapReader::gatherVote() {
+  const FrameSpan& h = held_.frames();  // (grows at its start below)
+  const int64_t margin = 2 * kMaxShift;
+  const int64_t length = int64_t(readSectors_) * kSectorFrames;
+  // Windows that hold an anchor of the held samples with room for the shift on both sides,
+  // inside the range or out of it where the drive reads.
+  const int32_t lo = std::max({sectorOf(h.start + kAnchorFrames + margin - length) + 1, int32_t(0),
+                               beforeRefused_ ? first_ : int32_t(0)});
+  const int32_t hi = std::min(sectorOf(h.end() - kAnchorFrames), afterRefused_ ? last_ - readSectors_ + 1 : last_ + 100000);
+  // First windows without a vote, the earliest first (a window before the held samples adds
+  // to them, and so to the windows there are); then, in turn, those that disagree with most;
+  // then any, for their readings.
+  const int32_t span = std::max(hi - lo + 1, 1);
+  int32_t pick = -1;
+  int64_t anchor = 0;
+  int pass = 0;
+  for (; pass < 3 && pick < 0; ++pass)
+    for (int32_t k = 0; k < span && pick < 0; ++k) {
+      const int32_t lba = pass == 0 ? lo + k : lo + (held_.cursor + k) % span;
+      const bool grows = int64_t(lba) * kSectorFrames < h.start;
+      // A fault that passes is gone after as many readings as the window has sectors.
+      if (held_.barren.count(lba) || (pass == 0 && held_.voted(lba) && !grows) ||
+          (pass == 1 && (held_.agreesWithLeader(lba) || held_.rereads[lba] > readSectors_)))
         continue;
+      const auto known = held_.anchors.find(lba);
+      anchor = known != held_.anchors.end() ? known->second : heldAnchor(int64_t(lba) * kSectorFrames, length);
+      if (anchor < 0) {
+        held_.barren.insert(lba);
+      } else {
+        held_.anchors[lba] = anchor;
+        pick = lba;
       }
-    } else if (!readBlock(lba, count)) {
-      return Status::Error;
     }
-    const int64_t frames = int64_t(count) * kSectorFrames;
-    const int64_t expected = overlapStart - int64_t(lba) * kSectorFrames;  // where the overlap should be
-    const int64_t found = place(expected, width);
-
-    if (found == -2) {
-      // Silence or a repeating pattern: a wider overlap reaches samples that place it,
-      // unless all that is kept is silence.
-      const int64_t kept = int64_t(history_.size()) / 4;
-      const bool silent = silentFrames_ >= kept;
-      // Silence as long as the widest overlap a block holds: no wider one in a block helps.
-      const bool silentBlock = silentFrames_ >= std::min<int64_t>(kept, maxWidth());
-      // An overlap that starts at the range's start leaves no room to find a late read.
-      const int64_t room = std::max<int64_t>(width, next_ - int64_t(first_) * kSectorFrames - kSearchFrames);
-      const int64_t wider = std::min<int64_t>({width * 2, delivered, maxWidth(), room});
-      if (!silentBlock && !longRead && wider > width) {
-        width = wider;
-        continue;
-      }
-      // Longer than a block holds: one long read reaches back to what was delivered
-      // before the silence.
-      if (!silent && !longRead && !longAmbiguous_ && std::min(delivered, room) > width) {
-        longRead = true;
-        width = std::min(delivered, room);
-        continue;
-      }
-      // Not even all that is kept places it: no long read again until something is
-      // delivered.
-      if (longRead) longAmbiguous_ = true;
-      // Nothing delivered places it: two readings of a block must agree. The block just
-      // read is the first of them, unless it was a long read.
-      if (!longRead) return startVerify(lba, true, out);
-      return startVerify(int32_t(std::max<int64_t>(first_, (next_ - maxWidth() - kSearchFrames) / kSectorFrames)),
-                         false, out);
-    }
-    if (found == -1) {
-      // Found nowhere: a read far off, or one that returned other samples.
-      if (++misses_ > kTries) return lost();
-      return jitter(lba, 0);
-    }
-    const int64_t from = found + width;
-    if (from >= frames) {
-      // Nothing follows the overlap (a read early at the range's end): read again.
-      if (++misses_ > kTries) return lost();
-      return jitter(lba, found - expected);
-    }
-    if (found != expected) return offPlace(lba, found, expected, from, frames, out);
-    // Content and address agree: what was placed without an overlap before is confirmed.
-    unconfirmed_ = -1;
-    deliver(out, buffer_.data() + from * 4, std::min<int64_t>(frames - from, int64_t(block_) * kSectorFrames));
+  if (pick < 0) return lost(proven_.end());
+  const bool again = pass == 2;  // found by the pass for windows that disagree
+  if (again) ++held_.rereads[pick];
+  held_.cursor = (pick - lo + 1) % span;
+  if (const ReadResult got = readWindow(pick, readSectors_); got != ReadResult::Read) {
+    if (got == ReadResult::Failed) return failed();
+    held_.barren.insert(pick);
     return Status::Data;
   }
+  const Reading r = reading();
+  if (r.address != int64_t(pick) * kSectorFrames || r.count != length) {
+    held_.barren.insert(pick);
+    return Status::Data;
+  }
+  const Placement p = placeByAnchor(h, anchor, kAnchorFrames, r, margin);
+  if (p.kind == PlaceKind::Placed) {
+    // A window that starts before the held samples adds to them: more windows to vote.
+    if (r.address + p.shift < h.start) held_.frames().prepend(r.frames, h.start - (r.address + p.shift));
+    return heldPlaced(readLba_, p.shift, !again);
+  }
+  if (p.kind == PlaceKind::Missing) return jitter(readLba_, 0);
+  held_.barren.insert(pick);
+  return Status::Data;
+}
+
+int64_t OverlapReader::heldAnchor(int64_t address, int64_t length) const {
+  const FrameSpan& h = held_.frames();
+  const int64_t margin = 2 * kMaxShift;
+  // Room for the shift after the anchor too, unless the disc ends there: then the held
+  // samples before it must show no copy of it (see placeByAnchor).
+  const int64_t after = afterRefused_ && address + length >= endFrame_ ? 0 : margin;
+  for (int64_t x = std::max(h.start, address + margin);
+       x + kAnchorFrames + after <= address + length && x + kAnchorFrames <= h.end(); x += kAnchorFrames) {
+    // Silence, DC and tones fit more than one place: a pattern the held samples show only
+    // once around it may be unique.
+    const uint32_t* f = h.at(x);
+    if (std::all_of(f + 1, f + kAnchorFrames, [&](uint32_t v) { return v == f[0]; })) continue;
+    bool copied = false;
+    for (int64_t q = std::max(h.start, x - 2 * margin); q + kAnchorFrames <= std::min(h.end(), x + 2 * margin) && !copied;
+         ++q)
+      copied = q != x && h[q] == f[0] && std::equal(f, f + kAnchorFrames, h.at(q));
+    if (!copied) return x;
+  }
+  return -1;
+}
+
+// The held samples stand `shift` frames off the disc: delivered from the proven end on,
+// once they agree with the proven samples they meet and reach back to it.
+OverlapReader::Status OverlapReader::decide(int64_t shift) {
+  FrameSpan& h = held_.frames();
+  const int64_t end = proven_.end();
+  const int64_t from = std::max(proven_.start, h.start - shift), to = std::min(end, h.end() - shift);
+  if (from < to && std::memcmp(h.at(from + shift), proven_.at(from), size_t(to - from) * 4) != 0) {
+    held_.dropVotesFor(shift);
+    return jitter(held_.firstSector(), shift);
+  }
+  if (h.start > end + shift) {
+    // The held samples begin after the proven end (a segment opened at the disc's start):
+    // a reading from the proven end placed where the agreeing readings stand reaches back.
+    if (++held_.reads > kHeldReads) return lost(end);
+    if (readWindow(sectorOf(end), readSectors_) != ReadResult::Read) return failed();
+    const Reading r = reading();
+    const int64_t margin = 2 * kMaxShift;
+    for (int64_t x = std::max(h.start, r.address + margin);
+         x + kAnchorFrames + margin <= r.address + r.count && x + kAnchorFrames <= h.end(); x += 1021) {
+      const Placement p = placeByAnchor(h, x, kAnchorFrames, r, margin);
+      if (p.kind == PlaceKind::Ambiguous || p.kind == PlaceKind::Unprovable) continue;
+      if (p.kind == PlaceKind::Placed && p.shift == shift) {
+        h.prepend(r.frames, h.start - (r.address + shift));
+        break;
+      }
+      return jitter(readLba_, p.kind == PlaceKind::Placed ? p.shift : 0);
+    }
+    if (h.start > end + shift) return Status::Data;
+  }
+  if (h.end() - shift > end) proven_.append(h.at(end + shift), h.end() - shift - end);
+  // What they hold before the proven samples is proven now too: anchors before the range's
+  // start, or before a run that begins at it.
+  if (h.start - shift < proven_.start) proven_.prepend(h.data(), proven_.start - (h.start - shift));
+  // The readings that stood elsewhere than the decided place were jitter: reported one a call.
+  for (const auto& [lba, off] : held_.placed)
+    if (off != shift) heldJitters_.emplace_back(lba, off - shift);
+  held_.close();
+  return Status::Data;
 }
 
 }  // namespace qv::ripper

@@ -1,109 +1,136 @@
 #pragma once
-// Reads a sector range of CD audio in blocks and corrects jitter: every block after the
-// first starts a little before the end of what was already delivered, and the samples
-// delivered last (the overlap) must be found again in it, at exactly one place within
-// the search range. Found where expected, the block goes on from there; found a few
-// samples away, the drive lost its place: the block is read once more, and if it is
-// off again the found place is used.
-//
-// An overlap that fits several places (digital silence, or a pattern that repeats
-// within the search range) places nothing: the overlap is widened into the samples
-// delivered before it until it fits one place, first within a block, then with one long
-// read that reaches back up to kLongSectors. When even that cannot place the block (all
-// that was delivered is silence, or nothing was: the range's start), readings that start
-// at two different sectors are taken in turn until kAgreeReadings in a row agree: a drive
-// shifts reads that cover a faulty stretch alike, so agreement of two is no proof. Sound
-// placed that way stays unconfirmed until a block placed by its overlap is found where the
-// drive's address says; when later readings keep finding it elsewhere, the range ends as
-// lost at that sector. Reads that fail, or a drive whose blocks cannot be placed, end the
-// range with an error after a bounded number of tries; shifted samples are never
-// delivered.
+// Reads a sector range of CD audio and delivers only samples that are the disc's. A drive
+// may return any read a few frames (up to kMaxShift) away from where it was asked to, and
+// nothing in one reading says whether it did; so a reading is taken only as far as
+// something proves it (see sample_anchor.h):
+//  - samples already proven, found exactly once among every place the drive's shift could
+//    put them, place a reading wherever the drive put it: every read starts kMaxShift and
+//    an anchor before the proven end, and goes on a block past it;
+//  - silence, DC or a steady tone that runs on is continued by readings that repeat it;
+//  - a run too recent to reach across is placed by an anchor just before it, with one long
+//    read back to it;
+//  - what nothing proves (the range's first sound, sound after a silence or tone longer than
+//    a long read) is held until the readings of many windows agree where it stands (see
+//    held_segment.h), and only then delivered.
+// Readings that contradict what is known are read again; a drive whose readings never settle
+// ends the range as Lost at the sector where the samples stop, a sector that cannot be read
+// as Error. Every loop is bounded.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
+
+#include "ripper/held_segment.h"
+#include "ripper/sample_anchor.h"
 
 namespace qv::ripper {
 
 class OverlapReader {
  public:
-  // Reads count sectors of 2352 bytes from lba into out; false on failure.
+  // Reads count sectors of 2352 bytes from lba into out; false on failure. The reader may
+  // ask for sectors a little outside its range (for room around its anchors) and takes a
+  // refusal there as the edge of the disc.
   using ReadFn = std::function<bool(int32_t lba, int count, uint8_t* out)>;
 
-  // Error: a sector could not be read (failedSector). Lost: the drive's blocks could
+  // Error: a sector could not be read (failedSector). Lost: the drive's readings could
   // not be placed (failedSector is where the samples stop).
   enum class Status { Data, Jitter, Done, Error, Lost };
 
-  // first..last inclusive; blockSectors per read.
+  // first..last inclusive; blockSectors: the most one call delivers.
   OverlapReader(ReadFn read, int32_t first, int32_t last, int blockSectors);
 
-  // Appends the next samples (whole 4-byte frames) to out.
+  // Appends the next samples (whole 4-byte frames, possibly none while samples are held) to
+  // out. After Error or Lost every call answers the same.
   Status next(std::vector<uint8_t>& out);
 
   // The largest number of bytes one call delivers.
   int maxChunkBytes() const { return block_ * kSectorBytes; }
   int percent() const;
   int jitterErrors() const { return jitterErrors_; }
-  // The last jitter: where the block was read (sector) and how far off, in samples,
-  // the delivered samples were found (as an unsigned 32-bit value; 0 when they were
-  // not found or two readings disagreed).
+  // The last jitter: where the block was read (sector) and how far off, in samples, the
+  // drive put it (as an unsigned 32-bit value; 0 when the reading could not be placed).
   uint32_t lastJitterSector() const { return lastJitterSector_; }
   uint32_t lastJitterOffset() const { return lastJitterOffset_; }
   int32_t failedSector() const { return failedSector_; }
+  // Reads asked of the drive so far.
+  int reads() const { return reads_; }
 
   static constexpr int kSectorBytes = 2352;
   static constexpr int kSectorFrames = 588;
-  static constexpr int kCompareFrames = 294;  // the overlap first tried
-  static constexpr int kSearchFrames = 588;   // how far off the overlap is looked for
-  static constexpr int kTries = 4;            // reads of a failing block; misses of a place
-  // Readings in a row that must agree where nothing delivered places a block: one more
-  // than the equally shifted reads in a row a faulty stretch is expected to give.
-  static constexpr int kAgreeReadings = 4;
-  static constexpr int kVerifyReads = 16;     // readings of such a block before it is lost
-  // The samples kept to place a block after silence, and the longest read that reaches
-  // back to them (sectors).
-  static constexpr int kLongSectors = 192;
+  // The largest shift of a read, in frames, that the proofs cover (four sectors and a bit).
+  static constexpr int64_t kMaxShift = 2400;
+  static constexpr int64_t kAnchorFrames = 64;  // unique in any audio but silence and tones
+  // Every read starts this many sectors before the proven end: room for the shift and an
+  // anchor of up to kWideAnchor frames.
+  static constexpr int kLeadSectors = 5;
+  static constexpr int64_t kWideAnchor = kLeadSectors * kSectorFrames - kMaxShift;
+  static constexpr int64_t kMaxPeriod = 2400;  // the longest tone period continued
+  static constexpr int kLongSectors = 192;     // the longest read back to an anchor
+  static constexpr int kTries = 4;             // reads of a failing block
+  static constexpr int kMisses = 8;            // readings in a row that place nothing
+  static constexpr int kHeldReads = 1500;      // readings of one held segment
+  static constexpr int64_t kHeldMaxFrames = 1200 * int64_t(kSectorFrames);
 
  private:
-  bool readBlock(int32_t lba, int count);
-  // Places the overlap of `width` frames: its index in the block, or -1 when it is
-  // found nowhere, -2 when it is found at more than one place.
-  int64_t place(int64_t expected, int64_t width) const;
-  // Takes the samples from next_ on only once readings from two starts agree; with
-  // haveFirst, buffer_ already holds the first reading of the block at lba.
-  Status startVerify(int32_t lba, bool haveFirst, std::vector<uint8_t>& out);
-  Status verify(std::vector<uint8_t>& out, bool haveFirst);
-  // The block placed by its overlap at found, not where expected: delivered only when an
-  // earlier reading placed the same samples.
-  Status offPlace(int32_t lba, int64_t found, int64_t expected, int64_t from, int64_t frames,
-                  std::vector<uint8_t>& out);
+  // One step on from what is known, in the frame of `known` (the disc, or a held segment)
+  // where readings are at most `margin` off.
+  struct Step {
+    enum Kind { Placed, Continued, Missing, Stuck, Failed } kind;
+    int32_t lba = 0;
+    int64_t shift = 0;
+  };
+  Step extend(FrameSpan& known, int64_t margin);
+  Step continueRun(FrameSpan& known, int64_t margin, int64_t period, int64_t runStart);
+  Step reachBack(FrameSpan& known, int64_t margin, int64_t anchor);
+  Step take(FrameSpan& known, const Step& placed);
+
+  Status stepProven();
+  Status openStart();
+  Status settleEdge(bool atStart);
+  Status openHeld();
+  Status stepHeld();
+  Status gatherVote();
+  // An anchor of the held samples that a window at address can place, or -1.
+  int64_t heldAnchor(int64_t address, int64_t length) const;
+  Status decide(int64_t shift);
+  Status heldPlaced(int32_t lba, int64_t shift, bool sample = true);
+
+  // Reads the window [lba, lba+count) into frames_; cuts a window that reaches outside the
+  // range when the drive refuses it there. Refused: nothing of the window can be read and it
+  // lies outside the range; Failed: a sector of the range cannot be read (failedSector_).
+  enum class ReadResult { Read, Refused, Failed };
+  ReadResult readWindow(int32_t lba, int count);
+  bool tryRead(int32_t lba, int count);
+  Reading reading() const { return {readLba_ * int64_t(kSectorFrames), frames_.data(), int64_t(frames_.size())}; }
+  void deliver(std::vector<uint8_t>& out);
+  void keepHistory();
   Status jitter(int32_t lba, int64_t offset);
-  Status lost();
-  void deliver(std::vector<uint8_t>& out, const uint8_t* from, int64_t frames);
-  int maxWidth() const;
+  Status lost(int64_t frame);
+  Status failed();
 
   ReadFn read_;
   int32_t first_, last_;
   int block_;
+  int readSectors_;
   int64_t next_;      // the absolute frame to deliver next
   int64_t endFrame_;  // one past the last frame of the range
-  std::vector<uint8_t> buffer_, check_, probe_;
-  std::vector<uint8_t> history_;  // the last samples delivered, up to kLongSectors
-  int64_t silentFrames_ = 0;      // how many of the samples delivered last are silence
-  bool longAmbiguous_ = false;    // a long read could not place the samples to deliver next
-  int misses_ = 0;                // reads in a row that placed nothing to deliver
-  // The samples from next_ on as the last reading placed off its address put them.
-  std::vector<uint8_t> candidate_;
-  // The sector of sound placed by agreeing readings and not yet confirmed by a block
-  // found where the drive's address says; -1 when there is none.
-  int32_t unconfirmed_ = -1;
-  // Readings from two starts must agree: each start and count, how many readings were
-  // taken, how many in a row agree, and the samples the last one gives from next_ on.
-  bool verifying_ = false;
-  int32_t verifyLba_[2] = {};
-  int verifyCount_[2] = {};
-  int verifyReads_ = 0;
-  int verifyStreak_ = 0;
+  FrameSpan proven_;  // samples proven the disc's, up to where the proof reaches
+  HeldSegment held_;
+  std::vector<uint8_t> probe_;
+  std::vector<uint32_t> frames_;  // the last reading
+  int32_t readLba_ = 0;
+  bool longRefused_ = false;  // the drive refuses reads longer than a block
+  // The drive refused sectors before (after) the range: the edge of the disc.
+  bool beforeRefused_ = false, afterRefused_ = false;
+  int misses_ = 0;
+  int edgeReadings_ = 0;     // readings of the disc's edge that agree so far
+  int64_t edgeRun_ = 0;      // the shortest silence they show
+  uint32_t edgeValue_ = 0;   // and its sample
+  std::optional<Status> terminal_;
+  std::deque<std::pair<int32_t, int64_t>> heldJitters_;  // found off in a held segment, to report
+  int reads_ = 0;
   int jitterErrors_ = 0;
   uint32_t lastJitterSector_ = 0, lastJitterOffset_ = 0;
   int32_t failedSector_ = 0;

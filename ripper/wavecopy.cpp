@@ -122,8 +122,9 @@ void TWaveCopy::Pump() {
              .arg(reader_->failedSector()));
     return;
   }
-  // A jitter was met: the reader reads again on the next turn.
-  if (status == Status::Jitter) return;
+  // A jitter was met, or samples are held until readings agree where they stand: the
+  // reader goes on on the next turn.
+  if (status == Status::Jitter || (status == Status::Data && audio.empty())) return;
   delivered_ += int64_t(audio.size());
   position_ = start_ + int32_t(delivered_ / 2352);
   const bool done = status == Status::Done;

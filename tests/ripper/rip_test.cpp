@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <optional>
+#include <random>
 
 #include "app/encoder/lamecoder.h"
 #include "platform/cd/cd_reader.h"
@@ -365,6 +366,86 @@ TEST_F(RipTest, JitterTableMidTrackWavCopy) { jitterTable(dir_, true, kMidTrackE
 TEST_F(RipTest, JitterTableTrackStartAndEndRip) { jitterTable(dir_, false, kTrackEdges); }
 TEST_F(RipTest, JitterTableTrackStartAndEndWavCopy) { jitterTable(dir_, true, kTrackEdges); }
 
+// A disc of five tracks of noise and digital silence, laid out so that faults users met
+// fall on the same kinds of edge (sectors):
+//   1: 0-299      silence 0-74, noise from 75
+//   2: 300-4599   noise from its first frame to 4585, silence 4586-4599
+//   3: 4600-5929  noise to 5899, silence 5900-5929
+//   4: 5930-6599  noise from its first frame
+//   5: 6600-7400  noise 6600-6683, five seconds of silence 6684-7058, noise from 7059
+AudioDisc userCasesDisc(const QString& dir, const QString& recorderIni) {
+  static QByteArray pcm;
+  if (pcm.isEmpty()) {
+    pcm.resize(7401 * 2352);
+    std::mt19937 rng(11);
+    for (char& c : pcm) c = char(rng());
+    for (auto [from, to] : {std::pair{0, 75}, {4586, 4600}, {5900, 5930}, {6684, 7059}})
+      std::fill(pcm.begin() + from * 2352, pcm.begin() + to * 2352, '\0');
+  }
+  AudioDisc d;
+  d.bin = dir + "cases.bin";
+  d.cue = dir + "cases.cue";
+  d.binData = pcm;
+  d.starts = {0, 300, 4600, 5930, 6600};
+  d.leadOut = 7401;
+  if (!QFile::exists(d.bin)) writeFile(d.bin, pcm);
+  QString cue = "FILE \"cases.bin\" BINARY\n";
+  for (size_t i = 0; i < d.starts.size(); ++i)
+    cue += QString("  TRACK %1 AUDIO\n    INDEX 01 %2:%3:%4\n")
+               .arg(i + 1, 2, 10, QChar('0'))
+               .arg(d.starts[i] / 4500, 2, 10, QChar('0'))
+               .arg(d.starts[i] / 75 % 60, 2, 10, QChar('0'))
+               .arg(d.starts[i] % 75, 2, 10, QChar('0'));
+  writeFile(d.cue, cue.toUtf8());
+  loadDisc(d, recorderIni);
+  return d;
+}
+
+// Faults users met, each through the rip and the WAV copy on a fresh recorder: the result is
+// the track's samples exactly (they once came out a few samples off, or failed).
+TEST_F(RipTest, FaultsUsersMetGiveTheTrackExactly) {
+  const struct {
+    const char* what;
+    const char* jitter;
+    int shift;
+    int track;
+  } cases[] = {
+      {"a second of silence, then sound", "75-82", -3, 1},
+      {"sound from the first frame, ending in silence", "4584-4588", 3, 2},
+      {"sound, five seconds of silence, sound", "7057-7061", -1, 5},
+      {"ending in silence before a track that sounds at once", "5926-5933", 1, 3},
+  };
+  for (const auto& c : cases)
+    for (bool wav : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (wav ? ", WAV copy" : ", rip"));
+      AudioDisc disc = userCasesDisc(dir_, QString("[faults]\njitter=%1\njitter_samples=%2\n").arg(c.jitter).arg(c.shift));
+      const QString name = dir_ + (wav ? "case.wav" : "case.pcm");
+      QFile::remove(name);
+      const Outcome o = wav ? copyToWav(disc, name, c.track) : ripToPcm(name, c.track);
+      EXPECT_TRUE(o.error.isEmpty()) << o.error.toStdString();
+      EXPECT_EQ(o.samples.size(), disc.track(c.track).size());
+      EXPECT_TRUE(o.samples == disc.track(c.track));
+    }
+}
+
+// A track that sounds from its first frame at the disc's start, read shifted over its first
+// sectors (once each, either way): ripped and copied exactly.
+TEST_F(RipTest, JitterAtTheDiscsFirstSoundingSectors) {
+  QByteArray pcm(300 * 2352, '\0');
+  std::mt19937 rng(5);
+  for (char& c : pcm) c = char(rng());
+  for (int shift : {3, -3})
+    for (bool wav : {false, true}) {
+      SCOPED_TRACE(std::to_string(shift) + (wav ? ", WAV copy" : ", rip"));
+      AudioDisc disc = makeOneTrackDisc("firstsound", pcm, QString("[faults]\njitter=0-3\njitter_samples=%1\n").arg(shift));
+      const QString name = dir_ + (wav ? "first.wav" : "first.pcm");
+      QFile::remove(name);
+      const Outcome o = wav ? copyToWav(disc, name, 1) : ripToPcm(name, 1);
+      EXPECT_TRUE(o.error.isEmpty()) << o.error.toStdString();
+      EXPECT_TRUE(o.samples == pcm);
+    }
+}
+
 // A rip that fails leaves the file it would replace as it was, and no partial file.
 TEST_F(RipTest, AFailedRipLeavesTheOldFile) {
   const QString dir = dir_ + "failed/";
@@ -483,8 +564,9 @@ TEST_F(RipTest, CancelFlushesTheEncoderAndClosesTheRip) {
   bool ended = false;
   int chunks = 0;
   rip.OnEndTrack = [&](TCDRIP*, uint16_t) { ended = true; };
-  rip.OnProgress = [&](TCDRIP* r, uint16_t) {
-    if (++chunks == 3) r->Cancel();
+  // Once some of the track is through (the first samples wait until readings agree).
+  rip.OnProgress = [&](TCDRIP* r, uint16_t percent) {
+    if (percent >= 20 && ++chunks == 3) r->Cancel();
   };
   rip.RipTrack(3, dir_ + "cut.mp3");
   EXPECT_FALSE(ended);

@@ -1,0 +1,182 @@
+// The jitter-correcting reader's property, over drives and discs made by a seeded
+// generator: whatever the drive does, every sample delivered is the disc's, and the range
+// ends Done only when all of it was delivered. Faults that pass (one-shot stretches, a
+// drive that shifts up to a fifth of its reads) must end Done; faults that never pass (a
+// stretch shifted forever, half the reads shifted) may end Lost or Error instead.
+//
+// QV_READER_DRIVES=<n> runs n drives (default 250); QV_READER_SEED=<s> another series.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "ripper/overlap_reader.h"
+#include "tests/ripper/simulated_drive.h"
+
+namespace qv::test {
+namespace {
+
+using ripper::OverlapReader;
+
+int envInt(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::atoi(v) : fallback;
+}
+
+// A shift of up to the largest a drive makes; for a tone, sometimes a multiple of its
+// period (a reading shifted so lands on a copy of what it should show).
+int drawShift(std::mt19937& rng, int period) {
+  if (period > 1 && rng() % 2 == 0) {
+    const int k = 1 + int(rng() % 3);
+    if (k * period <= OverlapReader::kMaxShift) return (rng() % 2 ? 1 : -1) * k * period;
+  }
+  const int band = int(rng() % 4);
+  const int magnitude = band < 2 ? 1 + int(rng() % 8) : band == 2 ? 9 + int(rng() % 580) : 589 + int(rng() % 1812);
+  return (rng() % 2 ? 1 : -1) * magnitude;
+}
+
+struct Case {
+  Fault fault;
+  bool mustFinish;  // the fault passes: the range must end Done
+  std::string what;
+};
+
+// Makes the drive's fault around an edge of the disc: a track's start or end, a change of
+// audio, or anywhere.
+Case makeFault(SimulatedDrive& drive, const SyntheticDisc& disc, int track, std::mt19937& rng) {
+  const int32_t first = disc.starts[size_t(track)], end = disc.starts[size_t(track) + 1];
+  int64_t edge = 0;
+  int period = 0;
+  switch (rng() % 4) {
+    case 0: edge = int64_t(first) * kFramesPerSector; break;
+    case 1: edge = int64_t(end) * kFramesPerSector; break;
+    case 2: {
+      const size_t i = rng() % disc.edges.size();
+      edge = disc.edges[i];
+      period = disc.periods[i];
+      break;
+    }
+    default: edge = (int64_t(first) + int64_t(rng() % uint32_t(end - first))) * kFramesPerSector; break;
+  }
+  const int32_t at = int32_t(edge / kFramesPerSector);
+  const int length = 1 + int(rng() % 64);
+  const int32_t from = std::max<int32_t>(0, at - int32_t(rng() % uint32_t(length)));
+  const int32_t to = std::min(disc.sectors() - 1, from + length - 1);
+  const int kind = int(rng() % 10);
+  Case c;
+  if (kind < 3) {
+    c.fault = kind < 2 ? Fault::OneShot : Fault::OneShotAll;
+    const int shift = drawShift(rng, period);
+    for (int32_t s = from; s <= to; ++s) drive.pending[s] = shift;
+    // Now and then a second stretch elsewhere, shifted another way.
+    if (rng() % 3 == 0) {
+      const int32_t other = std::max<int32_t>(0, first + int32_t(rng() % uint32_t(end - first)) - 32);
+      const int shift2 = -shift + (shift > 0 ? -1 : 1);
+      for (int32_t s = other; s < std::min(disc.sectors(), other + 1 + int32_t(rng() % 64)); ++s)
+        if (!drive.pending.count(s)) drive.pending[s] = shift2;
+    }
+    c.mustFinish = true;
+    c.what = "one-shot " + std::to_string(from) + "-" + std::to_string(to) + " by " + std::to_string(shift);
+  } else if (kind < 6) {
+    c.fault = Fault::Random;
+    const bool half = kind == 5;
+    drive.share = half ? 0.5 : 0.02 + (rng() % 19) / 100.0;
+    if (rng() % 2) drive.shifts = {-3};
+    else
+      for (int s = 1; s <= 8; ++s) drive.shifts.insert(drive.shifts.end(), {s, -s});
+    drive.rng.seed(rng());
+    c.mustFinish = !half;
+    c.what = "random " + std::to_string(drive.share) + (drive.shifts.size() == 1 ? " by -3" : " by 1-8");
+  } else if (kind < 8) {
+    c.fault = Fault::Permanent;
+    drive.stretchFirst = from;
+    drive.stretchLast = to;
+    drive.stretchShift = drawShift(rng, period);
+    c.mustFinish = false;
+    c.what = "always " + std::to_string(from) + "-" + std::to_string(to) + " by " + std::to_string(drive.stretchShift);
+  } else {
+    c.fault = Fault::Clean;
+    c.mustFinish = true;
+    c.what = "clean";
+  }
+  return c;
+}
+
+enum class Outcome { Exact, Failed, Wrong, Unfinished };
+
+struct RipResult {
+  Outcome outcome;
+  OverlapReader::Status status;
+  size_t delivered;
+};
+
+// Rips the track and judges every sample delivered.
+RipResult rip(SimulatedDrive& drive, const SyntheticDisc& disc, int track, int block) {
+  const int32_t first = disc.starts[size_t(track)], last = disc.starts[size_t(track) + 1] - 1;
+  OverlapReader reader([&](int32_t lba, int n, uint8_t* out) { return drive.read(lba, n, out); }, first, last, block);
+  std::vector<uint8_t> out;
+  const auto* truth = reinterpret_cast<const uint8_t*>(disc.frames.data() + int64_t(first) * kFramesPerSector);
+  const size_t total = size_t(last - first + 1) * 2352;
+  OverlapReader::Status s = OverlapReader::Status::Data;
+  // Far more calls than any bounded reader needs: more means it does not end.
+  for (int calls = 0; calls < 200000; ++calls) {
+    const size_t before = out.size();
+    s = reader.next(out);
+    if (out.size() - before > size_t(reader.maxChunkBytes()) || out.size() > total ||
+        (out.size() > before && std::memcmp(out.data() + before, truth + before, out.size() - before) != 0))
+      return {Outcome::Wrong, s, out.size()};
+    if (s == OverlapReader::Status::Done)
+      return {out.size() == total ? Outcome::Exact : Outcome::Wrong, s, out.size()};
+    if (s == OverlapReader::Status::Error || s == OverlapReader::Status::Lost) {
+      const bool named = reader.failedSector() >= first && reader.failedSector() <= last;
+      return {named ? Outcome::Failed : Outcome::Wrong, s, out.size()};
+    }
+  }
+  return {Outcome::Unfinished, s, out.size()};
+}
+
+TEST(OverlapReaderProperty, EveryDriveGetsTheDiscsSamplesOrAClearFailure) {
+  const int drives = envInt("QV_READER_DRIVES", 250);
+  const uint32_t seed = uint32_t(envInt("QV_READER_SEED", 1));
+  std::vector<SyntheticDisc> discs;
+  for (uint32_t d = 0; d < 4; ++d) discs.push_back(makeSyntheticDisc(seed * 1000 + d));
+  std::mt19937 rng(seed);
+  int exact = 0, failed = 0, wrong = 0, unfinished = 0, falseFailures = 0;
+  long long reads = 0;
+  for (int i = 0; i < drives; ++i) {
+    const SyntheticDisc& disc = discs[size_t(i) % discs.size()];
+    const int track = int(rng() % uint32_t(disc.tracks()));
+    SimulatedDrive drive;
+    drive.disc = &disc.frames;
+    const Case c = makeFault(drive, disc, track, rng);
+    const int block = rng() % 2 ? 26 : 15;
+    const RipResult r = rip(drive, disc, track, block);
+    reads += drive.reads;
+    const std::string what = "drive " + std::to_string(i) + ": track " + std::to_string(track + 1) + ", block " +
+                             std::to_string(block) + ", " + c.what;
+    switch (r.outcome) {
+      case Outcome::Exact: ++exact; break;
+      case Outcome::Failed:
+        ++failed;
+        if (c.mustFinish) {
+          ++falseFailures;
+          ADD_FAILURE() << what << ": ended " << int(r.status) << " after " << r.delivered / 2352 << " sectors";
+        }
+        break;
+      case Outcome::Wrong:
+        ++wrong;
+        ADD_FAILURE() << what << ": WRONG samples after " << r.delivered / 2352 << " sectors, status " << int(r.status);
+        break;
+      case Outcome::Unfinished:
+        ++unfinished;
+        ADD_FAILURE() << what << ": does not end";
+        break;
+    }
+  }
+  std::printf("%d drives: %d exact, %d failed clearly (%d where the fault passes), %d wrong, %d unfinished; %lld reads\n",
+              drives, exact, failed, falseFailures, wrong, unfinished, reads);
+}
+
+}  // namespace
+}  // namespace qv::test
