@@ -207,6 +207,16 @@ class ActivationKeeper : public QObject {
   quint64 shows_ = 0;
 };
 
+// Watches every event of the application through one filter of the kind, however often
+// it is asked for.
+template <class Filter>
+void installOnce(QObject* application, const QString& name) {
+  if (!application || application->findChild<QObject*>(name, Qt::FindDirectChildrenOnly)) return;
+  auto* filter = new Filter(application);
+  filter->setObjectName(name);
+  application->installEventFilter(filter);
+}
+
 }  // namespace
 
 void OrderTabChain(QWidget* window) {
@@ -252,19 +262,11 @@ void PressOnEnter(QAbstractButton* button) {
 }
 
 void OrderTabChainsOfAllWindows(QObject* application) {
-  static const QString kName = QStringLiteral("qv_tab_chain_orderer");
-  if (!application || application->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly)) return;
-  auto* orderer = new ChainOrderer(application);
-  orderer->setObjectName(kName);
-  application->installEventFilter(orderer);
+  installOnce<ChainOrderer>(application, QStringLiteral("qv_tab_chain_orderer"));
 }
 
 void ReturnActivationToOpeners(QObject* application) {
-  static const QString kName = QStringLiteral("qv_activation_keeper");
-  if (!application || application->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly)) return;
-  auto* keeper = new ActivationKeeper(application);
-  keeper->setObjectName(kName);
-  application->installEventFilter(keeper);
+  installOnce<ActivationKeeper>(application, QStringLiteral("qv_activation_keeper"));
 }
 
 }  // namespace qv
