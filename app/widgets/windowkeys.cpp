@@ -123,7 +123,10 @@ bool takesKeyboard(const QWidget* w) {
 
 class ActivationKeeper : public QObject {
  public:
-  using QObject::QObject;
+  explicit ActivationKeeper(QObject* application) : QObject(application) {
+    if (auto* gui = qobject_cast<QGuiApplication*>(application))
+      connect(gui, &QGuiApplication::focusWindowChanged, this, &ActivationKeeper::keyboardMoved);
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -148,10 +151,24 @@ class ActivationKeeper : public QObject {
     openers_[window] = opener;
   }
 
-  // The window manager reports the loss of the keyboard later: at the hide the window
-  // that goes still holds it.
-  static bool hasKeyboard(const QWidget* window) {
-    const QWindow* handle = window ? window->windowHandle() : nullptr;
+  // The window of the program that last had the keyboard; none once the user went to
+  // another program. A menu or a completion list that takes it for a while does not
+  // count: the keyboard goes back to its window, and the desktop may report the list as
+  // focused still when its window closes.
+  void keyboardMoved(QWindow* focus) {
+    QWidget* owner = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (focus && w->windowHandle() == focus) owner = w;
+    if (owner && !takesKeyboard(owner)) return;
+    keyboard_ = owner;
+  }
+
+  // The desktop reports the loss of the keyboard later: at the hide the window that goes
+  // still holds it.
+  bool hasKeyboard(const QWidget* window) const {
+    if (!window) return false;
+    if (keyboard_ == window) return true;
+    const QWindow* handle = window->windowHandle();
     for (const QWindow* w = QGuiApplication::focusWindow(); handle && w; w = w->parent())
       if (w == handle) return true;
     return false;
@@ -186,8 +203,19 @@ class ActivationKeeper : public QObject {
   }
 
   QHash<QWidget*, QPointer<QWidget>> openers_;
+  QPointer<QWidget> keyboard_;
   quint64 shows_ = 0;
 };
+
+// Watches every event of the application through one filter of the kind, however often
+// it is asked for.
+template <class Filter>
+void installOnce(QObject* application, const QString& name) {
+  if (!application || application->findChild<QObject*>(name, Qt::FindDirectChildrenOnly)) return;
+  auto* filter = new Filter(application);
+  filter->setObjectName(name);
+  application->installEventFilter(filter);
+}
 
 }  // namespace
 
@@ -242,19 +270,11 @@ void PressOnEnter(QAbstractButton* button) {
 }
 
 void OrderTabChainsOfAllWindows(QObject* application) {
-  static const QString kName = QStringLiteral("qv_tab_chain_orderer");
-  if (!application || application->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly)) return;
-  auto* orderer = new ChainOrderer(application);
-  orderer->setObjectName(kName);
-  application->installEventFilter(orderer);
+  installOnce<ChainOrderer>(application, QStringLiteral("qv_tab_chain_orderer"));
 }
 
 void ReturnActivationToOpeners(QObject* application) {
-  static const QString kName = QStringLiteral("qv_activation_keeper");
-  if (!application || application->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly)) return;
-  auto* keeper = new ActivationKeeper(application);
-  keeper->setObjectName(kName);
-  application->installEventFilter(keeper);
+  installOnce<ActivationKeeper>(application, QStringLiteral("qv_activation_keeper"));
 }
 
 }  // namespace qv

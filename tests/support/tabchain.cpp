@@ -34,11 +34,13 @@ QRegion shownRegion(const QWidget* w) {
   return shown;
 }
 
-// Some part of the control's rectangle lies inside its window's, whatever clips it on the
-// way: a control the window keeps beyond its edges does not.
+// Some part of the control's rectangle (its corner, for one of no size) lies inside its
+// window's, whatever clips it on the way: a control the window keeps beyond its edges does
+// not.
 bool withinWindow(const QWidget* control) {
   const QWidget* window = control->window();
-  return QRect(control->mapTo(window, QPoint(0, 0)), control->size()).intersects(window->rect());
+  const QRect at(control->mapTo(window, QPoint(0, 0)), control->size());
+  return at.isEmpty() ? window->rect().contains(at.topLeft()) : at.intersects(window->rect());
 }
 
 }  // namespace
