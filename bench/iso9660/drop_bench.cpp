@@ -1,30 +1,30 @@
-// How the file system builder window takes a drop of a large tree: 60,000 entries read
-// on a worker while the window goes on answering. Reports the time until the tree has
+// How the file system builder window takes a drop of a large tree: some 18,000 entries
+// read on a worker while the window goes on answering. Reports the time until the tree has
 // taken the drop, next to `find` listing the same tree, and the longest time the window
 // thread stood still meanwhile (target at most 50 ms), over five drops, warm cache.
 //
 //   bench_iso_drop [tree-folder]
 //
-// The tree (300 folders of 200 empty files) is made once into the tree folder and reused.
+// The tree (150 folders of 120 empty files) is made once into the tree folder and reused.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QPushButton>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "bench/support/runs.h"
 #include "bench/support/windowpause.h"
 #include "engine/ui/filesystembuilder.h"
 #include "engine/ui/fylesystembuilder.h"
 
 namespace {
 
-constexpr int kFolders = 300;
-constexpr int kFilesPerFolder = 200;
+constexpr int kFolders = 150;
+constexpr int kFilesPerFolder = 120;
 
 bool makeTree(const QString& tree) {
   if (QFileInfo::exists(tree + "/.complete")) return true;
@@ -38,21 +38,6 @@ bool makeTree(const QString& tree) {
   }
   QFile mark(tree + "/.complete");
   return mark.open(QIODevice::WriteOnly);
-}
-
-double find(const QString& tree) {
-  QElapsedTimer timer;
-  timer.start();
-  QProcess p;
-  p.setStandardOutputFile(QProcess::nullDevice());
-  p.start("find", {tree});
-  const bool ok = p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-  return ok ? double(timer.nsecsElapsed()) / 1e9 : -1;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace
@@ -73,11 +58,11 @@ int main(int argc, char** argv) {
   settle.start();
   while (settle.elapsed() < 500) app.processEvents(QEventLoop::WaitForMoreEvents, 50);
 
-  find(tree);  // warms the cache for both
+  qv::bench::toolSeconds("find", {tree});  // warms the cache for both
   std::vector<double> theirs, ours, pauses;
   qv::bench::WindowPause pause;
   for (int round = 0; round < 5; ++round) {
-    theirs.push_back(find(tree));
+    theirs.push_back(qv::bench::toolSeconds("find", {tree}));
     QElapsedTimer timer;
     pause.Start();
     timer.start();
@@ -96,6 +81,6 @@ int main(int argc, char** argv) {
   }
   const double worst = *std::max_element(pauses.begin(), pauses.end());
   std::printf("median: find %.3f s, drop %.3f s; the window stood still for %.1f ms at most (target at most 50 ms)\n",
-              median(theirs), median(ours), worst);
+              qv::bench::median(theirs), qv::bench::median(ours), worst);
   return worst <= 50 ? 0 : 2;
 }

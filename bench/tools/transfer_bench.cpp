@@ -13,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QPushButton>
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +20,7 @@
 
 #include "app/mainwindow/playlistmodel.h"
 #include "app/tools/forms/filexfer.h"
+#include "bench/support/runs.h"
 #include "bench/support/windowpause.h"
 
 namespace {
@@ -41,21 +41,6 @@ QStringList makeFiles(const QString& folder) {
     if (!out.open(QIODevice::WriteOnly) || out.write(block) != block.size()) return {};
   }
   return files;
-}
-
-double cp(const QStringList& files, const QString& target) {
-  QDir().mkpath(target);
-  QElapsedTimer timer;
-  timer.start();
-  QProcess p;
-  p.start("cp", files + QStringList{target});
-  const bool ok = p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-  return ok ? double(timer.nsecsElapsed()) / 1e9 : -1;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace
@@ -80,7 +65,8 @@ int main(int argc, char** argv) {
     const QString byCp = work + "/cp", byWindow = work + "/window";
     QDir(byCp).removeRecursively();
     QDir(byWindow).removeRecursively();
-    theirs.push_back(cp(files, byCp));
+    QDir().mkpath(byCp);
+    theirs.push_back(qv::bench::toolSeconds("cp", files + QStringList{byCp}));
     QDir(byCp).removeRecursively();
 
     Tfilexfer window(playlist);
@@ -111,6 +97,7 @@ int main(int argc, char** argv) {
   const double worst = *std::max_element(pauses.begin(), pauses.end());
   std::printf("median: cp %.3f s, window %.3f s (%.2f x); the window stood still for %.1f ms at most "
               "(target at most 50 ms)\n",
-              median(theirs), median(ours), median(ours) / median(theirs), worst);
+              qv::bench::median(theirs), qv::bench::median(ours), qv::bench::median(ours) / qv::bench::median(theirs),
+              worst);
   return worst <= 50 ? 0 : 2;
 }
