@@ -17,6 +17,12 @@ function(qv_library name)
   endif()
 endfunction()
 
+# A test's TIMEOUT (120 s unless given) is what it needs on a quiet machine, with room to
+# spare. Under the sanitizers on a machine whose every core is busy (a shared build
+# server, the fuzzers or another build running) tests take up to three times as long,
+# so ctest waits this many times the given time: the time-out only ends a hang.
+set(QV_TEST_TIMEOUT_FACTOR 3 CACHE STRING "ctest waits this many times a test's TIMEOUT before ending it")
+
 # qv_gtest(<name> SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s])
 #   A GoogleTest program; every test runs in its own process with its own
 #   temporary program folder (see tests/support/gtest_main.cpp).
@@ -25,6 +31,7 @@ function(qv_gtest name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
+  math(EXPR A_TIMEOUT "${A_TIMEOUT} * ${QV_TEST_TIMEOUT_FACTOR}")
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE qv_test_support ${A_LIBS} GTest::gtest GTest::gmock)
   target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
@@ -48,6 +55,7 @@ function(qv_qtest name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
+  math(EXPR A_TIMEOUT "${A_TIMEOUT} * ${QV_TEST_TIMEOUT_FACTOR}")
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE qv_qtest_support ${A_LIBS} Qt6::Test)
   target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)

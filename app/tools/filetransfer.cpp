@@ -71,6 +71,7 @@ void TTransferJob::Start(const TFileTransfer& transfer, const QStringList& sourc
     std::vector<TTransferOutcome> outcomes = transfer.Run(sources, choices, stop, [this](int index, int percent) {
       index_.store(index);
       percent_.store(percent);
+      if (OnStep) OnStep(index, percent);
     });
     {
       std::lock_guard guard(lock_);

@@ -54,6 +54,9 @@ class TTransferJob {
   int Percent() const { return percent_.load(); }
   // Once Finished.
   std::vector<TTransferOutcome> Outcomes();
+  // When set (before Start): called on the worker at every step, once Index and Percent
+  // show it. Tests hold the worker here to show that the window goes on answering.
+  std::function<void(int index, int percent)> OnStep;
 
  private:
   std::jthread thread_;

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/support/runs.h"
 #include "engine/ui/drivechooser.h"
 #include "engine/ui/filesystembuilder.h"
 #include "engine/ui/fylesystembuilder.h"
@@ -115,11 +116,6 @@ double ours(const QString& tree, const QString& image) {
   return complete ? s : -1;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,7 +152,7 @@ int main(int argc, char** argv) {
     std::printf("round %d: genisoimage %.2f s, ours %.2f s\n", round + 1, theirs.back(), mine.back());
   }
   StatusForm = nullptr;
-  const double g = median(theirs), o = median(mine);
+  const double g = qv::bench::median(theirs), o = qv::bench::median(mine);
   std::printf("median: genisoimage %.2f s, ours %.2f s, ratio %.2f (target at most 1.0)\n", g, o, o / g);
   return g > 0 && o > 0 && o <= g ? 0 : 2;
 }

@@ -4,7 +4,9 @@
 //    checks), timed next to cd-read of the whole image (target: at most 1.5 times);
 //  - one track ripped to MP3 at the ripper's settings (256 kbit/s, stereo, normal
 //    quality, CRC), next to lame with the same settings on the same samples (target:
-//    at most 1.1 times).
+//    at most 1.1 times);
+//  - a track with twenty unreadable sectors: the time until its rip ends in its error
+//    (target: at most 10 s).
 //
 //   bench_rip [cache-folder] [work-folder]
 //
@@ -115,6 +117,22 @@ int main(int argc, char** argv) {
     }
     lame = std::min(lame, seconds(timer));
   }
+
+  // Twenty unreadable sectors inside track 2: how long the rip takes to give up with its
+  // error (as WAV, without the coder).
+  rip.Encode = false;
+  rip.SetCoder(nullptr);
+  const int32_t unreadable = rip.Tracks()[1].StartSector + 60;
+  for (int32_t lba = unreadable; lba < unreadable + 20; ++lba) recorder->injectReadError(lba);
+  QString failure = QStringLiteral("no error");
+  timer.restart();
+  try {
+    rip.RipTrack(2, work + "/unreadable.wav");
+  } catch (const ECDRIPError& e) {
+    failure = e.message();
+  }
+  const double givingUp = seconds(timer);
+  recorder->clearReadErrors();
   QDir(work).removeRecursively();
 
   std::printf("disc                %d tracks, %d sectors (%.1f min)\n", kImageTracks, kImageSectors,
@@ -126,5 +144,7 @@ int main(int argc, char** argv) {
   std::printf("lame track 1        %8.2f s\n", lame);
   std::printf("rip track 1 to MP3  %8.2f s\n", mp3);
   std::printf("rip MP3 / lame      %8.2f     (target at most 1.10)\n", mp3 / lame);
+  std::printf("unreadable area     %8.2f s   until the rip ends in its error (target at most 10 s): %s\n", givingUp,
+              qPrintable(failure));
   return 0;
 }

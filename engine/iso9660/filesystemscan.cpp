@@ -26,7 +26,8 @@ void TFileSystemScan::Start(std::function<void()> finished) {
   if (worker_.joinable()) return;
   // The tree's hooks run on the worker only.
   tree_->OnRefused = [this](const QString& reason, const QString& path) { refusals_.push_back({reason, path}); };
-  tree_->OnEntry = [this](const QString&) {
+  tree_->OnEntry = [this](const QString& path) {
+    if (OnEntry) OnEntry(path);
     entries_.fetch_add(1, std::memory_order_relaxed);
     return !Cancelled();
   };

@@ -34,6 +34,9 @@ class TFileSystemScan {
 
   // Starts the worker; `finished` runs on the main thread once it has ended.
   void Start(std::function<void()> finished);
+  // When set (before Start): called on the worker before each entry is read. Tests hold
+  // the worker here to show that the window thread goes on answering meanwhile.
+  std::function<void(const QString& path)> OnEntry;
   // Stops at the next entry; what was read is dropped.
   void Cancel() { cancelled_.store(true, std::memory_order_release); }
   bool Cancelled() const { return cancelled_.load(std::memory_order_acquire); }

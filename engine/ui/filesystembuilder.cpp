@@ -172,6 +172,7 @@ void TVisualFileSystemBuilder::AddFiles(const QStringList& paths) {
   scanParentItem_ = parentItem;
   scanParent_ = NodeOf(parentItem);
   scan_ = std::make_unique<TFileSystemScan>(paths, scanParent_ != nullptr, tree_.Sizes().Folders);
+  scan_->OnEntry = OnScanEntry;
   // A small drop is read before the box would show; a large one shows its count.
   scanProgress_ = new QProgressDialog(QStringLiteral("Reading the dropped files and folders..."),
                                       QStringLiteral("Cancel"), 0, 0, window());

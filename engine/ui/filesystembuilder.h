@@ -62,6 +62,8 @@ class TVisualFileSystemBuilder : public QFrame {
   TFsNode* NodeOf(QTreeWidgetItem* item) const;
   // Called with the drive chooser before it is shown (tests script it from here).
   std::function<void(TDriveChooserForm&)> OnDriveChooser;
+  // Called on the worker before each entry of a drop is read (tests hold it from here).
+  std::function<void(const QString& path)> OnScanEntry;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

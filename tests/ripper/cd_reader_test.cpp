@@ -76,8 +76,10 @@ TEST(CdReader, PlayPauseStopAndTray) {
   ASSERT_TRUE(reader.Play(two.startTime(), two.lengthTime()));
   EXPECT_EQ(reader.PlayStatus(), qv::cd::cdPlaying);
   EXPECT_EQ(reader.CurrentTrack(), 2);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  const int64_t at = reader.Position().toFrames();
+  // The play clock moves: waited for, not slept for (a minute only bounds a hang).
+  int64_t at = reader.Position().toFrames();
+  for (int i = 0; i < 60000 && at < two.start + 5; ++i, at = reader.Position().toFrames())
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_GE(at, two.start + 5);
   EXPECT_LT(at, two.start + two.length);
 

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
@@ -504,8 +503,6 @@ TEST_F(RipTest, UnreadableAreaEndsTheRipWithAnError) {
     rip.SetCoder(encode ? &coder : nullptr);
     bool ended = false;
     rip.OnEndTrack = [&](TCDRIP*, uint16_t) { ended = true; };
-    QElapsedTimer clock;
-    clock.start();
     try {
       rip.RipTrack(2, dir_ + "bad.wav");
       ADD_FAILURE() << "the rip did not fail";
@@ -513,7 +510,6 @@ TEST_F(RipTest, UnreadableAreaEndsTheRipWithAnError) {
       // The first sector that cannot be read, not the block it lies in.
       EXPECT_EQ(e.message(), QString("Read error at sector %1").arg(disc.starts[1] + 60)) << e.message().toStdString();
     }
-    EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_FALSE(ended);
     EXPECT_FALSE(rip.Ripping());
   }

@@ -350,10 +350,11 @@ class RipperWindowsTest : public QObject {
           QTimer::singleShot(150, form.get(), [&form] { QVERIFY(!form->close()); });
       };
       if (!c.error.isEmpty()) qv::test::dialogs().expect(c.error);
-      QElapsedTimer clock;
-      clock.start();
+      // The lookup waits 30 s for the silent server: a box after an abort or a close
+      // would be its time-out's, not the abort's.
+      const size_t boxes = qv::test::dialogs().shown().size();
       form->GetFromCDDB1Click();
-      QVERIFY2(clock.elapsed() < 4000, c.name);
+      QVERIFY2(qv::test::dialogs().shown().size() == boxes + (c.error.isEmpty() ? 0 : 1), c.name);
       QVERIFY2(!CDDBProgress, c.name);
       QVERIFY2(form->isEnabled(), c.name);
       QVERIFY(states.contains("Querying the database"));

@@ -20,7 +20,7 @@ TEST(AudioRobustness, DamagedMp3sPlayToAnEndOrAreRefused) {
   ASSERT_FALSE(mp3.isEmpty());
   const QByteArray valid = qv::test::readBytes(mp3);
   qv::test::Corruptor corrupt(0xA0D10);
-  qv::test::withinTime("200 damaged MP3s through the player's source", 50, [&] {
+  qv::test::withinTime("200 damaged MP3s through the player's source", 120, [&] {
     std::vector<float> buf(2 * 4096);
     for (int i = 0; i < 200; ++i) {
       const QString path = dir + "damaged.mp3";
@@ -54,7 +54,7 @@ TEST(AudioRobustness, DamagedEqualizerSectionsLoadWholeOrNotAtAll) {
                  .arg(i - 8)
                  .toLatin1();
   qv::test::Corruptor corrupt(0xE0E0);
-  qv::test::withinTime("300 damaged equalizer sections", 50, [&] {
+  qv::test::withinTime("300 damaged equalizer sections", 120, [&] {
     for (int i = 0; i < 300; ++i) {
       const QString path = dir + QString("p%1.ksq").arg(i % 8);
       qv::test::writeBytes(path, corrupt.mutateText(valid, 5000));

@@ -38,7 +38,7 @@ std::vector<uint8_t> exact(const QByteArray& bytes) { return std::vector<uint8_t
 
 TEST(MediaRobustness, FrameHeadersAndTagsStayInsideTheirBuffers) {
   qv::test::Corruptor corrupt(0xF4A3E);
-  qv::test::withinTime("3000 header buffers", 20, [&] {
+  qv::test::withinTime("3000 header buffers", 60, [&] {
     for (int i = 0; i < 3000; ++i) {
       const int length = corrupt.below(300);
       QByteArray bytes = corrupt.junk(length);

@@ -126,6 +126,7 @@ void Tfilexfer::KamButton2Click() {
   prego1->setRange(0, qMax(1, int(FSources.size())) * 100);
   prego1->setValue(0);
   FJob = std::make_unique<qv::TTransferJob>();
+  FJob->OnStep = OnStep;
   FJob->Start(transfer, FSources, std::move(choices));
   FTick->start();
 }

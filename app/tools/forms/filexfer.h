@@ -35,6 +35,8 @@ class Tfilexfer : public QDialog {
 
   // The folder dialog ("Locate"); empty when cancelled. Tests replace it.
   std::function<QString()> ChooseFolder;
+  // Handed to the transfer: called on its worker at every step (tests hold it from here).
+  std::function<void(int index, int percent)> OnStep;
   // The target folder, kept from one opening of the window to the next.
   static QString& TargetFolder();
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 #include "platform/audio/mmtrigger.h"
 
@@ -25,11 +26,12 @@ SoxInfo Soxi(const QString& path);
 // The RMS amplitude sox's "stat" measures.
 double SoxRms(const QString& path);
 
-// Runs the work on a trigger and waits for its end (at most timeoutMs); with
-// cancelAtOnce the trigger is cancelled right after its start.
+// Runs the work on a trigger and waits for its end (at most timeoutMs, which only a hang
+// reaches); with cancelAtOnce the trigger is cancelled right after its start.
 struct TriggerRun {
   bool ended = false;
-  TMMTrigger::Ending ending = TMMTrigger::Ending::Failed;
+  // None when the work never ended, so that a hang matches no ending a test expects.
+  std::optional<TMMTrigger::Ending> ending;
   QString error;
   int64_t count = 0;
 };

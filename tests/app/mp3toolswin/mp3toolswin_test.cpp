@@ -146,7 +146,12 @@ class Mp3ToolsWindowsTest : public QObject {
     TMP3S window(mp3);
     window.show();
     QCOMPARE(window.windowTitle(), "Palvex  MP3 ENV");
-    QCOMPARE(window.label6->text(), "File Name: " + mp3);
+    // The temporary folder's random name may be too wide for the label: the start and the
+    // file's own name stay in it, the whole name in its tip.
+    const QString named = window.label6->text();
+    QVERIFY2(named.startsWith("File Name: /") && named.endsWith("/scan.mp3"), qPrintable(named));
+    QVERIFY(window.label6->fontMetrics().horizontalAdvance(named) <= window.label6->width());
+    QCOMPARE(window.label6->toolTip(), Qt::convertFromPlainText("File Name: " + mp3));
     window.btnScan->click();
     TMPEGFile file;
     QVERIFY(file.SetFileName(mp3));

@@ -8,11 +8,10 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QSet>
 #include <QTimer>
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -30,6 +29,7 @@
 #include "app/tools/forms/filexfer.h"
 #include "platform/registry/registry.h"
 #include "tests/support/qtest_main.h"
+#include "tests/support/window_gate.h"
 
 namespace {
 
@@ -138,8 +138,10 @@ class ToolFormsTest : public QObject {
     QCOMPARE(qv::test::dialogs().shown().size(), size_t(0));
   }
 
-  // 200 MB copied while the window thread keeps answering: a timer on it never waits
-  // 50 ms, the bar moves within the files, and everything arrives whole.
+  // 200 MB copied on a worker. Held in the middle of its first file until the window
+  // thread lets it go, the copy is still under way while the window answers and its bar
+  // shows the step inside the file; copied on the window thread, it could never go on.
+  // Everything arrives whole.
   void transferLeavesTheWindowThreadFree() {
     const QString src = qv::test::tempDir(), dst = qv::test::tempDir() + "big";
     TPlaylistModel playlist;
@@ -155,30 +157,24 @@ class ToolFormsTest : public QObject {
     w.ChooseFolder = [&] { return dst; };
     w.KamButton1->click();
     w.show();
-    QElapsedTimer clock;
-    qint64 last = 0, largestGap = 0;
-    QTimer probe;
-    probe.setInterval(5);
-    qint64 gapAt = 0;
-    connect(&probe, &QTimer::timeout, [&] {
-      if (clock.elapsed() - last > largestGap) gapAt = clock.elapsed();
-      largestGap = std::max(largestGap, clock.elapsed() - last);
-      last = clock.elapsed();
-    });
-    QSet<int> barValues;
-    connect(w.prego1, &QProgressBar::valueChanged, [&](int v) { barValues.insert(v); });
-    // The window's first paint (fonts and all) is not the transfer's: it happens first.
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QTest::qWait(100);
+    qv::test::WindowGate gate;
+    std::atomic<int> heldAt{-1};
+    w.OnStep = [&](int index, int percent) {
+      if (index != 0 || percent <= 0 || percent >= 100) return;
+      int none = -1;
+      heldAt.compare_exchange_strong(none, percent);
+      gate.WaitOnce();
+    };
     w.KamButton2->click();
-    clock.start();
-    probe.start();
     QVERIFY(w.Transferring());
+    QTRY_VERIFY(gate.Reached());
+    QVERIFY2(gate.Fault().isEmpty(), qPrintable(gate.Fault()));
+    QTRY_COMPARE(w.prego1->value(), heldAt.load());
+    QVERIFY(w.Transferring());
+    gate.Open();
     QTRY_VERIFY_WITH_TIMEOUT(!w.Transferring(), 120000);
-    probe.stop();
-    QVERIFY2(largestGap < 50, qPrintable(QStringLiteral("%1 ms, ending at %2 ms").arg(largestGap).arg(gapAt)));
-    // Steps inside the files, not only at their starts.
-    QVERIFY(std::any_of(barValues.begin(), barValues.end(), [](int v) { return v % 100 != 0; }));
+    QVERIFY2(gate.Fault().isEmpty(), qPrintable(gate.Fault()));
     QCOMPARE(w.result(), int(QDialog::Accepted));
     for (int i = 0; i < 20; ++i) {
       const QString name = QStringLiteral("/big%1.mp3").arg(i);
@@ -208,13 +204,20 @@ class ToolFormsTest : public QObject {
       w.ChooseFolder = [&] { return dst; };
       w.KamButton1->click();
       w.show();
+      // The worker waits in the middle of the second file until the stop has been asked for.
+      qv::test::WindowGate gate;
+      w.OnStep = [&gate](int index, int percent) {
+        if (index == 1 && percent > 0 && percent < 100) gate.WaitOnce();
+      };
       w.KamButton2->click();
       QVERIFY(w.Transferring());
-      QTRY_VERIFY(w.prego1->value() > 0);
+      QTRY_VERIFY(gate.Reached());
       qv::test::dialogs().expectContaining("Transfer cancelled: ");
       if (byClose) w.close();
       else w.KamButton3->click();
+      gate.Open();
       QTRY_VERIFY(!w.Transferring());
+      QVERIFY2(gate.Fault().isEmpty(), qPrintable(gate.Fault()));
       QCOMPARE(w.isVisible(), !byClose);
       // The files before the stop are whole, the one under way and those after it are
       // as they were: the old c0, no c1 or c2.

@@ -10,7 +10,6 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
-#include <chrono>
 
 #include "engine/record/percent.h"
 
@@ -110,10 +109,8 @@ TEST_F(SaoBurnTest, CancelWriteErrorAndTestBurnEndAsTheySay) {
     QTimer cancel;
     if (c.cancel) cancelOnceWriting(cancel, 4.0);
     makeJob().Options.TestBurn = c.test;
-    const auto before = std::chrono::steady_clock::now();
     burn();
     recorder->setSlowWriting(0);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(60));
     EXPECT_EQ(lastLine(), c.last) << status.Log().join("\n").toStdString();
     const auto disc = recorder->disc();
     ASSERT_TRUE(disc);

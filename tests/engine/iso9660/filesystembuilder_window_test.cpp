@@ -17,7 +17,6 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QUrl>
@@ -32,6 +31,7 @@
 #include "tests/support/program_run.h"
 #include "tests/engine/ui/barwatch.h"
 #include "tests/support/qtest_main.h"
+#include "tests/support/window_gate.h"
 
 using namespace qv::test;
 
@@ -51,31 +51,6 @@ bool dropFiles(QWidget* target, const QStringList& paths) {
   QCoreApplication::sendEvent(target, &dropped);
   return dropped.isAccepted();
 }
-
-// The longest pause of the window thread while it is watched: a timer that should tick
-// every few milliseconds notes the gaps between its ticks.
-class GapWatch : public QObject {
- public:
-  GapWatch() {
-    timer_.setInterval(2);
-    connect(&timer_, &QTimer::timeout, this, [this] {
-      const qint64 now = clock_.elapsed();
-      longest_ = std::max(longest_, now - last_);
-      last_ = now;
-      ++ticks_;
-    });
-    clock_.start();
-    timer_.start();
-  }
-  qint64 Longest() const { return longest_; }
-  int Ticks() const { return ticks_; }
-
- private:
-  QTimer timer_;
-  QElapsedTimer clock_;
-  qint64 last_ = 0, longest_ = 0;
-  int ticks_ = 0;
-};
 
 // `folders` folders of `files` empty files each under `root`; in the first `clashes`
 // folders one more file whose name differs from another only in case.
@@ -325,22 +300,31 @@ class FileSystemBuilderWindowTest : public QObject {
     QCOMPARE(diffTrees(root + "/img/expected", root + "/img/extracted"), QString());
   }
 
-  // A drop of some 18,000 entries is read on a worker: the window thread goes on
-  // answering the whole time, the tree takes the drop at the end, and the clashing names
-  // are named in one box.
-  void largeDropKeepsTheWindowAnswering() {
+  // A drop of some 18,000 entries is read on a worker. Held at its first entry until the
+  // window thread lets it go, the drop is still being read while the window answers and
+  // puts up the progress box with its Cancel; read on the window thread, it could never
+  // go on. The tree takes the drop at the end, and the clashing names are named in one
+  // box.
+  void largeDropIsReadOffTheWindowThread() {
     const QString wide = QDir::cleanPath(root + "/wide");
     makeWideTree(wide, 150, 120, 3);
     TFileSystemBuilderForm form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     dialogs().expectContaining("3 entries were not added:");
-    GapWatch watch;
-    QVERIFY(dropFiles(form.VisualFileSystemBuilder, {wide}));
-    QTRY_VERIFY(form.VisualFileSystemBuilder->Scanning());
-    form.VisualFileSystemBuilder->WaitForScan();
+    TVisualFileSystemBuilder& b = *form.VisualFileSystemBuilder;
+    WindowGate gate;
+    b.OnScanEntry = [&gate](const QString&) { gate.WaitOnce(); };
+    QVERIFY(dropFiles(&b, {wide}));
+    QTRY_VERIFY(gate.Reached());
+    QVERIFY2(gate.Fault().isEmpty(), qPrintable(gate.Fault()));
+    QVERIFY(b.Scanning());
+    QTRY_VERIFY(b.ScanProgress() && b.ScanProgress()->isVisible());
+    QVERIFY(b.Scanning());
+    gate.Open();
+    b.WaitForScan();
     QCoreApplication::processEvents();
-    const qint64 longest = watch.Longest();
+    QVERIFY2(gate.Fault().isEmpty(), qPrintable(gate.Fault()));
     QCOMPARE(dialogs().pending(), size_t(0));
     const auto shown = dialogs().shown();
     QVERIFY(!shown.empty());
@@ -349,8 +333,6 @@ class FileSystemBuilderWindowTest : public QObject {
     for (const char* dir : {"dir000", "dir001", "dir002"})
       QVERIFY2(box.contains(wide + "/" + dir + "/FILE1.TXT") || box.contains(wide + "/" + dir + "/file1.txt"),
                qPrintable(box));
-    QVERIFY2(longest < 50, qPrintable(QString("the window thread stood still for %1 ms").arg(longest)));
-    QVERIFY(watch.Ticks() > 10);
 
     const TFileSystemTree& tree = form.VisualFileSystemBuilder->Tree();
     QCOMPARE(tree.Roots().size(), size_t(1));
@@ -378,8 +360,12 @@ class FileSystemBuilderWindowTest : public QObject {
     drop(form, {root + "/small"});
     const TFileSystemSizes before = form.VisualFileSystemBuilder->Tree().Sizes();
 
-    form.DropFileTargetDrop({wide});
+    // The worker is held at its first entry, so the Cancel comes while the drop is read.
     TVisualFileSystemBuilder& b = *form.VisualFileSystemBuilder;
+    WindowGate gate;
+    b.OnScanEntry = [&gate](const QString&) { gate.WaitOnce(); };
+    form.DropFileTargetDrop({wide});
+    b.OnScanEntry = nullptr;
     QVERIFY(b.Scanning());
     QProgressDialog* progress = b.ScanProgress();
     QVERIFY(progress);
@@ -389,7 +375,10 @@ class FileSystemBuilderWindowTest : public QObject {
     QVERIFY(cancel);
     QCOMPARE(cancel->text(), QString("Cancel"));
     QTest::mouseClick(cancel, Qt::LeftButton);
+    QTRY_VERIFY(gate.Reached());
+    gate.Open();
     b.WaitForScan();
+    QVERIFY2(gate.Fault().isEmpty(), qPrintable(gate.Fault()));
     QVERIFY(!b.ScanProgress());
     QVERIFY(b.Tree().Sizes() == before);
     QCOMPARE(b.TreeView->topLevelItemCount(), 1);

@@ -31,6 +31,7 @@ QString makeMp3(const QString& dir, int i) {
 void waitFor(const qv::Mp3Measurer& m) {
   const auto limit = std::chrono::steady_clock::now() + 60s;
   while (!m.Finished() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(5ms);
+  EXPECT_TRUE(m.Finished()) << "the measuring did not end within a minute";
 }
 
 }  // namespace

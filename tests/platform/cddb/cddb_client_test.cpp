@@ -1,7 +1,6 @@
 // The CDDB client against scenarios replayed by a server of our own on 127.0.0.1.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -190,24 +189,23 @@ TEST(CddbClient, SilenceEndsAtTheTimeOutAndAbortEndsItAtOnce) {
   CddbScenario silent = cddbScenario({});
   silent.greeting.clear();
   CddbTestServer server(silent);
+  // Each side ends the exchange the other would end a minute later; whichever did it
+  // is told apart by what the client says (a time-out is an error, an abort is not).
+  constexpr int kMinute = 60000;
   {
     Lookup run(server, 300);
-    QElapsedTimer clock;
-    clock.start();
+    QTimer::singleShot(kMinute, &run.client, [&] { run.client.Abort(); });
     EXPECT_FALSE(run.client.Query(threeTracks()));
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_FALSE(run.client.Aborted()) << "the time-out did not end the silence";
     ASSERT_EQ(run.errors.size(), 1);
     EXPECT_TRUE(run.errors[0].contains("in time"));
   }
   {
-    Lookup run(server, 20000);
+    Lookup run(server, kMinute);
     QTimer::singleShot(100, &run.client, [&] { run.client.Abort(); });
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_FALSE(run.client.Query(threeTracks()));
-    EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_TRUE(run.client.Aborted());
-    EXPECT_TRUE(run.errors.isEmpty());
+    EXPECT_TRUE(run.errors.isEmpty()) << "the abort did not end the silence";
   }
 }
 
