@@ -429,10 +429,11 @@ int64_t OverlapReader::heldAnchor(int64_t address, int64_t length) const {
     // once around it may be unique.
     const uint32_t* f = h.at(x);
     if (std::all_of(f + 1, f + kAnchorFrames, [&](uint32_t v) { return v == f[0]; })) continue;
+    // Nearest first: a tone's copy lies a period away, found long before the far end.
+    const int64_t lo = std::max(h.start, x - 2 * margin), hi = std::min(h.end(), x + 2 * margin) - kAnchorFrames;
+    const auto copyAt = [&](int64_t q) { return q >= lo && q <= hi && h[q] == f[0] && std::equal(f, f + kAnchorFrames, h.at(q)); };
     bool copied = false;
-    for (int64_t q = std::max(h.start, x - 2 * margin); q + kAnchorFrames <= std::min(h.end(), x + 2 * margin) && !copied;
-         ++q)
-      copied = q != x && h[q] == f[0] && std::equal(f, f + kAnchorFrames, h.at(q));
+    for (int64_t d = 1; d <= 2 * margin && !copied; ++d) copied = copyAt(x - d) || copyAt(x + d);
     if (!copied) return x;
   }
   return -1;

@@ -118,6 +118,7 @@ RipResult rip(SimulatedDrive& drive, const SyntheticDisc& disc, int track, int b
   const int32_t first = disc.starts[size_t(track)], last = disc.starts[size_t(track) + 1] - 1;
   OverlapReader reader([&](int32_t lba, int n, uint8_t* out) { return drive.read(lba, n, out); }, first, last, block);
   std::vector<uint8_t> out;
+  out.reserve(size_t(last - first + 1) * 2352);
   const int longestRead = std::max<int>(OverlapReader::kLongSectors, block + OverlapReader::kLeadSectors);
   SampleJudge judge(drive, longestRead, first);
   const size_t total = size_t(last - first + 1) * 2352;
