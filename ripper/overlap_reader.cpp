@@ -212,12 +212,19 @@ OverlapReader::Step OverlapReader::reachBack(FrameSpan& known, int64_t margin, i
   const int32_t lba = std::max(sectorOf(anchor - margin), 0);
   // From room before the anchor to a block past what is known.
   const int64_t reach = end + int64_t(block_) * kSectorFrames + margin - int64_t(lba) * kSectorFrames;
-  const int count = int((reach + kFrames - 1) / kFrames);
+  int count = int((reach + kFrames - 1) / kFrames);
   if (count > kLongSectors) return {Step::Stuck};
+  // Nothing lies past the disc's last sector: the read stops there.
+  if (afterRefused_ && lba + count - 1 > last_) count = last_ - lba + 1;
   if (!tryRead(lba, count)) {
-    // A drive that takes no long reads (or a range at the disc's edge): held instead.
-    longRefused_ = true;
-    return {Step::Stuck};
+    // Refused past the range's end: the disc's edge, read up to it. Otherwise a drive that
+    // takes no long reads: held instead.
+    if (lba + count - 1 > last_ && lba <= last_ && tryRead(lba, last_ - lba + 1)) {
+      afterRefused_ = true;
+    } else {
+      longRefused_ = true;
+      return {Step::Stuck};
+    }
   }
   const Placement p = placeByAnchor(known, anchor, kAnchorFrames, reading(), margin);
   if (p.kind == PlaceKind::Placed) return take(known, {Step::Placed, readLba_, p.shift});

@@ -230,5 +230,31 @@ TEST(OverlapReaderProperty, AStretchShiftedForeverThatReadingsCanTellEndsExactOr
   }
 }
 
+// A tone that runs to a few sectors before the disc's end: the long read back to an anchor
+// before the tone reaches past the disc, and is read up to the disc's last sector instead.
+TEST(OverlapReaderProperty, AToneEndingJustBeforeTheDiscsEndIsReadExactly) {
+  for (const Audio last : {Audio::Silence, Audio::Noise, Audio::Dither}) {
+    SyntheticDisc disc;
+    std::mt19937 rng(3);
+    appendAudio(disc.frames, Audio::Noise, 300 * kFramesPerSector + 200, rng);
+    appendTone(disc.frames, 77 * kFramesPerSector, 42, 0.5, 9000);
+    appendAudio(disc.frames, last, 5 * kFramesPerSector - 200, rng);
+    disc.starts = {0, 200, disc.sectors()};
+    for (const int block : {15, 26})
+      for (const bool oneShot : {false, true}) {
+        SimulatedDrive drive;
+        drive.disc = &disc.frames;
+        if (oneShot) {
+          drive.fault = Fault::OneShot;
+          for (int32_t s = 370; s < 382; ++s) drive.pending[s] = 7;
+        }
+        const RipResult r = rip(drive, disc, 1, block);
+        EXPECT_EQ(int(r.outcome), int(Outcome::Exact)) << "ending in " << int(last) << ", block " << block
+                                                       << (oneShot ? ", one-shot" : ", clean") << ": status "
+                                                       << int(r.status) << " after " << r.delivered / 2352 << " sectors";
+      }
+  }
+}
+
 }  // namespace
 }  // namespace qv::test
