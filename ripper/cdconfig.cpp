@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "platform/dialogs/dialogs.h"
+#include "platform/dialogs/accessiblenames.h"
 #include "platform/dialogs/plainlabel.h"
 #include "ripper/cdmain.h"
 
@@ -58,6 +59,8 @@ TConfigDlg::TConfigDlg(TCDMainForm& form) : QDialog(&form), form_(form) {
   edBlockCount->setValidator(new QIntValidator(qv::cd::kMinBlockCount, qv::cd::kMaxBlockCount, edBlockCount));
   spinBlockcount = new QSpinBox(general);
   spinBlockcount->setObjectName(QStringLiteral("spinBlockcount"));
+  // The arrows beside "Block count" step the same count.
+  spinBlockcount->setAccessibleName(QStringLiteral("Block count"));
   spinBlockcount->setRange(qv::cd::kMinBlockCount, qv::cd::kMaxBlockCount);
   spinBlockcount->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
   spinBlockcount->setFixedWidth(20 + spinBlockcount->sizeHint().height());
@@ -72,6 +75,7 @@ TConfigDlg::TConfigDlg(TCDMainForm& form) : QDialog(&form), form_(form) {
   fields->addRow(name, edDeviceName);
   QLabel* type = qv::PlainLabel(QStringLiteral("Drive &Type: "), general);
   type->setBuddy(comboDeviceType);
+  qv::NameDropDown(comboDeviceType);
   fields->addRow(type, comboDeviceType);
   fields->addRow(modes);
   QLabel* count = qv::PlainLabel(QStringLiteral("&Block count"), general);

@@ -75,7 +75,10 @@ TCopyDlg::TCopyDlg(TCDMainForm& form) : QDialog(&form), form_(form) {
   QLabel* values[2][4] = {{lblPercent1, lblSpeed1, lblTime1, lblRemaining1},
                           {lblPercent2, lblSpeed2, lblTime2, lblRemaining2}};
   for (int r = 0; r < 2; ++r) {
-    grid->addWidget(qv::PlainLabel(captions[r], this), r * 2, 0);
+    QLabel* caption = qv::PlainLabel(captions[r], this);
+    // The gauge is read by its caption.
+    caption->setBuddy(meters[r]);
+    grid->addWidget(caption, r * 2, 0);
     grid->addWidget(meters[r], r * 2, 1, 1, 4);
     grid->addWidget(values[r][0], r * 2 + 1, 1);
     grid->addWidget(qv::PlainLabel(QStringLiteral("speed"), this), r * 2 + 1, 2);
@@ -95,7 +98,9 @@ TCopyDlg::TCopyDlg(TCDMainForm& form) : QDialog(&form), form_(form) {
   connect(btnAbort, &QPushButton::clicked, this, &TCopyDlg::btnAbortClick);
   auto* column = new QVBoxLayout(this);
   column->addLayout(grid);
-  column->addWidget(qv::PlainLabel(QStringLiteral("status messages"), this));
+  QLabel* messagesCaption = qv::PlainLabel(QStringLiteral("status messages"), this);
+  messagesCaption->setBuddy(Messages);
+  column->addWidget(messagesCaption);
   column->addWidget(Messages);
   column->addWidget(btnAbort, 0, Qt::AlignRight);
 

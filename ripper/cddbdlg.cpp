@@ -26,9 +26,12 @@ TCDDBDlg::TCDDBDlg(TCDMainForm& form) : QDialog(&form), form_(form) {
   editServer = new QLineEdit(server);
   editServer->setObjectName(QStringLiteral("editServer"));
   editServer->setReadOnly(true);
+  // The two fields share one group and no captions: each is named by what it holds.
+  editServer->setAccessibleName(QStringLiteral("CDDB Server Address"));
   editLocation = new QLineEdit(server);
   editLocation->setObjectName(QStringLiteral("editLocation"));
   editLocation->setReadOnly(true);
+  editLocation->setAccessibleName(QStringLiteral("CDDB Server Location"));
   btnGetSites = new QPushButton(QStringLiteral("&Get List"), server);
   btnGetSites->setObjectName(QStringLiteral("btnGetSites"));
   connect(btnGetSites, &QPushButton::clicked, this, &TCDDBDlg::btnGetSitesClick);

@@ -22,6 +22,7 @@ TCDDBProgress::TCDDBProgress(qv::cddb::CddbClient& client, const QString& server
   setAttribute(Qt::WA_DeleteOnClose, false);
   Gauge = new QProgressBar(this);
   Gauge->setObjectName(QStringLiteral("Gauge"));
+  Gauge->setAccessibleName(QStringLiteral("CDDB Progress"));
   Gauge->setRange(0, 100);
   Gauge->setValue(0);
   Gauge->setTextVisible(false);

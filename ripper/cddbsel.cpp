@@ -38,6 +38,8 @@ TCDDBSelectDlg::TCDDBSelectDlg(QWidget* parent) : QDialog(parent) {
   ListBox->setObjectName(QStringLiteral("ListBox"));
   ListBox->setItemDelegate(new SelectRowDelegate(this, ListBox));
   ListBox->setUniformItemSizes(true);
+  // Named by the choice it offers once it is set up.
+  ListBox->setAccessibleName(QStringLiteral("CDDB Choices"));
   ListBox->viewport()->installEventFilter(this);
   Label1 = new QLabel(this);
   Label1->setObjectName(QStringLiteral("Label1"));
@@ -63,6 +65,7 @@ void TCDDBSelectDlg::Setup(const QString& caption, const QString& first, const Q
   model->setHorizontalHeaderLabels({first, second});
   Header->resizeSection(0, width() / 2);
   Label1->setText(label);
+  ListBox->setAccessibleName(caption);
   ListBox->clear();
   ListBox->addItems(rows);
 }

@@ -18,6 +18,7 @@ TCDISRCDlg::TCDISRCDlg(QWidget* owner) : QWidget(owner, Qt::Window | Qt::WindowS
   Gauge->setObjectName(QStringLiteral("Gauge"));
   Gauge->setRange(0, 100);
   Gauge->setFormat(QStringLiteral("Reading..."));
+  Gauge->setAccessibleName(QStringLiteral("ISRC Reading Progress"));
   Label1 = qv::PlainLabel(QString(), this, "Label1");
   btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));

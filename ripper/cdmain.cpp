@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyleOptionFocusRect>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeWidget>
@@ -27,6 +28,7 @@
 #include "app/encoder/lamecoder.h"
 #include "app/widgets/imagebutton.h"
 #include "app/widgets/windowkeys.h"
+#include "platform/dialogs/accessiblenames.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/dialogs/plainlabel.h"
 #include "platform/paths/apppath.h"
@@ -87,6 +89,28 @@ class TrackRowDelegate : public QStyledItemDelegate {
 
 QString YesNo(bool b) { return b ? QStringLiteral("Yes") : QStringLiteral("No"); }
 
+// A scroll bar the keyboard uses as a setting: the styles draw no focus on a scroll bar,
+// so this one frames itself while it has the focus.
+class SettingScrollBar : public QScrollBar {
+ public:
+  SettingScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    // The arrow keys move the thumb their way (a scroll bar's own keys run reversed).
+    setInvertedControls(false);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QScrollBar::paintEvent(e);
+    if (!hasFocus()) return;
+    QPainter p(this);
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    frame.backgroundColor = palette().color(QPalette::Window);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &p, this);
+  }
+};
+
 }  // namespace
 
 QString FramesToTimeStr(qv::cd::PackedTime time, bool withFrames) {
@@ -101,13 +125,13 @@ QString FramesToTimeStr(qv::cd::PackedTime time, bool withFrames) {
 
 QString SafeFileName(const QString& proposal) {
   // The save dialog reads quoted text as a list of names (and saves under one of them,
-  // in whatever folder it shows); line and paragraph breaks and direction overrides
-  // make a name that is not the one the field shows.
+  // in whatever folder it shows); line and paragraph breaks and the direction marks,
+  // embeddings, overrides and isolates make a name that is not the one the field shows.
   auto dropped = [](QChar c) {
     const char16_t u = c.unicode();
     return c == QLatin1Char('"') || c.category() == QChar::Other_Control || u == 0x7F ||
-           c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph ||
-           (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F;
+           c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph || u == 0x061C ||
+           u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
   };
   QString s;
   for (QChar c : proposal) {
@@ -125,6 +149,11 @@ QString SafeFileName(const QString& proposal) {
   // Room for ".mp3" within the 255 bytes a file name may have.
   while (s.toUtf8().size() >= 200) s.chop(s.size() >= 2 && s.back().isLowSurrogate() ? 2 : 1);
   return s.trimmed();
+}
+
+QString ProposedMp3Name(const QString& artist, const QString& title, int track) {
+  const QString named = SafeFileName(title).isEmpty() ? QStringLiteral("Track %1").arg(track) : title;
+  return SafeFileName(SafeFileName(artist).isEmpty() ? named : QStringLiteral("(%1)%2").arg(artist, named));
 }
 
 TTrackListBox::TTrackListBox(TCDMainForm* form, QWidget* parent) : QListWidget(parent), form_(form) {
@@ -293,15 +322,21 @@ void TCDMainForm::BuildControls() {
   speedcombo->setObjectName(QStringLiteral("speedcombo"));
   speedcombo->setPlaceholderText(QStringLiteral("CD Speed"));
   speedcombo->setGeometry(kRight - speedWidth, 28, speedWidth, 22);
+  // The lists show their captions only until a drive and a speed are read: the captions
+  // are their names.
+  qv::NameDropDown(Devcombo, Devcombo->placeholderText());
+  qv::NameDropDown(speedcombo, speedcombo->placeholderText());
   QLabel* titleLabel = qv::PlainLabel(QStringLiteral("CDDB CD-Title"), this);
   titleLabel->setGeometry(8, 56, 90, 20);
   edittitle = new QLineEdit(this);
   edittitle->setObjectName(QStringLiteral("edittitle"));
   edittitle->setReadOnly(true);
+  titleLabel->setBuddy(edittitle);
   edittitle->setGeometry(100, 56, kRight - 100, 20);
 
   mainlist = new QTreeWidget(this);
   mainlist->setObjectName(QStringLiteral("mainlist"));
+  mainlist->setAccessibleName(QStringLiteral("CD Tracks"));
   mainlist->setRootIsDecorated(false);
   mainlist->setSelectionMode(QAbstractItemView::SingleSelection);
   mainlist->setHeaderLabels({QStringLiteral("Track #"), QStringLiteral("CD Track-Title"), QStringLiteral("Starttime"),
@@ -321,6 +356,8 @@ void TCDMainForm::BuildControls() {
   Header->setGeometry(0, 0, 720, 20);
   TrackListBox = new TTrackListBox(this, Panel1);
   TrackListBox->setObjectName(QStringLiteral("TrackListBox"));
+  // Never seen, but Tab reaches it: the rows that play and copy.
+  TrackListBox->setAccessibleName(QStringLiteral("Track Selection"));
   TrackListBox->setGeometry(0, 20, 720, 140);
   TrackListBox->setFrameShape(QFrame::NoFrame);
   TrackListBox->setSelectionMode(QAbstractItemView::MultiSelection);
@@ -338,6 +375,7 @@ void TCDMainForm::BuildControls() {
   progressLabel->setGeometry(8, 334, 60, 16);
   FlatProgressBar1 = new QProgressBar(this);
   FlatProgressBar1->setObjectName(QStringLiteral("FlatProgressBar1"));
+  progressLabel->setBuddy(FlatProgressBar1);
   FlatProgressBar1->setRange(0, 100);
   FlatProgressBar1->setValue(0);
   FlatProgressBar1->setGeometry(70, 334, mainlist->geometry().right() + 1 - 70, 16);
@@ -372,7 +410,10 @@ void TCDMainForm::BuildControls() {
   StatusPanels[0]->setText(QStringLiteral("no CD inserted"));
   // Controls the window keeps outside its client area hold data for the program; a
   // keyboard user who cannot see them meets them only after every control on screen.
-  qv::OrderTabChain(this);
+  // The window opens on the drive list: the play buttons before it in reading order are
+  // off until the watcher has seen the drive, and Tab from the drive list must meet them
+  // before the hidden controls.
+  qv::OrderTabChain(this, Devcombo);
 }
 
 int TCDMainForm::BuildEncoderGroup(QWidget* group) {
@@ -422,6 +463,8 @@ int TCDMainForm::BuildEncoderGroup(QWidget* group) {
     c->addItems(items);
     c->setCurrentText(value);
     c->setGeometry(boxX, y, kBoxWidth, 20);
+    // Read by its caption.
+    caption->setBuddy(c);
     return c;
   };
   combobox1 = combo("combobox1", labels[0], {"44100", "32000", "22050"}, "44100", 0);
@@ -432,6 +475,7 @@ int TCDMainForm::BuildEncoderGroup(QWidget* group) {
   combobox3->setEditable(true);
   combobox4 = combo("combobox4", labels[3], {"Stereo", "Joint stereo", "Dual channel", "Mono"}, "Stereo", 3);
   combobox5 = combo("combobox5", labels[4], {"Normal", "Low", "High", "Voice"}, "Normal", 4);
+  for (QComboBox* box : {combobox1, ComboBox2, combobox3, combobox4, combobox5}) qv::NameDropDown(box);
   connect(combobox1, &QComboBox::currentTextChanged, this, &TCDMainForm::combobox1Change);
   connect(ComboBox2, &QComboBox::currentTextChanged, this, &TCDMainForm::ComboBox2Change);
   connect(combobox3, &QComboBox::currentTextChanged, this, &TCDMainForm::combobox3Change);
@@ -459,7 +503,7 @@ int TCDMainForm::BuildEncoderGroup(QWidget* group) {
 
   const int captionHeight = Label7->sizeHint().height();
   Label7->setGeometry(kMargin, y + 2, boxX - kGap - kMargin, captionHeight);
-  trackbar1 = new QScrollBar(Qt::Horizontal, group);
+  trackbar1 = new SettingScrollBar(Qt::Horizontal, group);
   trackbar1->setObjectName(QStringLiteral("trackbar1"));
   trackbar1->setRange(0, 9);
   trackbar1->setValue(4);
@@ -934,7 +978,7 @@ void TCDMainForm::FlatButton1Click() {
   }
   const int index = mainlist->indexOfTopLevelItem(selected.front());
   const QString text = selected.front()->text(1);
-  const QString proposal = SafeFileName(CDDBArtist.isEmpty() ? text : QStringLiteral("(%1)%2").arg(CDDBArtist, text));
+  const QString proposal = ProposedMp3Name(CDDBArtist, text, index + 1);
   const QString chosen = ChooseMp3File ? ChooseMp3File(proposal) : QString();
   if (chosen.isEmpty()) return;
   // The dialog confirmed its own name; the ".mp3" one may be another file.

@@ -57,8 +57,15 @@ struct TCddbSettings {
 QString FramesToTimeStr(qv::cd::PackedTime time, bool withFrames);
 
 // A file name proposed from titles read off a disc or a server: no "/" or quote, no
-// control characters or line breaks, no leading dot or "~", under 200 bytes (UTF-8).
+// control characters, line breaks or direction marks, no leading dot or "~", under 200
+// bytes (UTF-8).
 QString SafeFileName(const QString& proposal);
+
+// The name "Rip Track>>" proposes for track number `track`: "(artist)title", or the title
+// alone without an artist; a title (or artist) of nothing but what SafeFileName drops
+// counts as none, and a track without a title is "Track " and its number, as the track
+// list names it.
+QString ProposedMp3Name(const QString& artist, const QString& title, int track);
 
 class TCDMainForm : public QWidget {
   Q_OBJECT

@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include "platform/dialogs/plainlabel.h"
+#include "platform/dialogs/accessiblenames.h"
 
 const QList<uint32_t>& TWaveFormatDlg::Rates() {
   static const QList<uint32_t> rates{8000, 11025, 16000, 22050, 32000, 44100, 48000};
@@ -27,9 +28,9 @@ TWaveFormatDlg::TWaveFormatDlg(const qv::WaveFormat& current, QWidget* parent) :
   cbBits->addItem(QStringLiteral("8 Bit"), 8);
   cbBits->addItem(QStringLiteral("16 Bit"), 16);
   lblFormat = qv::PlainLabel(QString(), this, "lblFormat");
-  form->addRow(qv::PlainLabel(QStringLiteral("Sample rate"), this), cbRate);
-  form->addRow(qv::PlainLabel(QStringLiteral("Channels"), this), cbChannels);
-  form->addRow(qv::PlainLabel(QStringLiteral("Sample size"), this), cbBits);
+  form->addRow(qv::CaptionFor(cbRate, QStringLiteral("Sample rate")), cbRate);
+  form->addRow(qv::CaptionFor(cbChannels, QStringLiteral("Channels")), cbChannels);
+  form->addRow(qv::CaptionFor(cbBits, QStringLiteral("Sample size")), cbBits);
   form->addRow(lblFormat);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -233,9 +233,8 @@ void TLameCoder::CloseStream() {
 }
 
 TLameCoder::Source TLameCoder::OpenSource(const QString& fileName) const {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly))
-    throw qv::EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+  QFile file;
+  qv::OpenForReading(file, fileName);
   const int64_t fileSize = file.size();
   Source source;
   uint8_t head[12] = {};
@@ -291,9 +290,10 @@ void TLameCoder::EncodeFile(int index) {
     throw ELameError(QStringLiteral("The output file is the input file: %1").arg(inName));
 
   const Source source = OpenSource(inName);
-  QFile input(inName);
-  if (!input.open(QIODevice::ReadOnly) || !input.seek(source.dataOffset))
-    throw qv::EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(inName, input.errorString()));
+  QFile input;
+  qv::OpenForReading(input, inName);
+  if (!input.seek(source.dataOffset))
+    throw qv::EReadError(QStringLiteral("Cannot read file \"%1\". %2").arg(inName, input.errorString()));
 
   const int rc = InitStreamFor(source.rate, source.channels);
   if (rc != BE_ERR_SUCCESSFUL) throw ELameError(QStringLiteral("beInitStream failed %1").arg(rc));

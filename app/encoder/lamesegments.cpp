@@ -83,9 +83,10 @@ void TLameCoder::EncodeSegment(const QString& inName, const Source& source, cons
                                std::vector<uint8_t>& part, QByteArray* tag,
                                const std::function<bool(int64_t bytes)>& advance) const {
   const int frameBytes = 2 * source.channels;
-  QFile input(inName);
-  if (!input.open(QIODevice::ReadOnly) || !input.seek(source.dataOffset + segment.Begin * frameBytes))
-    throw qv::EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(inName, input.errorString()));
+  QFile input;
+  qv::OpenForReading(input, inName);
+  if (!input.seek(source.dataOffset + segment.Begin * frameBytes))
+    throw qv::EReadError(QStringLiteral("Cannot read file \"%1\". %2").arg(inName, input.errorString()));
   int rc = BE_ERR_SUCCESSFUL;
   const std::unique_ptr<lame_global_struct, LameCloser> gf(
       OpenLame(config_, source.rate, source.channels, segment.Tag, rc));

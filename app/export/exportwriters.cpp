@@ -3,6 +3,7 @@
 #include <QTextStream>
 
 #include "app/export/exportlist.h"
+#include "platform/paths/regularfile.h"
 
 namespace {
 
@@ -25,10 +26,11 @@ QString markupEscape(const QString& text) { return xmlChars(text).toHtmlEscaped(
 
 QString cellText(const QString& text) { return text.isEmpty() ? QStringLiteral("&nbsp;") : markupEscape(text); }
 
-// The lines of a header or footer file; nothing when it cannot be read.
+// The lines of a header or footer file; nothing when it cannot be read or is not a
+// regular file (a pipe would hold the export, a device never end).
 QString fileLines(const QString& fileName) {
-  QFile file(fileName);
-  if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+  QFile file;
+  if (fileName.isEmpty() || !qv::OpenRegularFile(file, fileName, nullptr, QIODevice::ReadOnly | QIODevice::Text)) return {};
   QString lines;
   QTextStream in(&file);
   while (!in.atEnd()) lines += in.readLine() + u'\n';

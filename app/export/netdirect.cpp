@@ -62,6 +62,7 @@ TNetDialog::TNetDialog(TNetDirect& owner) : QWidget(nullptr, Qt::Tool), owner_(o
   topRow->addStretch();
   tvDirect = new QTreeWidget(this);
   tvDirect->setObjectName(QStringLiteral("tvDirect"));
+  tvDirect->setAccessibleName(QStringLiteral("Web Links"));
   tvDirect->header()->hide();
   tvDirect->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tvDirect->setMouseTracking(true);

@@ -33,6 +33,7 @@ TIEPrint::TIEPrint(const QString& pageFile, QPrinter& printer, QWidget* parent)
   setFixedSize(426, 318);
   wb = new TPreviewBrowser(this);
   wb->setObjectName(QStringLiteral("wb"));
+  wb->setAccessibleName(QStringLiteral("Playlist Print Preview"));
   wb->setGeometry(3, 1, 418, 281);
   FlatButton1 = new QPushButton(QStringLiteral("&Print Playlist"), this);
   FlatButton1->setObjectName(QStringLiteral("FlatButton1"));

@@ -68,6 +68,7 @@ Taboutx::Taboutx(QWidget* parent)
   HomeLink->setOpenExternalLinks(true);
   Agreement = new QPlainTextEdit(QString::fromUtf8(kAgreement), this);
   Agreement->setObjectName(QStringLiteral("Memo1"));
+  Agreement->setAccessibleName(QStringLiteral("License Agreement"));
   Agreement->setGeometry(180, 104, 348, 136);
   Agreement->setReadOnly(true);
   Agreement->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -20,6 +20,7 @@ TFilePropertiesDlg::TFilePropertiesDlg(const QString& path, QWidget* parent) : Q
   setWindowTitle(file.fileName() + QStringLiteral(" Properties"));
   Properties = new QTreeWidget(this);
   Properties->setObjectName(QStringLiteral("Properties"));
+  Properties->setAccessibleName(QStringLiteral("Properties"));
   Properties->setColumnCount(2);
   Properties->setHeaderLabels({QStringLiteral("Property"), QStringLiteral("Value")});
   Properties->setRootIsDecorated(false);

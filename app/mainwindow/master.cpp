@@ -98,6 +98,8 @@ Tmaster::Tmaster(QWidget* parent) : QWidget(parent), playlist_(new TPlaylistMode
   // Every window of the program offers what it shows to Tab before the controls it keeps
   // out of sight.
   qv::OrderTabChainsOfAllWindows(qApp);
+  // A window that closes gives the keyboard back to the one it was opened from.
+  qv::ReturnActivationToOpeners(qApp);
   // The saved settings are in place before the creation handler runs.
   loadSettings();
   FormCreate();

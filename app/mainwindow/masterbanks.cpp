@@ -87,6 +87,12 @@ void Tmaster::buildBankControls() {
   const int windowWidth = std::max(300, assignX + 4 * 34);
   ToolWindow972->setFixedSize(windowWidth, 70);
   qv::PlaceOnOwnerWhenFirstShown(ToolWindow972);
+  // Made in the order they stand, the bank buttons in the top row first: the window's
+  // keyboard starts where reading starts, on bank 1.
+  for (int i = 0; i < 4; ++i) {
+    AssignButtons[size_t(i)] = button(ToolWindow972, assignNames[i], QString::number(i + 1), assignX + i * 34, 4, 30, 36);
+    connect(AssignButtons[size_t(i)], &QPushButton::clicked, this, [this, i] { AssignButtonClick(i + 1); });
+  }
   faderx = new QLabel(QStringLiteral("Awaiting Assign-"), ToolWindow972);
   faderx->setTextFormat(Qt::PlainText);
   faderx->setObjectName(QStringLiteral("faderx"));
@@ -96,7 +102,10 @@ void Tmaster::buildBankControls() {
   AHMFileLookup2->setObjectName(QStringLiteral("AHMFileLookup2"));
   AHMFileLookup2->setReadOnly(true);
   AHMFileLookup2->setGeometry(4, 44, windowWidth - 38, 22);
+  AHMFileLookup2->setAccessibleName(QStringLiteral("Playlist Path"));
   auto* browse = button(ToolWindow972, "AHMFileLookup2Button", QStringLiteral("..."), windowWidth - 30, 44, 26, 22);
+  // "..." says nothing read aloud; the button opens the "Locate Favorites" dialog.
+  browse->setAccessibleName(QStringLiteral("Locate Favorites"));
   new qv::EventWatch(AHMFileLookup2, QEvent::KeyPress, [this] { AHMFileLookup2KeyPress(); });
   new qv::EventWatch(ToolWindow972, QEvent::Close, [this] { ToolWindow972Close(); });
   LocateFavorites = [this] { return QFileDialog::getOpenFileName(ToolWindow972, QStringLiteral("Locate Favorites"), QString(), QStringLiteral("Kestrava EAC (*.ksv)")); };
@@ -118,8 +127,6 @@ void Tmaster::buildBankControls() {
     BankButtons[size_t(i)] = qv::masterlayout::PlaceButton(this, name.constData(), QStringLiteral("B%1").arg(i + 1));
     BankButtons[size_t(i)]->setAccessibleName(QStringLiteral("Bank %1").arg(i + 1));
     connect(BankButtons[size_t(i)], &QPushButton::clicked, this, [this, i] { BankClick(i + 1); });
-    AssignButtons[size_t(i)] = button(ToolWindow972, assignNames[i], QString::number(i + 1), assignX + i * 34, 4, 30, 36);
-    connect(AssignButtons[size_t(i)], &QPushButton::clicked, this, [this, i] { AssignButtonClick(i + 1); });
   }
   DFWImageButton10 = qv::masterlayout::PlaceButton(this, "DFWImageButton10", QStringLiteral("Assign"));
   ImgBtn5 = qv::masterlayout::PlaceButton(this, "ImgBtn5", QStringLiteral("Save"));

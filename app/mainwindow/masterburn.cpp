@@ -38,6 +38,17 @@ bool existingWorkFile(const QString& path) {
   return info.isFile() && !work.isEmpty() && info.canonicalPath() == work;
 }
 
+// Tracks named in one refusal before the rest are counted: the box stays on the screen.
+constexpr int kRefusalsShown = 10;
+
+// One box for every track that cannot go on the disc, each with its own reason.
+QString burnRefusalText(const QStringList& refusals) {
+  const QString end = QStringLiteral("\n\nThe CD will not be burned.");
+  if (refusals.size() == 1) return refusals.front() + end;
+  return QStringLiteral("%1 tracks of the playlist cannot be burned:\n\n").arg(refusals.size()) +
+         qv::ShortenedList(refusals, kRefusalsShown, QStringLiteral("\n\n")) + end;
+}
+
 }  // namespace
 
 void Tmaster::buildBurnControls() {
@@ -167,26 +178,35 @@ void Tmaster::SetupProgProcessItem() {
   poll.stop();
   const std::map<QString, qv::Mp3Measure> sizes = measurer.Results();
 
-  for (int i = 0; i < count; ++i) {
-    const auto measured = sizes.find(files[i]);
-    if (measured == sizes.end() || !measured->second.Bytes) {
-      qv::MessageDlg((measured == sizes.end() ? QStringLiteral("%1 could not be measured.").arg(files[i])
-                                              : measured->second.Error) +
-                         QStringLiteral("\n\nThe CD will not be burned."),
-                     qv::MsgType::Error, qv::mbOK);
-      return;
-    }
-  }
+  // Every track that cannot go on the disc is named, in playlist order, in one box: the
+  // user mends them all at once instead of meeting them one request at a time. A partial
+  // playlist is never burned.
+  QStringList refusals;
+  struct Collect {
+    qv::LayoutImport& import;
+    ~Collect() { import.Refusals = nullptr; }
+  } collect{VisualCueBurner1->Import()};
+  collect.import.Refusals = &refusals;
   const int pregap = RowText(QStringLiteral("proppregap")).toInt();
   const int64_t scanned = RowText(QStringLiteral("propscannedbytes")).toLongLong();
   for (int i = 0; i < count; ++i) {
+    const auto measured = sizes.find(files[i]);
+    if (measured == sizes.end() || !measured->second.Bytes) {
+      refusals << (measured == sizes.end() ? QStringLiteral("%1 could not be measured.").arg(files[i])
+                                           : measured->second.Error);
+      continue;
+    }
     VisualCueBurner1->NextPregap = i == count - 1 ? 0 : pregap;
-    FTrackPcmBytes = int32_t(std::min<int64_t>(*sizes.at(files[i]).Bytes, INT32_MAX));
-    VisualCueBurner1->NextMP3Bytes = scanned + *sizes.at(files[i]).Bytes;
-    // A refusal has said why in its own box; a partial playlist is never burned.
-    const bool refused = VisualCueBurner1->AddFile(files[i]);
+    FTrackPcmBytes = int32_t(std::min<int64_t>(*measured->second.Bytes, INT32_MAX));
+    VisualCueBurner1->NextMP3Bytes = scanned + *measured->second.Bytes;
+    VisualCueBurner1->AddFile(files[i]);
     VisualCueBurner1->NextMP3Bytes = 0;
-    if (refused) return;
+  }
+  collect.import.Refusals = nullptr;
+  if (!refusals.isEmpty()) {
+    VisualCueBurner1->ClearLayout();
+    qv::MessageDlg(burnRefusalText(refusals), qv::MsgType::Error, qv::mbOK);
+    return;
   }
   burnReady_ = VisualCueBurner1->LayoutListView->Model().Count() == count;
 }

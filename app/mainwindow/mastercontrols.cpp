@@ -86,6 +86,7 @@ void Tmaster::buildControls() {
   addAction(DigitalOptionsGlobalLayoutTime1);
 
   mainlist = Place(new TPlaylistView(this), "mainlist");
+  mainlist->setAccessibleName(QStringLiteral("Playlist"));
   mainlist->setModel(playlist_);
   // The scroll bar keeps its place, so the columns fill the list whether it scrolls or not.
   mainlist->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -119,6 +120,9 @@ void Tmaster::buildControls() {
   Gauge1 = Place(new QProgressBar(this), "Gauge1");
   auto* caption80 = Place(new QLabel(QStringLiteral("80 min CD-R"), this), "Label80");
   Gauge2 = Place(new QProgressBar(this), "Gauge2");
+  // Each gauge is read by its caption.
+  caption74->setBuddy(Gauge1);
+  caption80->setBuddy(Gauge2);
   for (auto [gauge, capacity] : {std::pair{Gauge1, kCapacity74}, std::pair{Gauge2, kCapacity80}}) {
     gauge->setRange(0, int(capacity));
     gauge->setValue(0);

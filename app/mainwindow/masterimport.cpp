@@ -17,6 +17,7 @@
 #include "platform/audio/mpegfile.h"
 #include "platform/audio/mpegfilereader.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/paths/regularfile.h"
 #include "platform/registry/registry.h"
 #include "platform/text/caption.h"
 
@@ -70,7 +71,8 @@ void Tmaster::importFiles(const QStringList& paths, QStringList& skipped, const 
     qv::MpegFileReader file(paths[i]);
     const int index = MPEGList->AddFile(file);
     if (index < 0) {
-      skipped << paths[i];
+      // A listed pipe, device or folder is named for what it is.
+      skipped << (file.Problem().isEmpty() ? paths[i] : paths[i] + QLatin1Char(' ') + file.Problem());
     } else {
       const TMPEGAudio& entry = *MPEGList->GetItem(index);
       const QString path = entry.GetFileName();
@@ -90,9 +92,8 @@ void Tmaster::importFiles(const QStringList& paths, QStringList& skipped, const 
 
 void Tmaster::reportSkipped(const QStringList& skipped) {
   if (skipped.isEmpty()) return;
-  QStringList shown = skipped.mid(0, kSkippedShown);
-  if (skipped.size() > kSkippedShown) shown << QStringLiteral("... and %1 more").arg(skipped.size() - kSkippedShown);
-  qv::ShowMessage(kInvalidHeader + QStringLiteral("\n\nThese files were not imported:\n") + shown.join(u'\n'));
+  qv::ShowMessage(kInvalidHeader + QStringLiteral("\n\nThese files were not imported:\n") +
+                  qv::ShortenedList(skipped, kSkippedShown));
 }
 
 void Tmaster::ImportListedFiles() {
@@ -153,10 +154,14 @@ void Tmaster::ReadPLSPlaylist(const QString& path) { readForeignPlaylist(path, t
 
 void Tmaster::readForeignPlaylist(const QString& path, bool pls) {
   // Read whole before anything changes: a file that cannot be read leaves the list alone.
-  QFile file(path);
+  // Only a regular file is read: a pipe would hold the window until something wrote to
+  // it, a device such as /dev/zero never ends.
+  QFile file;
+  QString why;
   QByteArray data;
-  if (!file.open(QIODevice::ReadOnly) || (data = file.readAll(), file.error() != QFileDevice::NoError)) {
-    qv::ShowMessage(kInvalidHeader);
+  if (!qv::OpenRegularFile(file, path, &why) || (data = file.readAll(), file.error() != QFileDevice::NoError)) {
+    if (why.isEmpty()) why = QStringLiteral("cannot be read: ") + file.errorString();
+    qv::ShowMessage(kInvalidHeader + QStringLiteral("\n\n") + path + QLatin1Char(' ') + why + QLatin1Char('.'));
     return;
   }
   const QString folder = QFileInfo(path).absolutePath();

@@ -1,6 +1,7 @@
 // The main window's menus as the user sees them: the items of the commands, their order,
 // titles, mnemonics and shortcuts, and which items are enabled.
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -111,6 +112,20 @@ void collect(QMenu* menu, QList<QAction*>& into) {
     if (a->menu()) collect(a->menu(), into);
   }
 }
+
+// The bar's letters (Alt+F opens "File") act only while the main window itself has the
+// keyboard. Qt lets a window's window-wide keys act from the tool windows it owns too, so
+// Alt+F in the equalizer would open a menu of the window behind it; there the letter is
+// taken by nobody.
+class BarLettersInOwnWindow : public QObject {
+ public:
+  explicit BarLettersInOwnWindow(QMenuBar* bar) : QObject(bar) { bar->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    return event->type() == QEvent::Shortcut && QApplication::activeWindow() != static_cast<QWidget*>(watched)->window();
+  }
+};
 
 }  // namespace
 
@@ -283,6 +298,7 @@ void TMasterCommands::ArrangeMenus() {
     master_.addAction(a);
     a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   }
+  new BarLettersInOwnWindow(bar);
 }
 
 void TMasterCommands::EnableMenuItems() {

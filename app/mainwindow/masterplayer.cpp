@@ -297,6 +297,8 @@ void Tmaster::buildPlayerControls() {
   c.Label8->setTextFormat(Qt::PlainText);
   // The displays show only figures: their names say what the figures are.
   c.quorvanex->setAccessibleName(QStringLiteral("Track Time"));
+  c.MMSliderx1->setAccessibleName(QStringLiteral("Track Position"));
+  c.Knob1->setAccessibleName(QStringLiteral("Track, Volume and Panning"));
   c.Label7->setAccessibleName(QStringLiteral("Bit Rate"));
   c.Label8->setAccessibleName(QStringLiteral("Sample Rate"));
   c.ALScrollingText1 = Place(new TALScrollingText(this), "ALScrollingText1");

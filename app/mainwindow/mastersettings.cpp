@@ -20,6 +20,7 @@
 #include "app/tools/forms/explorer.h"
 #include "engine/scsi/discovery.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/dialogs/accessiblenames.h"
 
 namespace {
 
@@ -44,6 +45,12 @@ class ButtonRowEditor : public QWidget {
     layout->setSpacing(0);
     text = new QLineEdit(this);
     text->setFrame(false);
+    // The grid is one stop of the window's Tab chain; its keys (F2) and a click edit the
+    // row. As a stop of its own the text would take Tab even while the grid has scrolled
+    // the row out of sight. The view edits an always-open editor only when it takes the
+    // focus at all.
+    text->setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::ClickFocus);
     button = new QToolButton(this);
     button->setObjectName(QStringLiteral("propexplorerfolderEditButton"));
     button->setText(QStringLiteral("..."));
@@ -92,19 +99,31 @@ class RowDelegate : public QStyledItemDelegate {
     // A caption is not the user's to change.
     if (index.column() != 1) return nullptr;
     const TSettingsRow* row = rowOf(index);
+    // An editor is read by its row's caption, as the grid shows it beside the value.
+    const QString caption = row ? row->Caption : QString();
     switch (row ? row->Kind : TRowKind::Text) {
       case TRowKind::Pick: {
         auto* box = gridEditor(new QComboBox(parent), option.font);
         box->addItems(row->Values);
+        qv::NameDropDown(box, caption);
         return box;
       }
       case TRowKind::Spin: {
         auto* spin = gridEditor(new QSpinBox(parent), option.font);
         spin->setRange(row->Min, row->Max);
+        spin->setAccessibleName(caption);
         return spin;
       }
-      case TRowKind::Button: return new ButtonRowEditor(parent, editButtonClick_);
-      default: return gridEditor(new QLineEdit(parent), option.font);
+      case TRowKind::Button: {
+        auto* editor = new ButtonRowEditor(parent, editButtonClick_);
+        editor->text->setAccessibleName(caption);
+        return editor;
+      }
+      default: {
+        auto* edit = gridEditor(new QLineEdit(parent), option.font);
+        edit->setAccessibleName(caption);
+        return edit;
+      }
     }
   }
 
@@ -211,6 +230,7 @@ void Tmaster::propexplorerfolderEditButtonClick() {
 
 void Tmaster::buildSettingsGrid() {
   dxInspector1 = qv::masterlayout::Place(new QTreeWidget(this), "dxInspector1");
+  dxInspector1->setAccessibleName(QStringLiteral("Settings"));
   dxInspector1->setColumnCount(2);
   dxInspector1->setHeaderHidden(true);
   dxInspector1->header()->resizeSection(0, 103);

@@ -48,6 +48,7 @@ Tmp3towavx::Tmp3towavx(Tmaster* owner) : QDialog(owner), master_(owner) {
   Label4->setGeometry(8, 24, 279, 16);
   Gauge = new QProgressBar(this);
   Gauge->setObjectName(QStringLiteral("Gauge"));
+  Gauge->setAccessibleName(QStringLiteral("Normalization Progress"));
   Gauge->setGeometry(8, 44, 279, 18);
   Gauge->setRange(0, 100);
   Gauge->setValue(0);
@@ -78,6 +79,7 @@ Tmp3towavx::Tmp3towavx(Tmaster* owner) : QDialog(owner), master_(owner) {
   Button2->setGeometry(8, 154, 90, 25);
   MMGauge1 = new QProgressBar(this);
   MMGauge1->setObjectName(QStringLiteral("MMGauge1"));
+  MMGauge1->setAccessibleName(QStringLiteral("Conversion Progress"));
   MMGauge1->setGeometry(104, 158, 183, 16);
   MMGauge1->setRange(0, 100);
   MMGauge1->setValue(0);

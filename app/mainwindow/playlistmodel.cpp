@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/mainwindow/timetext.h"
+#include "platform/dialogs/dialogs.h"
 
 TPlaylistModel::TPlaylistModel(QObject* parent)
     : QAbstractTableModel(parent), titleCaption_(QStringLiteral("MP3 Song Title:")) {}
@@ -202,15 +203,15 @@ int TPlaylistModel::FindItemById(const QString& id) const {
 
 int64_t TPlaylistModel::SumLengths() const {
   int64_t total = 0;
+  // Every such track is named at once, not one per request.
+  QStringList invalid;
   for (size_t i = 0; i < items_.size(); ++i) {
     bool ok = false;
     const int64_t length = items_[i].Column(kColLength).toLongLong(&ok);
     if (!ok)
-      throw std::invalid_argument(QStringLiteral("Track %1 has no valid length: \"%2\"")
-                                      .arg(i + 1)
-                                      .arg(items_[i].Column(kColLength))
-                                      .toStdString());
+      invalid << QStringLiteral("Track %1 has no valid length: \"%2\"").arg(i + 1).arg(items_[i].Column(kColLength));
     total += length;
   }
+  if (!invalid.isEmpty()) throw std::invalid_argument(qv::ShortenedList(invalid, kInvalidLengthsShown).toStdString());
   return total;
 }

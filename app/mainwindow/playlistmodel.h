@@ -64,8 +64,9 @@ class TPlaylistModel : public QAbstractTableModel {
   bool MoveItem(int from, int to);
   // The index of the last item whose identifier is `id`, or -1.
   int FindItemById(const QString& id) const;
-  // Sum of the lengths (column 3) of all items. Throws std::invalid_argument naming the
-  // track whose length is not a decimal number.
+  // Sum of the lengths (column 3) of all items. Throws std::invalid_argument naming every
+  // track whose length is not a decimal number, one a line (the first kInvalidLengthsShown).
+  static constexpr int kInvalidLengthsShown = 10;
   int64_t SumLengths() const;
   // An item's length in milliseconds; 0 when column 3 is not a number.
   static int64_t LengthOf(const TPlaylistItem& item);

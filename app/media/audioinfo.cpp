@@ -40,9 +40,8 @@ void TAudioInfo::Clear() {
 void TAudioInfo::LoadFromFile(const QString& fileName) {
   Clear();
   if (fileName.trimmed().isEmpty()) return;
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly))
-    throw qv::EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+  QFile file;
+  qv::OpenForReading(file, fileName);
   LoadFromStream(file, file.size());
   fileSize_ = file.size();
   file.close();

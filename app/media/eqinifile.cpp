@@ -5,6 +5,7 @@
 
 #include "platform/audio/mmequalizer.h"
 #include "platform/ini/profileini.h"
+#include "platform/paths/regularfile.h"
 
 namespace qv {
 
@@ -102,6 +103,9 @@ void SaveToIniFile(const TMMEqualizer& eq, const QString& fileName, const QStrin
 
 void LoadFromIniFile(TMMEqualizer& eq, const QString& fileName, const QString& name) {
   if (fileName.isEmpty()) return;
+  // A missing file holds no equalizer; a pipe, device or folder in its place is named.
+  if (const QString why = FileKindProblem(fileName); !why.isEmpty())
+    throw EqualizerFileError(fileName + QLatin1Char(' ') + why + QLatin1Char('.'));
   const ProfileIni ini(fileName);
   ReadIniSection(eq, &ini, QStringLiteral("EQ.") + name);
 }

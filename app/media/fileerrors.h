@@ -1,8 +1,11 @@
 #pragma once
 // The file errors the media readers raise and leave to their callers: a file that
 // cannot be opened, and a read that ends before the bytes it needs.
+#include <QFile>
 #include <QString>
 #include <stdexcept>
+
+#include "platform/paths/regularfile.h"
 
 namespace qv {
 
@@ -24,5 +27,15 @@ class EReadError : public EFileError {
  public:
   using EFileError::EFileError;
 };
+
+// Opens a file the user chose (or a list names) for reading, only when it is a regular
+// file, so a pipe, device or folder never holds the window that asked. Throws EFOpenError
+// whose words say what stands there instead ("... It is a named pipe (FIFO), not a
+// regular file.").
+inline void OpenForReading(QFile& file, const QString& fileName) {
+  QString why;
+  if (!OpenRegularFile(file, fileName, &why))
+    throw EFOpenError(QStringLiteral("Cannot open file \"%1\". It %2.").arg(fileName, why));
+}
 
 }  // namespace qv

@@ -172,6 +172,9 @@ void TID3v1Tag::SaveToStream(QIODevice& stream) {
 }
 
 void TID3v1Tag::SaveToFile(const QString& fileName) {
+  // A tag goes only into a regular file: a pipe would take it and a device swallow it.
+  if (const QString why = qv::FileKindProblem(fileName); !why.isEmpty())
+    throw qv::EFOpenError(QStringLiteral("Cannot open file \"%1\". It %2.").arg(fileName, why));
   QFile file(fileName);
   if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
     throw qv::EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));

@@ -279,9 +279,8 @@ void TID3v2Tag::Load(QByteArrayView data) {
 }
 
 void TID3v2Tag::LoadFromFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    throw qv::EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+  QFile file;
+  qv::OpenForReading(file, path);
   const QByteArray head = file.read(kHeaderSize);
   const std::optional<Header> header = ReadHeader(head);
   if (!header) {
@@ -447,8 +446,8 @@ void TID3v2Tag::SaveToFile(const QString& path) {
   auto openError = [&](const QString& reason) {
     return qv::EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
   };
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throw openError(file.errorString());
+  QFile file;
+  qv::OpenForReading(file, path);
   if (!QFileInfo(path).isWritable()) throw openError(QStringLiteral("The file is read-only."));
   // The tag is taken from the file as it is now, not as it was when it was read.
   const std::optional<Header> header = ReadHeader(file.read(kHeaderSize));
@@ -459,9 +458,10 @@ void TID3v2Tag::SaveToFile(const QString& path) {
   if (old >= kHeaderSize && tag.size() <= old) {
     tag = Render(old);
     file.close();
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) throw openError(file.errorString());
-    if (file.write(tag) != tag.size() || !file.flush())
-      throw qv::EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
+    QFile inPlace(path);
+    if (!inPlace.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) throw openError(inPlace.errorString());
+    if (inPlace.write(tag) != tag.size() || !inPlace.flush())
+      throw qv::EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, inPlace.errorString()));
   } else {
     tag = Render(tag.size() + kPadding);
     qv::TSaveFile out;

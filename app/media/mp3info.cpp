@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/media/id3tags.h"
+#include "platform/paths/regularfile.h"
 #include "platform/text/cp1252.h"
 
 namespace {
@@ -66,15 +67,22 @@ void TMP3Info::clearTexts() {
 void TMP3Info::ReadTag() {
   saved_ = false;
   valid_ = true;
-  if (!QFileInfo(filename_).isFile()) {
+  if (!QFileInfo::exists(filename_)) {
     valid_ = false;
     fail(QStringLiteral("File doesn`t exist !"));
     return;
   }
-  QFile file(filename_);
+  QFile file;
+  QString why;
+  // Only a regular file is read: a pipe would hold the caller, a device never ends.
+  if (!qv::OpenRegularFile(file, filename_, &why)) {
+    valid_ = false;
+    fail(filename_ + QLatin1Char(' ') + why + QStringLiteral(" !"));
+    return;
+  }
   QByteArray tag;
   // A file shorter than a tag cannot hold one: the same answer as a file without a tag.
-  if (file.open(QIODevice::ReadOnly) && file.size() >= kTagSize && file.seek(file.size() - kTagSize))
+  if (file.size() >= kTagSize && file.seek(file.size() - kTagSize))
     tag = file.read(kTagSize);
   if (tag.size() != kTagSize || !tag.startsWith("TAG")) {
     valid_ = false;

@@ -26,8 +26,8 @@ constexpr int32_t kMarker = -10;
 constexpr int kBlockSize = 60;
 constexpr int kStyleBlockSize = 36;
 
-// The text of valid UTF-8 bytes (a leading byte-order mark kept as a character, so the
-// bytes come back on writing); nothing for any other bytes.
+// The text of valid UTF-8 bytes (a leading byte-order mark kept as a character);
+// nothing for any other bytes.
 std::optional<QString> decodeUtf8(QByteArrayView bytes) {
   QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
   QString text = decoder.decode(bytes);
@@ -270,7 +270,14 @@ QByteArray EncodeText(const QString& text) { return qv::text::encodeLegacyText(t
 
 QString DecodeText(QByteArrayView bytes) {
   if (isAscii(bytes)) return QString::fromLatin1(bytes);
-  if (std::optional<QString> text = decodeUtf8(bytes)) return *text;
+  // The writer (the legacy text rule) puts one byte order mark before a text that itself
+  // begins with U+FEFF, so of two or more leading marks the first is the writer's. A lone
+  // mark before other text is the text's own first character: files written before the
+  // writer added its mark hold a text that begins with U+FEFF so.
+  constexpr QByteArrayView kMark("\xEF\xBB\xBF");
+  QByteArrayView utf8 = bytes;
+  if (utf8.startsWith(kMark) && utf8.sliced(kMark.size()).startsWith(kMark)) utf8 = utf8.sliced(kMark.size());
+  if (std::optional<QString> text = decodeUtf8(utf8)) return *text;
   return qv::text::fromCp1252(bytes);
 }
 
@@ -298,9 +305,8 @@ void SaveItemsToFile(const QString& fileName, const std::vector<TPlaylistItem>& 
 }
 
 std::vector<TPlaylistItem> LoadItemsFromFile(const QString& fileName) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly))
-    throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+  QFile file;
+  OpenForReading(file, fileName);
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError)
     throw EReadError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));

@@ -4,8 +4,10 @@
 //
 // Texts: a text that Windows-1252 can hold, and whose bytes could not be taken for UTF-8,
 // is written in Windows-1252 as the format's readers expect; any other text is written
-// as UTF-8. A text read back is taken as UTF-8 when its bytes are valid UTF-8, else as
-// Windows-1252, so every name survives a save and a load.
+// as UTF-8, with a byte order mark before it when it begins with U+FEFF itself. A text
+// read back is taken as UTF-8 when its bytes are valid UTF-8 (two or more leading marks
+// lose the first), else as Windows-1252, so every name survives any number of saves and
+// loads unchanged.
 #include <QByteArray>
 #include <QString>
 #include <stdexcept>

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/paths/regularfile.h"
+
 namespace qv::playlist {
 
 bool KindByExtension(const QString& fileName, TPlaylistKind& kind) {
@@ -47,8 +49,9 @@ bool KindByContent(QByteArrayView head, TPlaylistKind& kind) {
 TPlaylistKind KindOfPlaylistFile(const QString& fileName, TPlaylistKind fallback) {
   TPlaylistKind kind = fallback;
   if (KindByExtension(fileName, kind)) return kind;
-  QFile file(fileName);
-  if (file.open(QIODevice::ReadOnly) && KindByContent(file.read(64), kind)) return kind;
+  // Only a regular file is looked into: the reader that follows names what else it is.
+  QFile file;
+  if (OpenRegularFile(file, fileName) && KindByContent(file.read(64), kind)) return kind;
   return fallback;
 }
 

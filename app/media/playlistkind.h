@@ -14,7 +14,8 @@ enum class TPlaylistKind { Playlist, M3U, PLS };
 bool KindByExtension(const QString& fileName, TPlaylistKind& kind);
 // By the first bytes alone; false when they name no kind.
 bool KindByContent(QByteArrayView head, TPlaylistKind& kind);
-// The extension, then the first bytes of the file (when it can be read), then `fallback`.
+// The extension, then the first bytes of the file (when it is a regular file that can be
+// read), then `fallback`.
 TPlaylistKind KindOfPlaylistFile(const QString& fileName, TPlaylistKind fallback);
 
 }  // namespace qv::playlist

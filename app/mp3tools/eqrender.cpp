@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/media/fileerrors.h"
 #include "platform/audio/wavfile.h"
 #include "platform/audio/wavwriter.h"
 
@@ -27,9 +28,9 @@ void RenderThroughEqualizer(const QString& source, const QString& dest, const TM
   if (!wav) throw std::runtime_error(QStringLiteral("Cannot read %1: %2").arg(source, why).toStdString());
   if (wav->FormatTag != 1 || wav->BitsPerSample != 16 || wav->Channels < 1 || wav->Channels > 2 || wav->SampleRate == 0)
     throw std::runtime_error(QStringLiteral("The equalizer needs 16-bit PCM of one or two channels: %1").arg(source).toStdString());
-  QFile in(source);
-  if (!in.open(QIODevice::ReadOnly) || !in.seek(wav->DataOffset))
-    throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2").arg(source, in.errorString()).toStdString());
+  QFile in;
+  OpenForReading(in, source);
+  if (!in.seek(wav->DataOffset)) throw std::runtime_error(QStringLiteral("Read error in %1").arg(source).toStdString());
 
   const int channels = wav->Channels;
   const int rate = int(wav->SampleRate);

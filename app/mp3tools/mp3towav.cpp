@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/media/fileerrors.h"
 #include "platform/audio/wavfile.h"
 
 #include "platform/audio/mpegfile.h"
@@ -41,9 +42,11 @@ void DecodeMp3ToWav(const QString& mp3, const QString& wav, TMMTrigger::Control&
 void ConvertToWav(const QString& audio, const QString& wav, TMMTrigger::Control& control) {
   bool wave = false;
   {
-    QFile probe(audio);
+    // A pipe or device in the source's place is named, never waited for.
+    QFile probe;
+    OpenForReading(probe, audio);
     char head[12] = {};
-    wave = probe.open(QIODevice::ReadOnly) && probe.read(head, 12) == 12 && HasWaveHeader(head);
+    wave = probe.read(head, 12) == 12 && HasWaveHeader(head);
   }
   if (!wave) {
     DecodeMp3ToWav(audio, wav, control);
@@ -56,9 +59,9 @@ void ConvertToWav(const QString& audio, const QString& wav, TMMTrigger::Control&
   if (source->FormatTag != 1 || (format.BitsPerSample != 8 && format.BitsPerSample != 16) || format.Channels < 1 ||
       format.SampleRate == 0 || source->BlockAlign != format.BlockAlign())
     throw std::runtime_error(QStringLiteral("Cannot convert %1: not 8- or 16-bit PCM").arg(audio).toStdString());
-  QFile in(audio);
-  if (!in.open(QIODevice::ReadOnly) || !in.seek(source->DataOffset))
-    throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2").arg(audio, in.errorString()).toStdString());
+  QFile in;
+  OpenForReading(in, audio);
+  if (!in.seek(source->DataOffset)) throw std::runtime_error(QStringLiteral("Read error in %1").arg(audio).toStdString());
   WavWriter writer(wav, format);
   std::vector<char> buffer(kBufferBytes);
   int64_t done = 0;

@@ -8,6 +8,7 @@
 
 #include "app/media/id3tags.h"
 #include "app/mp3toolswin/toolwindowfiles.h"
+#include "platform/dialogs/accessiblenames.h"
 #include "platform/dialogs/plainlabel.h"
 
 using Field = TID3v2Tag::Field;
@@ -24,6 +25,8 @@ TID3V2X::TID3V2X(const QString& path, QWidget* parent) : QDialog(parent), path_(
   auto row = [&](auto* w, const char* name, const char* label) {
     QLabel* caption = qv::PlainLabel(QString::fromLatin1(label), this);
     caption->setGeometry(8, y, 84, 20);
+    // The field is read by its caption.
+    caption->setBuddy(w);
     w->setObjectName(QLatin1String(name));
     w->setGeometry(96, y, 280, 20);
     y += 26;
@@ -42,6 +45,7 @@ TID3V2X::TID3V2X(const QString& path, QWidget* parent) : QDialog(parent), path_(
   GenreBox->setEditable(true);
   GenreBox->setInsertPolicy(QComboBox::NoInsert);
   GenreBox->addItems(ID3GenreList());
+  qv::NameDropDown(GenreBox);
   SaveButton = new QPushButton(QStringLiteral("&Save"), this);
   SaveButton->setObjectName(QStringLiteral("SaveButton"));
   SaveButton->setGeometry(8, y + 4, 180, 25);

@@ -10,6 +10,7 @@
 
 #include "app/media/audioinfo.h"
 #include "app/mp3toolswin/toolwindowfiles.h"
+#include "platform/dialogs/accessiblenames.h"
 #include "platform/dialogs/plainlabel.h"
 
 namespace {
@@ -21,6 +22,8 @@ W* Field(QWidget* parent, W* w, const char* name, const char* label, int y) {
   QLabel* caption = qv::PlainLabel(QString::fromLatin1(label), parent);
   caption->setGeometry(8, y, 64, 20);
   w->setParent(parent);
+  // The field is read by its caption.
+  caption->setBuddy(w);
   w->setObjectName(QLatin1String(name));
   w->setGeometry(76, y, 220, 20);
   return w;
@@ -52,6 +55,7 @@ Tid3x::Tid3x(const QString& path, QWidget* parent) : QDialog(parent), path_(path
   FlatButton1->setGeometry(156, 198, 140, 25);
   FlatComboBox1->addItems(ID3GenreList().mid(0, kListedGenres));
   FlatComboBox1->setCurrentIndex(-1);
+  qv::NameDropDown(FlatComboBox1);
   connect(FlatButton2, &QPushButton::clicked, this, &Tid3x::FlatButton2Click);
   connect(FlatButton1, &QPushButton::clicked, this, &Tid3x::FlatButton1Click);
   // Only the user's choice counts as a change; setting the loaded code does not.

@@ -22,6 +22,7 @@ Tmp3wav::Tmp3wav(const QString& source, QWidget* parent) : QDialog(parent), sour
   caption1->setGeometry(8, 6, 294, 16);
   Gauge = new QProgressBar(this);
   Gauge->setObjectName(QStringLiteral("Gauge"));
+  Gauge->setAccessibleName(QStringLiteral("Conversion Progress"));
   Gauge->setGeometry(8, 26, 294, 16);
   Gauge->setRange(0, 100);
   Gauge->setValue(0);

@@ -40,6 +40,7 @@ TMP3S::TMP3S(const QString& path, QWidget* parent) : QDialog(parent), path_(path
   label6->setGeometry(8, 4, 258, 16);
   Gauge = new QProgressBar(this);
   Gauge->setObjectName(QStringLiteral("Gauge"));
+  Gauge->setAccessibleName(QStringLiteral("Scan Progress"));
   Gauge->setGeometry(8, 22, 258, 14);
   Gauge->setRange(0, 100);
   Gauge->setValue(0);

@@ -20,6 +20,7 @@
 #include "app/mp3tools/workfiles.h"
 #include "app/widgets/mmspectrum.h"
 #include "platform/audio/wavfile.h"
+#include "platform/dialogs/accessiblenames.h"
 #include "platform/paths/apppath.h"
 #include "platform/dialogs/comboboxwidth.h"
 #include "platform/dialogs/plainlabel.h"
@@ -68,6 +69,7 @@ TMpegEdit::TMpegEdit(const QString& track, const QString& playing, QWidget* pare
   Gauge->setRange(0, 100);
   Gauge->setValue(0);
   Gauge->setFormat(QStringLiteral("Digital Compile Progress"));
+  Gauge->setAccessibleName(Gauge->format());
   for (int band = 0; band < 16; ++band) {
     auto* slider = Place(new QSlider(Qt::Vertical, this), kSliderNames[band], 8 + band * 16, 40, 14, 90);
     slider->setRange(-16, 16);
@@ -89,6 +91,8 @@ TMpegEdit::TMpegEdit(const QString& track, const QString& playing, QWidget* pare
                       QStringLiteral("Bitrate"), 8, 136);
   FlatComboBox2 = Box(this, "FlatComboBox2", {"Stereo", "Mono", "JStereo", "DualChannel"}, QStringLiteral("Mode"), 98, 136);
   combobox1 = Box(this, "combobox1", {"44100", "32000", "22050"}, QStringLiteral("Sample Rate"), 188, 136);
+  // Each box shows its caption only until a value is chosen: the caption is its name.
+  for (QComboBox* box : {FlatComboBox1, FlatComboBox2, combobox1}) qv::NameDropDown(box, box->placeholderText());
   // The three boxes stand in a row, each as wide as its longest text or its caption needs
   // (the font decides); the window widens when the row does not fit beside the buttons.
   int buttonsX = 8;
@@ -197,6 +201,8 @@ void TMpegEdit::FormCreate() {
   }
   const std::vector<qv::TMMEQFilter> bands = EQ.Filters();
   for (size_t band = 0; band < BandSliders.size(); ++band) {
+    // The sliders have no captions; the reader says which frequencies each one moves.
+    BandSliders[band]->setAccessibleName(EQ.BandName(int(band)));
     QSignalBlocker quiet(BandSliders[band]);
     BandSliders[band]->setValue(band < bands.size() ? int(std::trunc(bands[band].Gain)) : 0);
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/audio/wavfile.h"
+#include "platform/paths/regularfile.h"
 
 namespace qv {
 
@@ -33,8 +34,9 @@ class Passes {
  public:
   Passes(const QString& fileName, const WavDataChunk& wav, const NormalizeProgress& progress,
          const std::atomic<bool>* cancel)
-      : fileName_(fileName), wav_(wav), progress_(progress), cancel_(cancel), file_(fileName) {
-    if (!file_.open(QIODevice::ReadOnly)) fail(QStringLiteral("Cannot open %1: %2").arg(fileName, file_.errorString()));
+      : fileName_(fileName), wav_(wav), progress_(progress), cancel_(cancel) {
+    QString why;
+    if (!OpenRegularFile(file_, fileName, &why)) fail(QStringLiteral("Cannot open %1: it %2").arg(fileName, why));
   }
 
   bool cancelled() const { return cancel_ && cancel_->load(); }

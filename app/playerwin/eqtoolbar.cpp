@@ -50,6 +50,7 @@ TEqToolbar::TEqToolbar(qv::TMMEqualizer* eq, QWidget* parent) : QWidget(parent, 
   layout->addLayout(sliders, 1);
   layout->addLayout(bottom);
   resize(420, 200);
+  NameSliders();
 
   ChooseOpenFile = [this] {
     QFileDialog d(this, QStringLiteral("Open EQ Preset- Kestrava"), QString(), QStringLiteral("Kestrava EQ Presets (*.ksq)"));
@@ -70,12 +71,18 @@ TEqToolbar::TEqToolbar(qv::TMMEqualizer* eq, QWidget* parent) : QWidget(parent, 
   connect(MLCheckBox1, &QCheckBox::clicked, this, &TEqToolbar::MLCheckBox1Click);
 }
 
+void TEqToolbar::NameSliders() {
+  // A slider shows only its number; the reader says which frequencies it moves.
+  for (int i = 0; i < 16; ++i) GSlider[i]->setAccessibleName(eq_->BandName(i));
+}
+
 void TEqToolbar::GSliderSlide(int i) {
   // A slider without a band of its own changes nothing.
   eq_->setGain(i, float(GSlider[i]->Value()));
 }
 
 void TEqToolbar::SetSlidersFromBands(bool truncate) {
+  NameSliders();
   const auto bands = eq_->Filters();
   for (int i = 15; i >= 0; --i) {
     if (i >= int(bands.size())) continue;

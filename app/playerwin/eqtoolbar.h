@@ -43,6 +43,8 @@ class TEqToolbar : public QWidget {
   // Sets every slider that has a band to its band's gain (the start-up truncates toward zero).
   void SetSlidersFromBands(bool truncate = false);
 
+  // Names each slider by its band, as the equalizer's bands are now.
+  void NameSliders();
   void GSliderSlide(int i);
   void FlatButton1Click();
   void FlatButton2Click();

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/dialogs/dialogs.h"
+#include "platform/paths/regularfile.h"
 #include "platform/paths/savefile.h"
 
 namespace qv {
@@ -66,9 +67,12 @@ TCopyResult TCopyFile::Execute() {
   const QString source = QFileInfo(Source).absoluteFilePath();
   QString target = QFileInfo(Destination).absoluteFilePath();
 
+  // Only a regular file is copied or moved: a pipe would hold the transfer until
+  // something wrote to it, a device never ends.
+  if (const QString why = RegularFileProblem(source); !why.isEmpty())
+    return Fail(QStringLiteral("Cannot open %1: it %2").arg(source, why));
   struct stat src;
-  if (::stat(Enc(source).constData(), &src) != 0 || !S_ISREG(src.st_mode))
-    return Fail(QStringLiteral("Cannot open %1").arg(source));
+  if (::stat(Enc(source).constData(), &src) != 0) return Fail(QStringLiteral("Cannot open %1: %2").arg(source, SysError()));
 
   struct stat old;
   const bool exists = ::stat(Enc(target).constData(), &old) == 0;
@@ -144,8 +148,9 @@ TCopyResult TCopyFile::Execute() {
 }
 
 TCopyResult TCopyFile::CopyBytes(TSaveFile& out, qint64 size) {
-  Fd in{::open(Enc(Source).constData(), O_RDONLY | O_CLOEXEC)};
-  if (in.fd < 0) return Fail(QStringLiteral("Cannot open %1: %2").arg(Source, SysError()));
+  QString why;
+  Fd in{OpenRegularFile(Source, &why)};
+  if (in.fd < 0) return Fail(QStringLiteral("Cannot open %1: it %2").arg(Source, why));
   const bool progress = ProgressOrSilent == swCProgress && OnProgress;
   const qint64 blocks = std::max<qint64>(1, (size + kBlockSize - 1) / kBlockSize);
   if (progress) OnProgress(0);

@@ -34,6 +34,8 @@ TProgressForm::TProgressForm(QWidget* parent)
   bar->setRange(0, 100);
   bar->setValue(0);
   bar->setTextVisible(false);
+  // The bar is read by the text above it, which names the step.
+  lblText->setBuddy(bar);
   btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   btnCancel->setGeometry(100, 76, 74, 23);
@@ -89,8 +91,18 @@ QString THKProgressBar::FormatText(const QString& pattern, int position) {
   return fields == 1 ? out : pattern;
 }
 
+QWidget* THKProgressBar::formOwner() const {
+  // The window the user started the work from: the window then stands above it, and it
+  // gets the keyboard back when the work is done.
+  QWidget* candidates[] = {QApplication::activeModalWidget(), QApplication::activeWindow(), qobject_cast<QWidget*>(parent())};
+  for (QWidget* w : candidates)
+    // A disabled owner would disable the window it owns.
+    if (w && w->window()->isVisible() && w->window()->isEnabled()) return w->window();
+  return nullptr;
+}
+
 void THKProgressBar::createForm() {
-  form_ = new TProgressForm;
+  form_ = new TProgressForm(formOwner());
   form_->setAttribute(Qt::WA_DeleteOnClose);
   form_->lblText->setText(TextString);
   form_->setWindowTitle(Caption);

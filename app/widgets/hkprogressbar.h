@@ -75,6 +75,7 @@ class THKProgressBar : public QObject {
   static QString FormatText(const QString& pattern, int position);
 
  private:
+  QWidget* formOwner() const;
   void createForm();
   void showValues(int position, int max);
   void finish();

@@ -6,10 +6,14 @@
 #include <QPainter>
 #include <QVariant>
 
+#include "platform/dialogs/accessiblenames.h"
+
 TImageButton::TImageButton(QWidget* parent) : QWidget(parent) {
   setFixedSize(50, 50);
   // Tab reaches it and Space or Enter presses it; a click leaves the keyboard where it was.
   setFocusPolicy(Qt::TabFocus);
+  // To a screen reader it is the push button it looks like, pressed as a click presses it.
+  qv::ReadAsPushButton(this, [](QWidget* button) { static_cast<TImageButton*>(button)->Click(); });
 }
 
 void TImageButton::keyPressEvent(QKeyEvent* e) {

@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "platform/dialogs/accessiblenames.h"
+
 namespace {
 
 TMouseMessage messageFrom(const QMouseEvent& e) {
@@ -20,7 +22,12 @@ TMouseMessage messageFrom(const QMouseEvent& e) {
 
 }  // namespace
 
-TImgBtn::TImgBtn(QWidget* parent) : QWidget(parent) {}
+TImgBtn::TImgBtn(QWidget* parent) : QWidget(parent) {
+  // To a screen reader it is the push button it acts as, pressed as a click presses it.
+  qv::ReadAsPushButton(this, [](QWidget* button) { static_cast<TImgBtn*>(button)->Click(); });
+}
+
+void TImgBtn::Click() { emit OnClick(); }
 
 QSize TImgBtn::sizeHint() const {
   return FPicture.isNull() ? QSize(105, 105) : FPicture.size();
@@ -65,7 +72,7 @@ void TImgBtn::mouseReleaseEvent(QMouseEvent* e) {
   // The click comes first, as with any picture control: press and release on the button.
   const bool click = FClickArmed && rect().contains(e->position().toPoint());
   FClickArmed = false;
-  if (click) emit OnClick();
+  if (click) Click();
   if (!FSupported) return;
   FPressed = false;
   if (FInside) ShowPicture(FPicUp);

@@ -41,6 +41,9 @@ class TImgBtn : public QWidget {
 
   QSize sizeHint() const override;
 
+  // What a click does (a screen reader's press does the same).
+  void Click();
+
  signals:
   void OnClick();
   void OnMouseDown(const TMouseMessage& message);

@@ -1,17 +1,64 @@
 #include "app/widgets/knob.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QWheelEvent>
 #include <QtMath>
 #include <algorithm>
 
-TKnob::TKnob(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+namespace {
+
+// The knob to a screen reader: a dial with its value and scale, which the reader may set;
+// a value set so is a turn, as the user's own.
+class KnobInterface : public QAccessibleWidget, public QAccessibleValueInterface {
+ public:
+  explicit KnobInterface(TKnob* knob) : QAccessibleWidget(knob, QAccessible::Dial) {}
+
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    if (t == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    return QAccessibleWidget::interface_cast(t);
+  }
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) return QString::number(knob()->KnobValue());
+    return QAccessibleWidget::text(t);
+  }
+  QVariant currentValue() const override { return knob()->KnobValue(); }
+  void setCurrentValue(const QVariant& value) override {
+    const double span = std::abs(knob()->ScaleMaxValue() - knob()->ScaleMinValue());
+    if (span > 0) knob()->turn((value.toDouble() - knob()->KnobValue()) * 100.0 / span);
+  }
+  QVariant maximumValue() const override { return std::max(knob()->ScaleMinValue(), knob()->ScaleMaxValue()); }
+  QVariant minimumValue() const override { return std::min(knob()->ScaleMinValue(), knob()->ScaleMaxValue()); }
+  // An arrow key turns a hundredth of the scale.
+  QVariant minimumStepSize() const override { return std::abs(knob()->ScaleMaxValue() - knob()->ScaleMinValue()) / 100.0; }
+
+ private:
+  TKnob* knob() const { return static_cast<TKnob*>(widget()); }
+};
+
+QAccessibleInterface* knobInterface(const QString& className, QObject* object) {
+  if (className == QLatin1String("TKnob") && object && object->isWidgetType()) return new KnobInterface(static_cast<TKnob*>(object));
+  return nullptr;
+}
+
+}  // namespace
+
+TKnob::TKnob(QWidget* parent) : QWidget(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+  // Installed once however many knobs there are; nothing has asked about this one yet.
+  QAccessible::installFactory(knobInterface);
+}
 
 void TKnob::setKnobValue(double value) {
   FValue = value;
   update();
+  QAccessibleValueChangeEvent changed(this, value);
+  QAccessible::updateAccessibility(&changed);
 }
 void TKnob::setScaleMaxValue(double value) {
   FMax = value;
@@ -28,6 +75,8 @@ void TKnob::turn(double steps) {
   if (next == FValue) return;
   FValue = next;
   update();
+  QAccessibleValueChangeEvent changed(this, next);
+  QAccessible::updateAccessibility(&changed);
   emit OnTurn();
 }
 
@@ -78,4 +127,11 @@ void TKnob::paintEvent(QPaintEvent*) {
   const double r = side / 2.0 - 4;
   p.setPen(QPen(palette().color(QPalette::Highlight), 3, Qt::SolidLine, Qt::RoundCap));
   p.drawLine(c, c + QPointF(r * std::cos(angle), -r * std::sin(angle)));
+  // The arrow keys turn the knob while it has the focus: it shows so, as every control does.
+  if (hasFocus()) {
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = rect();
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+  }
 }

@@ -1,12 +1,18 @@
 #include "app/widgets/windowkeys.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QRect>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace qv {
@@ -87,9 +93,133 @@ class ChainOrderer : public QObject {
   }
 };
 
+class EnterPresses : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+        (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || key->isAutoRepeat())
+      return false;
+    static_cast<QAbstractButton*>(watched)->animateClick();
+    return true;
+  }
+};
+
+// A window of its own that takes the keyboard: not a menu, tip or splash picture.
+bool takesKeyboard(const QWidget* w) {
+  if (!w->isWindow()) return false;
+  switch (w->windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::SplashScreen:
+    case Qt::Desktop: return false;
+    default: return true;
+  }
+}
+
+class ActivationKeeper : public QObject {
+ public:
+  explicit ActivationKeeper(QObject* application) : QObject(application) {
+    if (auto* gui = qobject_cast<QGuiApplication*>(application))
+      connect(gui, &QGuiApplication::focusWindowChanged, this, &ActivationKeeper::keyboardMoved);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if ((event->type() != QEvent::Show && event->type() != QEvent::Hide) || event->spontaneous() ||
+        !watched->isWidgetType() || !takesKeyboard(static_cast<QWidget*>(watched)))
+      return false;
+    auto* window = static_cast<QWidget*>(watched);
+    if (event->type() == QEvent::Show) opened(window);
+    // The window had the keyboard, or the desktop had not moved it there yet from the
+    // window it was opened from (it may still do so, to a window that is gone by then).
+    else if (hasKeyboard(window) || hasKeyboard(openers_.value(window))) closed(window);
+    return false;
+  }
+
+ private:
+  void opened(QWidget* window) {
+    ++shows_;
+    QWidget* opener = QApplication::activeWindow();
+    if (!opener || opener == window) opener = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (!openers_.contains(window))
+      connect(window, &QObject::destroyed, this, [this, window] { openers_.remove(window); });
+    openers_[window] = opener;
+  }
+
+  // The window of the program that last had the keyboard; none once the user went to
+  // another program. A menu or a completion list that takes it for a while does not
+  // count: the keyboard goes back to its window, and the desktop may report the list as
+  // focused still when its window closes.
+  void keyboardMoved(QWindow* focus) {
+    QWidget* owner = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (focus && w->windowHandle() == focus) owner = w;
+    if (owner && !takesKeyboard(owner)) return;
+    keyboard_ = owner;
+  }
+
+  // The desktop reports the loss of the keyboard later: at the hide the window that goes
+  // still holds it.
+  bool hasKeyboard(const QWidget* window) const {
+    if (!window) return false;
+    if (keyboard_ == window) return true;
+    const QWindow* handle = window->windowHandle();
+    for (const QWindow* w = QGuiApplication::focusWindow(); handle && w; w = w->parent())
+      if (w == handle) return true;
+    return false;
+  }
+
+  void closed(QWidget* window) {
+    // After the hide is done, and only if no window showed meanwhile: a command that closes
+    // one window to open the next leaves the keyboard with the next.
+    QTimer::singleShot(0, this, [this, opener = openers_.value(window), shows = shows_] {
+      if (shows != shows_) return;
+      if (QWidget* target = heir(opener); target && QApplication::activeWindow() != target) target->activateWindow();
+    });
+  }
+
+  // The nearest window up the chain of openers that is shown; a modal window holding it
+  // takes its place.
+  QWidget* heir(QWidget* opener) const {
+    QWidget* target = opener;
+    for (int depth = 0; target && (!target->isVisible() || target->isMinimized()) && depth < 64; ++depth)
+      target = openers_.value(target);
+    if (target && (!target->isVisible() || target->isMinimized())) target = nullptr;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible() && !ownedBy(target, modal)) target = modal;
+    return target;
+  }
+
+  // The window is `owner` or one of the windows it owns.
+  static bool ownedBy(const QWidget* window, const QWidget* owner) {
+    for (const QWidget* w = window; w; w = w->parentWidget())
+      if (w == owner) return true;
+    return false;
+  }
+
+  QHash<QWidget*, QPointer<QWidget>> openers_;
+  QPointer<QWidget> keyboard_;
+  quint64 shows_ = 0;
+};
+
+// Watches every event of the application through one filter of the kind, however often
+// it is asked for.
+template <class Filter>
+void installOnce(QObject* application, const QString& name) {
+  if (!application || application->findChild<QObject*>(name, Qt::FindDirectChildrenOnly)) return;
+  auto* filter = new Filter(application);
+  filter->setObjectName(name);
+  application->installEventFilter(filter);
+}
+
 }  // namespace
 
-void OrderTabChain(QWidget* window) {
+void OrderTabChain(QWidget* window, QWidget* firstFocus) {
   if (!window || ordersItself(window)) return;
   // The chain as it stands: every control keeps the inner controls that follow it.
   QList<QWidget*> chain;
@@ -104,6 +234,11 @@ void OrderTabChain(QWidget* window) {
     else inside << Stop{w, at};
   }
   readingOrder(inside);
+  if (firstFocus) {
+    const auto at = std::find_if(inside.begin(), inside.end(),
+                                 [&](const Stop& s) { return s.w == firstFocus || s.w->isAncestorOf(firstFocus); });
+    if (at != inside.end()) std::rotate(inside.begin(), at, inside.end());
+  }
   QList<QWidget*> order;
   // Inside a compound control only the control itself: Qt keeps its parts with it.
   auto insideCompound = [&](const QWidget* x, const QWidget* below) {
@@ -120,6 +255,9 @@ void OrderTabChain(QWidget* window) {
   for (const Stop& s : std::as_const(inside)) add(s.w);
   for (QWidget* w : std::as_const(outside)) add(w);
   for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+  // Before the window shows, this only marks the control: the focus goes there when the
+  // window first becomes active.
+  if (firstFocus) firstFocus->setFocus(Qt::OtherFocusReason);
 }
 
 void CloseOnEscape(QWidget* window) {
@@ -127,12 +265,16 @@ void CloseOnEscape(QWidget* window) {
   key->setObjectName(QStringLiteral("CloseOnEscape"));
 }
 
+void PressOnEnter(QAbstractButton* button) {
+  if (button) button->installEventFilter(new EnterPresses(button));
+}
+
 void OrderTabChainsOfAllWindows(QObject* application) {
-  static const QString kName = QStringLiteral("qv_tab_chain_orderer");
-  if (!application || application->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly)) return;
-  auto* orderer = new ChainOrderer(application);
-  orderer->setObjectName(kName);
-  application->installEventFilter(orderer);
+  installOnce<ChainOrderer>(application, QStringLiteral("qv_tab_chain_orderer"));
+}
+
+void ReturnActivationToOpeners(QObject* application) {
+  installOnce<ActivationKeeper>(application, QStringLiteral("qv_activation_keeper"));
 }
 
 }  // namespace qv

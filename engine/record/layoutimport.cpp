@@ -50,7 +50,8 @@ LayoutImport::LayoutImport(LayoutModel& model, TrackSink sink) : model_(model), 
 }
 
 bool LayoutImport::Refuse(const QString& text) const {
-  MessageDlg(text, MsgType::Error, mbOK);
+  if (Refusals) Refusals->append(text);
+  else MessageDlg(text, MsgType::Error, mbOK);
   return true;
 }
 

@@ -44,6 +44,10 @@ class LayoutImport {
   // Opens a regular file for reading to see that it can be read; replaceable, since no
   // file permission keeps a test run as root from reading.
   std::function<bool(const QString& name)> CanRead;
+  // While set, each refusal's words are added here instead of shown, so that a caller
+  // adding many files names every refused one in a single box. Questions (a BIN file, an
+  // image of an odd size) are still asked.
+  QStringList* Refusals = nullptr;
 
   // One track, or every track of a cue sheet. True when refused or failed.
   bool AddFile(const QString& name);

@@ -10,6 +10,7 @@
 
 #include "engine/ui/statusform.h"
 #include "platform/dialogs/plainlabel.h"
+#include "platform/dialogs/accessiblenames.h"
 
 TBinChunkerForm::TBinChunkerForm(TStatusForm& status, QWidget* owner) : QDialog(owner), status_(status) {
   setObjectName(QStringLiteral("BinChunkerForm"));
@@ -24,6 +25,10 @@ TBinChunkerForm::TBinChunkerForm(TStatusForm& status, QWidget* owner) : QDialog(
   Mode1ComboBox = combo("Mode1ComboBox", {QStringLiteral("2048"), QStringLiteral("2352")}, 0);
   Mode2ComboBox = combo("Mode2ComboBox", {QStringLiteral("2336"), QStringLiteral("2352")}, 1);
   AudioComboBox = combo("AudioComboBox", {QStringLiteral("Wav"), QStringLiteral("Pcm")}, 0);
+  // Each list is read by its caption and the group it stands in.
+  qv::NameDropDown(Mode1ComboBox, QStringLiteral("Mode 1 Data Tracks"));
+  qv::NameDropDown(Mode2ComboBox, QStringLiteral("Mode 2 Data Tracks"));
+  qv::NameDropDown(AudioComboBox, QStringLiteral("Audio Tracks File Type"));
   auto* data = new QGroupBox(QStringLiteral("Data Tracks"), this);
   auto* dataForm = new QFormLayout(data);
   dataForm->addRow(qv::PlainLabel(QStringLiteral("Mode 1"), data), Mode1ComboBox);

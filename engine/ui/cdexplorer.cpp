@@ -53,6 +53,7 @@ TCDExplorerForm::TCDExplorerForm(QWidget* owner) : QDialog(owner) {
 
   ListView1 = new QTreeWidget(this);
   ListView1->setObjectName(QStringLiteral("ListView1"));
+  ListView1->setAccessibleName(QStringLiteral("CD Layout"));
   ListView1->setHeaderLabels({QStringLiteral("Session"), QStringLiteral("Track"), QStringLiteral("Mode"),
                               QStringLiteral("Actual MSF"), QStringLiteral("Start Sector"),
                               QStringLiteral("Est Size (Sectors)"), QStringLiteral("Est Time")});

@@ -15,6 +15,7 @@
 #include "engine/tools/deviceinformation.h"
 #include "platform/dialogs/fitcolumns.h"
 #include "platform/dialogs/plainlabel.h"
+#include "platform/dialogs/accessiblenames.h"
 
 namespace {
 
@@ -80,11 +81,13 @@ TDeviceInformationForm::TDeviceInformationForm(QWidget* owner) : QDialog(owner) 
   DeviceGroupBox->setObjectName(QStringLiteral("DeviceGroupBox"));
   DeviceComboBox = new QComboBox(DeviceGroupBox);
   DeviceComboBox->setObjectName(QStringLiteral("DeviceComboBox"));
+  qv::NameDropDown(DeviceComboBox, QStringLiteral("Device"));
   InquiryListView = makeListView(DeviceGroupBox, "InquiryListView", QStringLiteral("Device Inquiry"), 150,
                                  QStringLiteral("Value"), 150, InquiryRows(TDriveData{}));
   // The list holds its five rows without scrolling and leaves the rest of the window to
   // the capabilities.
   InquiryListView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  InquiryListView->setAccessibleName(QStringLiteral("Device Inquiry"));
   InquiryListView->setFixedHeight(InquiryListView->header()->sizeHint().height() +
                                   InquiryListView->topLevelItemCount() * InquiryListView->sizeHintForRow(0) +
                                   2 * InquiryListView->frameWidth());
@@ -98,6 +101,7 @@ TDeviceInformationForm::TDeviceInformationForm(QWidget* owner) : QDialog(owner) 
   CDCapabilitiesGroupBox->setObjectName(QStringLiteral("CDCapabilitiesGroupBox"));
   CDCapabilitiesListView = makeListView(CDCapabilitiesGroupBox, "CDCapabilitiesListView", QStringLiteral("Capability"),
                                         200, QStringLiteral("Status"), 84, CapabilityRows(TDriveData{}));
+  CDCapabilitiesListView->setAccessibleName(QStringLiteral("CD Capabilities"));
   auto* capabilities = new QVBoxLayout(CDCapabilitiesGroupBox);
   capabilities->addWidget(CDCapabilitiesListView);
   CDCapabilitiesGroupBox->hide();

@@ -14,6 +14,7 @@
 #include "engine/ui/recorderchoice.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/dialogs/plainlabel.h"
+#include "platform/dialogs/accessiblenames.h"
 
 namespace {
 
@@ -37,6 +38,11 @@ TDriveChooserForm::TDriveChooserForm(qv::JobStatus& status, QWidget* parent)
   RecordersComboBox->setMinimumWidth(320);
   WritingSpeedLabel = qv::PlainLabel(QStringLiteral("Writing Speed"), this, "WritingSpeedLabel");
   SpeedComboBox = named(new QComboBox(this), "SpeedComboBox");
+  // Each list is read by the caption beside it.
+  RecordingDeviceLabel->setBuddy(RecordersComboBox);
+  WritingSpeedLabel->setBuddy(SpeedComboBox);
+  qv::NameDropDown(RecordersComboBox);
+  qv::NameDropDown(SpeedComboBox);
 
   OptionsGroup = named(new QGroupBox(QStringLiteral("Options"), this), "OptionsGroup");
   TestBurnCheckBox = named(new QCheckBox(QStringLiteral("Test Burn"), OptionsGroup), "TestBurnCheckBox");

@@ -15,6 +15,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/dialogs/comboboxwidth.h"
 #include "platform/dialogs/plainlabel.h"
+#include "platform/dialogs/accessiblenames.h"
 
 namespace {
 
@@ -72,6 +73,11 @@ TDriveSelectorForm::TDriveSelectorForm(qv::JobStatus& status, QWidget* parent)
   speedcombobox->setEditable(true);
   speedcombobox->setInsertPolicy(QComboBox::NoInsert);
   speedcombobox->setGeometry(speedX, 68, 128, 22);
+  // Each list is read by the caption above it.
+  DeviceLabel->setBuddy(recorderscombobox);
+  RecordingMethodLabel->setBuddy(RecordingMethodComboBox);
+  SpeedLabel->setBuddy(speedcombobox);
+  for (QComboBox* box : {recorderscombobox, RecordingMethodComboBox, speedcombobox}) qv::NameDropDown(box);
 
   TestBurnCheckBox = checkBox(this, "TestBurnCheckBox", QStringLiteral("Test Burn"), false, 112, 104);
   EjectCDCheckBox = checkBox(this, "EjectCDCheckBox", QStringLiteral("Eject CD"), true, 112, 128);

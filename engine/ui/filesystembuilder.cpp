@@ -45,6 +45,7 @@ TVisualFileSystemBuilder::TVisualFileSystemBuilder(QWidget* owner) : QFrame(owne
   setObjectName(QStringLiteral("VisualFileSystemBuilder"));
   TreeView = new QTreeWidget(this);
   TreeView->setObjectName(QStringLiteral("TreeView"));
+  TreeView->setAccessibleName(QStringLiteral("Data Track Files"));
   TreeView->setHeaderHidden(true);
   TreeView->setColumnCount(1);
   TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -54,6 +55,7 @@ TVisualFileSystemBuilder::TVisualFileSystemBuilder(QWidget* owner) : QFrame(owne
   TopStatusBar = statusBar(this, "TopStatusBar", TopPanels);
   ProgressBar = new QProgressBar(this);
   ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+  ProgressBar->setAccessibleName(QStringLiteral("Disc Full"));
   // The gauge and the percentage share one scale: the gauge is full at 100 %.
   ProgressBar->setRange(0, 100);
   ProgressBar->setTextVisible(false);

@@ -18,6 +18,7 @@
 #include "engine/ui/statusform.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/dialogs/plainlabel.h"
+#include "platform/dialogs/accessiblenames.h"
 
 namespace {
 
@@ -75,9 +76,13 @@ TTrackRipperOptionsForm::TTrackRipperOptionsForm(TStatusForm& status, QWidget* o
   QComboBox* subchannels[] = {Mode1SubchanComboBox, Mode2SubchanComboBox, AudioSubchanComboBox};
   QLabel* sectorMaps[] = {Mode1SectorMap, Mode2SectorMap, AudioSectorMap};
   QLabel* subchannelMaps[] = {Mode1SubchanMap, Mode2SubchanMap, AudioSubchanMap};
+  // The three "Sub-channel" lists are told apart by the kind of track they are for.
+  const QString kinds[] = {QStringLiteral("Mode 1"), QStringLiteral("Mode 2"), QStringLiteral("Audio")};
   for (int i = 0; i < 3; ++i) {
     grid->addWidget(qv::PlainLabel(titles[i], formats), i * 2, 0);
     grid->addWidget(choices[i], i * 2 + 1, 0);
+    qv::NameDropDown(choices[i], titles[i]);
+    qv::NameDropDown(subchannels[i], kinds[i] + QStringLiteral(" Sub-channel"));
     grid->addWidget(qv::PlainLabel(QStringLiteral("Sub-channel"), formats), i * 2, 1);
     grid->addWidget(subchannels[i], i * 2 + 1, 1);
     grid->addWidget(sectorMaps[i], i * 2 + 1, 2);
@@ -91,9 +96,9 @@ TTrackRipperOptionsForm::TTrackRipperOptionsForm(TStatusForm& status, QWidget* o
   SpeedComboBox = new QComboBox(device);
   SpeedComboBox->setObjectName(QStringLiteral("SpeedComboBox"));
   auto* deviceGrid = new QGridLayout(device);
-  deviceGrid->addWidget(qv::PlainLabel(QStringLiteral("Drive"), device), 0, 0);
+  deviceGrid->addWidget(qv::CaptionFor(DriveEdit, QStringLiteral("Drive")), 0, 0);
   deviceGrid->addWidget(DriveEdit, 1, 0);
-  deviceGrid->addWidget(qv::PlainLabel(QStringLiteral("Reading Speed"), device), 0, 1);
+  deviceGrid->addWidget(qv::CaptionFor(SpeedComboBox, QStringLiteral("Reading Speed")), 0, 1);
   deviceGrid->addWidget(SpeedComboBox, 1, 1);
 
   IgnoreBadSectors = new QCheckBox(QStringLiteral("Ignore Bad Sectors"), this);

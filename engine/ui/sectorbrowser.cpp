@@ -34,10 +34,12 @@ TSectorBrowserBase::TSectorBrowserBase(const QString& caption, const char* name,
   CurrentSectorEdit = new QLineEdit(QStringLiteral("0"), this);
   CurrentSectorEdit->setObjectName(QStringLiteral("CurrentSectorEdit"));
   CurrentSectorEdit->installEventFilter(this);
+  CurrentSector->setBuddy(CurrentSectorEdit);
   IncButton = MakeFormButton(this, "IncButton", QStringLiteral("Inc"));
   RefreshButton = MakeFormButton(this, "RefreshButton", QStringLiteral("Refresh"));
   DecButton = MakeFormButton(this, "DecButton", QStringLiteral("Dec"));
   SectorViewer = new TSectorViewer(this);
+  SectorViewer->setAccessibleName(QStringLiteral("Sector Dump"));
 
   auto* options = new QGroupBox(QStringLiteral("Display Options"), this);
   options->setObjectName(QStringLiteral("DisplayOptions"));

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMetaObject>
 #include <QPainter>
@@ -94,9 +95,14 @@ TStatusForm::TStatusForm(QWidget* owner)
   trackprogressbar = makeBar(this, "trackprogressbar");
   totalprogressbar = makeBar(this, "totalprogressbar");
   bufferprogressbar = makeBar(this, "bufferprogressbar");
+  // Each bar is read by the caption above it, which a job may change.
+  TrackProgress->setBuddy(trackprogressbar);
+  TotalProgress->setBuddy(totalprogressbar);
+  WriteCacheText->setBuddy(bufferprogressbar);
 
   debug = new QPlainTextEdit(this);
   debug->setObjectName(QStringLiteral("debug"));
+  debug->setAccessibleName(QStringLiteral("Job Log"));
   debug->setReadOnly(true);
   debug->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   QPalette memo = debug->palette();
@@ -106,6 +112,8 @@ TStatusForm::TStatusForm(QWidget* owner)
   CopyBtn = makeButton(this, "CopyBtn", QStringLiteral("Copy to Clipboard"));
   CancelBtn = makeButton(this, "CancelBtn", QStringLiteral("Cancel"));
   OKButton = makeButton(this, "OKButton", QStringLiteral("OK"));
+  // The window's default button once the job is over: Return on it presses it.
+  OKButton->setAutoDefault(true);
   OKButton->hide();
 
   Image1 = makeLabel(this, "Image1", QString());
@@ -306,4 +314,18 @@ void TStatusForm::ShowCloseAllowed(qv::JobOutcome outcome) {
   CancelBtn->hide();
   OKButton->show();
   CopyBtn->setEnabled(true);
+  // The user's next step is OK: it takes the keyboard, and Tab meets the buttons in the
+  // order they stand, "Copy to Clipboard" above it first.
+  QWidget::setTabOrder(CopyBtn, OKButton);
+  OKButton->setFocus(Qt::OtherFocusReason);
+}
+
+void TStatusForm::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && OKButton->isVisible() &&
+      OKButton->isEnabled()) {
+    OKButton->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }

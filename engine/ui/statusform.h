@@ -61,6 +61,8 @@ class TStatusForm : public QWidget, public qv::JobStatus {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Return and Enter press OK once the job is over, wherever in the window the keyboard is.
+  void keyPressEvent(QKeyEvent* event) override;
 
   void ShowLogLine(const QString& line) override;
   void ShowProgress(qv::JobBar bar, int percent) override;

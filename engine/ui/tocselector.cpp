@@ -13,6 +13,7 @@
 #include "engine/scsi/discovery.h"
 #include "engine/scsi/mmc.h"
 #include "engine/ui/formcontrols.h"
+#include "platform/dialogs/accessiblenames.h"
 #include "platform/dialogs/dialogs.h"
 
 namespace {
@@ -47,6 +48,10 @@ TTOCSelectorForm::TTOCSelectorForm(QWidget* owner) : QDialog(owner) {
   GrabBtn = MakeFormButton(this, "GrabBtn", QStringLiteral("Grab"));
   CancelBtn = MakeFormButton(this, "CancelBtn", QStringLiteral("Cancel"));
 
+  // Each list stands alone in its group and is read by the group's title.
+  qv::NameDropDown(DriveComboBox, QStringLiteral("Reading Device"));
+  qv::NameDropDown(TOCMethodComboBox, QStringLiteral("TOC Method"));
+  qv::NameDropDown(AddressReportingFormatComboBox, QStringLiteral("Address Reporting Format"));
   auto* grid = new QGridLayout;
   grid->addWidget(group(this, QStringLiteral("Reading Device"), DriveComboBox), 0, 0, 1, 2);
   grid->addWidget(group(this, QStringLiteral("TOC Method"), TOCMethodComboBox), 1, 0);

@@ -90,6 +90,7 @@ TVisualCueBurner::TVisualCueBurner(QWidget* owner)
 
   LayoutListView->setParent(this);
   LayoutListView->setObjectName(QStringLiteral("LayoutListView"));
+  LayoutListView->setAccessibleName(QStringLiteral("CD Track Layout"));
 
   StatusBar = new QWidget(this);
   StatusBar->setObjectName(QStringLiteral("StatusBar"));

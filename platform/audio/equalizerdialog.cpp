@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "platform/audio/mmequalizer.h"
+#include "platform/dialogs/accessiblenames.h"
 #include "platform/dialogs/plainlabel.h"
 
 namespace qv {
@@ -39,9 +40,10 @@ TMMEqualizerDialog::TMMEqualizerDialog(QWidget* parent) : QDialog(parent) {
   CloseButton = new QPushButton(QStringLiteral("Close"), this);
   CloseButton->setObjectName(QStringLiteral("CloseButton"));
 
+  BandTable->setAccessibleName(QStringLiteral("Bands"));
   auto* form = new QFormLayout;
-  form->addRow(qv::PlainLabel(QStringLiteral("FFT length"), this), FFTLengthBox);
-  form->addRow(qv::PlainLabel(QStringLiteral("Window"), this), WindowBox);
+  form->addRow(qv::CaptionFor(FFTLengthBox, QStringLiteral("FFT length")), FFTLengthBox);
+  form->addRow(qv::CaptionFor(WindowBox, QStringLiteral("Window")), WindowBox);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(AddButton);
   buttons->addWidget(DeleteButton);

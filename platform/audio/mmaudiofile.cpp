@@ -2,10 +2,13 @@
 #include "platform/audio/mpegfilereader.h"
 
 #include <mpg123.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <algorithm>
 #include <cstring>
+
+#include "platform/paths/regularfile.h"
 
 namespace qv {
 
@@ -28,6 +31,8 @@ void ApplyVolumePanning(float* stereo, int frames, int volume, int panning) {
 
 struct TMMAudioFile::State {
   mpg123_handle* mh = nullptr;
+  // The file the handle reads: libmpg123 leaves a descriptor it was given open.
+  int fd = -1;
   long rate = 0;
   int channels = 0;
   int64_t lengthFrames = 0;
@@ -37,6 +42,7 @@ struct TMMAudioFile::State {
       mpg123_close(mh);
       mpg123_delete(mh);
     }
+    if (fd >= 0) ::close(fd);
   }
 };
 
@@ -76,8 +82,11 @@ void TMMAudioFile::openLocked() {
   size_t rateCount = 0;
   mpg123_rates(&rates, &rateCount);
   for (size_t i = 0; rates && i < rateCount; ++i) mpg123_format(s->mh, rates[i], MPG123_STEREO, MPG123_ENC_FLOAT_32);
-  if (mpg123_open(s->mh, QFile::encodeName(fileName_).constData()) != MPG123_OK)
-    fail(QString::fromUtf8(mpg123_strerror(s->mh)));
+  // Only a regular file: a pipe would hold the player until something writes to it.
+  QString why;
+  s->fd = OpenRegularFile(fileName_, &why);
+  if (s->fd < 0) fail(QStringLiteral("it ") + why);
+  if (mpg123_open_fd(s->mh, s->fd) != MPG123_OK) fail(QString::fromUtf8(mpg123_strerror(s->mh)));
   int encoding = 0;
   if (mpg123_getformat(s->mh, &s->rate, &s->channels, &encoding) != MPG123_OK || s->rate <= 0)
     fail(QStringLiteral("no MPEG audio frame"));

@@ -213,6 +213,13 @@ TMMFFTWindow TMMEqualizer::Window() const { return TMMFFTWindow(settings().Windo
 QString TMMEqualizer::Description() const { return settings().Description; }
 std::vector<TMMEQFilter> TMMEqualizer::Filters() const { return settings().Filters; }
 
+QString TMMEqualizer::BandName(int index) const {
+  const QString band = QStringLiteral("Band %1").arg(index + 1);
+  const std::vector<TMMEQFilter> bands = Filters();
+  if (index < 0 || index >= int(bands.size())) return band;
+  return band + QStringLiteral(", %1 to %2 Hz").arg(std::lround(bands[size_t(index)].f1)).arg(std::lround(bands[size_t(index)].f2));
+}
+
 void TMMEqualizer::setFFTLength(int value) {
   Settings s = settings();
   s.FFTLength = value;

@@ -87,6 +87,10 @@ class TMMEqualizer {
   // octave, every gain 0 dB: what the sliders work on when no file supplied bands.
   static std::vector<TMMEQFilter> StandardBands();
 
+  // Band `index` (from 0) as people name it: "Band 1, 20 to 31 Hz"; "Band 1" alone when
+  // there is no such band.
+  QString BandName(int index) const;
+
  private:
   struct Engine;
   void markChanged();  // with mutex_ held

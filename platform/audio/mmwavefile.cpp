@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/paths/regularfile.h"
+
 namespace qv {
 
 QString TMMWaveFile::FileName() const {
@@ -44,9 +46,8 @@ void TMMWaveFile::openLocked() {
                                .arg(wav->BlockAlign)
                                .arg(wav->Channels)
                                .arg(wav->Channels * 2));
-  file_.setFileName(fileName_);
-  if (!file_.open(QIODevice::ReadOnly))
-    throw AudioSourceError(QStringLiteral("Cannot play %1: %2").arg(fileName_, file_.errorString()));
+  // Opened again for playing: only while it is still a regular file.
+  if (!OpenRegularFile(file_, fileName_, &why)) throw AudioSourceError(QStringLiteral("Cannot play %1: it %2").arg(fileName_, why));
   wav_ = *wav;
   frame_ = 0;
   open_ = true;

@@ -55,7 +55,8 @@ bool TMPEGFile::SetFile(qv::MpegFileReader& file) {
   mpg123_handle* const h = handle_.get();
   const CloseAtExit closer{h};
   if (!file.OpenIn(h)) {
-    error_ = QStringLiteral("cannot open %1").arg(fileName);
+    error_ = file.Problem().isEmpty() ? QStringLiteral("cannot open %1").arg(fileName)
+                                      : QStringLiteral("cannot open %1: it %2").arg(fileName, file.Problem());
     return false;
   }
   long rate = 0;

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/paths/regularfile.h"
+
 namespace qv {
 
 void InitMpg123() {
@@ -38,11 +40,8 @@ struct MpegFileReader::Stream {
 
 MpegFileReader::MpegFileReader(const QString& fileName, int64_t blockSize)
     : fileName_(fileName), blockSize_(blockSize) {
-  if (fileName.isEmpty()) {
-    error_ = ENOENT;
-    return;
-  }
-  fd_ = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+  // Only a regular file: a pipe would hold the reader until something writes to it.
+  fd_ = OpenRegularFile(fileName, &problem_);
   if (fd_ < 0) {
     error_ = errno != 0 ? errno : EIO;
     return;

@@ -33,8 +33,12 @@ class MpegFileReader {
   MpegFileReader& operator=(const MpegFileReader&) = delete;
 
   const QString& FileName() const { return fileName_; }
-  // 0 once the file is open and its status read, else the errno value of the failure.
+  // 0 once the file is open and its status read, else the errno value of the failure
+  // (EISDIR for a folder, EINVAL for a pipe, device or socket).
   int Error() const { return error_; }
+  // Why it could not be opened, as words that follow its name ("is a named pipe (FIFO),
+  // not a regular file"); empty once it is open.
+  const QString& Problem() const { return problem_; }
   bool IsOpen() const { return error_ == 0; }
   const struct stat& Status() const { return status_; }
   int64_t Size() const { return int64_t(status_.st_size); }
@@ -69,6 +73,7 @@ class MpegFileReader {
   int64_t streamPos_ = 0;
   int fd_ = -1;
   int error_ = 0;
+  QString problem_;
   struct stat status_ {};
   Block head_;
   Block moving_;

@@ -18,12 +18,13 @@ bool HasWaveHeader(const char* first12) {
 }
 
 std::optional<WavDataChunk> FindWavData(const QString& fileName, QString* why) {
-  auto fail = [why](const char* reason) -> std::optional<WavDataChunk> {
-    if (why) *why = QString::fromLatin1(reason);
+  auto fail = [why](const QString& reason) -> std::optional<WavDataChunk> {
+    if (why) *why = reason;
     return std::nullopt;
   };
   QFile file;
-  if (!OpenRegularFile(file, fileName)) return fail("cannot be opened");
+  QString problem;
+  if (!OpenRegularFile(file, fileName, &problem)) return fail(QStringLiteral("it ") + problem);
   const int64_t fileSize = file.size();
   char riff[12];
   if (file.read(riff, 12) != 12 || !HasWaveHeader(riff)) return fail("no RIFF/WAVE header");

@@ -75,4 +75,10 @@ void ShowMessage(const QString& text) {
   Dialogs::instance().show({MsgType::Custom, ApplicationTitle::get(), text, mbOK});
 }
 
+QString ShortenedList(const QStringList& entries, int shown, const QString& separator) {
+  QString text = entries.mid(0, shown).join(separator);
+  if (entries.size() > shown) text += separator + QStringLiteral("... and %1 more.").arg(entries.size() - shown);
+  return text;
+}
+
 }  // namespace qv

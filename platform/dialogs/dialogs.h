@@ -4,6 +4,7 @@
 // implementation that shows real boxes on the GUI thread, tests install a
 // scripted one, and tools without windows get the console default.
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -76,5 +77,10 @@ void NotifyDlg(const QString& text, MsgType type);
 MsgResult MessageBox(const QString& text, const QString& caption, MsgType type, MsgButtons buttons = mbOK);
 // A plain notice with the application title as caption and an OK button.
 void ShowMessage(const QString& text);
+
+// The first `shown` entries of a list, one a line (or separated by `separator`), then
+// "... and N more." for the rest, so that a box naming many files still fits the screen
+// (the box itself only shortens each line).
+QString ShortenedList(const QStringList& entries, int shown, const QString& separator = QStringLiteral("\n"));
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <sys/stat.h>
 
+#include "platform/paths/regularfile.h"
 #include "platform/paths/savefile.h"
 #include "platform/text/cp1252.h"
 
@@ -33,8 +34,9 @@ void ProfileIni::load() const {
   if (now.valid && now == loaded_) return;
   loaded_ = now;
   lines_.clear();
-  QFile f(fileName_);
-  if (!f.open(QIODevice::ReadOnly)) return;
+  // A pipe or device in the file's place reads as no file: it would never end.
+  QFile f;
+  if (!OpenRegularFile(f, fileName_)) return;
   const QString text = text::decodeLegacyText(f.readAll());
   const QStringList raws = text.split(QLatin1Char('\n'));
   for (qsizetype i = 0; i < raws.size(); ++i) {

@@ -7,8 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/paths/regularfile.h"
-
 #include "platform/audio/mpegfilereader.h"
 
 namespace qv {
@@ -130,9 +128,6 @@ Mp3Decoder::Mp3Decoder(const QString& fileName, Mp3Output output) : d_(std::make
   InitMpg123();
   d_->fileName = fileName;
   d_->native = output == Mp3Output::Native;
-  // A pipe would hold the reader until something writes to it.
-  if (const QString why = RegularFileProblem(fileName); !why.isEmpty())
-    throw Mp3DecodeError(QStringLiteral("Unable to open the MP3 file %1: it %2.").arg(fileName, why));
   int err = MPG123_OK;
   d_->mh = mpg123_new(nullptr, &err);
   if (!d_->mh) d_->fail(QString::fromUtf8(mpg123_plain_strerror(err)));
@@ -145,9 +140,9 @@ Mp3Decoder::Mp3Decoder(const QString& fileName, Mp3Output output) : d_(std::make
   const int channelSet = d_->native ? MPG123_MONO | MPG123_STEREO : MPG123_STEREO;
   for (size_t i = 0; i < rateCount; ++i) mpg123_format(d_->mh, rates[i], channelSet, MPG123_ENC_SIGNED_16);
   d_->file = std::make_unique<MpegFileReader>(fileName, MpegFileReader::kDecodeBlockSize);
+  // The reader opens only a regular file: a pipe would hold it until something writes.
   if (!d_->file->IsOpen())
-    throw Mp3DecodeError(QStringLiteral("Unable to open the MP3 file %1: %2")
-                             .arg(fileName, QString::fromLocal8Bit(std::strerror(d_->file->Error()))));
+    throw Mp3DecodeError(QStringLiteral("Unable to open the MP3 file %1: it %2.").arg(fileName, d_->file->Problem()));
   if (!d_->file->OpenIn(d_->mh))
     throw Mp3DecodeError(QStringLiteral("Unable to open the MP3 file %1: %2").arg(fileName, d_->libraryError()));
   // The first frame is found here: a file without one is no MP3, whatever its name says.

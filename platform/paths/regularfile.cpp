@@ -12,6 +12,9 @@ namespace qv {
 
 namespace {
 
+// The errno a refusal of this kind leaves.
+int kindErrno(mode_t mode) { return S_ISDIR(mode) ? EISDIR : EINVAL; }
+
 QString kindProblem(mode_t mode) {
   if (S_ISREG(mode)) return {};
   if (S_ISDIR(mode)) return QStringLiteral("is a folder, not a file");
@@ -29,24 +32,35 @@ QString errnoProblem(int error) {
 }  // namespace
 
 int OpenRegularFile(const QString& path, QString* problem) {
-  auto refuse = [&](const QString& why) {
+  auto refuse = [&](const QString& why, int error) {
     if (problem) *problem = why;
+    errno = error;
     return -1;
   };
-  if (path.isEmpty()) return refuse(QStringLiteral("does not exist"));
+  if (path.isEmpty()) return refuse(QStringLiteral("does not exist"), ENOENT);
   const QByteArray name = QFile::encodeName(path);
   struct stat st {};
   // Looked at before anything opens it: opening a device can itself act (a tape
   // rewinds, a modem line is taken).
-  if (::stat(name.constData(), &st) != 0) return refuse(errnoProblem(errno));
-  if (const QString why = kindProblem(st.st_mode); !why.isEmpty()) return refuse(why);
+  if (::stat(name.constData(), &st) != 0) {
+    const int error = errno;
+    return refuse(errnoProblem(error), error);
+  }
+  if (const QString why = kindProblem(st.st_mode); !why.isEmpty()) return refuse(why, kindErrno(st.st_mode));
   // O_NONBLOCK: should the file have become a pipe since, the open still returns at once.
   const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return refuse(errnoProblem(errno));
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const QString why = kindProblem(st.st_mode);
+  if (fd < 0) {
+    const int error = errno;
+    return refuse(errnoProblem(error), error);
+  }
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
     ::close(fd);
-    return refuse(why.isEmpty() ? QStringLiteral("is not a regular file") : why);
+    return refuse(errnoProblem(error), error);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return refuse(kindProblem(st.st_mode), kindErrno(st.st_mode));
   }
   // A regular file never waits; reads go on as ordinary blocking reads.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -54,11 +68,11 @@ int OpenRegularFile(const QString& path, QString* problem) {
   return fd;
 }
 
-bool OpenRegularFile(QFile& file, const QString& path, QString* problem) {
+bool OpenRegularFile(QFile& file, const QString& path, QString* problem, QIODevice::OpenMode mode) {
   const int fd = OpenRegularFile(path, problem);
   if (fd < 0) return false;
   file.setFileName(path);
-  if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return true;
+  if (file.open(fd, mode, QFileDevice::AutoCloseHandle)) return true;
   ::close(fd);
   if (problem) *problem = QStringLiteral("cannot be read: ") + file.errorString();
   return false;

@@ -58,8 +58,34 @@ class CDMainWindowTest : public QObject {
     } names[] = {{"(X)Y", "(X)Y"}, {"AC/DC", "AC-DC"}, {"..hidden", "hidden"}, {QString("a\tb\nc"), "abc"},
                  {"../../etc/passwd", "-..-etc-passwd"}, {"\"a\" \"b\"", "a b"}, {"~root", "root"},
                  {" . ~.x", "x"}, {QString::fromUtf8("a\u2028b\u2029c\u202Ed\u2066e"), "abcde"},
-                 {QString::fromUtf8("Caf\u00e9 \U0001F3B5"), QString::fromUtf8("Caf\u00e9 \U0001F3B5")}};
+                 {QString::fromUtf8("Caf\u00e9 \U0001F3B5"), QString::fromUtf8("Caf\u00e9 \U0001F3B5")},
+                 // Every direction mark, embedding, override and isolate goes.
+                 {QString::fromUtf8("a\u061Cb\u200Ec\u200Fd\u202Ae\u202Bf\u202Cg\u202Dh\u202Ei\u2066j\u2067k\u2068l\u2069m"),
+                  "abcdefghijklm"},
+                 // Letters of right-to-left scripts and joiners stay.
+                 {QString::fromUtf8("\u0645\u0631\u062D\u0628\u0627 \u05E9\u05DC\u05D5\u05DD"),
+                  QString::fromUtf8("\u0645\u0631\u062D\u0628\u0627 \u05E9\u05DC\u05D5\u05DD")},
+                 {QString::fromUtf8("\U0001F469\u200D\U0001F3A4"), QString::fromUtf8("\U0001F469\u200D\U0001F3A4")},
+                 {"\"\"\"", ""}, {" . ", ""}, {QString::fromUtf8("\u061C\u200F\u2067"), ""}};
     for (const auto& n : names) QCOMPARE(SafeFileName(n.in), n.out);
+    // The name "Rip Track>>" proposes: a title that cleans to nothing is no title, and
+    // the track is named as the track list names an untitled one.
+    const struct {
+      QString artist, title;
+      int track;
+      QString out;
+    } proposals[] = {{"", "Y", 1, "Y"},
+                     {"X", "Y", 1, "(X)Y"},
+                     {"", "Track 3", 3, "Track 3"},
+                     {"", "\"\"\"", 2, "Track 2"},
+                     {"", " . ", 7, "Track 7"},
+                     {"", QString::fromUtf8("\u061C\u200E\u200F\u202A\u202B\u202C\u202D\u202E\u2066\u2067\u2068\u2069"), 12,
+                      "Track 12"},
+                     {"X", "\"\"\"", 4, "(X)Track 4"},
+                     {"\"", "Y", 1, "Y"},
+                     {QString::fromUtf8("\u061C"), " . ", 5, "Track 5"},
+                     {"AC/DC", "..T.N.T.", 9, "(AC-DC)..T.N.T."}};
+    for (const auto& p : proposals) QCOMPARE(ProposedMp3Name(p.artist, p.title, p.track), p.out);
     QVERIFY(SafeFileName(QString(300, QChar(0x00E9))).toUtf8().size() < 200);
     // Cut to length between characters, never inside one.
     QString notes;

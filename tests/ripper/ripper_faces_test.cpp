@@ -1,6 +1,8 @@
 // Every window of the ripper, built headless and shown: no control hides another, every
 // control lies in its parent, every caption fits, and no label takes outside text for
-// markup. QV_FACE_SHOTS=<folder> also saves a picture of each window there.
+// markup; and read as a screen reader reads it: each control named, none by its value,
+// every clickable thing a button the reader can press. QV_FACE_SHOTS=<folder> also saves
+// a picture of each window there.
 #include <QFile>
 #include <functional>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "ripper/waveformatdlg.h"
 #include "tests/ripper/audio_disc.h"
 #include "tests/ripper/ripper_window.h"
+#include "tests/support/accessibility.h"
 #include "tests/support/layoutcheck.h"
 #include "tests/support/qtest_main.h"
 
@@ -26,8 +29,15 @@ class RipperFacesTest : public QObject {
   qv::test::AudioDisc disc_;
   std::unique_ptr<TCDMainForm> form_;
 
+  // What a screen reader finds wrong in the window, each line led by `name`.
+  static QStringList unnamed(const QWidget& window, const char* name) {
+    QStringList faults;
+    for (const QString& f : qv::test::accessibilityFaults(&window)) faults << QLatin1String(name) + QStringLiteral(": ") + f;
+    return faults;
+  }
+
   void check(QWidget& window, const char* name, const qv::test::LayoutAllowances& allow = {}) {
-    const QStringList faults = qv::test::showAndCheck(&window, QLatin1String(name), allow);
+    const QStringList faults = qv::test::showAndCheck(&window, QLatin1String(name), allow) + unnamed(window, name);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     window.hide();
   }
@@ -36,6 +46,7 @@ class RipperFacesTest : public QObject {
   void checkPlacement(QWidget& window, const char* name) {
     QStringList faults = qv::test::showAndCheck(&window, QLatin1String(name));
     faults.removeIf([](const QString& f) { return f.contains(QLatin1String("takes its text for markup")); });
+    faults << unnamed(window, name);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     window.hide();
   }

@@ -13,13 +13,18 @@
 
 namespace qv::test {
 
-inline std::unique_ptr<TCDMainForm> openRipperWindow(AudioDisc& disc, const QString& recorderIni = QString()) {
-  disc = makeAudioDisc(recorderIni);
+// On the disc whose recorder is on the ASPI bus already (loadDisc).
+inline std::unique_ptr<TCDMainForm> openRipperWindowOnTheBus() {
   auto form = std::make_unique<TCDMainForm>();
   form->Timer1->stop();
   form->Timer2->stop();
   form->DevcomboChange();
   return form;
+}
+
+inline std::unique_ptr<TCDMainForm> openRipperWindow(AudioDisc& disc, const QString& recorderIni = QString()) {
+  disc = makeAudioDisc(recorderIni);
+  return openRipperWindowOnTheBus();
 }
 
 // A window test starts with no settings left by the test before and no boxes scripted.

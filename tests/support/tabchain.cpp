@@ -1,6 +1,7 @@
 #include "tests/support/tabchain.h"
 
 #include <QApplication>
+#include <QRegion>
 #include <QTest>
 #include <QWidget>
 
@@ -21,7 +22,30 @@ QString nameOf(const QWidget* w) {
              : w->objectName();
 }
 
+// What the control and its children paint where the user sees it, in its own coordinates.
+// Qt's visible region is the part its parents do not clip and no opaque sibling above
+// covers, less its opaque children; those children give their own part back.
+QRegion shownRegion(const QWidget* w) {
+  if (!w->isVisible()) return {};
+  QRegion shown = w->visibleRegion();
+  for (const QObject* o : w->children())
+    if (const auto* child = qobject_cast<const QWidget*>(o); child && !child->isWindow())
+      shown += shownRegion(child).translated(child->pos());
+  return shown;
+}
+
+// Some part of the control's rectangle (its corner, for one of no size) lies inside its
+// window's, whatever clips it on the way: a control the window keeps beyond its edges does
+// not.
+bool withinWindow(const QWidget* control) {
+  const QWidget* window = control->window();
+  const QRect at(control->mapTo(window, QPoint(0, 0)), control->size());
+  return at.isEmpty() ? window->rect().contains(at.topLeft()) : at.intersects(window->rect());
+}
+
 }  // namespace
+
+bool showsSomething(const QWidget* control) { return control && !shownRegion(control).isEmpty(); }
 
 bool onScreen(const QWidget* control) {
   if (!control || !control->isVisible()) return false;
@@ -49,6 +73,16 @@ TabWalk walkTabChain(QWidget* window, int maxStops) {
     walk.stops << current;
     walk.names << nameOf(current);
     visible << onScreen(current);
+    // The control that holds the focus (a spin box's editor, not the spin box) must show.
+    if (withinWindow(current) && !showsSomething(QApplication::focusWidget())) {
+      const QWidget* focus = QApplication::focusWidget();
+      walk.faults << QStringLiteral("Tab stops on %1, which shows nothing (%2 at %3,%4, %5x%6 in the window)")
+                         .arg(nameOf(current), QString::fromLatin1(focus->metaObject()->className()))
+                         .arg(focus->mapTo(window, QPoint(0, 0)).x())
+                         .arg(focus->mapTo(window, QPoint(0, 0)).y())
+                         .arg(focus->width())
+                         .arg(focus->height());
+    }
     QWidget* next = current;
     for (int presses = 0; next == current && presses < 1000; ++presses) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

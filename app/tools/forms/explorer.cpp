@@ -30,10 +30,12 @@
 #include <stdexcept>
 
 #include "app/mainwindow/recentfiles.h"
+#include "app/widgets/windowkeys.h"
 #include "app/mainwindow/timetext.h"
 #include "app/tools/explorersettings.h"
 #include "app/media/importlists.h"
 #include "platform/audio/mpegfile.h"
+#include "platform/dialogs/accessiblenames.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/registry/registry.h"
 #include "platform/dialogs/plainlabel.h"
@@ -78,6 +80,7 @@ Texplorerx::Texplorerx(qv::TExplorerHost& host, QWidget* parent)
   PTShellTree1->setModel(FFolders);
   for (int c = 1; c < FFolders->columnCount(); ++c) PTShellTree1->hideColumn(c);
   PTShellTree1->setHeaderHidden(true);
+  PTShellTree1->setAccessibleName(QStringLiteral("Folders"));
 
   // MP3 files in any case of their extension, as the playlist import takes them.
   FFiles = new QFileSystemModel(this);
@@ -91,12 +94,15 @@ Texplorerx::Texplorerx(qv::TExplorerHost& host, QWidget* parent)
   PTShellList1->setRootIsDecorated(false);
   PTShellList1->setSelectionMode(QAbstractItemView::ExtendedSelection);
   PTShellList1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  PTShellList1->setAccessibleName(QStringLiteral("MP3 Files"));
   PTShellList1Icons = new QListView(this);
   PTShellList1Icons->setObjectName(QStringLiteral("PTShellList1Icons"));
   PTShellList1Icons->setModel(FFiles);
   PTShellList1Icons->setSelectionModel(PTShellList1->selectionModel());
   PTShellList1Icons->setSelectionMode(QAbstractItemView::ExtendedSelection);
   PTShellList1Icons->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // The same files in the icon views; only one of the two lists shows at a time.
+  PTShellList1Icons->setAccessibleName(QStringLiteral("MP3 Files"));
   PTShellList1Icons->setResizeMode(QListView::Adjust);
   PTShellList1Icons->hide();
   const char* const speedNames[4] = {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton4"};
@@ -109,13 +115,18 @@ Texplorerx::Texplorerx(qv::TExplorerHost& host, QWidget* parent)
     SpeedButton[size_t(i)]->setAccessibleName(speedHints[i]);
     SpeedButton[size_t(i)]->setText(speedHints[i].mid(5, 1));
     SpeedButton[size_t(i)]->setCheckable(true);
-    SpeedButton[size_t(i)]->setAutoExclusive(true);
+    // Each of the four is a Tab stop and Space or Return presses it. Buttons Qt keeps
+    // exclusive give Tab to one of them only (the arrows move between them, which a
+    // tool button row does not suggest), so the window keeps one of them down itself.
+    SpeedButton[size_t(i)]->setFocusPolicy(Qt::TabFocus);
+    qv::PressOnEnter(SpeedButton[size_t(i)]);
   }
-  SpeedButton[vsReport]->setChecked(true);
+  CheckSpeedButton(vsReport);
 
   ElTree1 = new QTreeWidget(this);
   ElTree1->setObjectName(QStringLiteral("ElTree1"));
   ElTree1->setHeaderLabels({QStringLiteral("Favorites"), QStringLiteral("Drive")});
+  ElTree1->setAccessibleName(QStringLiteral("Favorites"));
   ElTree1->setRootIsDecorated(false);
   ElTree1->setSelectionMode(QAbstractItemView::SingleSelection);
   ElTree1->setAcceptDrops(true);
@@ -124,6 +135,7 @@ Texplorerx::Texplorerx(qv::TExplorerHost& host, QWidget* parent)
   ElTree2 = new QTreeWidget(this);
   ElTree2->setObjectName(QStringLiteral("ElTree2"));
   ElTree2->setHeaderLabels({QStringLiteral("FileName"), QStringLiteral("Directory"), QStringLiteral("FSize")});
+  ElTree2->setAccessibleName(QStringLiteral("Search Results"));
   ElTree2->setRootIsDecorated(false);
   ElTree2->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ExplorerPopup1 = new QFrame(this);
@@ -135,7 +147,8 @@ Texplorerx::Texplorerx(qv::TExplorerHost& host, QWidget* parent)
   searchfield->setEditable(true);
   searchfield->setInsertPolicy(QComboBox::NoInsert);
   searchfield->setEditText(kInitialSearchText);
-  searchfield->setAccessibleName(QStringLiteral("Search Text"));
+  // Read by what it is for, not by the text in it.
+  qv::NameDropDown(searchfield, QStringLiteral("Search Text"));
   AHMSpinEdit1 = new QSpinBox(this);
   AHMSpinEdit1->setObjectName(QStringLiteral("AHMSpinEdit1"));
   AHMSpinEdit1->setToolTip(QStringLiteral("Search Buffer Size"));
@@ -165,6 +178,9 @@ Texplorerx::Texplorerx(qv::TExplorerHost& host, QWidget* parent)
   Gauge2 = new QProgressBar(this);
   Gauge2->setObjectName(QStringLiteral("Gauge2"));
   Gauge2->setRange(0, 4740000);
+  // The captions beside them are the bare figures "74" and "80".
+  Gauge1->setAccessibleName(QStringLiteral("74 min CD-R"));
+  Gauge2->setAccessibleName(QStringLiteral("80 min CD-R"));
 
   Label6 = MakeLabel(this, "Label6", QStringLiteral("File BitRate:-"));
   Label7 = MakeLabel(this, "Label7", QStringLiteral("Time:-"));
@@ -633,8 +649,12 @@ void Texplorerx::SetViewStyle(TViewStyle style) {
 
 void Texplorerx::SpeedButtonClick(TViewStyle style) {
   SetViewStyle(style);
-  SpeedButton[size_t(style)]->setChecked(true);
+  CheckSpeedButton(style);
   for (int i = 0; i < 4; ++i) ViewItem[size_t(i)]->setChecked(i == style);
+}
+
+void Texplorerx::CheckSpeedButton(TViewStyle style) {
+  for (int i = 0; i < 4; ++i) SpeedButton[size_t(i)]->setChecked(i == style);
 }
 
 void Texplorerx::ViewItemClick(TViewStyle style) {
@@ -646,7 +666,7 @@ void Texplorerx::ViewItemClick(TViewStyle style) {
   }
   ViewItem[size_t(style)]->setChecked(false);
   SetViewStyle(vsReport);
-  SpeedButton[vsReport]->setChecked(true);
+  CheckSpeedButton(vsReport);
 }
 
 void Texplorerx::ShellOptionClick(QAction* item) {
@@ -731,7 +751,7 @@ void Texplorerx::LoadSettings() {
   for (int i = 0; i < 4; ++i) {
     ViewItem[size_t(i)]->setChecked(settings.ViewItems[size_t(i)]);
     if (settings.SpeedButtons[size_t(i)]) {
-      SpeedButton[size_t(i)]->setChecked(true);
+      CheckSpeedButton(TViewStyle(i));
       SetViewStyle(TViewStyle(i));
     }
   }

@@ -117,6 +117,8 @@ class Texplorerx : public QDialog {
   void BuildMenus();
   void FillNapsterMenu();
   void SetViewStyle(TViewStyle style);
+  // The view's button is down, the other three up.
+  void CheckSpeedButton(TViewStyle style);
   void ApplyShellOptions();
   void LoadSettings();
   void SaveSettings();

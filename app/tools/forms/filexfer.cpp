@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/mainwindow/playlistmodel.h"
+#include "platform/dialogs/accessiblenames.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/dialogs/plainlabel.h"
 
@@ -33,6 +34,7 @@ Tfilexfer::Tfilexfer(TPlaylistModel& playlist, QWidget* parent) : QDialog(parent
   auto* files = new QGroupBox(QStringLiteral("Current Bulk Files"), this);
   ListBox1 = new QListWidget(files);
   ListBox1->setObjectName(QStringLiteral("ListBox1"));
+  ListBox1->setAccessibleName(files->title());
   (new QVBoxLayout(files))->addWidget(ListBox1);
 
   auto* location = new QGroupBox(QStringLiteral("Transfer Location"), this);
@@ -50,7 +52,7 @@ Tfilexfer::Tfilexfer(TPlaylistModel& playlist, QWidget* parent) : QDialog(parent
   FlatComboBox1->addItems({QStringLiteral("Copy Files"), QStringLiteral("Move Files")});
   FlatComboBox1->setCurrentText(QStringLiteral("Move Files"));
   auto* optionsRow = new QHBoxLayout(options);
-  optionsRow->addWidget(qv::PlainLabel(QStringLiteral("Type of Transfer"), options));
+  optionsRow->addWidget(qv::CaptionFor(FlatComboBox1, QStringLiteral("Type of Transfer")));
   optionsRow->addWidget(FlatComboBox1, 1);
 
   auto* progress = new QGroupBox(QStringLiteral("Progress"), this);

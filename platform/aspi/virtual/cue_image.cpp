@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "platform/paths/regularfile.h"
 #include "platform/text/cp1252.h"
 
 namespace qv::aspi {
@@ -68,8 +69,11 @@ bool loadCueImage(const QString& cuePath, int32_t leadInStart, VirtualDisc& disc
     if (error) *error = text;
     return false;
   };
-  QFile f(cuePath);
-  if (!f.open(QIODevice::ReadOnly)) return fail("cannot open " + cuePath);
+  // Only regular files, the sheet and the files it names: this runs under the folder's
+  // command lock, which a pipe would hold until something wrote to it.
+  QFile f;
+  QString why;
+  if (!OpenRegularFile(f, cuePath, &why)) return fail("cannot open " + cuePath + ": it " + why);
   const QString text = qv::text::decodeLegacyText(f.readAll());
   const QDir base = QFileInfo(cuePath).absoluteDir();
 
@@ -88,8 +92,9 @@ bool loadCueImage(const QString& cuePath, int32_t leadInStart, VirtualDisc& disc
       if (w[2].toUpper() != "BINARY") return fail(where + "only BINARY files can be loaded");
       QString path = w[1];
       if (QFileInfo(path).isRelative()) path = base.filePath(path);
+      if (const QString problem = RegularFileProblem(path); !problem.isEmpty())
+        return fail(where + "data file " + w[1] + " " + problem);
       QFileInfo info(path);
-      if (!info.isFile()) return fail(where + "data file " + w[1] + " not found");
       files.push_back({info.absoluteFilePath(), info.size()});
     } else if (cmd == "TRACK") {
       if (files.empty()) return fail(where + "TRACK before FILE");

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/aspi/virtual/sector_synthesis.h"
+#include "platform/paths/regularfile.h"
 
 namespace qv::aspi {
 
@@ -344,10 +345,11 @@ class SectorCopier {
   QFile* source(const QString& path, QString* error) {
     auto& slot = files_[path];
     if (!slot) {
-      slot = std::make_unique<QFile>(path);
-      if (!slot->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+      slot = std::make_unique<QFile>();
+      QString why;
+      if (!OpenRegularFile(*slot, path, &why, QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         slot.reset();
-        if (error) *error = "cannot open " + path;
+        if (error) *error = "cannot open " + path + ": it " + why;
         return nullptr;
       }
     }

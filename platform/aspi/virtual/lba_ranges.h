@@ -32,6 +32,11 @@ class LbaRanges {
     if (it == ranges_.begin()) return 0;
     return lba <= std::prev(it)->second ? 1 : 0;
   }
+  // Whether any LBA of first..last (inclusive) is in the set.
+  bool overlaps(int32_t first, int32_t last) const {
+    auto it = ranges_.upper_bound(last);
+    return it != ranges_.begin() && std::prev(it)->second >= first;
+  }
   bool empty() const { return ranges_.empty(); }
   void clear() { ranges_.clear(); }
   // The number of LBAs, not of ranges.

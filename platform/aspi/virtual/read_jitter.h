@@ -1,16 +1,37 @@
 #pragma once
-// The jitter fault of the virtual recorder: a READ CD of audio that covers one of the
-// given LBAs starts a few samples (4 bytes each) away from where it was asked to, as a
-// drive that loses its place does. Each LBA fires once; a second read of it is right.
-// The shift applies only where the shifted bytes are still readable audio.
+// The jitter faults of the virtual recorder: a READ CD of audio starts a number of samples
+// (4 bytes each) away from where it was asked to, as a drive that loses its place does.
+// Three kinds, which a folder may combine:
+//
+// - once: a read covering one of the listed LBAs is shifted; each LBA fires once (a read
+//   takes the lowest pending LBA it covers), so a second read of it is right;
+// - always: every read covering any LBA of a stretch is shifted, however often it is
+//   read again, as a drive that cannot hold its place over a scratch;
+// - random: each audio read is shifted with a given probability, by a drawn or a fixed
+//   shift, from a seeded generator. The generator starts from its seed each time a
+//   program opens the recorder, and draws once for every audio read (shifted or not), so
+//   the same reads in the same order meet the same shifts in every run.
+//
+// Where more than one kind covers a read, once comes before always and always before
+// random. A shift applies only where every shifted byte is still readable audio, and one
+// to earlier samples only within the read's track; elsewhere the read is right. Shifts reach ±2400 samples (about four
+// sectors), more than a drive that loses a whole sector or two slides.
 //
 // recorder.ini:
 //   [faults]
-//   jitter=5000,12000            LBAs whose next audio read is shifted
-//   jitter_samples=3             the shift in samples, negative for earlier (default 3)
+//   jitter=5000,12000            LBAs whose next audio read is shifted (once each)
+//   jitter_samples=3             the shift of jitter and jitter_always in samples,
+//                                negative for earlier, 1 to 2400 either way (default 3)
+//   jitter_always=7000-7015      LBAs whose every audio read is shifted by jitter_samples
+//   jitter_random=0.2            the share of audio reads shifted at random, 0 to 1
+//                                (default 0: none)
+//   jitter_random_samples=8      8: a shift drawn evenly from -8..-1 and 1..8;
+//                                +8 or -8 (with its sign): always that shift
+//                                (1 to 2400 either way; default 3)
+//   jitter_seed=1                the generator's seed, 0 to 2^64-1 (default 1)
 #include <QString>
+#include <cstdint>
 #include <map>
-#include <set>
 
 #include "platform/aspi/virtual/lba_ranges.h"
 #include "platform/aspi/virtual/scsi_reply.h"
@@ -18,14 +39,29 @@
 
 namespace qv::aspi {
 
-struct JitterFault {
-  std::map<int32_t, int> pending;  // LBA -> shift in samples
+// The largest shift in samples a fault may ask for.
+inline constexpr int kMaxJitterSamples = 2400;
 
-  // Reads [faults] jitter and jitter_samples of the folder's recorder.ini.
+struct JitterFault {
+  std::map<int32_t, int> pending;  // once: LBA -> shift in samples
+  LbaRanges always;                // always: LBAs shifted by alwaysShift
+  int alwaysShift = 0;
+  double randomShare = 0;  // random: the probability of a shift; 0 = off
+  int randomSamples = 0;   // > 0: drawn from ±1..±randomSamples
+  int randomFixed = 0;     // != 0: always this shift
+  uint64_t seed = 1;
+  uint64_t state = 1;  // the generator, from seed at load
+
+  bool any() const { return !pending.empty() || !always.empty() || randomShare > 0; }
+  // One line for the journal: which kinds are set ("" when none).
+  QString summary() const;
+
+  // Reads the [faults] jitter keys of the folder's recorder.ini; on a bad value the fault
+  // is left as it was and error says which key.
   static bool load(const QString& folder, JitterFault& fault, QString* error);
 };
 
-// READ CD with the jitter fault applied (see read_cd.h for the rest).
+// READ CD with the jitter faults applied (see read_cd.h for the rest).
 ScsiReply readCdJittered(const uint8_t* cdb, const VirtualDisc& disc, const LbaRanges& readErrors,
                          uint32_t capacity, JitterFault& jitter);
 

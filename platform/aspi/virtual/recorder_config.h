@@ -40,6 +40,8 @@
 //                                same track or session fails 03h/0Ch/09h (0: off)
 //   slow_write_speed=0           WRITEs take as long as at this speed in x, e.g. 0.5
 //                                (1x = 75 blocks a second; 0: as fast as possible)
+//   jitter, jitter_samples, jitter_always, jitter_random, jitter_random_samples,
+//   jitter_seed                  audio reads that start samples away: read_jitter.h
 //
 // The disc a recorder holds is kept in "disc.ini" beside it: the [disc] keys choose the
 // disc only the first time, and again whenever medium or image change.

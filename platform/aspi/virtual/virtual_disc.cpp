@@ -9,6 +9,7 @@
 
 #include "platform/aspi/virtual/sector_synthesis.h"
 #include "platform/ini/profileini.h"
+#include "platform/paths/regularfile.h"
 #include "platform/paths/savefile.h"
 
 #include <QRegularExpression>
@@ -136,10 +137,12 @@ bool SectorReader::read(int32_t lba, uint8_t* out, QString* error) {
   }
   auto& slot = files_[e->file];
   if (!slot) {
-    slot = std::make_unique<QFile>(e->file);
-    if (!slot->open(QIODevice::ReadOnly)) {
+    slot = std::make_unique<QFile>();
+    QString why;
+    // The image a cue sheet named may have been swapped for a pipe since it was loaded.
+    if (!OpenRegularFile(*slot, e->file, &why)) {
       slot.reset();
-      if (error) *error = "cannot open " + e->file;
+      if (error) *error = "cannot open " + e->file + ": it " + why;
       return false;
     }
   }

@@ -216,7 +216,7 @@ bool VirtualRecorder::start(QString* error) {
                               w.syncCacheNotReady ? QString("synchronize cache not ready x%1").arg(w.syncCacheNotReady) : QString(),
                               w.underrunMs ? QString("underrun after %1 ms").arg(w.underrunMs) : QString(),
                               w.slowWriteX > 0 ? QString("slow writing at %1x").arg(w.slowWriteX) : QString(),
-                              jitter_.pending.empty() ? QString() : QString("jitter at %1 LBA(s)").arg(jitter_.pending.size())})
+                              jitter_.summary()})
     if (!what.isEmpty()) journal_->event("fault from recorder.ini: " + what);
   return true;
 }

@@ -53,7 +53,7 @@ struct Fixture {
   QStringList lame;
 };
 
-// Every track is longer than the four seconds a disc track needs.
+// Every track but the short ones is longer than the four seconds a disc track needs.
 const Fixture kFixtures[] = {
     {"stereo.mp3", 44100, 2, 4.4, "0.8", {"-b", "160"}},
     {"mono22.mp3", 22050, 1, 4.3, "0.8", {"-b", "64", "-m", "m"}},
@@ -61,6 +61,9 @@ const Fixture kFixtures[] = {
     {"a/quiet.mp3", 44100, 2, 4.5, "0.25", {"-b", "128"}},
     {"b/quiet.mp3", 22050, 1, 4.1, "0.25", {"-b", "64", "-m", "m"}},
     {"short.mp3", 44100, 2, 2.0, "0.8", {"-b", "128"}},
+    {"short1.mp3", 44100, 2, 1.0, "0.8", {"-b", "128"}},
+    {"short35.mp3", 44100, 2, 3.5, "0.8", {"-b", "192"}},
+    {"shortmono.mp3", 22050, 1, 2.5, "0.8", {"-b", "64", "-m", "m"}},
     {"long.mp3", 44100, 2, 90.0, "0.5", {"-b", "32"}},
 };
 
@@ -247,15 +250,70 @@ class MasterBurnTest : public QObject {
     QCOMPARE(w->VisualCueBurner1->LayoutListView->Model().Count(), 0);
     QVERIFY(w->isEnabled());
 
-    // Two seconds are too short for a disc track: the layout says so and the rest stops.
+    // Two seconds are too short for a disc track: the layout says so and the rest stops;
+    // nothing of the request stays in the layout.
     qv::test::dialogs().clear();
     setPlaylist({track(fixture("stereo.mp3"), 4400, 0), track(fixture("short.mp3"), 2000, 1),
                  track(fixture("mono22.mp3"), 4300, 2)});
     qv::test::dialogs().expectContaining("a track needs at least 300");
     w->FlatButton4Click();
     QCOMPARE(boxes().size(), 1);
+    QVERIFY(boxes().front().startsWith(fixture("short.mp3") + " holds "));
     QVERIFY(!burnStarted());
-    QCOMPARE(w->VisualCueBurner1->LayoutListView->Model().Count(), 1);
+    QCOMPARE(w->VisualCueBurner1->LayoutListView->Model().Count(), 0);
+  }
+
+  // "Burn CD" on a playlist with several tracks too short for a disc, and one that cannot
+  // be measured, among good ones: one box names every one of them in playlist order, each
+  // with its reason, and nothing else happens: no burn, the playlist as it was, the main
+  // window alive and enabled.
+  void everyRefusedTrackIsNamedInOneBox() {
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    const QString noise = base() + "noise4.mp3";
+    qv::test::WriteAll(noise, QByteArray(30000, 'z'));
+    const QStringList refused = {fixture("short1.mp3"), fixture("short.mp3"), noise, fixture("shortmono.mp3"),
+                                 fixture("short35.mp3")};
+    setPlaylist({track(refused[0], 1000, 0), track(fixture("stereo.mp3"), 4400, 1), track(refused[1], 2000, 2),
+                 track(refused[2], 4000, 3), track(refused[3], 2500, 4), track(fixture("mono22.mp3"), 4300, 5),
+                 track(refused[4], 3500, 6)});
+    const std::vector<TPlaylistItem> before = w->Playlist()->Items();
+    qv::test::dialogs().expectContaining("5 tracks of the playlist cannot be burned:");
+    QTest::mouseClick(w->FlatButton4, Qt::LeftButton);
+    QCOMPARE(boxes().size(), 1);
+    const QString box = boxes().front();
+    QVERIFY2(box.endsWith("\n\nThe CD will not be burned."), qPrintable(box));
+    // In playlist order, each track once, the good ones not at all.
+    qsizetype at = 0;
+    for (const QString& file : refused) {
+      const qsizetype found = box.indexOf(file, at);
+      QVERIFY2(found > at, qPrintable(file));
+      QCOMPARE(box.count(file), 1);
+      at = found;
+    }
+    QCOMPARE(box.count("a track needs at least 300 (4 seconds)"), 4);
+    QVERIFY(!box.contains(fixture("stereo.mp3")) && !box.contains(fixture("mono22.mp3")));
+    QVERIFY(!burnStarted());
+    QCOMPARE(w->VisualCueBurner1->LayoutListView->Model().Count(), 0);
+    QCOMPARE(w->Playlist()->Count(), int(before.size()));
+    for (size_t i = 0; i < before.size(); ++i) {
+      QCOMPARE(w->Playlist()->Item(int(i)).Text, before[i].Text);
+      QCOMPARE(w->Playlist()->Item(int(i)).ColumnText, before[i].ColumnText);
+    }
+    QVERIFY(w->isVisible() && w->isEnabled());
+  }
+
+  // A long list of refused tracks names the first ones and counts the rest.
+  void aLongListOfRefusalsIsShortened() {
+    std::vector<TPlaylistItem> items;
+    for (int i = 0; i < 30; ++i) items.push_back(track(base() + QStringLiteral("gone%1.mp3").arg(i), 1000, i));
+    setPlaylist(items);
+    qv::test::dialogs().expectContaining("30 tracks of the playlist cannot be burned:");
+    w->FlatButton4Click();
+    const QString box = boxes().front();
+    QVERIFY2(box.contains(base() + "gone9.mp3") && !box.contains(base() + "gone10.mp3"), qPrintable(box));
+    QVERIFY2(box.endsWith("... and 20 more.\n\nThe CD will not be burned."), qPrintable(box));
+    QVERIFY(!burnStarted());
   }
 
   // A cancel or failure of an earlier request does not hold back the next one.

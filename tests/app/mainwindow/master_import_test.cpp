@@ -22,6 +22,7 @@
 #include "platform/paths/apppath.h"
 #include "platform/registry/registry.h"
 #include "tests/app/media/media_fixtures.h"
+#include "tests/support/fifo_watch.h"
 #include "tests/support/qtest_main.h"
 
 namespace {
@@ -276,10 +277,70 @@ class MasterImportTest : public QObject {
   void unreadablePlaylist() {
     w->ListBox2 = {fixtures() + "cbr.mp3"};
     w->ImportListedFiles();
-    qv::test::dialogs().expect("Invalid Audio Format Header-Unable to process request");
+    qv::test::dialogs().expect("Invalid Audio Format Header-Unable to process request\n\n" + base() +
+                               "none.m3u does not exist.");
     w->ReadM3UPlaylist(base() + "none.m3u");
     QCOMPARE(w->Playlist()->Count(), 1);
     QCOMPARE(w->FTotalTimeMs, 1000);
+    check();
+  }
+
+  // File > Open Playlist Files (Ctrl+F in the shown main window) on a named pipe, a link
+  // to one, a device and a folder, with each filter of the dialog: a box says what stands
+  // there, no box waits for anything, the pipe is never opened (its watch would have had
+  // to release the window), and the playlist, its total and the recent list stay as they
+  // were, the main window enabled. A listed pipe is named among the files not imported.
+  void openCommandRefusesWhatIsNotAFile() {
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    w->ListBox2 = {fixtures() + "cbr.mp3", fixtures() + "vbr.mp3"};
+    w->ImportListedFiles();
+    const QStringList before = captions(*w->Playlist());
+    const QStringList recent = w->RecentFiles().Entries();
+    const int64_t total = w->FTotalTimeMs;
+    const QString dir = base() + "things/";
+    QDir().mkpath(dir + "folder.ksv");
+    qv::test::FifoWatch pipe(dir + "pipe");
+    QVERIFY(pipe.Made());
+    QVERIFY(QFile::link(dir + "pipe", dir + "link.m3u"));
+    const QString fifo = "is a named pipe (FIFO), not a regular file.";
+    const QString playlistBox = "Cannot open file \"%1\". It %2";
+    const QString foreignBox = "Invalid Audio Format Header-Unable to process request\n\n%1 %2";
+    const struct {
+      QString path;
+      int filter;  // 1 playlist, 2 M3U, 3 PLS
+      QString box;
+    } cases[] = {
+        {dir + "pipe", 1, playlistBox.arg(dir + "pipe", fifo)},
+        {dir + "pipe", 2, foreignBox.arg(dir + "pipe", fifo)},
+        {dir + "link.m3u", 1, foreignBox.arg(dir + "link.m3u", fifo)},
+        {"/dev/zero", 3, foreignBox.arg("/dev/zero", "is a device, not a regular file.")},
+        {"/dev/zero", 1, playlistBox.arg("/dev/zero", "is a device, not a regular file.")},
+        {dir + "folder.ksv", 1, playlistBox.arg(dir + "folder.ksv", "is a folder, not a file.")},
+    };
+    for (const auto& c : cases) {
+      const QString chosen = c.path;
+      const int filter = c.filter;
+      w->OpenDialog4 = [chosen, filter] { return std::pair<QString, int>{chosen, filter}; };
+      qv::test::dialogs().clear();
+      qv::test::dialogs().expect(c.box);
+      QTest::keyClick(w->mainlist, Qt::Key_F, Qt::ControlModifier);
+      QCOMPARE(qv::test::dialogs().pending(), size_t(0));
+      QCOMPARE(qv::test::dialogs().shown().size(), size_t(1));
+      QCOMPARE(captions(*w->Playlist()), before);
+      QCOMPARE(w->FTotalTimeMs, total);
+      QCOMPARE(w->RecentFiles().Entries(), recent);
+      QVERIFY(w->isVisible() && w->isEnabled());
+      check();
+    }
+    // Listed by the MP3 explorer: skipped, and named for what it is.
+    qv::test::dialogs().clear();
+    qv::test::dialogs().expectContaining(dir + "pipe " + fifo.chopped(1));
+    w->ListBox2 = {dir + "pipe", fixtures() + "mono.mp3"};
+    w->ImportListedFiles();
+    QCOMPARE(captions(*w->Playlist()), before + QStringList{"3. mono"});
+    QCOMPARE(pipe.Opened(), 0);
+    QVERIFY(w->isVisible() && w->isEnabled());
     check();
   }
 

@@ -1,15 +1,22 @@
 // quorvane's windows under the keyboard, reached through the real main window: Escape
 // closes only the window the user is looking at (the program only from the main window),
 // every window's Tab chain offers what the user sees before anything the window keeps
-// out of sight, every button of the main window is reached by Tab, controls without a
-// caption have a name for a screen reader, and a window opened while the MP3 explorer
-// is up comes up above it.
+// out of sight and stops on nothing the user cannot see, every button of the main window
+// is reached by Tab, controls without a caption have a name for a screen reader, and a
+// window opened while the MP3 explorer is up comes up above it. A window that closes gives
+// the keyboard back to the one it was opened from (after a folder import, after a file
+// dialog of a tool window); the main window's menu letters act only in it; the settings
+// grid's folder row is edited from the keyboard; the knob shows its focus; the explorer's
+// view is switched from the keyboard.
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -20,6 +27,8 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QWindow>
 #include <functional>
 #include <memory>
@@ -30,10 +39,13 @@
 #include "app/mainwindow/playlistview.h"
 #include "app/media/playlistfile.h"
 #include "app/tools/forms/explorer.h"
+#include "app/widgets/hkprogressbar.h"
 #include "app/widgets/imagebutton.h"
+#include "app/widgets/knob.h"
 #include "tests/app/media/media_fixtures.h"
 #include "tests/support/qtest_main.h"
 #include "tests/support/tabchain.h"
+#include "tests/support/when_modal.h"
 
 namespace {
 
@@ -182,6 +194,51 @@ const Opener* opener(const QString& label) {
   return nullptr;
 }
 
+// Types the path into the file dialog's name field, as pasted, and presses Enter.
+void choose(QFileDialog& dialog, const QString& path) {
+  auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  QVERIFY(edit);
+  edit->setFocus();
+  edit->setText(path);
+  QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// The control the keys go to: the focus, else the active window itself.
+QWidget* keyTarget() {
+  if (QWidget* f = QApplication::focusWidget()) return f;
+  return QApplication::activeWindow();
+}
+
+// Presses Tab until the control has the focus; false when the chain never reaches it.
+bool tabTo(QWidget* control) {
+  for (int i = 0; i < 200 && QApplication::focusWidget() != control; ++i) {
+    if (!keyTarget()) return false;
+    QTest::keyClick(keyTarget(), Qt::Key_Tab);
+  }
+  return QApplication::focusWidget() == control;
+}
+
+// Every window of the given class that shows, with the window it belongs to.
+class ShowWatch : public QObject {
+ public:
+  explicit ShowWatch(const char* className) : className_(className) { qApp->installEventFilter(this); }
+  ~ShowWatch() override { qApp->removeEventFilter(this); }
+  QList<QPointer<QWidget>> owners;
+  int shown = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->isWidgetType() && watched->inherits(className_)) {
+      ++shown;
+      owners << static_cast<QWidget*>(watched)->parentWidget();
+    }
+    return false;
+  }
+
+ private:
+  const char* className_;
+};
+
 }  // namespace
 
 class MasterKeysTest : public QObject {
@@ -196,6 +253,14 @@ class MasterKeysTest : public QObject {
   void tabReachesEveryButtonOfTheMainWindow();
   void controlsWithoutCaptionHaveNames();
   void aWindowOpenedAfterTheExplorerComesAboveIt();
+  void keyboardComesBackAfterAFolderImport();
+  void assignGetsTheKeyboardBackFromItsFileDialog();
+  void assignTabOrderFollowsTheScreen();
+  void menuLettersActOnlyInTheMainWindow_data();
+  void menuLettersActOnlyInTheMainWindow();
+  void f2EditsTheFolderRow();
+  void knobShowsItsFocus();
+  void explorerViewIsSwitchedByKeys();
   void escapeOnTheMainWindowClosesTheProgram();
   void cleanupTestCase() { master_.reset(); }
 
@@ -372,6 +437,188 @@ void MasterKeysTest::aWindowOpenedAfterTheExplorerComesAboveIt() {
   explorer->close();
   QVERIFY(QTest::qWaitFor([&] { return !explorer->isVisible(); }));
   QVERIFY(activate(&m));
+}
+
+void MasterKeysTest::keyboardComesBackAfterAFolderImport() {
+  Tmaster& m = *master_;
+  const std::vector<TPlaylistItem> before = m.Playlist()->Items();
+  const qint64 totalBefore = m.FTotalTimeMs;
+  QVERIFY(activate(&m));
+  m.mainlist->setFocus();
+  ShowWatch progress("TProgressForm");
+  // "MP3 Direct Folder": the folder is chosen in the folder dialog, then imported under
+  // the "Importing...." window.
+  const QString folder = QFileInfo(tracks_.first()).absolutePath();
+  bool chosen = false;
+  qv::test::whenModal<QFileDialog>([&](QFileDialog& d) {
+    choose(d, folder);
+    chosen = true;
+  });
+  QTest::keyClick(m.mainlist, Qt::Key_D, Qt::ControlModifier);
+  QVERIFY(QTest::qWaitFor([&] { return chosen && m.Playlist()->Count() == 4; }));
+  QVERIFY(progress.shown > 0);
+  // It belongs to the window it was started from, so it stands above it.
+  for (const QPointer<QWidget>& owner : progress.owners) QCOMPARE(owner.data(), static_cast<QWidget*>(&m));
+  // The keyboard is back in the main window without a click: its keys work.
+  QVERIFY2(QTest::qWaitFor([&] { return QApplication::activeWindow() == &m; }),
+           qPrintable(QStringLiteral("active: %1").arg(QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle()
+                                                                                      : QStringLiteral("none"))));
+  bool opened = false;
+  qv::test::whenModal<QFileDialog>([&](QFileDialog& d) {
+    opened = d.windowTitle() == "Open Digital Playlist File";
+    d.reject();
+  });
+  QTest::keyClick(keyTarget(), Qt::Key_F, Qt::ControlModifier);
+  QVERIFY(QTest::qWaitFor([&] { return opened; }));
+  QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == &m; }));
+  QVERIFY(m.isVisible() && m.isEnabled());
+  // The list the other cases start from.
+  m.Playlist()->SetItems(before);
+  m.FTotalTimeMs = totalBefore;
+}
+
+void MasterKeysTest::assignGetsTheKeyboardBackFromItsFileDialog() {
+  Tmaster& m = *master_;
+  const QString list = qv::test::tempDir() + "bank.ksv";
+  qv::playlist::SaveItemsToFile(list, m.Playlist()->Items());
+  bool assigned = false, activeAgain = false, closed = false;
+  QVERIFY(withWindow(m, *opener("Assign Playlist Data"), [&](QWidget* assign) {
+    QTest::mouseClick(assign->findChild<QPushButton*>("DFWImageButton19"), Qt::LeftButton);
+    qv::test::whenModal<QFileDialog>([&](QFileDialog& d) { choose(d, list); });
+    // "..." opens "Locate Favorites" modally; the click returns once a file is chosen.
+    QTest::mouseClick(assign->findChild<QPushButton*>("AHMFileLookup2Button"), Qt::LeftButton);
+    assigned = m.playlistx[0] == list;
+    activeAgain = QTest::qWaitFor([&] { return QApplication::activeWindow() == assign; });
+    // Escape goes to the window the user is looking at: Assign closes, the program stays.
+    if (activeAgain) QTest::keyClick(keyTarget(), Qt::Key_Escape);
+    closed = QTest::qWaitFor([&] { return !assign->isVisible(); });
+  }));
+  QVERIFY(assigned);
+  QVERIFY2(activeAgain, "the main window, not Assign, has the keyboard after the file dialog");
+  QVERIFY(closed);
+  QVERIFY(m.isVisible() && m.isEnabled());
+  QCOMPARE(m.Playlist()->Count(), 2);
+}
+
+void MasterKeysTest::assignTabOrderFollowsTheScreen() {
+  Tmaster& m = *master_;
+  // As on its first opening, the window has no control that had the keyboard.
+  if (QWidget* had = m.ToolWindow972->focusWidget()) had->clearFocus();
+  QStringList names;
+  QVERIFY(withWindow(m, *opener("Assign Playlist Data"), [&](QWidget* w) { names = qv::test::walkTabChain(w).names; }));
+  // The bank buttons stand above the path and its "...": row by row, left to right.
+  const QStringList screen = {"DFWImageButton19", "DFWImageButton20", "DFWImageButton24", "DFWImageButton18",
+                              "AHMFileLookup2", "AHMFileLookup2Button"};
+  QCOMPARE(names, screen);
+}
+
+void MasterKeysTest::menuLettersActOnlyInTheMainWindow_data() {
+  QTest::addColumn<QString>("window");
+  QTest::newRow("equalizer") << "Kestrava Equalizer";
+  QTest::newRow("meters") << "Palvex-Interface";
+}
+
+void MasterKeysTest::menuLettersActOnlyInTheMainWindow() {
+  QFETCH(QString, window);
+  Tmaster& m = *master_;
+  QStringList letters;
+  for (QAction* top : m.MainMenu->actions())
+    if (top->menu() && !QKeySequence::mnemonic(top->text()).isEmpty()) letters << top->text();
+  QVERIFY(letters.size() >= 5);
+  // In the main window each letter opens its menu.
+  QVERIFY(activate(&m));
+  m.mainlist->setFocus();
+  QTest::keyClick(m.mainlist, QKeySequence::mnemonic(letters.first())[0].key(), Qt::AltModifier);
+  QVERIFY(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+  QApplication::activePopupWidget()->close();
+  QVERIFY(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }));
+  // In a tool window none of them opens anything of the main window.
+  QStringList opened;
+  QVERIFY(withWindow(m, *opener(window), [&](QWidget* w) {
+    for (const QString& title : letters) {
+      QTest::keyClick(keyTarget(), QKeySequence::mnemonic(title)[0].key(), Qt::AltModifier);
+      QTest::qWait(20);
+      if (QWidget* popup = QApplication::activePopupWidget()) {
+        opened << title;
+        popup->close();
+      }
+      if (m.MainMenu->activeAction()) opened << title;
+      if (QApplication::activeWindow() != w) opened << title + " (the tool window lost the keyboard)";
+    }
+  }));
+  QVERIFY2(opened.isEmpty(), qPrintable("Alt+letter in the tool window opened: " + opened.join(", ")));
+  QVERIFY(m.isVisible());
+}
+
+void MasterKeysTest::f2EditsTheFolderRow() {
+  Tmaster& m = *master_;
+  QVERIFY(activate(&m));
+  QTreeWidgetItem* row = m.dxInspector1->findItems("Primary Explorer Folder", Qt::MatchExactly | Qt::MatchRecursive, 0).value(0);
+  QVERIFY(row);
+  // The user walks to the grid and down to the row (the arrow keys, here set at once).
+  QVERIFY(tabTo(m.dxInspector1));
+  m.dxInspector1->setCurrentItem(row, 0);
+  m.dxInspector1->scrollToItem(row);
+  QTest::keyClick(m.dxInspector1, Qt::Key_F2);
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  QVERIFY2(editor && m.dxInspector1->isAncestorOf(editor), "F2 leaves the keyboard out of the row's editor");
+  const QString folder = qv::test::tempDir() + "typed";
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(editor, folder);
+  QTest::keyClick(editor, Qt::Key_Return);
+  QVERIFY(QTest::qWaitFor([&] { return m.RowText("propexplorerfolder") == folder; }));
+  QCOMPARE(row->text(1), folder);
+}
+
+void MasterKeysTest::knobShowsItsFocus() {
+  Tmaster& m = *master_;
+  QVERIFY(activate(&m));
+  auto* knob = m.findChild<TKnob*>("Knob1");
+  QVERIFY(knob);
+  m.mainlist->setFocus();
+  const QImage without = knob->grab().toImage();
+  QVERIFY(tabTo(knob));
+  const QImage with = knob->grab().toImage();
+  QVERIFY2(with != without, "the knob looks the same with the focus as without");
+  QTest::keyClick(knob, Qt::Key_Tab);
+  QVERIFY(QApplication::focusWidget() != knob);
+  QCOMPARE(knob->grab().toImage(), without);
+}
+
+void MasterKeysTest::explorerViewIsSwitchedByKeys() {
+  Tmaster& m = *master_;
+  QStringList faults;
+  QVERIFY(withWindow(m, *opener("MP3 Explorer"), [&](QWidget* w) {
+    auto* explorer = qobject_cast<Texplorerx*>(w);
+    if (!explorer) {
+      faults << "not the explorer";
+      return;
+    }
+    const qv::test::TabWalk walk = qv::test::walkTabChain(w);
+    for (QToolButton* b : explorer->SpeedButton)
+      if (!walk.reaches(b->objectName())) faults << b->toolTip() + " is not reached by Tab";
+    // Space on "Show Small Icons", then Return on "Show Report" and on "Show List".
+    struct Press {
+      Texplorerx::TViewStyle view;
+      Qt::Key key;
+    };
+    for (const Press& p : {Press{Texplorerx::vsSmallIcon, Qt::Key_Space}, Press{Texplorerx::vsReport, Qt::Key_Return},
+                           Press{Texplorerx::vsList, Qt::Key_Return}}) {
+      QToolButton* b = explorer->SpeedButton[size_t(p.view)];
+      if (!tabTo(b)) {
+        faults << b->toolTip() + " cannot be reached";
+        continue;
+      }
+      QTest::keyClick(b, p.key);
+      if (!QTest::qWaitFor([&] { return explorer->ViewStyle() == p.view; }))
+        faults << QStringLiteral("%1 on %2 leaves the view").arg(QKeySequence(p.key).toString(), b->toolTip());
+      int down = 0;
+      for (QToolButton* other : explorer->SpeedButton) down += other->isChecked() ? 1 : 0;
+      if (down != 1 || !b->isChecked()) faults << b->toolTip() + ": not the one button down";
+    }
+    explorer->SpeedButtonClick(Texplorerx::vsReport);
+  }));
+  QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
 }
 
 void MasterKeysTest::escapeOnTheMainWindowClosesTheProgram() {

@@ -24,6 +24,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <functional>
+#include <utility>
 
 #include "app/mainwindow/master.h"
 #include "app/mainwindow/mastercommands.h"
@@ -295,10 +296,14 @@ class MasterRoadTest : public QObject {
 
   // "Burn CD", closed by Cancel, Escape and the title bar, then burned with OK, then
   // burned again: every drive selector is enabled and active, every burn reaches the disc.
+  // The first burn's job window is ended from the keyboard: when the job is done OK has
+  // the keyboard, "Copy to Clipboard" above it comes before it in the Tab order, and
+  // Return presses OK; the second is ended with a click.
   void burnCdAgainAndAgain() {
     const QStringList before = playlistPaths();
     auto selector = [this] { return w->VisualCueBurner1->DriveSelector; };
     enum Way { CancelButton, Escape, TitleBar, OK };
+    bool byKeys = true;
     for (Way way : {CancelButton, Escape, TitleBar, OK, CancelButton, OK}) {
       if (way == OK) {
         QString error;
@@ -323,7 +328,18 @@ class MasterRoadTest : public QObject {
       if (way == OK) {
         road.then("the burn's end", [&] { return jobWindow->isVisible() && jobWindow->OKButton->isVisible(); }, [&] {
           road.check(!w->isVisible(), "the main window shows during its burn");
-          QTest::mouseClick(jobWindow->OKButton, Qt::LeftButton);
+          if (!std::exchange(byKeys, false)) {
+            QTest::mouseClick(jobWindow->OKButton, Qt::LeftButton);
+            return;
+          }
+          road.check(QApplication::activeWindow() == jobWindow.get(), "the job window is not active at its end");
+          road.check(QApplication::focusWidget() == jobWindow->OKButton, "OK has not the keyboard at the job's end");
+          QTest::keyClick(jobWindow->OKButton, Qt::Key_Backtab, Qt::ShiftModifier);
+          road.check(QApplication::focusWidget() == jobWindow->CopyBtn, "Copy to Clipboard does not come before OK");
+          QTest::keyClick(jobWindow->CopyBtn, Qt::Key_Tab);
+          road.check(QApplication::focusWidget() == jobWindow->OKButton, "Tab from Copy to Clipboard does not reach OK");
+          QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+          road.check(!jobWindow->isVisible(), "Return on OK leaves the job window open");
         });
       }
       road.start();

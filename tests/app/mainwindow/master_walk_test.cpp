@@ -2,7 +2,8 @@
 // its playlist's context menu, its shortcuts and its buttons reached by a real click or
 // key, one row of the table below each. For a command that opens a window, the window is
 // enabled and active, is used for its job where that is simple, and is closed every way it
-// offers (title bar, Esc, Cancel, its own end buttons), opening it anew for each; a box
+// offers (title bar, Esc, Cancel, its own end buttons), opening it anew for each, and every
+// control in it is read by a screen reader by a name of its own; a box
 // goes through the scripted Dialogs service and is answered each way it offers. After
 // every command the main window is shown and enabled, nothing modal is left behind, and
 // the playlist is the one the user left. At the end "Close Quorvane" saves that playlist.
@@ -48,6 +49,7 @@
 #include "app/tools/forms/filexfer.h"
 #include "platform/paths/apppath.h"
 #include "tests/app/media/media_fixtures.h"
+#include "tests/support/accessibility.h"
 #include "tests/support/qtest_main.h"
 
 namespace {
@@ -283,6 +285,14 @@ QWidget* visibleWindowOf(const char* className, const QSet<QWidget*>& before) {
   return nullptr;
 }
 
+// Qt's own file and print dialogs are Qt's to name for a screen reader (a desktop with
+// dialogs of its own shows those instead).
+bool qtsOwnDialog(const QWidget* window) {
+  for (const char* cls : {"QFileDialog", "QPrintDialog", "QPageSetupDialog"})
+    if (window->inherits(cls)) return true;
+  return false;
+}
+
 QSet<QWidget*> visibleWindows() {
   QSet<QWidget*> out;
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -330,6 +340,8 @@ void runOnce(Walk& w, const Row& row, std::optional<Way> way, std::optional<qv::
       QPointer<QWidget> guard(win);
       if (!waitFor([&] { return !guard || guard->isActiveWindow(); }, 5000)) w.fail(label + ": the window is not active");
       if (guard && !guard->isEnabled()) w.fail(label + ": the window is disabled");
+      if (guard && !qtsOwnDialog(guard))
+        for (const QString& fault : qv::test::accessibilityFaults(guard)) w.fail(label + ": " + fault);
       // Under a real display, QV_WALK_SHOTS names a folder for a picture of each window.
       if (const QString shots = qEnvironmentVariable("QV_WALK_SHOTS"); !shots.isEmpty() && guard) {
         QTest::qWait(150);

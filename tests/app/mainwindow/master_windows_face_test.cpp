@@ -4,7 +4,8 @@
 // cell text cut without a tip, no editor taller than its row, no columns to scroll
 // sideways), then closed every way it offers; afterwards the main window runs on with
 // the user's playlist. The settings grid's last row and its edit button are reached by
-// mouse and keyboard.
+// mouse and keyboard, and its editors are named by their rows.
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -260,6 +261,8 @@ class MasterWindowsFaceTest : public QObject {
     auto* spin = grid->viewport()->findChild<QSpinBox*>();
     QVERIFY(spin && spin->isVisible());
     QCOMPARE(spin->value(), 150);
+    // A screen reader names the editor by its row.
+    QCOMPARE(QAccessible::queryAccessibleInterface(spin)->text(QAccessible::Name), QStringLiteral("Pre-Gap Size"));
     QVERIFY2(spin->height() >= spin->minimumSizeHint().height(),
              qPrintable(QStringLiteral("spin box %1 px high, needs %2").arg(spin->height()).arg(spin->minimumSizeHint().height())));
     QTest::keyClick(spin, Qt::Key_Escape);

@@ -152,6 +152,16 @@ TEST(PlaylistModel, LengthsThatAreNotNumbersNameTheirTrack) {
   } catch (const std::invalid_argument& e) {
     EXPECT_STREQ(e.what(), "Track 1 has no valid length: \"12x\"");
   }
+  // Every such track at once, in list order.
+  model.SetItems(items({{"/m/a.mp3", 1000}, {"/m/b.mp3", 2000}, {"/m/c.mp3", 3000}, {"/m/d.mp3", 4000}}));
+  for (int row : {0, 2, 3}) model.EditItem(row, [](TPlaylistItem& it) { it.SetColumn(kColLength, ""); });
+  try {
+    model.SumLengths();
+    FAIL();
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "Track 1 has no valid length: \"\"\nTrack 3 has no valid length: \"\"\n"
+                           "Track 4 has no valid length: \"\"");
+  }
 }
 
 }  // namespace

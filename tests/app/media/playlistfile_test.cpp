@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QtEndian>
 
+#include "tests/app/media/media_fixtures.h"
 #include "tests/support/test_env.h"
 
 using namespace qv::playlist;
@@ -135,6 +136,70 @@ TEST(PlaylistFile, TextEncodingRule) {
   }
   // Files written on Windows hold Windows-1252.
   EXPECT_EQ(DecodeText("M\xfcller"), QString::fromUtf8("M\u00fcller"));
+}
+
+// Whatever a caption or path holds, a save and a load give it back as it was, however
+// often the playlist goes to disk; a second save writes the same bytes as the first. A
+// text that begins with U+FEFF once gained one U+FEFF at every round.
+TEST(PlaylistFile, EveryTextSurvivesRepeatedSavesAndLoads) {
+  const QString mark(QChar(0xFEFF));
+  const QString texts[] = {
+      mark,
+      mark + "Title",
+      mark + mark,
+      mark + mark + "Title",
+      "Title" + mark,
+      "Plain.mp3",
+      QString::fromUtf8("Caf\u00e9 \u20ac \u201cquoted\u201d"),
+      QString::fromUtf8("\u00ef\u00bb\u00bfTitle"),  // the mark's bytes read as Windows-1252
+      QString::fromUtf8("\u65e5\u672c\u8a9e/\u041c\u0443\u0437\u044b\u043a\u0430.mp3"),
+      mark + QString::fromUtf8("\u041c\u0443\u0437\u044b\u043a\u0430"),
+      "",
+  };
+  const QString file = qv::test::tempDir() + "/texts.ksv";
+  for (const QString& text : texts) {
+    SCOPED_TRACE(text.toUtf8().toHex().toStdString());
+    std::vector<TPlaylistItem> items = {track(text, {text, "[notag]", "/m/" + text, "1000", "0", text})};
+    QByteArray firstSave;
+    for (int round = 0; round < 3; ++round) {
+      SaveItemsToFile(file, items);
+      if (round == 0) firstSave = qv::test::ReadAll(file);
+      else EXPECT_EQ(qv::test::ReadAll(file).toHex().toStdString(), firstSave.toHex().toStdString());
+      items = LoadItemsFromFile(file);
+      ASSERT_EQ(items.size(), 1u);
+      EXPECT_EQ(items[0].Text, text);
+      EXPECT_EQ(items[0].ColumnText, (QStringList{text, "[notag]", "/m/" + text, "1000", "0", text}));
+    }
+  }
+}
+
+// Files written before keep the texts they meant: Windows-1252 from the Windows program,
+// a lone mark before a text that begins with U+FEFF from versions that wrote no mark of
+// their own, and the doubled mark of versions that did.
+TEST(PlaylistFile, OlderFilesReadAsTheirWritersMeantThem) {
+  const QString mark(QChar(0xFEFF));
+  const struct {
+    QByteArray stored;
+    QString text;
+  } cases[] = {
+      {"M\xfcller \x80", QString::fromUtf8("M\u00fcller \u20ac")},
+      {"\xef\xbb\xbfTitle", mark + "Title"},
+      {"\xef\xbb\xbf", mark},
+      {"\xef\xbb\xbf\xef\xbb\xbfTitle", mark + "Title"},
+      {"\xef\xbb\xbf\xef\xbb\xbf", mark},
+      {"\xef\xbb\xbf\xef\xbb\xbf\xef\xbb\xbf", mark + mark},
+      {"Caf\xc3\xa9", QString::fromUtf8("Caf\u00e9")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored.toHex().toStdString());
+    EXPECT_EQ(DecodeText(c.stored), c.text);
+    Bytes file = rootRecord(1);
+    file.i32(-10).str(c.stored).raw(newItemBlock(0)).u8(1).i32(-1).str("").i32(1).str(c.stored).u8(0).i32(0);
+    const std::vector<TPlaylistItem> items = ReadItems(file.b);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].Text, c.text);
+    EXPECT_EQ(items[0].ColumnText, QStringList{c.text});
+  }
 }
 
 // One track record of each version the reader accepts, wrapped in an unmarked root.

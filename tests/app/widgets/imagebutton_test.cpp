@@ -1,9 +1,11 @@
 // The image button: which picture it shows after each pointer action, that it always
 // has the size of that picture, and what it reports.
+#include <QAccessible>
 #include <QEnterEvent>
 #include <QSignalSpy>
 
 #include "app/widgets/imagebutton.h"
+#include "tests/support/accessibility.h"
 #include "tests/support/qtest_main.h"
 
 namespace {
@@ -158,6 +160,23 @@ class ImageButtonTest : public QObject {
     button.setEnabled(true);
     QTest::mouseClick(&button, Qt::RightButton, {}, QPoint(5, 7));
     QCOMPARE(downs.count(), 2);
+    QCOMPARE(clicks.count(), 1);
+  }
+
+  // To a screen reader the button is a push button, named by its hint when it has no
+  // name of its own; the reader's press clicks it, as long as the button is enabled.
+  void screenReaderPressesIt() {
+    TImageButton button;
+    button.setBitmap(make(kBitmap));
+    button.setToolTip(QStringLiteral("Play"));
+    QSignalSpy clicks(&button, &TImageButton::OnClick);
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&button);
+    QCOMPARE(reader->role(), QAccessible::Button);
+    QCOMPARE(reader->text(QAccessible::Name), QStringLiteral("Play"));
+    QVERIFY(qv::test::pressAsReader(&button));
+    QCOMPARE(clicks.count(), 1);
+    button.setEnabled(false);
+    QVERIFY(!qv::test::pressAsReader(&button));
     QCOMPARE(clicks.count(), 1);
   }
 

@@ -1,9 +1,11 @@
 // The small picture button: pictures for inside, outside and pressed, and the mouse
 // data its notifications carry.
+#include <QAccessible>
 #include <QEnterEvent>
 #include <QSignalSpy>
 
 #include "app/widgets/imgbtn.h"
+#include "tests/support/accessibility.h"
 #include "tests/support/qtest_main.h"
 
 Q_DECLARE_METATYPE(TMouseMessage)
@@ -128,6 +130,19 @@ class ImgBtnTest : public QObject {
     QVERIFY(!button.MouseInside());
     QCOMPARE(entered.count(), 0);
     QCOMPARE(downs.count(), 0);
+  }
+
+  // To a screen reader it is a push button named by its hint; the reader's press clicks it.
+  void screenReaderPressesIt() {
+    TImgBtn button;
+    button.setPic(filled(kRest));
+    button.setToolTip(QStringLiteral("IDE Volume"));
+    QSignalSpy clicks(&button, &TImgBtn::OnClick);
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&button);
+    QCOMPARE(reader->role(), QAccessible::Button);
+    QCOMPARE(reader->text(QAccessible::Name), QStringLiteral("IDE Volume"));
+    QVERIFY(qv::test::pressAsReader(&button));
+    QCOMPARE(clicks.count(), 1);
   }
 
   void paintsTheShownPicture() {

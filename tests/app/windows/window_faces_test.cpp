@@ -1,7 +1,9 @@
 // Every window of the main program but the main window itself, built headless and
 // shown: no control hides another, every control lies in its parent, every caption fits,
 // and no label takes outside text for markup. QV_FACE_SHOTS=<folder> also saves a picture
-// of each window there, to be looked at.
+// of each window there, to be looked at. Every window, the main window too, is also read
+// as a screen reader reads it: each control named, none by its value, every clickable
+// thing a button the reader can press.
 // (A failed check inside checkFace ends the slot: each window sits in its own block.)
 #include <QDir>
 #include <QLabel>
@@ -41,6 +43,7 @@
 #include "platform/audio/equalizerdialog.h"
 #include "tests/app/mp3tools/mp3tools_fixture.h"
 #include "tests/engine/burn/virtualrecorders.h"
+#include "tests/support/accessibility.h"
 #include "tests/support/layoutcheck.h"
 #include "tests/support/qtest_main.h"
 
@@ -244,6 +247,28 @@ class WindowFacesTest : public QObject {
     for (const QString& box : built.boxes) qv::test::dialogs().expectContaining(box);
     QVERIFY(built.window->isWindow());
     const QStringList faults = qv::test::showAndCheck(built.window, QLatin1String(name), built.allow);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    built.window->hide();
+    QCOMPARE(qv::test::dialogs().pending(), size_t(0));
+  }
+
+  void everyControlIsNamed_data() {
+    QTest::addColumn<int>("index");
+    for (size_t i = 0; i < windows().size(); ++i) QTest::newRow(windows()[i].first) << int(i);
+    QTest::newRow("MainWindow") << -1;
+  }
+
+  void everyControlIsNamed() {
+    QFETCH(int, index);
+    Built built = index < 0 ? ofMaster("master") : windows()[size_t(index)].second();
+    // The main window itself, with the windows that hang off it.
+    if (index < 0) built.window = std::static_pointer_cast<Tmaster>(built.keep.front()).get();
+    QVERIFY(built.window);
+    if (index >= 0)
+      for (const QString& box : built.boxes) qv::test::dialogs().expectContaining(box);
+    built.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(built.window));
+    const QStringList faults = qv::test::accessibilityFaults(built.window);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     built.window->hide();
     QCOMPARE(qv::test::dialogs().pending(), size_t(0));
