@@ -270,7 +270,10 @@ OverlapReader::Status OverlapReader::openStart() {
     // Silence (or DC) from before the range's start, whatever the reading's shift: it
     // proves itself. At the disc's start nothing lies before it to read.
     if (r.address + kMaxShift <= start) {
-      for (int64_t y = start; y < provenTo; ++y) proven_.push_back(r.frames[0]);
+      // Proven from where the reading shows it whatever its shift, before the range too: a
+      // run that starts before the range is long enough for readings to continue it.
+      proven_.start = r.address + kMaxShift;
+      for (int64_t y = proven_.start; y < provenTo; ++y) proven_.push_back(r.frames[0]);
       return Status::Data;
     }
     return settleEdge(true);

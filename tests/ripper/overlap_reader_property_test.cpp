@@ -256,5 +256,26 @@ TEST(OverlapReaderProperty, AToneEndingJustBeforeTheDiscsEndIsReadExactly) {
   }
 }
 
+// A track that starts inside a long silence or DC: the run is proven from before the
+// range's start, long enough for readings to continue it.
+TEST(OverlapReaderProperty, ATrackStartingInsideALongRunIsReadExactly) {
+  for (const Audio run : {Audio::Silence, Audio::Dc}) {
+    SyntheticDisc disc;
+    std::mt19937 rng(5);
+    appendAudio(disc.frames, Audio::Noise, 100 * kFramesPerSector, rng);
+    appendAudio(disc.frames, run, 400 * kFramesPerSector + 300, rng);
+    appendAudio(disc.frames, Audio::Noise, 100 * kFramesPerSector - 300, rng);
+    disc.starts = {0, 300, disc.sectors()};
+    for (const int block : {15, 26}) {
+      SimulatedDrive drive;
+      drive.disc = &disc.frames;
+      const RipResult r = rip(drive, disc, 1, block);
+      EXPECT_EQ(int(r.outcome), int(Outcome::Exact))
+          << "run " << int(run) << ", block " << block << ": status " << int(r.status) << " after "
+          << r.delivered / 2352 << " sectors";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qv::test
