@@ -427,6 +427,38 @@ OverlapReader::Status OverlapReader::gatherVote() {
   return Status::Data;
 }
 
+// A held window needs room for the shift before its anchor, so when the sound after the
+// proven end is short every window that places it starts before it, and a stretch that
+// every read covering it shifts alike moves them all the same way: their agreement proves
+// nothing there. Unless a window that agrees starts past the proven end, the decided samples
+// are compared sector by sector with short reads that start after it: a sector outside such
+// a stretch shows the disc, and one that never agrees over reads that any passing fault
+// leaves alone means the windows were shifted alike.
+bool OverlapReader::agreesPastEdge(int64_t shift) {
+  const FrameSpan& h = held_.frames();
+  const int64_t end = proven_.end();
+  const int32_t edge = sectorOf(end);
+  for (const auto& [lba, off] : held_.placed)
+    if (off == shift && lba > edge) return true;
+  const int64_t decidedEnd = std::min(h.end() - shift, endFrame_);
+  const int32_t lastSector = std::min(sectorOf(decidedEnd) - 1, edge + kCheckSectors);
+  std::vector<uint32_t> expected(kSectorFrames);
+  for (int32_t k = std::max(edge, first_); k <= lastSector; ++k) {
+    const int64_t at = int64_t(k) * kSectorFrames;
+    if (at < proven_.start || at < h.start - shift) continue;
+    for (int64_t i = 0; i < kSectorFrames; ++i) expected[size_t(i)] = at + i < end ? proven_[at + i] : h[at + i + shift];
+    bool agrees = false, readable = false;
+    for (int t = 0; t < kCheckReads && !agrees; ++t) {
+      if (!tryRead(k, 1)) continue;
+      readable = true;
+      agrees = std::equal(expected.begin(), expected.end(), frames_.begin());
+    }
+    // A sector that cannot be read tells nothing here; reading on names it.
+    if (readable && !agrees) return false;
+  }
+  return true;
+}
+
 int64_t OverlapReader::heldAnchor(int64_t address, int64_t length) const {
   const FrameSpan& h = held_.frames();
   const int64_t margin = 2 * kMaxShift;
@@ -478,6 +510,7 @@ OverlapReader::Status OverlapReader::decide(int64_t shift) {
     }
     if (h.start > end + shift) return Status::Data;
   }
+  if (!agreesPastEdge(shift)) return lost(end);
   if (h.end() - shift > end) proven_.append(h.at(end + shift), h.end() - shift - end);
   // What they hold before the proven samples is proven now too: anchors before the range's
   // start, or before a run that begins at it.
