@@ -439,7 +439,7 @@ bool OverlapReader::agreesPastEdge(int64_t shift) {
   const int64_t end = proven_.end();
   const int32_t edge = sectorOf(end);
   for (const auto& [lba, off] : held_.placed)
-    if (off == shift && lba > edge) return true;
+    if (off == shift && lba > edge + kCheckSectors) return true;
   const int64_t decidedEnd = std::min(h.end() - shift, endFrame_);
   const int32_t lastSector = std::min(sectorOf(decidedEnd) - 1, edge + kCheckSectors);
   std::vector<uint32_t> expected(kSectorFrames);
