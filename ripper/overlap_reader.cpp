@@ -430,8 +430,9 @@ OverlapReader::Status OverlapReader::gatherVote() {
 // A held window needs room for the shift before its anchor, so when the sound after the
 // proven end is short every window that places it starts before it, and a stretch that
 // every read covering it shifts alike moves them all the same way: their agreement proves
-// nothing there. Unless a window that agrees starts past the proven end, the decided samples
-// are compared sector by sector with short reads that start after it: a sector outside such
+// nothing there. Unless a window that agrees starts past the sectors checked here, the
+// decided samples from the proven end on are compared sector by sector with short reads of
+// one sector each: a sector outside such
 // a stretch shows the disc, and one that never agrees over reads that any passing fault
 // leaves alone means the windows were shifted alike.
 bool OverlapReader::agreesPastEdge(int64_t shift) {
