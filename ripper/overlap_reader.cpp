@@ -212,12 +212,19 @@ OverlapReader::Step OverlapReader::reachBack(FrameSpan& known, int64_t margin, i
   const int32_t lba = std::max(sectorOf(anchor - margin), 0);
   // From room before the anchor to a block past what is known.
   const int64_t reach = end + int64_t(block_) * kSectorFrames + margin - int64_t(lba) * kSectorFrames;
-  const int count = int((reach + kFrames - 1) / kFrames);
+  int count = int((reach + kFrames - 1) / kFrames);
   if (count > kLongSectors) return {Step::Stuck};
+  // Nothing lies past the disc's last sector: the read stops there.
+  if (afterRefused_ && lba + count - 1 > last_) count = last_ - lba + 1;
   if (!tryRead(lba, count)) {
-    // A drive that takes no long reads (or a range at the disc's edge): held instead.
-    longRefused_ = true;
-    return {Step::Stuck};
+    // Refused past the range's end: the disc's edge, read up to it. Otherwise a drive that
+    // takes no long reads: held instead.
+    if (lba + count - 1 > last_ && lba <= last_ && tryRead(lba, last_ - lba + 1)) {
+      afterRefused_ = true;
+    } else {
+      longRefused_ = true;
+      return {Step::Stuck};
+    }
   }
   const Placement p = placeByAnchor(known, anchor, kAnchorFrames, reading(), margin);
   if (p.kind == PlaceKind::Placed) return take(known, {Step::Placed, readLba_, p.shift});
@@ -263,7 +270,10 @@ OverlapReader::Status OverlapReader::openStart() {
     // Silence (or DC) from before the range's start, whatever the reading's shift: it
     // proves itself. At the disc's start nothing lies before it to read.
     if (r.address + kMaxShift <= start) {
-      for (int64_t y = start; y < provenTo; ++y) proven_.push_back(r.frames[0]);
+      // Proven from where the reading shows it whatever its shift, before the range too: a
+      // run that starts before the range is long enough for readings to continue it.
+      proven_.start = r.address + kMaxShift;
+      for (int64_t y = proven_.start; y < provenTo; ++y) proven_.push_back(r.frames[0]);
       return Status::Data;
     }
     return settleEdge(true);
@@ -417,6 +427,39 @@ OverlapReader::Status OverlapReader::gatherVote() {
   return Status::Data;
 }
 
+// A held window needs room for the shift before its anchor, so when the sound after the
+// proven end is short every window that places it starts before it, and a stretch that
+// every read covering it shifts alike moves them all the same way: their agreement proves
+// nothing there. Unless a window that agrees starts past the sectors checked here, the
+// decided samples from the proven end on are compared sector by sector with short reads of
+// one sector each: a sector outside such
+// a stretch shows the disc, and one that never agrees over reads that any passing fault
+// leaves alone means the windows were shifted alike.
+bool OverlapReader::agreesPastEdge(int64_t shift) {
+  const FrameSpan& h = held_.frames();
+  const int64_t end = proven_.end();
+  const int32_t edge = sectorOf(end);
+  for (const auto& [lba, off] : held_.placed)
+    if (off == shift && lba > edge + kCheckSectors) return true;
+  const int64_t decidedEnd = std::min(h.end() - shift, endFrame_);
+  const int32_t lastSector = std::min(sectorOf(decidedEnd) - 1, edge + kCheckSectors);
+  std::vector<uint32_t> expected(kSectorFrames);
+  for (int32_t k = std::max(edge, first_); k <= lastSector; ++k) {
+    const int64_t at = int64_t(k) * kSectorFrames;
+    if (at < proven_.start || at < h.start - shift) continue;
+    for (int64_t i = 0; i < kSectorFrames; ++i) expected[size_t(i)] = at + i < end ? proven_[at + i] : h[at + i + shift];
+    bool agrees = false, readable = false;
+    for (int t = 0; t < kCheckReads && !agrees; ++t) {
+      if (!tryRead(k, 1)) continue;
+      readable = true;
+      agrees = std::equal(expected.begin(), expected.end(), frames_.begin());
+    }
+    // A sector that cannot be read tells nothing here; reading on names it.
+    if (readable && !agrees) return false;
+  }
+  return true;
+}
+
 int64_t OverlapReader::heldAnchor(int64_t address, int64_t length) const {
   const FrameSpan& h = held_.frames();
   const int64_t margin = 2 * kMaxShift;
@@ -429,10 +472,11 @@ int64_t OverlapReader::heldAnchor(int64_t address, int64_t length) const {
     // once around it may be unique.
     const uint32_t* f = h.at(x);
     if (std::all_of(f + 1, f + kAnchorFrames, [&](uint32_t v) { return v == f[0]; })) continue;
+    // Nearest first: a tone's copy lies a period away, found long before the far end.
+    const int64_t lo = std::max(h.start, x - 2 * margin), hi = std::min(h.end(), x + 2 * margin) - kAnchorFrames;
+    const auto copyAt = [&](int64_t q) { return q >= lo && q <= hi && h[q] == f[0] && std::equal(f, f + kAnchorFrames, h.at(q)); };
     bool copied = false;
-    for (int64_t q = std::max(h.start, x - 2 * margin); q + kAnchorFrames <= std::min(h.end(), x + 2 * margin) && !copied;
-         ++q)
-      copied = q != x && h[q] == f[0] && std::equal(f, f + kAnchorFrames, h.at(q));
+    for (int64_t d = 1; d <= 2 * margin && !copied; ++d) copied = copyAt(x - d) || copyAt(x + d);
     if (!copied) return x;
   }
   return -1;
@@ -467,6 +511,7 @@ OverlapReader::Status OverlapReader::decide(int64_t shift) {
     }
     if (h.start > end + shift) return Status::Data;
   }
+  if (!agreesPastEdge(shift)) return lost(end);
   if (h.end() - shift > end) proven_.append(h.at(end + shift), h.end() - shift - end);
   // What they hold before the proven samples is proven now too: anchors before the range's
   // start, or before a run that begins at it.

@@ -72,6 +72,11 @@ class OverlapReader {
   static constexpr int kMisses = 8;            // readings in a row that place nothing
   static constexpr int kHeldReads = 1500;      // readings of one held segment
   static constexpr int64_t kHeldMaxFrames = 1200 * int64_t(kSectorFrames);
+  // Sectors past the proven end compared with short reads when no agreeing window starts
+  // there (a shift of twice kMaxShift either way, and a sector), and reads of each: a
+  // drive that shifts a fifth of its reads at random fails them all once in 10^7.
+  static constexpr int kCheckSectors = int(4 * kMaxShift / kSectorFrames) + 2;
+  static constexpr int kCheckReads = 10;
 
  private:
   // One step on from what is known, in the frame of `known` (the disc, or a held segment)
@@ -95,6 +100,8 @@ class OverlapReader {
   // An anchor of the held samples that a window at address can place, or -1.
   int64_t heldAnchor(int64_t address, int64_t length) const;
   Status decide(int64_t shift);
+  // Whether the decided held samples are shown by short reads past the proven end.
+  bool agreesPastEdge(int64_t shift);
   Status heldPlaced(int32_t lba, int64_t shift, bool sample = true);
 
   // Reads the window [lba, lba+count) into frames_; cuts a window that reaches outside the

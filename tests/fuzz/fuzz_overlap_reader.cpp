@@ -8,6 +8,7 @@
 // Input: [flags] [fault: first, length, shift lo, shift hi, share, seed] then parts of
 // three bytes each (kind, length lo, length hi in 16-frame steps); a part of kind 0xFF
 // starts a new track.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -92,15 +93,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const int32_t first = disc.starts[size_t(track)], last = disc.starts[size_t(track) + 1] - 1;
   OverlapReader reader([&](int32_t lba, int n, uint8_t* out) { return drive.read(lba, n, out); }, first, last, block);
-  const auto* truth = reinterpret_cast<const uint8_t*>(disc.frames.data() + int64_t(first) * kFramesPerSector);
+  // A stretch shifted forever that no reading can tell from another disc may deliver that
+  // disc's samples (see apparentDisc); any other sample that is not the disc's traps.
+  const int longestRead = std::max<int>(OverlapReader::kLongSectors, block + OverlapReader::kLeadSectors);
+  SampleJudge judge(drive, longestRead, first);
   const size_t total = size_t(last - first + 1) * 2352;
   std::vector<uint8_t> out;
   for (int calls = 0;; ++calls) {
     const size_t before = out.size();
     const OverlapReader::Status s = reader.next(out);
     if (out.size() > total || out.size() - before > size_t(reader.maxChunkBytes())) std::abort();
-    if (out.size() > before && std::memcmp(out.data() + before, truth + before, out.size() - before) != 0)
-      std::abort();  // a sample that is not the disc's
+    if (drive.longestRead > longestRead) std::abort();  // a read the judge does not cover
+    if (out.size() > before && !judge.take(out, before)) std::abort();  // a sample that is not the disc's  // a sample that is not the disc's
     if (s == OverlapReader::Status::Done) {
       if (out.size() != total) std::abort();  // done with part of the range
       break;

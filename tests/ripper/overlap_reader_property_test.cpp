@@ -103,7 +103,9 @@ Case makeFault(SimulatedDrive& drive, const SyntheticDisc& disc, int track, std:
   return c;
 }
 
-enum class Outcome { Exact, Failed, Wrong, Unfinished };
+// Excused: a stretch shifted forever that no reading can tell from another disc, and that
+// disc's samples delivered (see apparentDisc).
+enum class Outcome { Exact, Failed, Excused, Wrong, Unfinished };
 
 struct RipResult {
   Outcome outcome;
@@ -116,7 +118,9 @@ RipResult rip(SimulatedDrive& drive, const SyntheticDisc& disc, int track, int b
   const int32_t first = disc.starts[size_t(track)], last = disc.starts[size_t(track) + 1] - 1;
   OverlapReader reader([&](int32_t lba, int n, uint8_t* out) { return drive.read(lba, n, out); }, first, last, block);
   std::vector<uint8_t> out;
-  const auto* truth = reinterpret_cast<const uint8_t*>(disc.frames.data() + int64_t(first) * kFramesPerSector);
+  out.reserve(size_t(last - first + 1) * 2352);
+  const int longestRead = std::max<int>(OverlapReader::kLongSectors, block + OverlapReader::kLeadSectors);
+  SampleJudge judge(drive, longestRead, first);
   const size_t total = size_t(last - first + 1) * 2352;
   OverlapReader::Status s = OverlapReader::Status::Data;
   // Far more calls than any bounded reader needs: more means it does not end.
@@ -124,13 +128,13 @@ RipResult rip(SimulatedDrive& drive, const SyntheticDisc& disc, int track, int b
     const size_t before = out.size();
     s = reader.next(out);
     if (out.size() - before > size_t(reader.maxChunkBytes()) || out.size() > total ||
-        (out.size() > before && std::memcmp(out.data() + before, truth + before, out.size() - before) != 0))
+        drive.longestRead > longestRead || (out.size() > before && !judge.take(out, before)))
       return {Outcome::Wrong, s, out.size()};
     if (s == OverlapReader::Status::Done)
-      return {out.size() == total ? Outcome::Exact : Outcome::Wrong, s, out.size()};
+      return {out.size() != total ? Outcome::Wrong : judge.exact() ? Outcome::Exact : Outcome::Excused, s, out.size()};
     if (s == OverlapReader::Status::Error || s == OverlapReader::Status::Lost) {
       const bool named = reader.failedSector() >= first && reader.failedSector() <= last;
-      return {named ? Outcome::Failed : Outcome::Wrong, s, out.size()};
+      return {!named ? Outcome::Wrong : judge.exact() ? Outcome::Failed : Outcome::Excused, s, out.size()};
     }
   }
   return {Outcome::Unfinished, s, out.size()};
@@ -142,7 +146,7 @@ TEST(OverlapReaderProperty, EveryDriveGetsTheDiscsSamplesOrAClearFailure) {
   std::vector<SyntheticDisc> discs;
   for (uint32_t d = 0; d < 4; ++d) discs.push_back(makeSyntheticDisc(seed * 1000 + d));
   std::mt19937 rng(seed);
-  int exact = 0, failed = 0, wrong = 0, unfinished = 0, falseFailures = 0;
+  int exact = 0, failed = 0, excused = 0, wrong = 0, unfinished = 0, falseFailures = 0;
   long long reads = 0;
   for (int i = 0; i < drives; ++i) {
     const SyntheticDisc& disc = discs[size_t(i) % discs.size()];
@@ -164,6 +168,7 @@ TEST(OverlapReaderProperty, EveryDriveGetsTheDiscsSamplesOrAClearFailure) {
           ADD_FAILURE() << what << ": ended " << int(r.status) << " after " << r.delivered / 2352 << " sectors";
         }
         break;
+      case Outcome::Excused: ++excused; break;
       case Outcome::Wrong:
         ++wrong;
         ADD_FAILURE() << what << ": WRONG samples after " << r.delivered / 2352 << " sectors, status " << int(r.status);
@@ -174,8 +179,102 @@ TEST(OverlapReaderProperty, EveryDriveGetsTheDiscsSamplesOrAClearFailure) {
         break;
     }
   }
-  std::printf("%d drives: %d exact, %d failed clearly (%d where the fault passes), %d wrong, %d unfinished; %lld reads\n",
-              drives, exact, failed, falseFailures, wrong, unfinished, reads);
+  std::printf(
+      "%d drives: %d exact, %d failed clearly (%d where the fault passes), %d excused, %d wrong, %d unfinished; %lld "
+      "reads\n",
+      drives, exact, failed, falseFailures, excused, wrong, unfinished, reads);
+}
+
+// A stretch shifted forever next to an edge of the audio, on a disc of one track. Where the
+// disc shows other samples just past the stretch, readings that cover it and readings that
+// do not disagree there: the reader can tell and must not deliver the shifted samples.
+TEST(OverlapReaderProperty, AStretchShiftedForeverThatReadingsCanTellEndsExactOrLost) {
+  struct Part {
+    Audio kind;
+    int64_t frames;
+  };
+  struct Row {
+    const char* what;
+    std::vector<Part> parts;
+    int32_t first, last;
+    int shift;
+  };
+  const Row rows[] = {
+      {"silence, noise right after the stretch, DC", {{Audio::Silence, 131 * 588}, {Audio::Noise, 1200}, {Audio::Dc, 13745}},
+       120, 130, 1183},
+      {"silence, noise right after the stretch", {{Audio::Silence, 131 * 588}, {Audio::Noise, 25 * 588}}, 120, 130, 1183},
+      {"DC, noise right after the stretch, silence",
+       {{Audio::Dc, 131 * 588}, {Audio::Noise, 600}, {Audio::Silence, 20 * 588}},
+       120,
+       130,
+       -1183},
+  };
+  for (const Row& row : rows) {
+    SyntheticDisc disc;
+    std::mt19937 rng(7);
+    for (const Part& p : row.parts) appendAudio(disc.frames, p.kind, p.frames, rng);
+    disc.frames.resize((disc.frames.size() + kFramesPerSector - 1) / kFramesPerSector * kFramesPerSector, 0u);
+    disc.starts = {0, disc.sectors()};
+    for (const int block : {15, 26}) {
+      SimulatedDrive drive;
+      drive.disc = &disc.frames;
+      drive.fault = Fault::Permanent;
+      drive.stretchFirst = row.first;
+      drive.stretchLast = row.last;
+      drive.stretchShift = row.shift;
+      const RipResult r = rip(drive, disc, 0, block);
+      EXPECT_TRUE(r.outcome == Outcome::Exact || (r.outcome == Outcome::Failed && r.status == OverlapReader::Status::Lost))
+          << row.what << ", block " << block << ": outcome " << int(r.outcome) << " after " << r.delivered / 2352
+          << " sectors";
+    }
+  }
+}
+
+// A tone that runs to a few sectors before the disc's end: the long read back to an anchor
+// before the tone reaches past the disc, and is read up to the disc's last sector instead.
+TEST(OverlapReaderProperty, AToneEndingJustBeforeTheDiscsEndIsReadExactly) {
+  for (const Audio last : {Audio::Silence, Audio::Noise, Audio::Dither}) {
+    SyntheticDisc disc;
+    std::mt19937 rng(3);
+    appendAudio(disc.frames, Audio::Noise, 300 * kFramesPerSector + 200, rng);
+    appendTone(disc.frames, 77 * kFramesPerSector, 42, 0.5, 9000);
+    appendAudio(disc.frames, last, 5 * kFramesPerSector - 200, rng);
+    disc.starts = {0, 200, disc.sectors()};
+    for (const int block : {15, 26})
+      for (const bool oneShot : {false, true}) {
+        SimulatedDrive drive;
+        drive.disc = &disc.frames;
+        if (oneShot) {
+          drive.fault = Fault::OneShot;
+          for (int32_t s = 370; s < 382; ++s) drive.pending[s] = 7;
+        }
+        const RipResult r = rip(drive, disc, 1, block);
+        EXPECT_EQ(int(r.outcome), int(Outcome::Exact)) << "ending in " << int(last) << ", block " << block
+                                                       << (oneShot ? ", one-shot" : ", clean") << ": status "
+                                                       << int(r.status) << " after " << r.delivered / 2352 << " sectors";
+      }
+  }
+}
+
+// A track that starts inside a long silence or DC: the run is proven from before the
+// range's start, long enough for readings to continue it.
+TEST(OverlapReaderProperty, ATrackStartingInsideALongRunIsReadExactly) {
+  for (const Audio run : {Audio::Silence, Audio::Dc}) {
+    SyntheticDisc disc;
+    std::mt19937 rng(5);
+    appendAudio(disc.frames, Audio::Noise, 100 * kFramesPerSector, rng);
+    appendAudio(disc.frames, run, 400 * kFramesPerSector + 300, rng);
+    appendAudio(disc.frames, Audio::Noise, 100 * kFramesPerSector - 300, rng);
+    disc.starts = {0, 300, disc.sectors()};
+    for (const int block : {15, 26}) {
+      SimulatedDrive drive;
+      drive.disc = &disc.frames;
+      const RipResult r = rip(drive, disc, 1, block);
+      EXPECT_EQ(int(r.outcome), int(Outcome::Exact))
+          << "run " << int(run) << ", block " << block << ": status " << int(r.status) << " after "
+          << r.delivered / 2352 << " sectors";
+    }
+  }
 }
 
 }  // namespace

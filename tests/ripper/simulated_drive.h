@@ -4,6 +4,7 @@
 // audio, and a drive that reads it with one of the faults real drives show. A read of
 // sectors [lba, lba+n) returns n*588 contiguous frames of the disc from lba*588 + shift;
 // a shift that would reach outside the disc is not applied (the drive reads what is there).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -130,6 +131,7 @@ struct SimulatedDrive {
   std::vector<int> shifts;
   std::mt19937 rng{1};
   int reads = 0;
+  int longestRead = 0;  // the most sectors one read asked for
 
   int32_t sectors() const { return int32_t(disc->size() / kFramesPerSector); }
 
@@ -160,6 +162,7 @@ struct SimulatedDrive {
 
   bool read(int32_t lba, int count, uint8_t* out) {
     ++reads;
+    longestRead = std::max(longestRead, count);
     if (lba < 0 || count <= 0 || lba + count > sectors()) return false;
     const int shift = shiftFor(lba, count);
     int64_t from = int64_t(lba) * kFramesPerSector + shift;
@@ -168,6 +171,60 @@ struct SimulatedDrive {
     std::memcpy(out, disc->data() + from, size_t(frames) * 4);
     return true;
   }
+};
+
+// The disc a clean drive would have to be reading to answer every read exactly as this
+// drive does, when it is not the real one; empty when there is none. A stretch shifted by s
+// on every read that covers it, forever, is such a case when the disc looks the same shifted
+// by s wherever a read covering the stretch reaches outside it: every read then shows the
+// samples of an "apparent disc" that holds disc[x+s] in the stretch and the disc elsewhere,
+// and no reader can tell the two apart (it sees only its readings). Samples of the apparent
+// disc are excused there; anything else that differs from the disc is a wrong sample.
+// `longestRead`: the most sectors the reader ever asks for in one read.
+inline std::vector<uint32_t> apparentDisc(const SimulatedDrive& drive, int longestRead) {
+  const std::vector<uint32_t>& disc = *drive.disc;
+  const int64_t size = int64_t(disc.size()), s = drive.stretchShift;
+  const int32_t a = std::max<int32_t>(drive.stretchFirst, 0), b = std::min(drive.stretchLast, drive.sectors() - 1);
+  if (drive.fault != Fault::Permanent || s == 0 || a > b) return {};
+  // Every read of up to longestRead sectors that covers the stretch lies within these frames.
+  const int64_t from = int64_t(std::max(0, a - longestRead + 1)) * kFramesPerSector;
+  const int64_t to = int64_t(std::min(drive.sectors(), b + longestRead)) * kFramesPerSector;
+  // A covering read whose shift would leave the disc is read unshifted: it shows the real disc.
+  if (from + s < 0 || to + s > size) return {};
+  const int64_t stretchFrom = int64_t(a) * kFramesPerSector, stretchTo = int64_t(b + 1) * kFramesPerSector;
+  for (int64_t x = from; x < to; ++x)
+    if ((x < stretchFrom || x >= stretchTo) && disc[size_t(x + s)] != disc[size_t(x)]) return {};
+  std::vector<uint32_t> apparent = disc;
+  for (int64_t x = stretchFrom; x < stretchTo; ++x) apparent[size_t(x)] = disc[size_t(x + s)];
+  return apparent;
+}
+
+// Judges a rip of sectors [first, ...) chunk by chunk: every sample must be the disc's, or
+// every one the apparent disc's (when there is one).
+class SampleJudge {
+ public:
+  SampleJudge(const SimulatedDrive& drive, int longestRead, int32_t first)
+      : apparent_(apparentDisc(drive, longestRead)), offset_(size_t(first) * kFramesPerSector * 4) {
+    disc_ = reinterpret_cast<const uint8_t*>(drive.disc->data());
+    matchesApparent_ = !apparent_.empty();
+  }
+  // The samples out[before..] just delivered; false once they are neither disc's.
+  bool take(const std::vector<uint8_t>& out, size_t before) {
+    const size_t n = out.size() - before, at = offset_ + before;
+    if (matchesDisc_ && std::memcmp(out.data() + before, disc_ + at, n) != 0) matchesDisc_ = false;
+    if (matchesApparent_ &&
+        std::memcmp(out.data() + before, reinterpret_cast<const uint8_t*>(apparent_.data()) + at, n) != 0)
+      matchesApparent_ = false;
+    return matchesDisc_ || matchesApparent_;
+  }
+  // Every sample so far is the disc's (else the apparent disc's: excused).
+  bool exact() const { return matchesDisc_; }
+
+ private:
+  std::vector<uint32_t> apparent_;
+  size_t offset_;
+  const uint8_t* disc_;
+  bool matchesDisc_ = true, matchesApparent_ = false;
 };
 
 }  // namespace qv::test
