@@ -29,6 +29,7 @@
 #include "app/mp3toolswin/offline.h"
 #include "platform/audio/mpegfile.h"
 #include "platform/paths/apppath.h"
+#include "tests/app/mainwindow/master_home.h"
 #include "tests/app/media/media_fixtures.h"
 #include "tests/support/qtest_main.h"
 #include "tests/support/stepper.h"
@@ -83,7 +84,12 @@ QStringList WorkFiles() {
 class MasterMp3ToolsTest : public QObject {
   Q_OBJECT
  private slots:
-  void initTestCase() { qputenv("QUORVANE_AUDIO_OUTPUT", "silent"); }
+  // No first run: its theme track would play through the real player, whose position
+  // timer the stubbed stop below does not halt, and move the slider behind the test's back.
+  void initTestCase() {
+    qputenv("QUORVANE_AUDIO_OUTPUT", "silent");
+    qv::test::resetHome();
+  }
 
   void commandsOpenTheirWindowsOnTheSelectedTrack() {
     const QString wav = qv::test::MakeWav(qv::test::tempDir() + "t.wav", 44100, 2, 1.0);
@@ -123,7 +129,11 @@ class MasterMp3ToolsTest : public QObject {
     QVERIFY(OpenMp3ScanWindow(m, false, &scan));
     QPointer<TMP3S> kept(scan);
     QVERIFY(kept->isVisible());
-    QCOMPARE(kept->label6->text(), "File Name: " + mp3);
+    // The whole name in the tip; the label keeps its start and the file's own name (the
+    // random temporary folder may not fit).
+    QCOMPARE(kept->label6->toolTip(), Qt::convertFromPlainText("File Name: " + mp3));
+    QVERIFY2(kept->label6->text().startsWith("File Name: /") && kept->label6->text().endsWith("/t.mp3"),
+             qPrintable(kept->label6->text()));
     kept->close();
     QTRY_VERIFY(kept.isNull());
 

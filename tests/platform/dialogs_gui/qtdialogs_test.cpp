@@ -153,7 +153,12 @@ class QtDialogsTest : public QObject {
                  }()));
     QCOMPARE(box->textFormat(), Qt::PlainText);
     QVERIFY(!box->grab().isNull());
-    QCOMPARE(box->text(), text);
+    // As it stands, markup and all; a temporary folder's name too wide for the box gives
+    // way in its middle.
+    const QString shown = box->text();
+    QVERIFY2(shown == text || (shown.startsWith("Cannot open <img src=\"/") && shown.endsWith("/fifo\"><b>x</b>.mp3") &&
+                               shown.contains(QChar(0x2026))),
+             qPrintable(shown));
     box->close();
 
     bool plain = false;
