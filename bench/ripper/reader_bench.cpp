@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/aspi/aspi.h"
+#include "bench/ripper/image_recorder.h"
 #include "platform/aspi/virtual/virtual_recorder.h"
 #include "platform/cd/cd_drive.h"
 #include "ripper/cdrip.h"
@@ -50,19 +51,8 @@ int main(int argc, char** argv) {
     if (!bin.open(QIODevice::WriteOnly) || bin.write(pcm) != pcm.size() || !cue.open(QIODevice::WriteOnly)) return 1;
     cue.write("FILE \"track.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
   }
-  const QString folder = work + "/recorder";
-  QDir().mkpath(folder);
-  QFile ini(folder + "/recorder.ini");
-  if (!ini.open(QIODevice::WriteOnly)) return 1;
-  ini.write(("[disc]\nmedium=image\nimage=" + work + "/track.cue\n").toUtf8());
-  ini.close();
-  QString error;
-  auto recorder = qv::aspi::VirtualRecorder::open(folder, &error);
-  if (!recorder) {
-    std::fprintf(stderr, "recorder: %s\n", qPrintable(error));
-    return 1;
-  }
-  qv::aspi::AspiBus::setDevices({recorder});
+  const auto recorder = qv::bench::openImageRecorder(work + "/recorder", work + "/track.cue");
+  if (!recorder) return 1;
 
   std::vector<double> ripTimes, copyTimes;
   int ripReads = 0, copyReads = 0;

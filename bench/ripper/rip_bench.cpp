@@ -25,6 +25,7 @@
 #include "app/encoder/lamecoder.h"
 #include "bench/disc/audioimage.h"
 #include "platform/aspi/aspi.h"
+#include "bench/ripper/image_recorder.h"
 #include "platform/aspi/virtual/virtual_recorder.h"
 #include "platform/cd/cd_drive.h"
 #include "ripper/cdrip.h"
@@ -55,19 +56,8 @@ int main(int argc, char** argv) {
     QFile::remove(work + "/cd-read.raw");
   }
 
-  QString error;
-  const QString folder = work + "/recorder";
-  QDir().mkpath(folder);
-  QFile ini(folder + "/recorder.ini");
-  if (!ini.open(QIODevice::WriteOnly)) return 1;
-  ini.write(("[disc]\nmedium=image\nimage=" + cue + "\n").toUtf8());
-  ini.close();
-  auto recorder = qv::aspi::VirtualRecorder::open(folder, &error);
-  if (!recorder) {
-    std::fprintf(stderr, "recorder: %s\n", qPrintable(error));
-    return 1;
-  }
-  qv::aspi::AspiBus::setDevices({recorder});
+  const auto recorder = openImageRecorder(work + "/recorder", cue);
+  if (!recorder) return 1;
 
   // The drive alone: every sector once, in blocks as the ripping layer reads them.
   qv::cd::CdDrive drive(0, 0);
