@@ -112,8 +112,8 @@ Built ofMaster(const char* name) {
   auto master = std::make_shared<Tmaster>();
   master->SaveSettingsOnClose = false;
   master->show();
-  QTest::qWaitForWindowExposed(master.get());
   Built b;
+  if (!QTest::qWaitForWindowExposed(master.get())) return b;  // no window: the row fails
   b.keep.push_back(master);
   b.window = master->findChild<QWidget*>(QLatin1String(name));
   return b;
@@ -125,7 +125,8 @@ const std::vector<std::pair<const char*, std::function<Built()>>>& windows() {
       {"DeviceInformationForm", [] { return make<TDeviceInformationForm>(); }},
       {"TOCSelectorForm", [] { return make<TTOCSelectorForm>(); }},
       {"CDExplorerForm", [] { return make<TCDExplorerForm>(); }},
-      {"TrackBrowserForm", [] { return make<TTrackBrowserForm>(); }},
+      // The test recorder holds a blank disc: the browser's first read, at LBA 0, fails.
+      {"TrackBrowserForm", [] { return expecting(make<TTrackBrowserForm>(), {"Read Error @ LBA 0 "}); }},
       {"FileSectorBrowserForm",
        [] { return expecting(make<TFileSectorBrowserForm>(), {"outside of the image file"}); }},
       {"TrackRipperOptionsForm", [] { return withStatus<TTrackRipperOptionsForm>(); }},
@@ -212,6 +213,13 @@ const std::vector<std::pair<const char*, std::function<Built()>>>& windows() {
   return table;
 }
 
+// A box a window shows after a read off its thread comes when that read ends, which on
+// a busy machine may be well after the window is drawn; the window stays alive until
+// then, so the box is met here and not in the next row.
+bool awaitBoxes() {
+  return QTest::qWaitFor([] { return qv::test::dialogs().pending() == 0; }, 60000);
+}
+
 }  // namespace
 
 class WindowFacesTest : public QObject {
@@ -249,7 +257,7 @@ class WindowFacesTest : public QObject {
     const QStringList faults = qv::test::showAndCheck(built.window, QLatin1String(name), built.allow);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     built.window->hide();
-    QCOMPARE(qv::test::dialogs().pending(), size_t(0));
+    QVERIFY2(awaitBoxes(), "an expected box never came");
   }
 
   void everyControlIsNamed_data() {
@@ -271,7 +279,7 @@ class WindowFacesTest : public QObject {
     const QStringList faults = qv::test::accessibilityFaults(built.window);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     built.window->hide();
-    QCOMPARE(qv::test::dialogs().pending(), size_t(0));
+    QVERIFY2(awaitBoxes(), "an expected box never came");
   }
 };
 
