@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace qv::ripper {
 
@@ -45,7 +46,7 @@ OverlapReader::Status OverlapReader::next(std::vector<uint8_t>& out) {
     return jitter(lba, offset);
   }
   if (next_ >= endFrame_) return Status::Done;
-  if (proven_.end() > next_) {
+  if (deliverableEnd() > next_) {
     deliver(out);
     return Status::Data;
   }
@@ -53,7 +54,7 @@ OverlapReader::Status OverlapReader::next(std::vector<uint8_t>& out) {
   if (reads_ > 1000 + 60 * (last_ - first_ + 1)) return *(terminal_ = lost(next_));
   const Status s = held_.active() ? stepHeld() : stepProven();
   if (s == Status::Error || s == Status::Lost) terminal_ = s;
-  if (s == Status::Data && proven_.end() > next_) deliver(out);
+  if (s == Status::Data && deliverableEnd() > next_) deliver(out);
   return s;
 }
 
@@ -119,7 +120,7 @@ OverlapReader::ReadResult OverlapReader::readWindow(int32_t lba, int count) {
 }
 
 void OverlapReader::deliver(std::vector<uint8_t>& out) {
-  const int64_t frames = std::min({int64_t(block_) * kSectorFrames, proven_.end() - next_, endFrame_ - next_});
+  const int64_t frames = std::min({int64_t(block_) * kSectorFrames, deliverableEnd() - next_, endFrame_ - next_});
   if (frames <= 0) return;
   const auto* from = reinterpret_cast<const uint8_t*>(proven_.at(next_));
   out.insert(out.end(), from, from + frames * 4);
@@ -137,6 +138,9 @@ void OverlapReader::keepHistory() {
 }
 
 OverlapReader::Status OverlapReader::jitter(int32_t lba, int64_t offset) {
+  // Reads wholly past the range only confirm where its last samples stand (see
+  // provisional_): what the drive does there is the next track's, not this one's.
+  if (lba > last_) return Status::Data;
   ++jitterErrors_;
   lastJitterSector_ = uint32_t(lba);
   lastJitterOffset_ = uint32_t(int32_t(offset));
@@ -153,6 +157,7 @@ OverlapReader::Status OverlapReader::failed() { return Status::Error; }
 // ---- one step on from what is known ------------------------------------------------------
 
 OverlapReader::Step OverlapReader::take(FrameSpan& known, const Step& placed) {
+  if (&known == &proven_ && provisional_ && placed.shift != 0) return {Step::Displaced, placed.lba, placed.shift};
   const Reading r = reading();
   const int64_t from = known.end() - r.address - placed.shift;  // the reading's first new frame
   // Nothing new: a reading late by its shift at the disc's last sector reaches no further.
@@ -216,6 +221,7 @@ OverlapReader::Step OverlapReader::reachBack(FrameSpan& known, int64_t margin, i
   if (count > kLongSectors) return {Step::Stuck};
   // Nothing lies past the disc's last sector: the read stops there.
   if (afterRefused_ && lba + count - 1 > last_) count = last_ - lba + 1;
+  if (count <= 0) return {Step::Stuck};  // the anchor lies past the disc's end
   if (!tryRead(lba, count)) {
     // Refused past the range's end: the disc's edge, read up to it. Otherwise a drive that
     // takes no long reads: held instead.
@@ -237,20 +243,41 @@ OverlapReader::Step OverlapReader::reachBack(FrameSpan& known, int64_t margin, i
 OverlapReader::Status OverlapReader::stepProven() {
   if (edgeReadings_ > 0) return settleEdge(proven_.empty());
   if (proven_.empty()) return openStart();
+  // The run to the disc's end first: the one from its start may reach it.
+  if (endRun_)
+    if (const std::optional<Status> s = confirmEdgeRun(endRun_)) return *s;
+  if (startRun_)
+    if (const std::optional<Status> s = confirmEdgeRun(startRun_)) return *s;
   const Step s = extend(proven_, kMaxShift);
   switch (s.kind) {
     case Step::Placed:
       misses_ = 0;
+      if (provisional_) {
+        provisional_->displaced = 0;
+        if (s.lba > provisional_->confirmAfter) provisional_.reset();
+      }
       return s.shift != 0 ? jitter(s.lba, s.shift) : Status::Data;
     case Step::Continued:
       misses_ = 0;
+      // A run read far past the readings: all that reads covering them could show there.
+      if (provisional_ && s.lba > provisional_->confirmAfter + kLongSectors) provisional_.reset();
       return Status::Data;
     case Step::Missing:
       if (++misses_ > kMisses) return lost(proven_.end());
       return jitter(s.lba, 0);
+    case Step::Displaced:
+      // Each reading of a window fires at least one of its sectors' passing faults.
+      if (++provisional_->displaced > int(frames_.size() / kFrames) + kCheckReads) return lost(proven_.end());
+      return jitter(s.lba, s.shift);
     case Step::Failed:
       return failed();
     case Step::Stuck:
+      // Nothing reaches on past the range: no read could show the provisional samples
+      // elsewhere. Inside it, the next held segment bridges to them.
+      if (provisional_ && proven_.end() >= endFrame_) {
+        provisional_.reset();
+        return Status::Data;
+      }
       break;
   }
   // Silence up to the disc's last frame, which no read can reach past.
@@ -304,16 +331,79 @@ OverlapReader::Status OverlapReader::settleEdge(bool atStart) {
     held_.open(FrameSpan{r.address, frames_}, readLba_);
     return disagreed ? jitter(readLba_, 0) : Status::Data;
   }
-  edgeRun_ = edgeReadings_ == 0 ? run : std::min(edgeRun_, run);
+  edgeLength_ = edgeReadings_ == 0 ? run : std::min(edgeLength_, run);
   edgeValue_ = value;
   if (++edgeReadings_ <= r.count / kSectorFrames) return Status::Data;
   edgeReadings_ = 0;
   if (atStart) {
-    for (int64_t i = 0; i < edgeRun_; ++i) proven_.push_back(value);
+    for (int64_t i = 0; i < edgeLength_; ++i) proven_.push_back(value);
+    startRun_ = EdgeRun{true, value, proven_.start};
     return Status::Data;
   }
-  if (endFrame_ - edgeRun_ > proven_.end()) return openHeld();
-  while (proven_.end() < endFrame_) proven_.push_back(value);
+  if (endFrame_ - edgeLength_ > proven_.end()) return openHeld();
+  endRun_ = EdgeRun{false, value};
+  return Status::Data;
+}
+
+// A stretch that the drive shifts on every read covering it shifts every reading of the
+// edge window alike, so their agreement proves nothing against it: the first (last) frames
+// of the disc may lie beyond every such reading. One read from the disc's start to an anchor
+// past the run (from an anchor before the run to the disc's end) shows whether reads there
+// stand where they are asked; a fault that passes is waited out, one that never does ends
+// the range as Lost. Where no read reaches from the edge to an anchor, every read that
+// covers the edge shows the run alone, and the run is taken as the readings show it.
+std::optional<OverlapReader::Status> OverlapReader::confirmEdgeRun(std::optional<EdgeRun>& run) {
+  EdgeRun& e = *run;
+  const int64_t half = kAnchorFrames / 2;
+  const int64_t reachable = int64_t(kLongSectors) * kSectorFrames - kAnchorFrames - kMaxShift;
+  int64_t anchor = -1;  // none: the reading is compared frame by frame where it was asked
+  int32_t lba = 0;
+  int count = 0;
+  if (e.atStart) {
+    // Where the run ends, once the proven samples show it and room for the shift past it.
+    while (e.scanned < proven_.end() && proven_[e.scanned] == e.value) ++e.scanned;
+    if (e.scanned == proven_.end() && proven_.end() < endFrame_ && e.scanned - proven_.start <= reachable)
+      return std::nullopt;
+    if (e.scanned < proven_.end() && e.scanned - proven_.start <= reachable) {
+      anchor = e.scanned - half;
+      if (proven_.end() < anchor + kAnchorFrames + kMaxShift && proven_.end() < endFrame_) return std::nullopt;
+    }
+    lba = first_;
+    count = anchor >= 0 ? sectorOf(std::min(anchor + kAnchorFrames + kMaxShift, proven_.end()) - 1) - first_ + 1
+                        : std::min(last_ - first_ + 1, kLongSectors);
+  } else {
+    anchor = periodicRunStart(proven_, 1) - half;
+    lba = sectorOf(anchor - kMaxShift);
+    if (anchor - kMaxShift < proven_.start || last_ - lba + 1 > kLongSectors) {
+      anchor = -1;
+      lba = std::max({first_, last_ - kLongSectors + 1, sectorOf(proven_.start) + 1});
+    }
+    count = last_ - lba + 1;
+  }
+  if (count > kLongSectors || count <= 0 || longRefused_) return acceptEdgeRun(run);
+  if (const ReadResult got = readWindow(lba, count); got != ReadResult::Read)
+    return got == ReadResult::Failed ? failed() : acceptEdgeRun(run);
+  const Reading r = reading();
+  Placement p{PlaceKind::Placed, 0};
+  if (anchor >= 0) p = placeByAnchor(proven_, anchor, kAnchorFrames, r, kMaxShift);
+  if (p.kind == PlaceKind::Ambiguous || p.kind == PlaceKind::Unprovable) return acceptEdgeRun(run);
+  bool holds = p.kind == PlaceKind::Placed && p.shift == 0;
+  // Where it was asked, the reading shows the proven samples and, to the disc's end, the run.
+  for (int64_t x = std::max(r.address, proven_.start); x < r.address + r.count && holds; ++x)
+    if (x < proven_.end()) holds = r.frames[x - r.address] == proven_[x];
+    else if (!e.atStart && x < endFrame_) holds = r.frames[x - r.address] == e.value;
+  if (!e.atStart) holds = holds && r.address + r.count >= endFrame_;
+  if (holds) return acceptEdgeRun(run);
+  // Each read fires at least one sector of a fault that passes: as many reads as it has
+  // sectors wait any such fault out.
+  if (++e.tries > count + kCheckReads) return lost(e.atStart ? int64_t(first_) * kSectorFrames : proven_.end());
+  return jitter(readLba_, p.kind == PlaceKind::Placed ? p.shift : 0);
+}
+
+OverlapReader::Status OverlapReader::acceptEdgeRun(std::optional<EdgeRun>& run) {
+  if (!run->atStart)
+    while (proven_.end() < endFrame_) proven_.push_back(run->value);
+  run.reset();
   return Status::Data;
 }
 
@@ -355,6 +445,7 @@ OverlapReader::Status OverlapReader::stepHeld() {
       case Step::Continued:
         return Status::Data;
       case Step::Missing:
+      case Step::Displaced:
         return jitter(s.lba, 0);
       case Step::Failed:
         return failed();
@@ -460,6 +551,58 @@ bool OverlapReader::agreesPastEdge(int64_t shift) {
   return true;
 }
 
+void OverlapReader::makeProvisional(int64_t from, int32_t confirmAfter) {
+  if (provisional_) {
+    provisional_->confirmAfter = std::max(provisional_->confirmAfter, confirmAfter);
+    return;
+  }
+  provisional_ = Provisional{from, confirmAfter};
+}
+
+std::optional<OverlapReader::Status> OverlapReader::bridgeProvisional(int64_t from) {
+  const auto accept = [this]() -> std::optional<Status> {
+    provisional_.reset();
+    return std::nullopt;
+  };
+  // The last change in the provisional samples: a single repeated frame after it reads the
+  // same wherever it stands.
+  int64_t change = from - 1;
+  while (change > std::max(provisional_->from, proven_.start) && proven_[change] == proven_[change - 1]) --change;
+  if (change <= std::max(provisional_->from, proven_.start)) return accept();
+  // An anchor of the new samples: where they first change, unique around it.
+  int64_t anchor = -1;
+  for (int64_t d = from + 1; d < proven_.end() && anchor < 0; ++d) {
+    if (proven_[d] == proven_[d - 1]) continue;
+    // Unique among every place the read's shift could put it (near the disc's end, among
+    // the samples there are).
+    for (int64_t x = std::max(d - kAnchorFrames / 2, proven_.start + 2 * kMaxShift);
+         x + kAnchorFrames <= proven_.end() && x <= d + 4 * kMaxShift && anchor < 0; x += kAnchorFrames) {
+      const uint32_t* f = proven_.at(x);
+      if (std::all_of(f + 1, f + kAnchorFrames, [&](uint32_t v) { return v == f[0]; })) continue;
+      bool copied = false;
+      for (int64_t q = x - 2 * kMaxShift; q <= std::min(x + 2 * kMaxShift, proven_.end() - kAnchorFrames) && !copied; ++q)
+        copied = q != x && proven_[q] == f[0] && std::equal(f, f + kAnchorFrames, proven_.at(q));
+      if (!copied) anchor = x;
+    }
+    break;
+  }
+  if (anchor < 0) return accept();
+  const int32_t lba = sectorOf(change) - 1;
+  const int count = sectorOf(std::min(anchor + kAnchorFrames + kMaxShift, proven_.end()) - 1) - lba + 1;
+  if (count > kLongSectors || longRefused_) return accept();
+  // A fault that passes fires at least one of the read's sectors each time.
+  for (int t = 0; t < count + kCheckReads; ++t) {
+    if (const ReadResult got = readWindow(lba, count); got != ReadResult::Read) {
+      if (got == ReadResult::Failed) return failed();
+      return accept();
+    }
+    const Placement p = placeByAnchor(proven_, anchor, kAnchorFrames, reading(), kMaxShift);
+    if (p.kind == PlaceKind::Placed) return std::nullopt;
+    if (p.kind != PlaceKind::Missing) return accept();
+  }
+  return lost(provisional_->from);
+}
+
 int64_t OverlapReader::heldAnchor(int64_t address, int64_t length) const {
   const FrameSpan& h = held_.frames();
   const int64_t margin = 2 * kMaxShift;
@@ -516,6 +659,16 @@ OverlapReader::Status OverlapReader::decide(int64_t shift) {
   // What they hold before the proven samples is proven now too: anchors before the range's
   // start, or before a run that begins at it.
   if (h.start - shift < proven_.start) proven_.prepend(h.data(), proven_.start - (h.start - shift));
+  // Samples still provisional from an earlier segment must stand where this one does.
+  if (provisional_)
+    if (const std::optional<Status> s = bridgeProvisional(end)) return *s;
+  // Wrong, they were all shifted alike: every reading that agrees covers one stretch of up
+  // to kLongSectors sectors, which then ends within that of the earliest one's end.
+  int32_t earliest = std::numeric_limits<int32_t>::max();
+  for (const auto& [lba, off] : held_.placed)
+    if (off == shift) earliest = std::min(earliest, lba);
+  const int longestVote = int((4 * kMaxShift + kAnchorFrames) / kFrames) + 2 + readSectors_;
+  makeProvisional(end, earliest + longestVote + kLongSectors);
   // The readings that stood elsewhere than the decided place were jitter: reported one a call.
   for (const auto& [lba, off] : held_.placed)
     if (off != shift) heldJitters_.emplace_back(lba, off - shift);

@@ -16,6 +16,7 @@
 // ends the range as Lost at the sector where the samples stop, a sector that cannot be read
 // as Error. Every loop is bounded.
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -82,7 +83,8 @@ class OverlapReader {
   // One step on from what is known, in the frame of `known` (the disc, or a held segment)
   // where readings are at most `margin` off.
   struct Step {
-    enum Kind { Placed, Continued, Missing, Stuck, Failed } kind;
+    // Displaced: placed away from its address while that is not taken (see provisional_).
+    enum Kind { Placed, Continued, Missing, Displaced, Stuck, Failed } kind;
     int32_t lba = 0;
     int64_t shift = 0;
   };
@@ -94,6 +96,28 @@ class OverlapReader {
   Status stepProven();
   Status openStart();
   Status settleEdge(bool atStart);
+  // A run settled at the disc's edge by agreeing readings, to be confirmed.
+  struct EdgeRun {
+    bool atStart = false;
+    uint32_t value = 0;
+    int64_t scanned = 0;  // at the start: how far the proven samples are known to repeat it
+    int tries = 0;
+  };
+  // The run settled at the disc's edge, until one read reaching across it stands where it
+  // was asked (nothing while the run is still the newest proven samples); see settleEdge.
+  std::optional<Status> confirmEdgeRun(std::optional<EdgeRun>& run);
+  Status acceptEdgeRun(std::optional<EdgeRun>& run);
+  // Proven samples that may be delivered: none of a run at the disc's start not yet
+  // confirmed, nor any from where provisional samples begin.
+  int64_t deliverableEnd() const {
+    if (startRun_) return next_;
+    return provisional_ ? std::min(proven_.end(), provisional_->from) : proven_.end();
+  }
+  void makeProvisional(int64_t from, int32_t confirmAfter);
+  // Whether one reading spanning the provisional samples and the new ones from `from` on
+  // agrees with both where the new ones place it; nothing when it does or no reading can
+  // span them (the provisional samples are taken as they stand).
+  std::optional<Status> bridgeProvisional(int64_t from);
   Status openHeld();
   Status stepHeld();
   Status gatherVote();
@@ -133,8 +157,23 @@ class OverlapReader {
   bool beforeRefused_ = false, afterRefused_ = false;
   int misses_ = 0;
   int edgeReadings_ = 0;     // readings of the disc's edge that agree so far
-  int64_t edgeRun_ = 0;      // the shortest silence they show
+  int64_t edgeLength_ = 0;   // the shortest silence they show
   uint32_t edgeValue_ = 0;   // and its sample
+  std::optional<EdgeRun> startRun_, endRun_;
+  // A held segment's place rests on the agreement of its readings, and a stretch of sectors
+  // that the drive shifts on every read covering it shifts all of those readings alike when
+  // every one covers it; the samples proven on from them, through anchors in them, follow
+  // the same wrong place. Such samples are provisional: not delivered until a reading that
+  // starts past confirmAfter (the readings' last sector and kLongSectors more) is found at
+  // its address, and while they are, a reading found elsewhere is read again rather than
+  // followed: the drive's fault passes, or the reading keeps standing where it is, which
+  // says the held place was wrong, and the range ends as Lost.
+  struct Provisional {
+    int64_t from = 0;
+    int32_t confirmAfter = 0;
+    int displaced = 0;  // readings of the window now being read found elsewhere
+  };
+  std::optional<Provisional> provisional_;
   std::optional<Status> terminal_;
   std::deque<std::pair<int32_t, int64_t>> heldJitters_;  // found off in a held segment, to report
   int reads_ = 0;

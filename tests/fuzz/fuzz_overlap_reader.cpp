@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const OverlapReader::Status s = reader.next(out);
     if (out.size() > total || out.size() - before > size_t(reader.maxChunkBytes())) std::abort();
     if (drive.longestRead > longestRead) std::abort();  // a read the judge does not cover
-    if (out.size() > before && !judge.take(out, before)) std::abort();  // a sample that is not the disc's  // a sample that is not the disc's
+    if (out.size() > before && !judge.take(out.data() + before, out.size() - before)) std::abort();  // not the disc's
     if (s == OverlapReader::Status::Done) {
       if (out.size() != total) std::abort();  // done with part of the range
       break;

@@ -113,31 +113,31 @@ struct RipResult {
   size_t delivered;
 };
 
-// Rips the track and judges every sample delivered.
+// Rips the track and judges every sample delivered, chunk by chunk as it comes.
 RipResult rip(SimulatedDrive& drive, const SyntheticDisc& disc, int track, int block) {
   const int32_t first = disc.starts[size_t(track)], last = disc.starts[size_t(track) + 1] - 1;
   OverlapReader reader([&](int32_t lba, int n, uint8_t* out) { return drive.read(lba, n, out); }, first, last, block);
   std::vector<uint8_t> out;
-  out.reserve(size_t(last - first + 1) * 2352);
   const int longestRead = std::max<int>(OverlapReader::kLongSectors, block + OverlapReader::kLeadSectors);
   SampleJudge judge(drive, longestRead, first);
   const size_t total = size_t(last - first + 1) * 2352;
   OverlapReader::Status s = OverlapReader::Status::Data;
   // Far more calls than any bounded reader needs: more means it does not end.
   for (int calls = 0; calls < 200000; ++calls) {
-    const size_t before = out.size();
+    out.clear();
     s = reader.next(out);
-    if (out.size() - before > size_t(reader.maxChunkBytes()) || out.size() > total ||
-        drive.longestRead > longestRead || (out.size() > before && !judge.take(out, before)))
-      return {Outcome::Wrong, s, out.size()};
+    if (out.size() > size_t(reader.maxChunkBytes()) || judge.taken() + out.size() > total ||
+        drive.longestRead > longestRead || (!out.empty() && !judge.take(out.data(), out.size())))
+      return {Outcome::Wrong, s, judge.taken()};
     if (s == OverlapReader::Status::Done)
-      return {out.size() != total ? Outcome::Wrong : judge.exact() ? Outcome::Exact : Outcome::Excused, s, out.size()};
+      return {judge.taken() != total ? Outcome::Wrong : judge.exact() ? Outcome::Exact : Outcome::Excused, s,
+              judge.taken()};
     if (s == OverlapReader::Status::Error || s == OverlapReader::Status::Lost) {
       const bool named = reader.failedSector() >= first && reader.failedSector() <= last;
-      return {!named ? Outcome::Wrong : judge.exact() ? Outcome::Failed : Outcome::Excused, s, out.size()};
+      return {!named ? Outcome::Wrong : judge.exact() ? Outcome::Failed : Outcome::Excused, s, judge.taken()};
     }
   }
-  return {Outcome::Unfinished, s, out.size()};
+  return {Outcome::Unfinished, s, judge.taken()};
 }
 
 TEST(OverlapReaderProperty, EveryDriveGetsTheDiscsSamplesOrAClearFailure) {
@@ -208,6 +208,36 @@ TEST(OverlapReaderProperty, AStretchShiftedForeverThatReadingsCanTellEndsExactOr
        120,
        130,
        -1183},
+      // Every read of the disc's first (last) sectors starts late (early) and never shows
+      // the frame of sound at the disc's very start (end).
+      {"a frame of sound, silence from the disc's second frame",
+       {{Audio::Noise, 1}, {Audio::Silence, 50 * 588 - 1}, {Audio::Dc, 7 * 588}},
+       4,
+       6,
+       3},
+      {"silence up to the disc's last frame, a frame of sound",
+       {{Audio::Noise, 20 * 588}, {Audio::Silence, 40 * 588 - 1}, {Audio::Noise, 1}},
+       53,
+       55,
+       -3},
+      // The only change between long runs lies inside the stretch: every reading that can
+      // place it is shifted alike, and only a reading reaching on to the next sound, or to
+      // the disc's end, shows where it stands.
+      {"DC, another DC from inside the stretch, a tone, noise",
+       {{Audio::Dc, 16529}, {Audio::Dc, 32785}, {Audio::ShortTone, 43905}, {Audio::Noise, 3137}},
+       12,
+       30,
+       253},
+      {"silence, DC from inside the stretch to near the disc's end",
+       {{Audio::Silence, 77667}, {Audio::Dc, 13745}},
+       120,
+       134,
+       1183},
+      {"DC, a frame of noise, silence, the whole disc shifted",
+       {{Audio::Dc, 1121}, {Audio::Noise, 1}, {Audio::Silence, 40 * 588 - 1122}},
+       0,
+       63,
+       1353},
   };
   for (const Row& row : rows) {
     SyntheticDisc disc;

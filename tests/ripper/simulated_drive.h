@@ -208,21 +208,23 @@ class SampleJudge {
     disc_ = reinterpret_cast<const uint8_t*>(drive.disc->data());
     matchesApparent_ = !apparent_.empty();
   }
-  // The samples out[before..] just delivered; false once they are neither disc's.
-  bool take(const std::vector<uint8_t>& out, size_t before) {
-    const size_t n = out.size() - before, at = offset_ + before;
-    if (matchesDisc_ && std::memcmp(out.data() + before, disc_ + at, n) != 0) matchesDisc_ = false;
-    if (matchesApparent_ &&
-        std::memcmp(out.data() + before, reinterpret_cast<const uint8_t*>(apparent_.data()) + at, n) != 0)
+  // The next n bytes delivered; false once they are neither disc's.
+  bool take(const uint8_t* chunk, size_t n) {
+    const size_t at = offset_ + taken_;
+    taken_ += n;
+    if (matchesDisc_ && std::memcmp(chunk, disc_ + at, n) != 0) matchesDisc_ = false;
+    if (matchesApparent_ && std::memcmp(chunk, reinterpret_cast<const uint8_t*>(apparent_.data()) + at, n) != 0)
       matchesApparent_ = false;
     return matchesDisc_ || matchesApparent_;
   }
+  size_t taken() const { return taken_; }
   // Every sample so far is the disc's (else the apparent disc's: excused).
   bool exact() const { return matchesDisc_; }
 
  private:
   std::vector<uint32_t> apparent_;
   size_t offset_;
+  size_t taken_ = 0;
   const uint8_t* disc_;
   bool matchesDisc_ = true, matchesApparent_ = false;
 };
