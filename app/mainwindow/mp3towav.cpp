@@ -237,7 +237,9 @@ void Tmp3towavx::btnConvertClick() {
   }
   asking_ = false;
   if (!target.isEmpty())
-    Trigger.Start([audio, target](qv::TMMTrigger::Control& c) { qv::ConvertToWav(audio, target, c); });
+    Trigger.Start([convert = Convert ? Convert : qv::ConvertToWav, audio, target](qv::TMMTrigger::Control& c) {
+      convert(audio, target, c);
+    });
   // The run may have ended while the dialogs were open: the window now waits for the
   // conversion, or closes.
   if (closePending_) closeWhenIdle();

@@ -10,6 +10,7 @@
 // into the other on a worker, which the same "&Cancel" stops.
 #include <QDialog>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "app/mp3toolswin/toolwindowfiles.h"
@@ -53,7 +54,8 @@ class Tmp3towavx : public QDialog {
   QProgressBar* MMGauge1 = nullptr;
   qv::FileDialog OpenDialog;
   qv::FileDialog SaveDialog;
-  // The converter's decode.
+  // The converter's decode, on the worker: qv::ConvertToWav.
+  std::function<void(const QString& audio, const QString& wav, qv::TMMTrigger::Control&)> Convert;
   qv::TMMTrigger Trigger;
   // The queue: the tracks' paths and their playlist rows as decimal text; the copies.
   QStringList ListBox1;

@@ -20,6 +20,7 @@
 
 #include "app/mainwindow/master.h"
 #include "app/mainwindow/mp3towav.h"
+#include "app/mp3tools/mp3towav.h"
 #include "app/mainwindow/playlistmodel.h"
 #include "app/mainwindow/playlistview.h"
 #include "engine/ui/driveselector.h"
@@ -32,6 +33,7 @@
 #include "tests/app/media/media_fixtures.h"
 #include "tests/engine/burn/jobwindow.h"
 #include "tests/engine/burn/virtualrecorders.h"
+#include "tests/support/window_gate.h"
 #include "tests/support/fifo_watch.h"
 #include "tests/support/qtest_main.h"
 #include "tests/support/stepper.h"
@@ -462,19 +464,28 @@ class MasterBurnTest : public QObject {
     qv::test::WriteAll(target, "old");
     qv::test::dialogs().expectContaining("kept.wav already exists", qv::MsgResult::Yes);
     bool started = false;
+    // The conversion waits at the gate until "&Cancel" was clicked, however fast it would
+    // otherwise run to its end.
+    qv::test::WindowGate gate;
     Stepper steps([&] {
       auto* window = qobject_cast<Tmp3towavx*>(QApplication::activeModalWidget());
       if (!window || !window->isActiveWindow()) return false;
       window->OpenDialog = [](const QString&) { return fixture("long.mp3"); };
       window->SaveDialog = [&](const QString&) { return target; };
+      window->Convert = [&gate](const QString& audio, const QString& wav, qv::TMMTrigger::Control& c) {
+        gate.WaitOnce();
+        qv::ConvertToWav(audio, wav, c);
+      };
       window->btnConvert->setFocus();
       QTest::keyClick(window->btnConvert, Qt::Key_Space);
       started = window->Trigger.Running() && !window->btnConvert->isEnabled();
       QTest::mouseClick(window->Button4, Qt::LeftButton);
+      gate.Open();
       return true;
     });
     QTest::mouseClick(w->FlatButton4, Qt::LeftButton);
     QVERIFY(started);
+    QVERIFY2(gate.Fault().isEmpty(), qPrintable(gate.Fault()));
     QVERIFY(w->FBurnAborted);
     QVERIFY(!burnStarted());
     QCOMPARE(qv::test::ReadAll(target), QByteArray("old"));
