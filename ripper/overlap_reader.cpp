@@ -275,7 +275,7 @@ OverlapReader::Status OverlapReader::stepProven() {
       // Nothing reaches on past the range: no read could show the provisional samples
       // elsewhere. Inside it, the next held segment bridges to them.
       if (provisional_ && proven_.end() >= endFrame_) {
-        provisional_.reset();
+        if (const std::optional<Status> s = checkProvisionalToEnd()) return *s;
         return Status::Data;
       }
       break;
@@ -368,9 +368,12 @@ std::optional<OverlapReader::Status> OverlapReader::confirmEdgeRun(std::optional
       anchor = e.scanned - half;
       if (proven_.end() < anchor + kAnchorFrames + kMaxShift && proven_.end() < endFrame_) return std::nullopt;
     }
+    // As far into the range as one read goes: where the disc ends within it, a read that
+    // takes in its last sector is not shifted past it.
     lba = first_;
-    count = anchor >= 0 ? sectorOf(std::min(anchor + kAnchorFrames + kMaxShift, proven_.end()) - 1) - first_ + 1
-                        : std::min(last_ - first_ + 1, kLongSectors);
+    count = std::min(last_ - first_ + 1, kLongSectors);
+    if (anchor >= 0)
+      count = std::max(count, sectorOf(std::min(anchor + kAnchorFrames + kMaxShift, proven_.end()) - 1) - first_ + 1);
   } else {
     anchor = periodicRunStart(proven_, 1) - half;
     lba = sectorOf(anchor - kMaxShift);
@@ -601,6 +604,37 @@ std::optional<OverlapReader::Status> OverlapReader::bridgeProvisional(int64_t fr
     if (p.kind != PlaceKind::Missing) return accept();
   }
   return lost(provisional_->from);
+}
+
+// At the disc's end no read reaches past the provisional samples; but a read that takes in
+// the disc's last sector is not shifted past it, so one from them to the end shows them where
+// they stand.
+std::optional<OverlapReader::Status> OverlapReader::checkProvisionalToEnd() {
+  // A read refused past the range may only have reached too far: the disc's last sector,
+  // within one long read, is found by halving.
+  int32_t discEnd = last_;
+  for (int32_t step = kLongSectors / 2; step > 0; step /= 2) {
+    ++reads_;
+    probe_.resize(kSectorBytes);
+    if (read_(discEnd + step, 1, probe_.data())) discEnd += step;
+  }
+  const int32_t lba = std::max({sectorOf(provisional_->from), discEnd - kLongSectors + 1, first_});
+  const int count = discEnd - lba + 1;
+  // Each read fires at least one sector of a fault that passes. A read the drive refuses
+  // leaves nothing to check against: the samples are taken as read.
+  bool shown = count <= 0;
+  for (int t = 0; !shown && t < count + kCheckReads; ++t) {
+    if (!tryRead(lba, count)) {
+      shown = true;
+      break;
+    }
+    const Reading r = reading();
+    const int64_t from = std::max(r.address, proven_.start), to = std::min(r.address + r.count, proven_.end());
+    shown = from >= to || std::memcmp(r.frames + (from - r.address), proven_.at(from), size_t(to - from) * 4) == 0;
+  }
+  if (!shown) return lost(provisional_->from);
+  provisional_.reset();
+  return std::nullopt;
 }
 
 int64_t OverlapReader::heldAnchor(int64_t address, int64_t length) const {

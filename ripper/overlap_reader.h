@@ -11,7 +11,12 @@
 //    read back to it;
 //  - what nothing proves (the range's first sound, sound after a silence or tone longer than
 //    a long read) is held until the readings of many windows agree where it stands (see
-//    held_segment.h), and only then delivered.
+//    held_segment.h). Agreement proves nothing against a stretch that the drive shifts on
+//    every read covering it, when every agreeing reading covers it: such samples stay
+//    provisional, not delivered, until a reading past those readings stands at its
+//    address, or one spanning them and the next held segment agrees with both (see
+//    provisional_). Silence settled at the disc's first or last sectors waits likewise for
+//    one read across it (see confirmEdgeRun).
 // Readings that contradict what is known are read again; a drive whose readings never settle
 // ends the range as Lost at the sector where the samples stop, a sector that cannot be read
 // as Error. Every loop is bounded.
@@ -118,6 +123,9 @@ class OverlapReader {
   // agrees with both where the new ones place it; nothing when it does or no reading can
   // span them (the provisional samples are taken as they stand).
   std::optional<Status> bridgeProvisional(int64_t from);
+  // At the disc's end: whether a read from the provisional samples to the end shows them;
+  // nothing when it does (they are taken).
+  std::optional<Status> checkProvisionalToEnd();
   Status openHeld();
   Status stepHeld();
   Status gatherVote();
@@ -164,10 +172,13 @@ class OverlapReader {
   // that the drive shifts on every read covering it shifts all of those readings alike when
   // every one covers it; the samples proven on from them, through anchors in them, follow
   // the same wrong place. Such samples are provisional: not delivered until a reading that
-  // starts past confirmAfter (the readings' last sector and kLongSectors more) is found at
-  // its address, and while they are, a reading found elsewhere is read again rather than
-  // followed: the drive's fault passes, or the reading keeps standing where it is, which
-  // says the held place was wrong, and the range ends as Lost.
+  // starts past confirmAfter is found at its address. A stretch of up to kLongSectors that
+  // covers the earliest agreeing reading ends before confirmAfter, so that reading is not
+  // shifted by it. While they are provisional, a reading found elsewhere is read again
+  // rather than followed: the drive's fault passes, or the reading keeps standing where it
+  // is, which says the held place was wrong, and the range ends as Lost. The next held
+  // segment must agree with them through one reading spanning both (bridgeProvisional); at
+  // the disc's end, a read from them to the end must show them (checkProvisionalToEnd).
   struct Provisional {
     int64_t from = 0;
     int32_t confirmAfter = 0;
