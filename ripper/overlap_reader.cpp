@@ -241,6 +241,7 @@ OverlapReader::Step OverlapReader::reachBack(FrameSpan& known, int64_t margin, i
 // ---- proven samples ----------------------------------------------------------------------
 
 OverlapReader::Status OverlapReader::stepProven() {
+  if (startSound_) return settleStartSound();
   if (edgeReadings_ > 0) return settleEdge(proven_.empty());
   if (proven_.empty()) return openStart();
   // The run to the disc's end first: the one from its start may reach it.
@@ -342,6 +343,38 @@ OverlapReader::Status OverlapReader::settleEdge(bool atStart) {
   }
   if (endFrame_ - edgeLength_ > proven_.end()) return openHeld();
   endRun_ = EdgeRun{false, value};
+  return Status::Data;
+}
+
+// The disc's first sectors hold sound that nothing before them can place: their window is
+// read until one reading more than it has sectors are the same, in a row. A faulty stretch
+// shifts at most one read per sector of the window, so one of them was not shifted, and
+// neither were the others. Against a stretch shifted on every read, the samples are
+// provisional. The window holds sound shorter than an anchor's room for the shift and
+// enough of a silence or tone after it for a reading to continue (twice the shift, a period
+// and a sector).
+OverlapReader::Status OverlapReader::settleStartSound() {
+  StartSound& e = *startSound_;
+  if (++e.tries > kHeldReads) return lost(int64_t(first_) * kSectorFrames);
+  constexpr int kSoundSectors = int((4 * kMaxShift + kMaxPeriod) / kSectorFrames) + 2;
+  const int count = std::min(kSoundSectors, last_ - first_ + 1);
+  if (readWindow(first_, count) != ReadResult::Read) return failed();
+  const Reading r = reading();
+  if (r.address != int64_t(first_) * kSectorFrames || r.count != int64_t(count) * kSectorFrames) {
+    startSound_.reset();
+    return lost(int64_t(first_) * kSectorFrames);
+  }
+  if (e.same == 0 || frames_ != e.frames) {
+    const bool changed = e.same > 0;
+    e.frames = frames_;
+    e.same = 1;
+    return changed ? jitter(first_, 0) : Status::Data;
+  }
+  if (++e.same <= count) return Status::Data;
+  proven_.start = r.address;
+  proven_.append(e.frames.data(), int64_t(e.frames.size()));
+  startSound_.reset();
+  makeProvisional(proven_.start, first_ + count + kLongSectors);
   return Status::Data;
 }
 
@@ -496,7 +529,16 @@ OverlapReader::Status OverlapReader::gatherVote() {
         pick = lba;
       }
     }
-  if (pick < 0) return lost(proven_.end());
+  if (pick < 0) {
+    // Sound too short at the disc's start for any window to hold it with room for the
+    // shift before it: its edge window is settled by readings instead.
+    if (proven_.empty() && (first_ == 0 || beforeRefused_)) {
+      held_.close();
+      startSound_ = StartSound{};
+      return settleStartSound();
+    }
+    return lost(proven_.end());
+  }
   const bool again = pass == 2;  // found by the pass for windows that disagree
   if (again) ++held_.rereads[pick];
   held_.cursor = (pick - lo + 1) % span;

@@ -126,6 +126,7 @@ class OverlapReader {
   // At the disc's end: whether a read from the provisional samples to the end shows them;
   // nothing when it does (they are taken).
   std::optional<Status> checkProvisionalToEnd();
+  Status settleStartSound();
   Status openHeld();
   Status stepHeld();
   Status gatherVote();
@@ -168,6 +169,13 @@ class OverlapReader {
   int64_t edgeLength_ = 0;   // the shortest silence they show
   uint32_t edgeValue_ = 0;   // and its sample
   std::optional<EdgeRun> startRun_, endRun_;
+  // Sound at the disc's start too short to hold: readings of its edge window so far.
+  struct StartSound {
+    std::vector<uint32_t> frames;  // the latest reading
+    int same = 0;                  // readings in a row that showed it
+    int tries = 0;
+  };
+  std::optional<StartSound> startSound_;
   // A held segment's place rests on the agreement of its readings, and a stretch of sectors
   // that the drive shifts on every read covering it shifts all of those readings alike when
   // every one covers it; the samples proven on from them, through anchors in them, follow

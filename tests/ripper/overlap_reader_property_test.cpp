@@ -307,5 +307,34 @@ TEST(OverlapReaderProperty, ATrackStartingInsideALongRunIsReadExactly) {
   }
 }
 
+// Sound at the disc's very start too short to hold an anchor with room for the shift
+// before it, then a long silence, DC or tone: nothing lies before the disc to place it, and
+// drives whose faults pass must still read it exactly.
+TEST(OverlapReaderProperty, ShortSoundAtTheDiscsStartBeforeALongRunIsReadExactly) {
+  for (const Audio run : {Audio::Silence, Audio::Dc, Audio::ShortTone})
+    for (const int64_t sound : {int64_t(1), int64_t(1066), int64_t(3555)})
+      for (const Fault fault : {Fault::Clean, Fault::OneShot, Fault::Random}) {
+        SyntheticDisc disc;
+        std::mt19937 rng(11);
+        appendAudio(disc.frames, Audio::Noise, sound, rng);
+        appendAudio(disc.frames, run, 300 * kFramesPerSector - sound, rng);
+        appendAudio(disc.frames, Audio::Noise, 100 * kFramesPerSector, rng);
+        disc.starts = {0, 300, disc.sectors()};
+        for (const int block : {15, 26}) {
+          SimulatedDrive drive;
+          drive.disc = &disc.frames;
+          drive.fault = fault;
+          if (fault == Fault::OneShot)
+            for (int32_t s = 0; s < 24; ++s) drive.pending[s] = -7;
+          drive.share = 0.2;
+          drive.shifts = {-3};
+          const RipResult r = rip(drive, disc, 0, block);
+          EXPECT_EQ(int(r.outcome), int(Outcome::Exact))
+              << "run " << int(run) << " after " << sound << " frames, fault " << int(fault) << ", block " << block
+              << ": status " << int(r.status) << " after " << r.delivered / 2352 << " sectors";
+        }
+      }
+}
+
 }  // namespace
 }  // namespace qv::test
