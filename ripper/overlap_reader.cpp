@@ -631,7 +631,8 @@ std::optional<OverlapReader::Status> OverlapReader::bridgeProvisional(int64_t fr
     }
     break;
   }
-  if (anchor < 0) return accept();
+  // Nothing new to bridge to: they stay provisional, for what follows to confirm.
+  if (anchor < 0) return std::nullopt;
   const int32_t lba = sectorOf(change) - 1;
   const int count = sectorOf(std::min(anchor + kAnchorFrames + kMaxShift, proven_.end()) - 1) - lba + 1;
   if (count > kLongSectors || longRefused_) return accept();
@@ -731,6 +732,10 @@ OverlapReader::Status OverlapReader::decide(int64_t shift) {
     if (h.start > end + shift) return Status::Data;
   }
   if (!agreesPastEdge(shift)) return lost(end);
+  // A place that takes the samples no further, again and again: the readings past the
+  // proven end never show what a reading at its address would.
+  barrenDecisions_ = h.end() - shift > end ? 0 : barrenDecisions_ + 1;
+  if (barrenDecisions_ > kCheckReads) return lost(end);
   if (h.end() - shift > end) proven_.append(h.at(end + shift), h.end() - shift - end);
   // What they hold before the proven samples is proven now too: anchors before the range's
   // start, or before a run that begins at it.

@@ -120,8 +120,9 @@ class OverlapReader {
   }
   void makeProvisional(int64_t from, int32_t confirmAfter);
   // Whether one reading spanning the provisional samples and the new ones from `from` on
-  // agrees with both where the new ones place it; nothing when it does or no reading can
-  // span them (the provisional samples are taken as they stand).
+  // agrees with both where the new ones place it; nothing when it does, when no reading can
+  // span them (the provisional samples are taken as they stand) or when nothing new came
+  // (they stay provisional).
   std::optional<Status> bridgeProvisional(int64_t from);
   // At the disc's end: whether a read from the provisional samples to the end shows them;
   // nothing when it does (they are taken).
@@ -165,6 +166,7 @@ class OverlapReader {
   // The drive refused sectors before (after) the range: the edge of the disc.
   bool beforeRefused_ = false, afterRefused_ = false;
   int misses_ = 0;
+  int barrenDecisions_ = 0;  // held places decided in a row that added no samples
   int edgeReadings_ = 0;     // readings of the disc's edge that agree so far
   int64_t edgeLength_ = 0;   // the shortest silence they show
   uint32_t edgeValue_ = 0;   // and its sample
