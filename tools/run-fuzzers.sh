@@ -5,6 +5,7 @@
 # 1000; without target names every fuzz_* target runs, one after the other. Each starts
 # from its seed corpus in tests/fuzz/corpus/<target>/ (copied, so new inputs stay out of
 # the tree); crashes land in <build-dir>/fuzz-crashes/. Exits non-zero when any target fails.
+# QV_FUZZ_SKIP names targets (space-separated) left out of a run without target names.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/fuzz
@@ -28,6 +29,7 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for bin in "$build"/tests/fuzz/fuzz_*; do
     name=$(basename "$bin" | sed 's/^fuzz_//')
+    case " ${QV_FUZZ_SKIP:-} " in *" $name "*) echo "fuzz_$name: skipped"; continue ;; esac
     if [ -f "$bin" ] && [ -x "$bin" ]; then targets+=("$name"); fi
   done
 fi
