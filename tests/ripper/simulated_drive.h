@@ -183,19 +183,33 @@ struct SimulatedDrive {
 // `longestRead`: the most sectors the reader ever asks for in one read.
 inline std::vector<uint32_t> apparentDisc(const SimulatedDrive& drive, int longestRead) {
   const std::vector<uint32_t>& disc = *drive.disc;
-  const int64_t size = int64_t(disc.size()), s = drive.stretchShift;
-  const int32_t a = std::max<int32_t>(drive.stretchFirst, 0), b = std::min(drive.stretchLast, drive.sectors() - 1);
+  const int64_t size = int64_t(disc.size()), s = drive.stretchShift, f = kFramesPerSector;
+  const int32_t sectors = drive.sectors();
+  const int32_t a = std::max<int32_t>(drive.stretchFirst, 0), b = std::min(drive.stretchLast, sectors - 1);
   if (drive.fault != Fault::Permanent || s == 0 || a > b) return {};
-  // Every read of up to longestRead sectors that covers the stretch lies within these frames.
-  const int64_t from = int64_t(std::max(0, a - longestRead + 1)) * kFramesPerSector;
-  const int64_t to = int64_t(std::min(drive.sectors(), b + longestRead)) * kFramesPerSector;
-  // A covering read whose shift would leave the disc is read unshifted: it shows the real disc.
-  if (from + s < 0 || to + s > size) return {};
-  const int64_t stretchFrom = int64_t(a) * kFramesPerSector, stretchTo = int64_t(b + 1) * kFramesPerSector;
-  for (int64_t x = from; x < to; ++x)
-    if ((x < stretchFrom || x >= stretchTo) && disc[size_t(x + s)] != disc[size_t(x)]) return {};
+  // A covering read whose shift would leave the disc is read unshifted and shows the real
+  // disc; the others show disc[x+s]. Sector by sector, with the shortest such read:
+  // - outside the stretch, a shifted covering read that holds sector k shows disc[x+s]
+  //   there, which must be the disc's own;
+  // - inside it, an unshifted read that holds sector k shows the disc's own, which must be
+  //   what the shifted reads show, disc[x+s] (and frames whose x+s lies off the disc are
+  //   only ever read unshifted).
+  const auto same = [&](int32_t k) {
+    for (int64_t x = k * f; x < (k + 1) * f; ++x)
+      if (x + s >= 0 && x + s < size && disc[size_t(x + s)] != disc[size_t(x)]) return false;
+    return true;
+  };
+  for (int32_t k = std::max(0, a - longestRead + 1); k < a; ++k)
+    if (k * f + s >= 0 && (a + 1) * f + s <= size && !same(k)) return {};
+  for (int32_t k = b + 1; k < std::min(sectors, b + longestRead); ++k)
+    if (b * f + s >= 0 && (k + 1) * f + s <= size && !same(k)) return {};
+  for (int32_t k = a; k <= b; ++k) {
+    const bool unshiftedRead = s > 0 ? k >= sectors - longestRead : k < longestRead;
+    if (unshiftedRead && !same(k)) return {};
+  }
   std::vector<uint32_t> apparent = disc;
-  for (int64_t x = stretchFrom; x < stretchTo; ++x) apparent[size_t(x)] = disc[size_t(x + s)];
+  for (int64_t x = int64_t(a) * f; x < int64_t(b + 1) * f; ++x)
+    if (x + s >= 0 && x + s < size) apparent[size_t(x)] = disc[size_t(x + s)];
   return apparent;
 }
 
