@@ -1,6 +1,7 @@
 #include "ripper/overlap_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -18,6 +19,20 @@ int32_t sectorOf(int64_t frame) { return int32_t(frame >= 0 ? frame / kFrames : 
 constexpr int kEdgeSectors = 10;
 // The shortest read that leaves room for the shift of a held segment around an anchor.
 constexpr int kMinReadSectors = 18;
+
+// Whether the pattern of kAnchorFrames at x is an anchor: not one repeated frame, and found
+// nowhere else within `reach` either side among the known frames. Nearest first: a tone's
+// copy lies a period away, found long before the far end.
+bool uniqueAround(const FrameSpan& known, int64_t x, int64_t reach) {
+  constexpr int64_t width = OverlapReader::kAnchorFrames;
+  const uint32_t* f = known.at(x);
+  if (std::all_of(f + 1, f + width, [&](uint32_t v) { return v == f[0]; })) return false;
+  const int64_t lo = std::max(known.start, x - reach), hi = std::min(known.end(), x + reach + width) - width;
+  const auto copyAt = [&](int64_t q) { return q >= lo && q <= hi && known[q] == f[0] && std::equal(f, f + width, known.at(q)); };
+  for (int64_t d = 1; d <= reach; ++d)
+    if (copyAt(x - d) || copyAt(x + d)) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -273,10 +288,10 @@ OverlapReader::Status OverlapReader::stepProven() {
     case Step::Failed:
       return failed();
     case Step::Stuck:
-      // Nothing reaches on past the range: no read could show the provisional samples
-      // elsewhere. Inside it, the next held segment bridges to them.
+      // Nothing reads on past the range: long reads back over the provisional samples show
+      // them. Inside it, the next held segment bridges to them.
       if (provisional_ && proven_.end() >= endFrame_) {
-        if (const std::optional<Status> s = checkProvisionalToEnd()) return *s;
+        if (const std::optional<Status> s = confirmProvisional()) return *s;
         return Status::Data;
       }
       break;
@@ -401,10 +416,10 @@ std::optional<OverlapReader::Status> OverlapReader::confirmEdgeRun(std::optional
       anchor = e.scanned - half;
       if (proven_.end() < anchor + kAnchorFrames + kMaxShift && proven_.end() < endFrame_) return std::nullopt;
     }
-    // As far into the range as one read goes: where the disc ends within it, a read that
-    // takes in its last sector is not shifted past it.
+    // As far as one read goes: where the disc ends within it, a read that takes in its last
+    // sector is not shifted past it.
     lba = first_;
-    count = std::min(last_ - first_ + 1, kLongSectors);
+    count = std::min(discEnd().value_or(last_) - first_ + 1, kLongSectors);
     if (anchor >= 0)
       count = std::max(count, sectorOf(std::min(anchor + kAnchorFrames + kMaxShift, proven_.end()) - 1) - first_ + 1);
   } else {
@@ -437,9 +452,17 @@ std::optional<OverlapReader::Status> OverlapReader::confirmEdgeRun(std::optional
 }
 
 OverlapReader::Status OverlapReader::acceptEdgeRun(std::optional<EdgeRun>& run) {
-  if (!run->atStart)
+  const bool atStart = run->atStart;
+  if (!atStart)
     while (proven_.end() < endFrame_) proven_.push_back(run->value);
   run.reset();
+  // Every read of the edge window may have covered one stretch shifted on every read; a
+  // read of one sector outside it is not shifted, and shows the sector where it stands.
+  const int32_t from = atStart ? first_ : std::max(first_, last_ - kEdgeSectors + 1);
+  const int32_t to = atStart ? std::min(last_, first_ + kEdgeSectors - 1) : last_;
+  for (int32_t k = from; k <= to; ++k)
+    if (proven_.covers(int64_t(k) * kSectorFrames, int64_t(k + 1) * kSectorFrames) && !showsProven(k, 1))
+      return lost(int64_t(k) * kSectorFrames);
   return Status::Data;
 }
 
@@ -610,10 +633,11 @@ std::optional<OverlapReader::Status> OverlapReader::bridgeProvisional(int64_t fr
     return std::nullopt;
   };
   // The last change in the provisional samples: a single repeated frame after it reads the
-  // same wherever it stands.
+  // same wherever it stands. Samples that are all one frame give nothing to bridge from;
+  // where their run begins is still to be confirmed.
   int64_t change = from - 1;
   while (change > std::max(provisional_->from, proven_.start) && proven_[change] == proven_[change - 1]) --change;
-  if (change <= std::max(provisional_->from, proven_.start)) return accept();
+  if (change <= std::max(provisional_->from, proven_.start)) return std::nullopt;
   // An anchor of the new samples: where they first change, unique around it.
   int64_t anchor = -1;
   for (int64_t d = from + 1; d < proven_.end() && anchor < 0; ++d) {
@@ -621,63 +645,116 @@ std::optional<OverlapReader::Status> OverlapReader::bridgeProvisional(int64_t fr
     // Unique among every place the read's shift could put it (near the disc's end, among
     // the samples there are).
     for (int64_t x = std::max(d - kAnchorFrames / 2, proven_.start + 2 * kMaxShift);
-         x + kAnchorFrames <= proven_.end() && x <= d + 4 * kMaxShift && anchor < 0; x += kAnchorFrames) {
-      const uint32_t* f = proven_.at(x);
-      if (std::all_of(f + 1, f + kAnchorFrames, [&](uint32_t v) { return v == f[0]; })) continue;
-      bool copied = false;
-      for (int64_t q = x - 2 * kMaxShift; q <= std::min(x + 2 * kMaxShift, proven_.end() - kAnchorFrames) && !copied; ++q)
-        copied = q != x && proven_[q] == f[0] && std::equal(f, f + kAnchorFrames, proven_.at(q));
-      if (!copied) anchor = x;
-    }
+         x + kAnchorFrames <= proven_.end() && x <= d + 4 * kMaxShift && anchor < 0; x += kAnchorFrames)
+      if (uniqueAround(proven_, x, 2 * kMaxShift)) anchor = x;
     break;
   }
   // Nothing new to bridge to: they stay provisional, for what follows to confirm.
   if (anchor < 0) return std::nullopt;
-  const int32_t lba = sectorOf(change) - 1;
+  // From the change, and room for the shift before the anchor.
+  const int32_t lba = std::min(sectorOf(change) - 1, sectorOf(anchor - kMaxShift));
   const int count = sectorOf(std::min(anchor + kAnchorFrames + kMaxShift, proven_.end()) - 1) - lba + 1;
   if (count > kLongSectors || longRefused_) return accept();
-  // A fault that passes fires at least one of the read's sectors each time.
+  // A fault that passes fires at least one of the read's sectors each time. A reading that
+  // cannot tell leaves them provisional.
   for (int t = 0; t < count + kCheckReads; ++t) {
-    if (const ReadResult got = readWindow(lba, count); got != ReadResult::Read) {
-      if (got == ReadResult::Failed) return failed();
-      return accept();
-    }
+    if (const ReadResult got = readWindow(lba, count); got != ReadResult::Read)
+      return got == ReadResult::Failed ? std::optional<Status>(failed()) : std::nullopt;
     const Placement p = placeByAnchor(proven_, anchor, kAnchorFrames, reading(), kMaxShift);
-    if (p.kind == PlaceKind::Placed) return std::nullopt;
-    if (p.kind != PlaceKind::Missing) return accept();
+    if (p.kind != PlaceKind::Missing) return std::nullopt;
   }
   return lost(provisional_->from);
 }
 
-// At the disc's end no read reaches past the provisional samples; but a read that takes in
-// the disc's last sector is not shifted past it, so one from them to the end shows them where
-// they stand.
-std::optional<OverlapReader::Status> OverlapReader::checkProvisionalToEnd() {
-  // A read refused past the range may only have reached too far: the disc's last sector,
-  // within one long read, is found by halving.
-  int32_t discEnd = last_;
-  for (int32_t step = kLongSectors / 2; step > 0; step /= 2) {
-    ++reads_;
-    probe_.resize(kSectorBytes);
-    if (read_(discEnd + step, 1, probe_.data())) discEnd += step;
+// Nothing reads on past the range's end (a run there longer than a long read, or the disc's
+// end): the provisional samples are shown at their address by long reads, each placed by an
+// anchor among the samples the one before showed, down to where they begin. A reading
+// placed there where it was asked was not shifted, unless the anchor's place was wrong too,
+// and the first read stands where it was asked: at the disc's end, one that takes in its
+// last sector is not shifted past it; elsewhere, the first read is placed by the last
+// anchor, and one that covers no stretch shifted on every read stands at its address.
+std::optional<OverlapReader::Status> OverlapReader::confirmProvisional() {
+  const std::optional<int32_t> end = discEnd();
+  const bool atDiscEnd = end.has_value();
+  const int32_t discEnd = end.value_or(last_ + kLongSectors);
+  const int32_t from = std::max(sectorOf(provisional_->from), 0);
+  // Sectors from `shown` on are shown at their address (none of them before the first
+  // read; only the range's are delivered).
+  int32_t shown = std::min(sectorOf(proven_.end() - 1) + 1, last_ + 1);
+  if (atDiscEnd) {
+    shown = std::max({from, discEnd - kLongSectors + 1, first_});
+    if (!showsProven(shown, discEnd - shown + 1)) return lost(provisional_->from);
   }
-  const int32_t lba = std::max({sectorOf(provisional_->from), discEnd - kLongSectors + 1, first_});
-  const int count = discEnd - lba + 1;
-  // Each read fires at least one sector of a fault that passes. A read the drive refuses
-  // leaves nothing to check against: the samples are taken as read.
-  bool shown = count <= 0;
-  for (int t = 0; !shown && t < count + kCheckReads; ++t) {
-    if (!tryRead(lba, count)) {
-      shown = true;
-      break;
+  while (shown > from && !longRefused_) {
+    // The nearest anchor among the samples shown (the last of all, before the first read)
+    // with room for the shift on both sides, from which a long read reaches below them.
+    int64_t anchor = -1;
+    if (!atDiscEnd && shown == std::min(sectorOf(proven_.end() - 1) + 1, last_ + 1)) {
+      const int64_t top = std::min(proven_.end(), endFrame_ + kMaxShift + kAnchorFrames) - kMaxShift - kAnchorFrames;
+      const int64_t lowest = std::max(top - int64_t(kLongSectors - 2) * kSectorFrames, proven_.start + 2 * kMaxShift);
+      for (int64_t x = top; x >= lowest && anchor < 0; x -= kAnchorFrames / 2)
+        if (uniqueAround(proven_, x, 2 * kMaxShift)) anchor = x;
+    } else {
+      const int64_t highest = std::min(proven_.end(), (int64_t(shown) + kLongSectors - 1) * kSectorFrames) - kMaxShift - kAnchorFrames;
+      for (int64_t x = std::max(int64_t(shown) * kSectorFrames, proven_.start + 2 * kMaxShift); x <= highest && anchor < 0;
+           x += kAnchorFrames / 2)
+        if (uniqueAround(proven_, x, 2 * kMaxShift)) anchor = x;
     }
-    const Reading r = reading();
-    const int64_t from = std::max(r.address, proven_.start), to = std::min(r.address + r.count, proven_.end());
-    shown = from >= to || std::memcmp(r.frames + (from - r.address), proven_.at(from), size_t(to - from) * 4) == 0;
+    if (anchor < 0) break;
+    const int32_t to = sectorOf(anchor + kAnchorFrames + kMaxShift - 1);
+    const int32_t lba = std::min(std::max(from, to - kLongSectors + 1), sectorOf(anchor - kMaxShift));
+    if (lba >= shown) break;
+    // Read as asked: past the range too, where the disc goes on. A read the drive refuses
+    // leaves the rest to the reads below.
+    bool placed = false, refused = false;
+    for (int t = 0; t < to - lba + 1 + kCheckReads && !placed && !refused; ++t) {
+      refused = !tryRead(lba, to - lba + 1);
+      if (refused) break;
+      const Placement p = placeByAnchor(proven_, anchor, kAnchorFrames, reading(), kMaxShift);
+      placed = p.kind == PlaceKind::Placed && p.shift == 0;
+    }
+    if (refused) break;
+    if (!placed) return lost(provisional_->from);
+    shown = lba;
   }
-  if (!shown) return lost(provisional_->from);
+  // No anchor within reach of what is left (a run longer than a long read follows it):
+  // every long read that holds a sector of it shows it, wherever it stands. One that does
+  // not cover a stretch shifted on every read stands at its address; one that does shows,
+  // past the stretch, what the disc holds a shift away, which a wrong place shows as well
+  // only where the disc repeats itself that far off.
+  if (shown > from)
+    for (int32_t lba = std::max(from - kLongSectors + 1, 0); lba < shown; ++lba)
+      if (!showsProven(lba, atDiscEnd ? std::min(kLongSectors, discEnd - lba + 1) : kLongSectors))
+        return lost(provisional_->from);
   provisional_.reset();
   return std::nullopt;
+}
+
+std::optional<int32_t> OverlapReader::discEnd() {
+  // A read refused past the range may only have reached too far: the last sector is found
+  // by halving, in steps of powers of two so that every sector up to their sum is reached.
+  int32_t end = last_, reach = 0;
+  for (int32_t step = int32_t(std::bit_floor(unsigned(kLongSectors))); step > 0; step /= 2) {
+    ++reads_;
+    reach += step;
+    probe_.resize(kSectorBytes);
+    if (read_(end + step, 1, probe_.data())) end += step;
+  }
+  if (end >= last_ + reach) return std::nullopt;
+  return end;
+}
+
+bool OverlapReader::showsProven(int32_t lba, int count) {
+  // Each read fires at least one sector of a fault that passes. A read the drive refuses
+  // leaves nothing to check against: the samples are taken as read.
+  for (int t = 0; t < count + kCheckReads; ++t) {
+    if (count <= 0 || !tryRead(lba, count)) return true;
+    const Reading r = reading();
+    const int64_t from = std::max(r.address, proven_.start), to = std::min(r.address + r.count, proven_.end());
+    if (from >= to || std::memcmp(r.frames + (from - r.address), proven_.at(from), size_t(to - from) * 4) == 0)
+      return true;
+  }
+  return false;
 }
 
 int64_t OverlapReader::heldAnchor(int64_t address, int64_t length) const {
@@ -690,14 +767,7 @@ int64_t OverlapReader::heldAnchor(int64_t address, int64_t length) const {
        x + kAnchorFrames + after <= address + length && x + kAnchorFrames <= h.end(); x += kAnchorFrames) {
     // Silence, DC and tones fit more than one place: a pattern the held samples show only
     // once around it may be unique.
-    const uint32_t* f = h.at(x);
-    if (std::all_of(f + 1, f + kAnchorFrames, [&](uint32_t v) { return v == f[0]; })) continue;
-    // Nearest first: a tone's copy lies a period away, found long before the far end.
-    const int64_t lo = std::max(h.start, x - 2 * margin), hi = std::min(h.end(), x + 2 * margin) - kAnchorFrames;
-    const auto copyAt = [&](int64_t q) { return q >= lo && q <= hi && h[q] == f[0] && std::equal(f, f + kAnchorFrames, h.at(q)); };
-    bool copied = false;
-    for (int64_t d = 1; d <= 2 * margin && !copied; ++d) copied = copyAt(x - d) || copyAt(x + d);
-    if (!copied) return x;
+    if (uniqueAround(h, x, 2 * margin)) return x;
   }
   return -1;
 }

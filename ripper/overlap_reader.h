@@ -124,9 +124,14 @@ class OverlapReader {
   // span them (the provisional samples are taken as they stand) or when nothing new came
   // (they stay provisional).
   std::optional<Status> bridgeProvisional(int64_t from);
-  // At the disc's end: whether a read from the provisional samples to the end shows them;
-  // nothing when it does (they are taken).
-  std::optional<Status> checkProvisionalToEnd();
+  // At the range's end, when nothing reads on past it: whether long reads show the
+  // provisional samples at their address; nothing when they do (they are taken).
+  std::optional<Status> confirmProvisional();
+  // The disc's last sector, when it lies within a long read past the range's end.
+  std::optional<int32_t> discEnd();
+  // Whether the read [lba, lba+count) shows the proven samples where it was asked, within
+  // as many readings as it has sectors and kCheckReads.
+  bool showsProven(int32_t lba, int count);
   Status settleStartSound();
   Status openHeld();
   Status stepHeld();
@@ -188,7 +193,7 @@ class OverlapReader {
   // rather than followed: the drive's fault passes, or the reading keeps standing where it
   // is, which says the held place was wrong, and the range ends as Lost. The next held
   // segment must agree with them through one reading spanning both (bridgeProvisional); at
-  // the disc's end, a read from them to the end must show them (checkProvisionalToEnd).
+  // the range's end, long reads must show them at their address (confirmProvisional).
   struct Provisional {
     int64_t from = 0;
     int32_t confirmAfter = 0;

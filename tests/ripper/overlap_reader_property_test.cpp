@@ -192,6 +192,7 @@ TEST(OverlapReaderProperty, AStretchShiftedForeverThatReadingsCanTellEndsExactOr
   struct Part {
     Audio kind;
     int64_t frames;
+    int period = 0;  // a tone of this period instead
   };
   struct Row {
     const char* what;
@@ -238,11 +239,33 @@ TEST(OverlapReaderProperty, AStretchShiftedForeverThatReadingsCanTellEndsExactOr
        0,
        63,
        1353},
+      // The samples after a change inside the stretch repeat a shift away, up to a change
+      // further on that only a long reading covering the stretch reaches: it must be made,
+      // and before the disc's end read too.
+      {"DC, a tone from inside the stretch, another tone, silence",
+       {{Audio::Dc, 16385}, {Audio::ShortTone, 49329, 12}, {Audio::ShortTone, 29361, 49}, {Audio::Silence, 37041}},
+       16,
+       38,
+       852},
+      {"dither, three tones, the whole disc but its last sectors shifted",
+       {{Audio::Dither, 33}, {Audio::ShortTone, 13361}, {Audio::ShortTone, 13361}, {Audio::ShortTone, 17457}},
+       0,
+       63,
+       852},
+      // A moment of sound at the disc's start, settled by readings of a window the stretch
+      // covers: only a read to the disc's end shows it.
+      {"a moment of a tone at the disc's start, silence", {{Audio::ShortTone, 513, 49}, {Audio::Silence, 40962}}, 0, 22, 255},
+      {"a moment of silence at the disc's start, DC to near the disc's end", {{Audio::Silence, 49}, {Audio::Dc, 33537}}, 12, 14, 406},
+      // Reads that start at the disc's start and cover the stretch show silence from its
+      // first frame; only shorter ones, clear of it, show the frame of sound.
+      {"a frame of sound, silence past a long read", {{Audio::Noise, 1}, {Audio::Silence, 250 * 588 - 1}}, 4, 6, 3},
   };
   for (const Row& row : rows) {
     SyntheticDisc disc;
     std::mt19937 rng(7);
-    for (const Part& p : row.parts) appendAudio(disc.frames, p.kind, p.frames, rng);
+    for (const Part& p : row.parts)
+      if (p.period > 0) appendTone(disc.frames, p.frames, p.period, 0.5, 9000);
+      else appendAudio(disc.frames, p.kind, p.frames, rng);
     disc.frames.resize((disc.frames.size() + kFramesPerSector - 1) / kFramesPerSector * kFramesPerSector, 0u);
     disc.starts = {0, disc.sectors()};
     for (const int block : {15, 26}) {
