@@ -25,7 +25,4 @@ cmake --build build/tsan -j "$jobs"
 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L thread
 
 # A short run of each libFuzzer target (clang build); tools/run-fuzzers.sh -n N runs longer.
-# The jitter reader's target still finds drives that shift a stretch on every read over a
-# small disc and get shifted samples past the reader's checks; it is run by hand
-# (tools/run-fuzzers.sh overlap_reader) until the reader holds there too.
-QV_FUZZ_SKIP=overlap_reader QV_FUZZ_JOBS=$jobs tools/run-fuzzers.sh -b build/fuzz -n 2000
+QV_FUZZ_JOBS=$jobs tools/run-fuzzers.sh -b build/fuzz -n 2000
