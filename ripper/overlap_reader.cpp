@@ -22,16 +22,29 @@ constexpr int kMinReadSectors = 18;
 
 // Whether the pattern of kAnchorFrames at x is an anchor: not one repeated frame, and found
 // nowhere else within `reach` either side among the known frames. Nearest first: a tone's
-// copy lies a period away, found long before the far end.
-bool uniqueAround(const FrameSpan& known, int64_t x, int64_t reach) {
+// copy lies a period away, found long before the far end. `copy` carries the distance of
+// the last copy found from one call to the next: along a tone, the next pattern has its copy
+// there too.
+bool uniqueAround(const FrameSpan& known, int64_t x, int64_t reach, int64_t& copy) {
   constexpr int64_t width = OverlapReader::kAnchorFrames;
   const uint32_t* f = known.at(x);
   if (std::all_of(f + 1, f + width, [&](uint32_t v) { return v == f[0]; })) return false;
   const int64_t lo = std::max(known.start, x - reach), hi = std::min(known.end(), x + reach + width) - width;
   const auto copyAt = [&](int64_t q) { return q >= lo && q <= hi && known[q] == f[0] && std::equal(f, f + width, known.at(q)); };
-  for (int64_t d = 1; d <= reach; ++d)
-    if (copyAt(x - d) || copyAt(x + d)) return false;
+  if (copy != 0 && std::abs(copy) <= reach && copyAt(x + copy)) return false;
+  for (int64_t d = 1; d <= reach; ++d) {
+    if (copyAt(x - d)) return copy = -d, false;
+    if (copyAt(x + d)) return copy = d, false;
+  }
   return true;
+}
+
+// The first anchor at from, from + step, ... up to last (step may be negative), or -1.
+int64_t firstAnchor(const FrameSpan& known, int64_t from, int64_t last, int64_t step, int64_t reach) {
+  int64_t copy = 0;
+  for (int64_t x = from; step > 0 ? x <= last : x >= last; x += step)
+    if (uniqueAround(known, x, reach, copy)) return x;
+  return -1;
 }
 
 }  // namespace
@@ -644,9 +657,8 @@ std::optional<OverlapReader::Status> OverlapReader::bridgeProvisional(int64_t fr
     if (proven_[d] == proven_[d - 1]) continue;
     // Unique among every place the read's shift could put it (near the disc's end, among
     // the samples there are).
-    for (int64_t x = std::max(d - kAnchorFrames / 2, proven_.start + 2 * kMaxShift);
-         x + kAnchorFrames <= proven_.end() && x <= d + 4 * kMaxShift && anchor < 0; x += kAnchorFrames)
-      if (uniqueAround(proven_, x, 2 * kMaxShift)) anchor = x;
+    anchor = firstAnchor(proven_, std::max(d - kAnchorFrames / 2, proven_.start + 2 * kMaxShift),
+                         std::min(proven_.end() - kAnchorFrames, d + 4 * kMaxShift), kAnchorFrames, 2 * kMaxShift);
     break;
   }
   // Nothing new to bridge to: they stay provisional, for what follows to confirm.
@@ -692,13 +704,11 @@ std::optional<OverlapReader::Status> OverlapReader::confirmProvisional() {
     if (!atDiscEnd && shown == std::min(sectorOf(proven_.end() - 1) + 1, last_ + 1)) {
       const int64_t top = std::min(proven_.end(), endFrame_ + kMaxShift + kAnchorFrames) - kMaxShift - kAnchorFrames;
       const int64_t lowest = std::max(top - int64_t(kLongSectors - 2) * kSectorFrames, proven_.start + 2 * kMaxShift);
-      for (int64_t x = top; x >= lowest && anchor < 0; x -= kAnchorFrames / 2)
-        if (uniqueAround(proven_, x, 2 * kMaxShift)) anchor = x;
+      anchor = firstAnchor(proven_, top, lowest, -kAnchorFrames / 2, 2 * kMaxShift);
     } else {
       const int64_t highest = std::min(proven_.end(), (int64_t(shown) + kLongSectors - 1) * kSectorFrames) - kMaxShift - kAnchorFrames;
-      for (int64_t x = std::max(int64_t(shown) * kSectorFrames, proven_.start + 2 * kMaxShift); x <= highest && anchor < 0;
-           x += kAnchorFrames / 2)
-        if (uniqueAround(proven_, x, 2 * kMaxShift)) anchor = x;
+      anchor = firstAnchor(proven_, std::max(int64_t(shown) * kSectorFrames, proven_.start + 2 * kMaxShift), highest,
+                           kAnchorFrames / 2, 2 * kMaxShift);
     }
     if (anchor < 0) break;
     const int32_t to = sectorOf(anchor + kAnchorFrames + kMaxShift - 1);
@@ -763,13 +773,10 @@ int64_t OverlapReader::heldAnchor(int64_t address, int64_t length) const {
   // Room for the shift after the anchor too, unless the disc ends there: then the held
   // samples before it must show no copy of it (see placeByAnchor).
   const int64_t after = afterRefused_ && address + length >= endFrame_ ? 0 : margin;
-  for (int64_t x = std::max(h.start, address + margin);
-       x + kAnchorFrames + after <= address + length && x + kAnchorFrames <= h.end(); x += kAnchorFrames) {
-    // Silence, DC and tones fit more than one place: a pattern the held samples show only
-    // once around it may be unique.
-    if (uniqueAround(h, x, 2 * margin)) return x;
-  }
-  return -1;
+  // Silence, DC and tones fit more than one place: a pattern the held samples show only
+  // once around it may be unique.
+  return firstAnchor(h, std::max(h.start, address + margin), std::min(address + length - after, h.end()) - kAnchorFrames,
+                     kAnchorFrames, 2 * margin);
 }
 
 // The held samples stand `shift` frames off the disc: delivered from the proven end on,
