@@ -731,11 +731,15 @@ std::optional<OverlapReader::Status> OverlapReader::confirmProvisional() {
   // every long read that holds a sector of it shows it, wherever it stands. One that does
   // not cover a stretch shifted on every read stands at its address; one that does shows,
   // past the stretch, what the disc holds a shift away, which a wrong place shows as well
-  // only where the disc repeats itself that far off.
-  if (shown > from)
+  // only where the disc repeats itself that far off. Near the disc's start, reads from it
+  // that end at each sector, clear of a stretch after them.
+  if (shown > from) {
     for (int32_t lba = std::max(from - kLongSectors + 1, 0); lba < shown; ++lba)
       if (!showsProven(lba, atDiscEnd ? std::min(kLongSectors, discEnd - lba + 1) : kLongSectors))
         return lost(provisional_->from);
+    for (int32_t to = from; to < std::min(shown, kLongSectors - 1); ++to)
+      if (!showsProven(0, to + 1)) return lost(provisional_->from);
+  }
   provisional_.reset();
   return std::nullopt;
 }

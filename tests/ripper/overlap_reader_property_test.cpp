@@ -259,6 +259,11 @@ TEST(OverlapReaderProperty, AStretchShiftedForeverThatReadingsCanTellEndsExactOr
       // Reads that start at the disc's start and cover the stretch show silence from its
       // first frame; only shorter ones, clear of it, show the frame of sound.
       {"a frame of sound, silence past a long read", {{Audio::Noise, 1}, {Audio::Silence, 250 * 588 - 1}}, 4, 6, 3},
+      {"dither, a moment of a long tone, silence to the disc's end",
+       {{Audio::Dither, 5809}, {Audio::LongTone, 545}, {Audio::Silence, 216 * 588 - 6354}},
+       12,
+       30,
+       2177},
   };
   for (const Row& row : rows) {
     SyntheticDisc disc;
