@@ -697,6 +697,9 @@ std::optional<OverlapReader::Status> OverlapReader::confirmProvisional() {
     shown = std::max({from, discEnd - kLongSectors + 1, first_});
     if (!showsProven(shown, discEnd - shown + 1)) return lost(provisional_->from);
   }
+  // A read that takes in the disc's last sector may still be early; one from its first
+  // sector is not shifted before it, and shows them where they stand if it reaches them.
+  if (from < kLongSectors && !showsProven(0, std::min(kLongSectors, discEnd + 1))) return lost(provisional_->from);
   while (shown > from && !longRefused_) {
     // The nearest anchor among the samples shown (the last of all, before the first read)
     // with room for the shift on both sides, from which a long read reaches below them.

@@ -121,13 +121,14 @@ class OverlapReader {
   void makeProvisional(int64_t from, int32_t confirmAfter);
   // Whether one reading spanning the provisional samples and the new ones from `from` on
   // agrees with both where the new ones place it; nothing when it does, when no reading can
-  // span them (the provisional samples are taken as they stand) or when nothing new came
-  // (they stay provisional).
+  // span them (the provisional samples are taken as they stand), or when the reading cannot
+  // tell or nothing new came (they stay provisional).
   std::optional<Status> bridgeProvisional(int64_t from);
   // At the range's end, when nothing reads on past it: whether long reads show the
   // provisional samples at their address; nothing when they do (they are taken).
   std::optional<Status> confirmProvisional();
-  // The disc's last sector, when it lies within a long read past the range's end.
+  // The disc's last sector, when it lies within the probes' reach past the range's end (a
+  // little more than a long read).
   std::optional<int32_t> discEnd();
   // Whether the read [lba, lba+count) shows the proven samples where it was asked, within
   // as many readings as it has sectors and kCheckReads.
