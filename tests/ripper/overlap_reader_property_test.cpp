@@ -199,6 +199,7 @@ TEST(OverlapReaderProperty, AStretchShiftedForeverThatReadingsCanTellEndsExactOr
     std::vector<Part> parts;
     int32_t first, last;
     int shift;
+    int32_t secondTrack = 0;  // where a second track starts, the one ripped (0: one track)
   };
   const Row rows[] = {
       {"silence, noise right after the stretch, DC", {{Audio::Silence, 131 * 588}, {Audio::Noise, 1200}, {Audio::Dc, 13745}},
@@ -264,6 +265,14 @@ TEST(OverlapReaderProperty, AStretchShiftedForeverThatReadingsCanTellEndsExactOr
        12,
        30,
        2177},
+      // Reads early by the stretch's shift that take in the disc's last sector show the
+      // tone ending late; only one from the disc's first sector stands where it was asked.
+      {"a long tone, silence from the second track on, shifted early",
+       {{Audio::LongTone, 28673, 1500}, {Audio::Silence, 147 * 588 - 28673}},
+       0,
+       63,
+       -493,
+       49},
   };
   for (const Row& row : rows) {
     SyntheticDisc disc;
@@ -273,6 +282,7 @@ TEST(OverlapReaderProperty, AStretchShiftedForeverThatReadingsCanTellEndsExactOr
       else appendAudio(disc.frames, p.kind, p.frames, rng);
     disc.frames.resize((disc.frames.size() + kFramesPerSector - 1) / kFramesPerSector * kFramesPerSector, 0u);
     disc.starts = {0, disc.sectors()};
+    if (row.secondTrack > 0) disc.starts.insert(disc.starts.begin() + 1, row.secondTrack);
     for (const int block : {15, 26}) {
       SimulatedDrive drive;
       drive.disc = &disc.frames;
@@ -280,7 +290,7 @@ TEST(OverlapReaderProperty, AStretchShiftedForeverThatReadingsCanTellEndsExactOr
       drive.stretchFirst = row.first;
       drive.stretchLast = row.last;
       drive.stretchShift = row.shift;
-      const RipResult r = rip(drive, disc, 0, block);
+      const RipResult r = rip(drive, disc, row.secondTrack > 0 ? 1 : 0, block);
       EXPECT_TRUE(r.outcome == Outcome::Exact || (r.outcome == Outcome::Failed && r.status == OverlapReader::Status::Lost))
           << row.what << ", block " << block << ": outcome " << int(r.outcome) << " after " << r.delivered / 2352
           << " sectors";
