@@ -277,19 +277,23 @@ OverlapReader::Status OverlapReader::stepProven() {
     if (const std::optional<Status> s = confirmEdgeRun(endRun_)) return *s;
   if (startRun_)
     if (const std::optional<Status> s = confirmEdgeRun(startRun_)) return *s;
+  if (provisional_ && provisional_->unlinked && proven_.end() >= endFrame_) {
+    if (const std::optional<Status> s = confirmProvisional()) return *s;
+    return Status::Data;
+  }
   const Step s = extend(proven_, kMaxShift);
   switch (s.kind) {
     case Step::Placed:
       misses_ = 0;
       if (provisional_) {
         provisional_->displaced = 0;
-        if (s.lba > provisional_->confirmAfter) provisional_.reset();
+        if (s.lba > provisional_->confirmAfter && !provisional_->unlinked) provisional_.reset();
       }
       return s.shift != 0 ? jitter(s.lba, s.shift) : Status::Data;
     case Step::Continued:
       misses_ = 0;
       // A run read far past the readings: all that reads covering them could show there.
-      if (provisional_ && s.lba > provisional_->confirmAfter + kLongSectors) provisional_.reset();
+      if (provisional_ && s.lba > provisional_->confirmAfter + kLongSectors && !provisional_->unlinked) provisional_.reset();
       return Status::Data;
     case Step::Missing:
       if (++misses_ > kMisses) return lost(proven_.end());
@@ -641,8 +645,10 @@ void OverlapReader::makeProvisional(int64_t from, int32_t confirmAfter) {
 }
 
 std::optional<OverlapReader::Status> OverlapReader::bridgeProvisional(int64_t from) {
-  const auto accept = [this]() -> std::optional<Status> {
-    provisional_.reset();
+  // Samples no reading ties to the new ones: a reading placed past them shows nothing of
+  // the earlier ones, which wait for the reads back over them at the range's end.
+  const auto unlink = [this]() -> std::optional<Status> {
+    provisional_->unlinked = true;
     return std::nullopt;
   };
   // The last change in the provisional samples: a single repeated frame after it reads the
@@ -650,7 +656,7 @@ std::optional<OverlapReader::Status> OverlapReader::bridgeProvisional(int64_t fr
   // where their run begins is still to be confirmed.
   int64_t change = from - 1;
   while (change > std::max(provisional_->from, proven_.start) && proven_[change] == proven_[change - 1]) --change;
-  if (change <= std::max(provisional_->from, proven_.start)) return std::nullopt;
+  if (change <= std::max(provisional_->from, proven_.start)) return unlink();
   // An anchor of the new samples: where they first change, unique around it.
   int64_t anchor = -1;
   for (int64_t d = from + 1; d < proven_.end() && anchor < 0; ++d) {
@@ -666,7 +672,7 @@ std::optional<OverlapReader::Status> OverlapReader::bridgeProvisional(int64_t fr
   // From the change, and room for the shift before the anchor.
   const int32_t lba = std::min(sectorOf(change) - 1, sectorOf(anchor - kMaxShift));
   const int count = sectorOf(std::min(anchor + kAnchorFrames + kMaxShift, proven_.end()) - 1) - lba + 1;
-  if (count > kLongSectors || longRefused_) return accept();
+  if (count > kLongSectors || longRefused_) return unlink();
   // A fault that passes fires at least one of the read's sectors each time. A reading that
   // cannot tell leaves them provisional.
   for (int t = 0; t < count + kCheckReads; ++t) {

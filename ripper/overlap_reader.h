@@ -120,9 +120,9 @@ class OverlapReader {
   }
   void makeProvisional(int64_t from, int32_t confirmAfter);
   // Whether one reading spanning the provisional samples and the new ones from `from` on
-  // agrees with both where the new ones place it; nothing when it does, when no reading can
-  // span them (the provisional samples are taken as they stand), or when the reading cannot
-  // tell or nothing new came (they stay provisional).
+  // agrees with both where the new ones place it; nothing when it does, or when the reading
+  // cannot tell or nothing new came (they stay provisional), or when no reading can span
+  // them (they stay provisional until the range's end: see Provisional::unlinked).
   std::optional<Status> bridgeProvisional(int64_t from);
   // At the range's end, when nothing reads on past it: whether long reads show the
   // provisional samples at their address; nothing when they do (they are taken).
@@ -199,6 +199,10 @@ class OverlapReader {
     int64_t from = 0;
     int32_t confirmAfter = 0;
     int displaced = 0;  // readings of the window now being read found elsewhere
+    // A later held segment that no reading ties to them (a run longer than a long read
+    // between): readings past confirmAfter stand on that segment, not on them, and only the
+    // reads back over them at the range's end confirm them.
+    bool unlinked = false;
   };
   std::optional<Provisional> provisional_;
   std::optional<Status> terminal_;
