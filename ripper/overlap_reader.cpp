@@ -427,8 +427,18 @@ std::optional<OverlapReader::Status> OverlapReader::confirmEdgeRun(std::optional
   if (e.atStart) {
     // Where the run ends, once the proven samples show it and room for the shift past it.
     while (e.scanned < proven_.end() && proven_[e.scanned] == e.value) ++e.scanned;
-    if (e.scanned == proven_.end() && proven_.end() < endFrame_ && e.scanned - proven_.start <= reachable)
-      return std::nullopt;
+    if (e.scanned == proven_.end() && proven_.end() < endFrame_) return std::nullopt;
+    // A run longer than a long read: no read reaches from the disc's start past it, but one
+    // that starts in a stretch shifted on every read covering the start and reaches past
+    // the run is shifted too. Once the samples past the run are known as far as such reads
+    // reach, each of them must show them.
+    if (e.scanned - proven_.start > reachable && !e.pastRunShown) {
+      const int32_t runEnd = sectorOf(e.scanned);
+      if (proven_.end() < std::min(endFrame_, (int64_t(runEnd) + kLongSectors) * kSectorFrames)) return std::nullopt;
+      for (int32_t k = std::max(first_, runEnd - kLongSectors + 1); k < std::min(runEnd, first_ + kEdgeSectors + kLongSectors); ++k)
+        if (!showsProven(k, kLongSectors)) return lost(int64_t(first_) * kSectorFrames);
+      e.pastRunShown = true;
+    }
     if (e.scanned < proven_.end() && e.scanned - proven_.start <= reachable) {
       anchor = e.scanned - half;
       if (proven_.end() < anchor + kAnchorFrames + kMaxShift && proven_.end() < endFrame_) return std::nullopt;

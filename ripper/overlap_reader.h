@@ -107,6 +107,7 @@ class OverlapReader {
     uint32_t value = 0;
     int64_t scanned = 0;  // at the start: how far the proven samples are known to repeat it
     int tries = 0;
+    bool pastRunShown = false;  // at the start: long reads showed what follows a long run
   };
   // The run settled at the disc's edge, until one read reaching across it stands where it
   // was asked (nothing while the run is still the newest proven samples); see settleEdge.

@@ -273,6 +273,14 @@ TEST(OverlapReaderProperty, AStretchShiftedForeverThatReadingsCanTellEndsExactOr
        63,
        -493,
        49},
+      // Every read from the disc's start covers the stretch and shows the silence too soon,
+      // and none reaches past it; one that starts in the stretch and reaches the tone shows
+      // the tone early.
+      {"a moment of sound at the disc's start, silence past a long read, a tone",
+       {{Audio::Noise, 625}, {Audio::ShortTone, 449, 7}, {Audio::Silence, 124402}, {Audio::ShortTone, 28673, 7}},
+       0,
+       51,
+       1278},
   };
   for (const Row& row : rows) {
     SyntheticDisc disc;
