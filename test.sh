@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the test configuration (AddressSanitizer + UndefinedBehaviorSanitizer) and runs
 # every test; then builds the non-visual code and the engine's windows under
-# ThreadSanitizer and runs the thread tests again; then runs every fuzz target briefly from
-# its seed corpus. Exits non-zero on any failure.
+# ThreadSanitizer and runs the thread tests again; then runs the ripper's jitter reader
+# over thousands of generated drives in an optimised build; then runs every fuzz target
+# briefly from its seed corpus. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh test
@@ -23,6 +24,12 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:supp
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=thread -DQV_BUILD_GUI=OFF -DQV_BUILD_ENGINE_WINDOWS=ON >/dev/null
 cmake --build build/tsan -j "$jobs"
 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L thread
+
+# The jitter reader's property over 2,000 generated drives and discs. Under the sanitizers
+# above a drive costs some twenty times as much, and the test build runs 250.
+cmake -S . -B build/gen -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_GUI=OFF -DQV_BUILD_BENCH=OFF >/dev/null
+cmake --build build/gen -j "$jobs" --target ripper_overlap_reader_property_test
+QV_READER_DRIVES=2000 build/gen/tests/ripper/ripper_overlap_reader_property_test
 
 # A short run of each libFuzzer target (clang build); tools/run-fuzzers.sh -n N runs longer.
 QV_FUZZ_JOBS=$jobs tools/run-fuzzers.sh -b build/fuzz -n 2000

@@ -4,7 +4,8 @@
 // drive that shifts up to a fifth of its reads) must end Done; faults that never pass (a
 // stretch shifted forever, half the reads shifted) may end Lost or Error instead.
 //
-// QV_READER_DRIVES=<n> runs n drives (default 250); QV_READER_SEED=<s> another series.
+// QV_READER_DRIVES=<n> runs n drives (default 250; ./test.sh also runs 2,000 in an optimised
+// build); QV_READER_SEED=<s> another series.
 #include <gtest/gtest.h>
 
 #include <cstdio>
