@@ -764,6 +764,9 @@ std::optional<OverlapReader::Status> OverlapReader::confirmProvisional() {
 }
 
 std::optional<int32_t> OverlapReader::discEnd() {
+  // Probed once: the confirmations that ask for it read again and again.
+  if (discEndProbed_) return discEnd_;
+  discEndProbed_ = true;
   // A read refused past the range may only have reached too far: the last sector is found
   // by halving, in steps of powers of two so that every sector up to their sum is reached.
   int32_t end = last_, reach = 0;
@@ -773,8 +776,8 @@ std::optional<int32_t> OverlapReader::discEnd() {
     probe_.resize(kSectorBytes);
     if (read_(end + step, 1, probe_.data())) end += step;
   }
-  if (end >= last_ + reach) return std::nullopt;
-  return end;
+  if (end < last_ + reach) discEnd_ = end;
+  return discEnd_;
 }
 
 bool OverlapReader::showsProven(int32_t lba, int count) {

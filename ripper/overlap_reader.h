@@ -172,6 +172,8 @@ class OverlapReader {
   bool longRefused_ = false;  // the drive refuses reads longer than a block
   // The drive refused sectors before (after) the range: the edge of the disc.
   bool beforeRefused_ = false, afterRefused_ = false;
+  bool discEndProbed_ = false;
+  std::optional<int32_t> discEnd_;  // see discEnd()
   int misses_ = 0;
   int barrenDecisions_ = 0;  // held places decided in a row that added no samples
   int edgeReadings_ = 0;     // readings of the disc's edge that agree so far
