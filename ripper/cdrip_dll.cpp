@@ -101,7 +101,8 @@ int32_t CR_OpenRipper(int32_t* bufferSize, int32_t startSector, int32_t endSecto
     return 1;
   qv::cd::CdDrive drive = l.drive;
   auto read = [drive](int32_t lba, int count, uint8_t* out) mutable { return drive.readAudio(lba, count, out); };
-  l.rip = std::make_unique<qv::ripper::OverlapReader>(read, startSector, endSector, 26);
+  const qv::cd::AudioArea area = qv::cd::audioAreaAround(l.toc, startSector);
+  l.rip = std::make_unique<qv::ripper::OverlapReader>(read, startSector, endSector, 26, area.first, area.end);
   *bufferSize = l.rip->maxChunkBytes();
   return 0;
 }

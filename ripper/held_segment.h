@@ -1,79 +1,123 @@
 #pragma once
-// Samples no anchor proves (the first sound of a range, sound after silence or a tone too
-// long to reach across) are held here, not delivered. They stand in the frame of the
-// reading that opened the segment, which may itself have been shifted; later readings are
-// placed in that frame by anchors, and each says how far off from it the drive put it.
+// Samples whose place on the disc no content proves: content that begins after a run
+// longer than one read can span, or at the range's start. They stand in the frame of the
+// reading that opened the segment; the disc holds frame r of that frame at r + place, for
+// one place within +-kMaxShift that the votes settle.
 //
-// Which of those places is the disc's is decided by the drive's own record: readings that
-// are not shifted agree with each other, and a drive shifts only some of its reads. Each
-// window of sectors read votes once, with its latest reading (a fault that passes is read
-// again until it is gone), and windows share a vote slot when they start within
-// kSlotSectors of each other, so that one faulty stretch of up to 64 sectors can never
-// fill kConfirmVotes slots alone. A place is taken when its slots outnumber all others
-// three times over by kConfirmVotes: a drive that shifts half its reads the same way
-// reaches that by chance about once in 10^8 decisions; one that shifts a fifth of them
-// still gets there.
+// Each candidate place says what the disc holds around the segment: the samples before it
+// (settled samples and the run they end in, which goes on up to the segment), the
+// segment's own samples, the run they end in, and silence beyond the disc's edges. A
+// reading is judged against that disc at its own address: it fits a place when it shows
+// exactly what the place says is there (a reading that was not shifted fits the true place;
+// one that was shifted fits the true place only where the disc looks the same shifted).
+// Places that say the same about every sample (a tone, whose place matters only up to its
+// period) form one group.
 //
-// Held samples too short for that many slots (a moment of sound between silences, the
-// edge of a tone) are decided by readings instead: every reading counts, and the place must
-// outnumber all others three times over by kConfirmReadings, more than the reads one
-// faulty stretch of 64 sectors can shift before each of its sectors has fired.
+// The vote (see overlap_reader.h) counts readings that fit exactly one group, or none: a
+// vote for that group, or against every group.
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <utility>
 #include <vector>
 
+#include "ripper/frame_hash.h"
 #include "ripper/sample_anchor.h"
 
 namespace qv::ripper {
 
+// What stands before a segment on the disc.
+struct SegmentContext {
+  bool known = false;     // false: nothing is known before it (a range that starts in sound)
+  FrameSpan before;       // settled samples just before it, absolute
+  int64_t runPeriod = 0;  // they end in a run of this period that goes on up to the segment
+  // One past their last frame that is not that run (where the samples before the run end).
+  int64_t contentEnd = INT64_MIN;
+  int64_t discEnd = 0;  // frames from here on, and before frame 0, are silence
+};
+
 class HeldSegment {
  public:
-  static constexpr int kSlotSectors = 4;
-  static constexpr int kConfirmVotes = 28;
-  static constexpr int kVoteWeight = 3;
-  static constexpr int kConfirmReadings = 72;
+  static constexpr int64_t kSpread = 2400;  // the places: -kSpread..kSpread (the largest shift)
 
-  void open(const FrameSpan& firstReading, int32_t lba);
-  void close() { active_ = false; }
-  bool active() const { return active_; }
+  HeldSegment(const Reading& opening, SegmentContext context);
 
-  FrameSpan& frames() { return held_; }
-  const FrameSpan& frames() const { return held_; }
-  int32_t firstSector() const { return firstSector_; }
+  FrameSpan& frames() { return rel_; }
+  const FrameSpan& frames() const { return rel_; }
+  const SegmentContext& context() const { return ctx_; }
+  // What stands before it became known (the segment reached the disc's start).
+  void setContext(SegmentContext context) { ctx_ = std::move(context); }
+  // One past the last frame (its frame) any place speaks of: its samples and its tail.
+  int64_t extentEnd() const { return rel_.start + int64_t(relFrames_.size()); }
 
-  // The reading of the window at lba stands `shift` frames off the segment's frame. A
-  // reading taken because its window disagreed before is no fair sample of the readings:
-  // it votes for its window but does not count as a reading.
-  void vote(int32_t lba, int64_t shift, bool sample = true);
-  // Forgets every vote for a place the known samples rule out.
-  void dropVotesFor(int64_t shift);
-  // The place most windows give, and whether it is decided.
+  // The segment's samples end in a run of `period` proven (in its frame) up to `end`; with
+  // toDiscEnd the run is taken to go on to the disc's end, which no read reaches past.
+  void setTail(int64_t period, int64_t end, bool toDiscEnd);
+  int64_t tailPeriod() const { return tailPeriod_; }
+  int64_t tailEnd() const { return tailEnd_; }
+  bool tailToDiscEnd() const { return tailToDiscEnd_; }
+
+  // Where the segment's own content lies in its frame: its samples less the run it starts
+  // with (the run before it) and the run it ends in. Empty (first >= end) for a segment that
+  // is all run.
+  int64_t contentStart() const { return contentStart_; }
+  int64_t contentEnd() const { return contentEnd_; }
+  bool hasContent() const { return contentEnd_ > contentStart_; }
+
+  // Recomputes what the places say after the samples or the tail changed; the vote so far
+  // is forgotten (it judged other samples).
+  void refresh();
+
+  enum class Fit { Match, Mismatch, Undefined };
+  // Whether the reading shows what `place` says the disc holds at its address (frame by
+  // frame); Undefined where the place says nothing about part of it.
+  Fit fits(const Reading& r, int64_t place) const;
+  // The frame the disc holds at `frame` by `place` (for what a settled segment delivers).
+  std::optional<uint32_t> frameAt(int64_t place, int64_t frame) const;
+
+  // A reading's vote: fits exactly one group (that group's first place), or none, or
+  // cannot be counted (fits several groups, or some place says nothing about it).
+  struct Vote {
+    bool counted = false;
+    std::optional<int64_t> place;
+  };
+  Vote judge(const Reading& r) const;
+  void count(const Vote& v);
+  // The leading group's place, and by how much it leads (votes less twice those against).
   std::optional<int64_t> leader() const;
-  std::optional<int64_t> decided() const;
-  int votedSlots() const { return int(votes_.size()); }
-  bool voted(int32_t lba) const { return votes_.count(slot(lba)) > 0; }
-  bool agreesWithLeader(int32_t lba) const;
-
-  int reads = 0;           // readings taken for this segment
-  bool extending = true;   // whether readings still add samples at its end
-  int cursor = 0;          // where the search for a window to vote goes on
-  std::set<int32_t> barren;  // windows that hold no anchor of the held samples
-  std::map<int32_t, int64_t> anchors;  // and the anchor found for the others
-  std::map<int32_t, int> rereads;      // readings again of windows that disagreed
-  // Every reading placed: where it was read and how far off; reported as jitter once the
-  // place is decided.
-  std::vector<std::pair<int32_t, int64_t>> placed;
+  int lead() const;
+  int counted() const { return counted_; }
+  bool alive(int64_t place) const { return alive_[size_t(place + kSpread)] != 0; }
+  bool sameGroup(int64_t a, int64_t b) const { return group_[size_t(a + kSpread)] == group_[size_t(b + kSpread)]; }
+  int aliveGroups() const { return groups_; }
 
  private:
-  static int64_t slot(int32_t lba);
-  bool active_ = false;
-  FrameSpan held_;
-  int32_t firstSector_ = 0;
-  std::map<int64_t, int64_t> votes_;  // slot -> shift
-  std::map<int64_t, int> readings_;   // shift -> readings that gave it
+  // What `place` says over absolute frames [from, to): its hash, or nothing if it says
+  // nothing about some of them.
+  std::optional<uint64_t> hashOf(int64_t place, int64_t from, int64_t to) const;
+  void findContent();
+  void buildContext();
+
+  SegmentContext ctx_;
+  FrameSpan rel_;
+  int64_t tailPeriod_ = 0, tailEnd_ = 0;
+  bool tailToDiscEnd_ = false;
+  int64_t contentStart_ = 0, contentEnd_ = 0;
+
+  // The frames before the segment, as every place may need them: the settled samples and
+  // their run drawn on (absolute frames [ctxStart_, ctxStart_ + size)).
+  std::vector<uint32_t> ctxFrames_;
+  int64_t ctxStart_ = 0, ctxKnownEnd_ = 0;
+  FrameHash ctxHash_;
+  // The segment's samples and its tail run drawn on (its frame, from rel_.start).
+  std::vector<uint32_t> relFrames_;
+  FrameHash relHash_;
+
+  std::vector<char> alive_;  // per place: consistent with the settled samples and the disc's edges
+  std::vector<int> group_;   // per place: places with the same group say the same
+  int groups_ = 0;
+  std::map<int, int> votes_;  // group -> votes
+  int counted_ = 0;
 };
 
 }  // namespace qv::ripper

@@ -1,30 +1,87 @@
 #pragma once
-// Reads a sector range of CD audio and delivers only samples that are the disc's. A drive
-// may return any read a few frames (up to kMaxShift) away from where it was asked to, and
-// nothing in one reading says whether it did; so a reading is taken only as far as
-// something proves it (see sample_anchor.h):
-//  - samples already proven, found exactly once among every place the drive's shift could
-//    put them, place a reading wherever the drive put it: every read starts kMaxShift and
-//    an anchor before the proven end, and goes on a block past it;
-//  - silence, DC or a steady tone that runs on is continued by readings that repeat it;
-//  - a run too recent to reach across is placed by an anchor just before it, with one long
-//    read back to it;
-//  - what nothing proves (the range's first sound, sound after a silence or tone longer than
-//    a long read) is held until the readings of many windows agree where it stands (see
-//    held_segment.h). Agreement proves nothing against a stretch that the drive shifts on
-//    every read covering it, when every agreeing reading covers it: such samples stay
-//    provisional, not delivered, until a reading past those readings stands at its
-//    address, or one spanning them and the next held segment agrees with both (see
-//    provisional_). Silence settled at the disc's first or last sectors waits likewise for
-//    one read across it (see confirmEdgeRun).
-// Readings that contradict what is known are read again; a drive whose readings never settle
-// ends the range as Lost at the sector where the samples stop, a sector that cannot be read
-// as Error. Every loop is bounded.
+// Reads a sector range of CD audio and delivers only samples that are the disc's, or ends
+// with a failure that names a sector.
+//
+// THE DRIVE
+// A read of sectors [lba, lba+n) returns the disc's samples from frame lba*588 on, moved
+// by one shift for the whole read that the reader cannot see (a drive that loses its place
+// by a few samples; at most kMaxShift frames either way). Across a track's start it shows
+// the neighbouring track, as a drive reads on. Where a shifted read reaches beyond the
+// disc's first or last frame it shows digital silence (the pre-gap, the lead-out); a read
+// whose address lies outside the disc is never asked for. No read is right because of where
+// it stands. A read may also fail, and succeed when asked again.
+// Nothing in one reading says whether it was shifted. What the reader knows:
+//  - content: a reading placed at exactly one place by samples already held stands there,
+//    whatever its address said. Samples chained that way are exact relative to each other.
+//  - runs: digital silence, DC or a tone shows the same samples at several places (its
+//    period) and places nothing. A reading that starts inside a known run and repeats it
+//    proves the run goes on to its end, less the largest shift.
+//  - addresses: only where content begins after a run longer than one read can span (or at
+//    the range's start) does a place rest on addresses: each reading then votes with its
+//    address against its place by content.
+//
+// WHAT THE READER GUARANTEES
+// Every sample delivered is the disc's, and a range ends Done only when all of it was
+// delivered; otherwise it ends Error (a sector that does not read after kReadTries tries,
+// named) or Lost (a place the readings do not settle, named by the first sector not
+// delivered). Against the faults of the model:
+//  - a clean drive, and one whose sectors fail up to kReadTries - 1 times and then read:
+//    exact;
+//  - one-shot stretches (each sector shifts the first read that takes it, then reads
+//    right) of any length, any number: exact, because votes are reads of one sector and
+//    each sector can shift only one of them;
+//  - a drive that shifts at most a fifth of its reads at random, by any shift up to
+//    kMaxShift: exact, except with a chance below 1 in 100,000 per held segment of ending
+//    Lost (the vote below);
+//  - a drive that shifts half of its reads by one fixed amount: exact or Lost; the chance
+//    that a segment settles on the shifted place is below 1 in 100,000;
+//  - one stretch of up to kLongestStretch sectors shifted on every read that covers it:
+//    exact or Lost, except where no read of 1 to kReadSectors sectors could show the
+//    difference: there the samples are those such reads show.
+// A drive that shifts more than half of its reads by one fixed amount s shows every vote
+// the disc moved by s, read by a drive that shifts fewer than half of its reads by -s.
+// Away from the disc's last sector no reader can tell the two apart; against such a drive
+// the reader settles on the moved disc.
+//
+// HOW: FOUR STATES
+//  Follow: the newest proven samples hold an anchor (kAnchorFrames found once within the
+//    reach of the shift). Each read starts kMaxShift before the last anchor and is placed
+//    by it; what it adds is proven. A read found off its address is a jitter (reported).
+//  Run: the proven samples end in a run that a read placed by the anchor before it cannot
+//    cross (longer than kBridgeFrames). Reads start inside the run and continue it; the
+//    first that shows something else opens a held segment there.
+//  Hold: a segment (HeldSegment) whose place is unknown within +-kMaxShift: its samples
+//    stand in the frame of the reading that opened it. It grows by reads placed by its own
+//    content until it is closed (runs no read spans, longer than kReadSectors, on both
+//    sides, or the disc's edges) or spans kSettleSectors. Then it is settled:
+//      votes: one-sector reads of the segment, each placed at one place by the whole of
+//        what it shows, or at none. A place is taken when its votes minus twice the votes
+//        against it reach kVoteLead (a sequential test: a wrong place gains a vote only
+//        from a shifted read; at a share of one half it leads by kVoteLead with a chance of
+//        at most phi^-kVoteLead = 6e-6; at a fifth the right place gets there within
+//        kMaxVotes votes but for a chance of 1e-6);
+//      checks: every sector within 2*kMaxShift of the segment's samples must read once as
+//        the place says, and so must every read that could span from the segment to the
+//        samples before it (a run shorter than a read), each within kCheckTries reads (a
+//        drive that shifts a fifth of its reads fails a check with a chance of 2e-8);
+//        a read that voted elsewhere is read again until it agrees. A check that never
+//        agrees is a stretch shifted on every read: Lost.
+//    A segment spanning kSettleSectors has votes from sectors farther apart than any such
+//    stretch: if the stretch covers some of them, the others disagree for good. A closed
+//    segment whose every vote and check one stretch covers is shown by every read as it is
+//    delivered: no read reaches from it to other content.
+//    A settled segment is delivered at once. One that is settled but not closed on its
+//    right waits (Pending) until the run after it proves longer than a read, or until the
+//    next segment's checks, which read across to it, agree.
+//  Done, Error, Lost: every call answers the same.
+// Memory: at most one held segment of kSettleSectors and one pending one. Each call makes
+// at most kReadsPerCall reads, so a caller that tests Cancel between calls is answered soon.
+#include <climits>
 #include <cstddef>
-#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -35,182 +92,123 @@ namespace qv::ripper {
 
 class OverlapReader {
  public:
-  // Reads count sectors of 2352 bytes from lba into out; false on failure. The reader may
-  // ask for sectors a little outside its range (for room around its anchors) and takes a
-  // refusal there as the edge of the disc.
+  // Reads count sectors of 2352 bytes from lba into out; false on failure.
   using ReadFn = std::function<bool(int32_t lba, int count, uint8_t* out)>;
 
   // Error: a sector could not be read (failedSector). Lost: the drive's readings could
-  // not be placed (failedSector is where the samples stop).
+  // not be placed (failedSector: the first sector not delivered).
   enum class Status { Data, Jitter, Done, Error, Lost };
 
-  // first..last inclusive; blockSectors: the most one call delivers.
-  OverlapReader(ReadFn read, int32_t first, int32_t last, int blockSectors);
+  // Sectors first..last inclusive of the disc's audio, which spans sectors areaFirst to
+  // areaEnd - 1 (what the reader takes for the disc: its audio tracks, up to a data track or
+  // the lead-out); blockSectors: the most one call delivers.
+  OverlapReader(ReadFn read, int32_t first, int32_t last, int blockSectors, int32_t areaFirst, int32_t areaEnd);
+  ~OverlapReader();
 
-  // Appends the next samples (whole 4-byte frames, possibly none while samples are held) to
-  // out. After Error or Lost every call answers the same.
+  // Appends the next samples (whole 4-byte frames; none while a segment is held) to out.
   Status next(std::vector<uint8_t>& out);
 
-  // The largest number of bytes one call delivers.
   int maxChunkBytes() const { return block_ * kSectorBytes; }
   int percent() const;
   int jitterErrors() const { return jitterErrors_; }
-  // The last jitter: where the block was read (sector) and how far off, in samples, the
-  // drive put it (as an unsigned 32-bit value; 0 when the reading could not be placed).
-  uint32_t lastJitterSector() const { return lastJitterSector_; }
+  // The last jitter: the sector read and how far off, in samples, the drive put it (as an
+  // unsigned 32-bit value).
+  uint32_t lastJitterSector() const { return lastJitterSector_ + uint32_t(origin_); }
   uint32_t lastJitterOffset() const { return lastJitterOffset_; }
-  int32_t failedSector() const { return failedSector_; }
-  // Reads asked of the drive so far.
-  int reads() const { return reads_; }
+  int32_t failedSector() const { return failedSector_ + origin_; }
+  int reads() const { return reads_; }         // reads asked of the drive so far
+  int longestRead() const { return longest_; }  // the most sectors one read asked for
+  // Frames held now (proven, held and pending), for the memory bound.
+  int64_t heldFrames() const;
 
   static constexpr int kSectorBytes = 2352;
   static constexpr int kSectorFrames = 588;
-  // The largest shift of a read, in frames, that the proofs cover (four sectors and a bit).
+  // The largest shift of a read, in frames: four sectors and a bit, more than a drive that
+  // loses a sector or two slides.
   static constexpr int64_t kMaxShift = 2400;
-  static constexpr int64_t kAnchorFrames = 64;  // unique in any audio but silence and tones
-  // Every read starts this many sectors before the proven end: room for the shift and an
-  // anchor of up to kWideAnchor frames.
-  static constexpr int kLeadSectors = 5;
-  static constexpr int64_t kWideAnchor = kLeadSectors * kSectorFrames - kMaxShift;
-  static constexpr int64_t kMaxPeriod = 2400;  // the longest tone period continued
-  static constexpr int kLongSectors = 192;     // the longest read back to an anchor
-  static constexpr int kTries = 4;             // reads of a failing block
-  static constexpr int kMisses = 8;            // readings in a row that place nothing
-  static constexpr int kHeldReads = 1500;      // readings of one held segment
-  static constexpr int64_t kHeldMaxFrames = 1200 * int64_t(kSectorFrames);
-  // Sectors past the proven end compared with short reads when no agreeing window starts
-  // there (a shift of twice kMaxShift either way, and a sector), and reads of each: a
-  // drive that shifts a fifth of its reads at random fails them all once in 10^7.
-  static constexpr int kCheckSectors = int(4 * kMaxShift / kSectorFrames) + 2;
-  static constexpr int kCheckReads = 10;
+  // The longest read: 75 KB, which drives take in one command. Runs shorter than a read
+  // are crossed by a read placed before them; the guarantee speaks of reads up to this.
+  static constexpr int kReadSectors = 32;
+  // Frames a pattern needs to be found at one place in anything but silence and tones.
+  static constexpr int64_t kAnchorFrames = 64;
+  // The longest run a read placed by the anchor before it crosses with an anchor's room
+  // after it, whatever its shift.
+  static constexpr int64_t kBridgeFrames =
+      kReadSectors * kSectorFrames - 2 * kMaxShift - 2 * kAnchorFrames - kSectorFrames;
+  // A run at least this long cannot show in one read together with the samples on both
+  // of its sides.
+  static constexpr int64_t kClosingRun = kReadSectors * kSectorFrames;
+  // The longest stretch shifted on every read that the guarantee covers (twenty seconds).
+  static constexpr int kLongestStretch = 1500;
+  // A held segment with samples this far apart is settled without waiting to be closed.
+  static constexpr int kSettleSectors = kLongestStretch + 2 * kReadSectors;
+  // The vote: a place's votes minus twice those against it (see above).
+  static constexpr int kVoteLead = 25;
+  static constexpr int kMaxVotes = 400;
+  static constexpr int kCheckTries = 11;
+  static constexpr int kReadTries = 8;
+  // Reads one call makes at most: 128 sectors, half a second at 4x.
+  static constexpr int kReadsPerCall = 4;
 
  private:
-  // One step on from what is known, in the frame of `known` (the disc, or a held segment)
-  // where readings are at most `margin` off.
-  struct Step {
-    // Displaced: placed away from its address while that is not taken (see provisional_).
-    enum Kind { Placed, Continued, Missing, Displaced, Stuck, Failed } kind;
-    int32_t lba = 0;
-    int64_t shift = 0;
-  };
-  Step extend(FrameSpan& known, int64_t margin);
-  Step continueRun(FrameSpan& known, int64_t margin, int64_t period, int64_t runStart);
-  Step reachBack(FrameSpan& known, int64_t margin, int64_t anchor);
-  Step take(FrameSpan& known, const Step& placed);
+  enum class Mode { Start, Follow, Run, Hold, Finished };
+  struct Recovery;
+  struct Hold;
 
-  Status stepProven();
-  Status openStart();
-  Status settleEdge(bool atStart);
-  // A run settled at the disc's edge by agreeing readings, to be confirmed.
-  struct EdgeRun {
-    bool atStart = false;
-    uint32_t value = 0;
-    int64_t scanned = 0;  // at the start: how far the proven samples are known to repeat it
-    int tries = 0;
-    bool pastRunShown = false;  // at the start: long reads showed what follows a long run
-  };
-  // The run settled at the disc's edge, until one read reaching across it stands where it
-  // was asked (nothing while the run is still the newest proven samples); see settleEdge.
-  std::optional<Status> confirmEdgeRun(std::optional<EdgeRun>& run);
-  Status acceptEdgeRun(std::optional<EdgeRun>& run);
-  // Proven samples that may be delivered: none of a run at the disc's start not yet
-  // confirmed, nor any from where provisional samples begin.
-  int64_t deliverableEnd() const {
-    if (startRun_) return next_;
-    return provisional_ ? std::min(proven_.end(), provisional_->from) : proven_.end();
-  }
-  void makeProvisional(int64_t from, int32_t confirmAfter);
-  // Whether one reading spanning the provisional samples and the new ones from `from` on
-  // agrees with both where the new ones place it; nothing when it does, or when the reading
-  // cannot tell or nothing new came (they stay provisional), or when no reading can span
-  // them (they stay provisional until the range's end: see Provisional::unlinked).
-  std::optional<Status> bridgeProvisional(int64_t from);
-  // At the range's end, when nothing reads on past it: whether long reads show the
-  // provisional samples at their address; nothing when they do (they are taken).
-  std::optional<Status> confirmProvisional();
-  // The disc's last sector, when it lies within the probes' reach past the range's end (a
-  // little more than a long read).
-  std::optional<int32_t> discEnd();
-  // Whether the read [lba, lba+count) shows the proven samples where it was asked, within
-  // as many readings as it has sectors and kCheckReads.
-  bool showsProven(int32_t lba, int count);
-  Status settleStartSound();
-  Status openHeld();
-  Status stepHeld();
-  Status gatherVote();
-  // An anchor of the held samples that a window at address can place, or -1.
-  int64_t heldAnchor(int64_t address, int64_t length) const;
-  Status decide(int64_t shift);
-  // Whether the decided held samples are shown by short reads past the proven end.
-  bool agreesPastEdge(int64_t shift);
-  Status heldPlaced(int32_t lba, int64_t shift, bool sample = true);
-
-  // Reads the window [lba, lba+count) into frames_; cuts a window that reaches outside the
-  // range when the drive refuses it there. Refused: nothing of the window can be read and it
-  // lies outside the range; Failed: a sector of the range cannot be read (failedSector_).
-  enum class ReadResult { Read, Refused, Failed };
-  ReadResult readWindow(int32_t lba, int count);
-  bool tryRead(int32_t lba, int count);
-  Reading reading() const { return {readLba_ * int64_t(kSectorFrames), frames_.data(), int64_t(frames_.size())}; }
+  // One read of [lba, lba+count) cut to the disc; the result lands in frames_. False when it
+  // failed: the reader then recovers (Recovery) before the state's step is asked again.
+  bool readSectors(int32_t lba, int count);
+  void step();
+  void stepRecovery();
+  void stepStart();
+  void restartEarlier();
+  void stepFollow();
+  void stepRun();
+  void stepHold();
+  void growRight();
+  void vote();
+  void planChecks(int64_t place);
+  void openSegment(const Reading& r, SegmentContext context);
+  SegmentContext contextHere() const;
+  void settle(int64_t place);
+  void chooseMode();
+  Reading reading() const { return {int64_t(readAt_) * kSectorFrames, frames_.data(), int64_t(frames_.size())}; }
+  int64_t deliverableEnd() const;
+  bool needMore() const;
   void deliver(std::vector<uint8_t>& out);
   void keepHistory();
-  Status jitter(int32_t lba, int64_t offset);
-  Status lost(int64_t frame);
-  Status failed();
+  void jitter(int32_t lba, int64_t offset);
+  void lose();
+  void fail(int32_t sector);
 
   ReadFn read_;
-  int32_t first_, last_;
+  // Sectors count from the audio area's first, which stands for the disc's start.
+  int32_t origin_;
+  int32_t first_, last_, discSectors_;
   int block_;
-  int readSectors_;
-  int64_t next_;      // the absolute frame to deliver next
-  int64_t endFrame_;  // one past the last frame of the range
-  FrameSpan proven_;  // samples proven the disc's, up to where the proof reaches
-  HeldSegment held_;
-  std::vector<uint8_t> probe_;
-  std::vector<uint32_t> frames_;  // the last reading
-  int32_t readLba_ = 0;
-  bool longRefused_ = false;  // the drive refuses reads longer than a block
-  // The drive refused sectors before (after) the range: the edge of the disc.
-  bool beforeRefused_ = false, afterRefused_ = false;
-  bool discEndProbed_ = false;
-  std::optional<int32_t> discEnd_;  // see discEnd()
-  int misses_ = 0;
-  int barrenDecisions_ = 0;  // held places decided in a row that added no samples
-  int edgeReadings_ = 0;     // readings of the disc's edge that agree so far
-  int64_t edgeLength_ = 0;   // the shortest silence they show
-  uint32_t edgeValue_ = 0;   // and its sample
-  std::optional<EdgeRun> startRun_, endRun_;
-  // Sound at the disc's start too short to hold: readings of its edge window so far.
-  struct StartSound {
-    std::vector<uint32_t> frames;  // the latest reading
-    int same = 0;                  // readings in a row that showed it
-    int tries = 0;
-  };
-  std::optional<StartSound> startSound_;
-  // A held segment's place rests on the agreement of its readings, and a stretch of sectors
-  // that the drive shifts on every read covering it shifts all of those readings alike when
-  // every one covers it; the samples proven on from them, through anchors in them, follow
-  // the same wrong place. Such samples are provisional: not delivered until a reading that
-  // starts past confirmAfter is found at its address. A stretch of up to kLongSectors that
-  // covers the earliest agreeing reading ends before confirmAfter, so that reading is not
-  // shifted by it. While they are provisional, a reading found elsewhere is read again
-  // rather than followed: the drive's fault passes, or the reading keeps standing where it
-  // is, which says the held place was wrong, and the range ends as Lost. The next held
-  // segment must agree with them through one reading spanning both (bridgeProvisional); at
-  // the range's end, long reads must show them at their address (confirmProvisional).
-  struct Provisional {
-    int64_t from = 0;
-    int32_t confirmAfter = 0;
-    int displaced = 0;  // readings of the window now being read found elsewhere
-    // A later held segment that no reading ties to them (a run longer than a long read
-    // between): readings past confirmAfter stand on that segment, not on them, and only the
-    // reads back over them at the range's end confirm them.
-    bool unlinked = false;
-  };
-  std::optional<Provisional> provisional_;
+  int readSectors_ = kReadSectors;  // lowered for a drive that refuses long reads
+  int32_t startLba_;                // where reading began: some sectors before the range
+  int64_t next_;                    // the next frame to deliver
+  int64_t endFrame_;                // one past the range's last frame
+  int64_t discEnd_;                 // one past the disc's last frame
+  Mode mode_ = Mode::Start;
+  FrameSpan proven_;  // samples proven the disc's
+  // Where proven_ stops being known from the start of reading: frames before it are the
+  // disc's but what lies before them is not known (a range that starts inside a run).
+  int64_t knownFrom_ = INT64_MIN;
+  int64_t contentEnd_ = INT64_MIN;  // one past the last proven frame that is not a run
+  // Samples of a settled segment that wait (see Pending in the comment above).
+  std::optional<int64_t> pendingFrom_;
+  int64_t pendingContentEnd_ = 0;
+  std::unique_ptr<HeldSegment> held_;
+  std::unique_ptr<Hold> hold_;
+  std::unique_ptr<Recovery> recovery_;
+  std::vector<uint32_t> frames_;
+  int32_t readAt_ = 0;
+  int misses_ = 0;  // reads in a row that placed nothing
+  std::deque<std::pair<int32_t, int64_t>> jitters_;
   std::optional<Status> terminal_;
-  std::deque<std::pair<int32_t, int64_t>> heldJitters_;  // found off in a held segment, to report
-  int reads_ = 0;
+  int reads_ = 0, longest_ = 0;
   int jitterErrors_ = 0;
   uint32_t lastJitterSector_ = 0, lastJitterOffset_ = 0;
   int32_t failedSector_ = 0;

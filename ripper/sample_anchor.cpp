@@ -1,6 +1,7 @@
 #include "ripper/sample_anchor.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace qv::ripper {
@@ -88,11 +89,31 @@ int64_t tailPeriod(const FrameSpan& known, int64_t maxPeriod, int64_t minRun) {
   return 0;
 }
 
+int64_t headPeriod(const FrameSpan& known, int64_t maxPeriod, int64_t minRun) {
+  const int64_t n = known.size();
+  const uint32_t* f = known.data();
+  for (int64_t p = 1; p <= maxPeriod; ++p) {
+    const int64_t run = p + minRun;
+    if (run > n) break;
+    bool periodic = true;
+    for (int64_t y = p; y < run && periodic; ++y) periodic = f[y] == f[y - p];
+    if (periodic) return p;
+  }
+  return 0;
+}
+
 int64_t periodicRunStart(const FrameSpan& known, int64_t period) {
   const uint32_t* f = known.data();
   for (int64_t y = known.size() - 1; y >= period; --y)
     if (f[y] != f[y - period]) return known.start + y - period + 1;
   return known.start;
+}
+
+int64_t periodicRunEnd(const FrameSpan& known, int64_t period) {
+  const uint32_t* f = known.data();
+  for (int64_t y = period; y < known.size(); ++y)
+    if (f[y] != f[y - period]) return known.start + y;
+  return known.end();
 }
 
 int64_t periodicPrefix(const Reading& r, int64_t period) {
@@ -105,6 +126,38 @@ int64_t periodicSuffix(const Reading& r, int64_t period) {
   for (int64_t i = r.count - 1 - period; i >= 0; --i)
     if (r.frames[i] != r.frames[i + period]) return r.count - 1 - i;
   return r.count;
+}
+
+namespace {
+
+// Whether the pattern at x is an anchor (see findAnchor). Nearest copies first: a tone's copy
+// lies a period away, found long before the far end; `copy` carries the distance of the last
+// copy found from one call to the next, since along a tone the next pattern has its copy there
+// too.
+bool uniqueAround(const FrameSpan& known, int64_t x, int64_t width, int64_t reach, int64_t& copy) {
+  const uint32_t* f = known.at(x);
+  if (std::all_of(f + 1, f + width, [&](uint32_t v) { return v == f[0]; })) return false;
+  const int64_t lo = std::max(known.start, x - reach), hi = std::min(known.end(), x + reach + width) - width;
+  const auto copyAt = [&](int64_t q) { return q >= lo && q <= hi && known[q] == f[0] && same(known.at(q), f, width); };
+  if (copy != 0 && std::abs(copy) <= reach && copyAt(x + copy)) return false;
+  for (int64_t d = 1; d <= reach; ++d) {
+    if (copyAt(x - d)) return copy = -d, false;
+    if (copyAt(x + d)) return copy = d, false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int64_t findAnchor(const FrameSpan& known, int64_t from, int64_t to, int64_t width, int64_t reach) {
+  from = std::clamp(from, known.start, known.end() - width);
+  to = std::clamp(to, known.start, known.end() - width);
+  const int64_t step = to >= from ? 1 : -1;
+  int64_t copy = 0;
+  for (int64_t x = from;; x += step) {
+    if (uniqueAround(known, x, width, reach, copy)) return x;
+    if (x == to) return -1;
+  }
 }
 
 }  // namespace qv::ripper

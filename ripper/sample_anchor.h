@@ -73,11 +73,20 @@ Placement placeByAnchor(const FrameSpan& known, int64_t anchor, int64_t width, c
 // The smallest period (1 to maxPeriod frames) in which the known frames repeat: their last
 // period + minRun frames do; 0 when there is none.
 int64_t tailPeriod(const FrameSpan& known, int64_t maxPeriod, int64_t minRun);
-// Where the run of `period` that ends the known frames begins.
+// The same at the start of the known frames.
+int64_t headPeriod(const FrameSpan& known, int64_t maxPeriod, int64_t minRun);
+// Where the run of `period` that ends the known frames begins; where the one that starts
+// them ends.
 int64_t periodicRunStart(const FrameSpan& known, int64_t period);
+int64_t periodicRunEnd(const FrameSpan& known, int64_t period);
 // How many frames from the reading's start repeat with `period`.
 int64_t periodicPrefix(const Reading& r, int64_t period);
 // How many frames at the reading's end repeat with `period`.
 int64_t periodicSuffix(const Reading& r, int64_t period);
+
+// An anchor of the known frames: a position x whose `width` frames are not one repeated
+// frame and have no copy among the known frames within `reach` either side. The one nearest
+// `from`, looking towards `to` (either way); -1 when there is none.
+int64_t findAnchor(const FrameSpan& known, int64_t from, int64_t to, int64_t width, int64_t reach);
 
 }  // namespace qv::ripper

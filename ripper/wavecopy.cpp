@@ -2,10 +2,13 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "platform/audio/formatconverter.h"
 #include "engine/scsi/aspierror.h"
 #include "platform/audio/wavwriter.h"
+#include "platform/cd/cd_toc.h"
 #include "ripper/overlap_reader.h"
 
 namespace {
@@ -33,10 +36,17 @@ void TWaveCopy::Start() {
   delivered_ = 0;
   lastError_.clear();
   reader_.reset();
-  if (length_ > 0)
+  if (length_ > 0) {
+    // The reader reads a little around the range, within the disc's audio tracks.
+    qv::cd::AudioArea area{start_, start_ + length_};
+    std::vector<uint8_t> reply;
+    if (drive_.readToc(0, 1, reply))
+      if (const std::optional<qv::cd::CdToc> toc = qv::cd::parseFormattedToc(reply.data(), reply.size()))
+        area = qv::cd::audioAreaAround(*toc, start_);
     reader_ = std::make_unique<qv::ripper::OverlapReader>(
         [this](int32_t lba, int count, uint8_t* out) { return drive_.readAudio(lba, count, out); }, start_,
-        start_ + length_ - 1, kBufferSectors);
+        start_ + length_ - 1, kBufferSectors, area.first, area.end);
+  }
   converter_.reset();
   if (OutputFormat != kCdAudio) {
     try {

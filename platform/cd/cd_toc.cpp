@@ -58,4 +58,18 @@ std::optional<CdToc> parseFormattedToc(const uint8_t* data, size_t size) {
   return toc;
 }
 
+AudioArea audioAreaAround(const CdToc& toc, int32_t lba) {
+  AudioArea area{0, toc.leadOut};
+  for (size_t i = 0; i < toc.tracks.size(); ++i) {
+    const CdTocEntry& t = toc.tracks[i];
+    if (t.audio()) continue;
+    if (t.start <= lba) area.first = i + 1 < toc.tracks.size() ? toc.tracks[i + 1].start : toc.leadOut;
+    else {
+      area.end = t.start;
+      break;
+    }
+  }
+  return area;
+}
+
 }  // namespace qv::cd

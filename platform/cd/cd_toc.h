@@ -38,6 +38,14 @@ struct CdToc {
   uint32_t discId() const;
 };
 
+// The audio tracks around the sector lba, which a ripper takes for the disc: from the first
+// of that run of audio tracks to the data track after it or the lead-out. Reads of audio go
+// no further: a drive refuses audio reads of a data track.
+struct AudioArea {
+  int32_t first = 0, end = 0;
+};
+AudioArea audioAreaAround(const CdToc& toc, int32_t lba);
+
 // Parses a READ TOC format 0 reply in LBA form: a 4-byte header and 8-byte
 // descriptors ending with the lead-out (AAh). None for anything malformed: tracks out
 // of order, addresses that fall back, no lead-out, more than 99 tracks.

@@ -1,15 +1,26 @@
 #pragma once
-// Drives made in code for the jitter-correcting reader's property checks (the gtest
-// generator and the fuzz target share them): a disc of stereo frames built from kinds of
-// audio, and a drive that reads it with one of the faults real drives show. A read of
-// sectors [lba, lba+n) returns n*588 contiguous frames of the disc from lba*588 + shift;
-// a shift that would reach outside the disc is not applied (the drive reads what is there).
+// Drives and discs made in code for the jitter-correcting reader's tests (the property
+// test, its rows and the fuzz target share them): a disc of stereo frames built from kinds
+// of audio, a drive that reads it with the virtual recorder's faults under the recorder's
+// rule, and the judge of what the reader delivered.
+//
+// The rule (the recorder's, see tools/vrdisc/README.md): a read of sectors [lba, lba+n)
+// returns n*588 frames of the disc from lba*588 + shift, one shift for the whole read; past
+// the disc's first or last frame it shows silence; a read whose address lies outside the
+// disc is refused. Which reads are shifted: a one-shot stretch shifts the first read that
+// takes each of its sectors (a read takes the lowest pending sector it covers); a stretch
+// shifted always shifts every read that covers any of its sectors; at random, each read
+// with a share, by a drawn or a fixed shift (one draw per read). One-shot comes before
+// always, always before random.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <random>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace qv::test {
@@ -18,11 +29,11 @@ constexpr int kFramesPerSector = 588;
 
 // ---- audio -------------------------------------------------------------------------------
 
-enum class Audio { Silence, Dither, Dc, Noise, ShortTone, LongTone, Burst, Count };
+enum class Audio { Silence, Dither, Dc, Noise, Square, SectorTone, LongTone, Bursts, OneChannel, Count };
 
 inline uint32_t frameOf(int left, int right) { return uint32_t(uint16_t(int16_t(left))) | uint32_t(uint16_t(int16_t(right))) << 16; }
 
-// Tones repeat exactly: integer periods that divide a sector, or of 1000 to 2000 frames.
+// A tone of an integer period: it repeats exactly.
 inline void appendTone(std::vector<uint32_t>& out, int64_t frames, int period, double phase, int amplitude) {
   for (int64_t i = 0; i < frames; ++i) {
     const double a = 2 * M_PI * double(i % period) / period + phase;
@@ -30,13 +41,18 @@ inline void appendTone(std::vector<uint32_t>& out, int64_t frames, int period, d
   }
 }
 
-// Appends `frames` of a kind of audio; the period of its tone (0 for none), and in toneAt
-// where the tone starts.
-inline int appendAudio(std::vector<uint32_t>& out, Audio kind, int64_t frames, std::mt19937& rng,
-                       int64_t* toneAt = nullptr) {
+inline void appendSquare(std::vector<uint32_t>& out, int64_t frames, int period, int phase, int amplitude) {
+  for (int64_t i = 0; i < frames; ++i) {
+    const int v = (i + phase) % period < period / 2 ? amplitude : -amplitude;
+    out.push_back(frameOf(v, -v));
+  }
+}
+
+// Appends `frames` of a kind of audio.
+inline void appendAudio(std::vector<uint32_t>& out, Audio kind, int64_t frames, std::mt19937& rng) {
   static const int kSectorDivisors[] = {2, 3, 4, 6, 7, 12, 14, 21, 28, 42, 49, 84, 98, 147, 196, 294, 588};
-  if (toneAt) *toneAt = int64_t(out.size());
-  int period = 0;
+  static const int kSquares[] = {294, 588, 1176, 2352, 100, 1000};
+  const int amplitude = 3000 + int(rng() % 20000);
   switch (kind) {
     case Audio::Silence: out.insert(out.end(), size_t(frames), 0u); break;
     case Audio::Dither:
@@ -46,181 +62,190 @@ inline int appendAudio(std::vector<uint32_t>& out, Audio kind, int64_t frames, s
     case Audio::Noise:
       for (int64_t i = 0; i < frames; ++i) out.push_back(uint32_t(rng()));
       break;
-    case Audio::ShortTone:
-      period = kSectorDivisors[rng() % std::size(kSectorDivisors)];
-      appendTone(out, frames, period, rng() % 628 / 100.0, 3000 + int(rng() % 20000));
+    case Audio::Square:
+      appendSquare(out, frames, kSquares[rng() % std::size(kSquares)], int(rng() % 2352), amplitude);
       break;
-    case Audio::LongTone:
-      period = 1000 + int(rng() % 1001);
-      appendTone(out, frames, period, rng() % 628 / 100.0, 3000 + int(rng() % 20000));
+    case Audio::SectorTone:
+      appendTone(out, frames, kSectorDivisors[rng() % std::size(kSectorDivisors)], rng() % 628 / 100.0, amplitude);
       break;
-    case Audio::Burst: {
-      // One to three periods of a tone between noise: a pattern that repeats only just.
-      period = 200 + int(rng() % 2201);
-      const int64_t tone = std::min<int64_t>(frames, period * (1 + int64_t(rng() % 3)));
-      const int64_t before = (frames - tone) / 2;
-      appendAudio(out, Audio::Noise, before, rng);
-      if (toneAt) *toneAt = int64_t(out.size());
-      appendTone(out, tone, period, rng() % 628 / 100.0, 3000 + int(rng() % 20000));
-      appendAudio(out, Audio::Noise, frames - tone - before, rng);
+    case Audio::LongTone: appendTone(out, frames, 1000 + int(rng() % 1001), rng() % 628 / 100.0, amplitude); break;
+    case Audio::Bursts: {
+      // Short sounds between silences of every length: from a moment to longer than a read
+      // can span.
+      const int64_t end = int64_t(out.size()) + frames;
+      while (int64_t(out.size()) < end) {
+        const int64_t left = end - int64_t(out.size());
+        const int64_t silence = std::min<int64_t>(left, rng() % 2 ? int64_t(rng() % 30000) : int64_t(rng() % 300000));
+        out.insert(out.end(), size_t(silence), 0u);
+        const int64_t burst = std::min<int64_t>(end - int64_t(out.size()), 1 + int64_t(rng() % 5000));
+        if (rng() % 2) appendTone(out, burst, 200 + int(rng() % 2201), rng() % 628 / 100.0, amplitude);
+        else
+          for (int64_t i = 0; i < burst; ++i) out.push_back(uint32_t(rng()));
+      }
       break;
     }
+    case Audio::OneChannel:
+      for (int64_t i = 0; i < frames; ++i) out.push_back(frameOf(int(int16_t(rng())), 0));
+      break;
     case Audio::Count: break;
   }
-  return period;
 }
 
-// A disc of tracks, each a few kinds of audio one after another (its edges).
+// Part lengths: a moment, a fraction of a second, about as long as one read spans (where
+// the reader crosses a run or holds the sound after it), and seconds.
+inline int64_t drawLength(std::mt19937& rng) {
+  switch (rng() % 5) {
+    case 0: return 1 + int64_t(rng() % 600);
+    case 1: return 600 + int64_t(rng() % 6000);
+    case 2: return 8000 + int64_t(rng() % 16000);
+    case 3: return 22050 + int64_t(rng() % (44100 * 3));
+    default: return 44100 * 3 + int64_t(rng() % (44100 * 5));
+  }
+}
+
+// A disc of tracks, each a few kinds of audio one after another.
 struct SyntheticDisc {
   std::vector<uint32_t> frames;
-  std::vector<int32_t> starts;     // each track's first sector; then the disc's end
-  std::vector<int64_t> edges;      // frames where one kind of audio gives way to another
-  std::vector<int> periods;        // the period of the tone that starts there (0 for none)
+  std::vector<int32_t> starts;  // each track's first sector; then the disc's end
+  std::vector<int64_t> edges;   // frames where one kind of audio gives way to another
 
   int32_t sectors() const { return int32_t(frames.size() / kFramesPerSector); }
   int tracks() const { return int(starts.size()) - 1; }
 };
 
-inline SyntheticDisc makeSyntheticDisc(uint32_t seed, int tracks = 5) {
+inline void padToSector(std::vector<uint32_t>& f) {
+  const uint32_t last = f.empty() ? 0u : f.back();
+  while (f.size() % kFramesPerSector) f.push_back(last);
+}
+
+inline SyntheticDisc makeSyntheticDisc(uint32_t seed, int tracks = 4) {
   std::mt19937 rng(seed);
   SyntheticDisc d;
   for (int t = 0; t < tracks; ++t) {
-    d.starts.push_back(int32_t(d.frames.size() / kFramesPerSector));
-    const int parts = 1 + int(rng() % 4);
+    d.starts.push_back(d.sectors());
+    const int parts = 1 + int(rng() % 5);
     for (int p = 0; p < parts; ++p) {
-      auto kind = Audio(rng() % unsigned(Audio::Count));
-      // Nothing lies before the disc's first frame or after its last to tell where a tone
-      // there stands: the disc starts and ends with silence, dither or noise.
-      const bool edge = (t == 0 && p == 0) || (t == tracks - 1 && p == parts - 1);
-      if (edge && kind != Audio::Silence && kind != Audio::Dither) kind = Audio::Noise;
-      // Mostly seconds, sometimes a fraction of a sector or two.
-      const int64_t frames = rng() % 4 == 0 ? 100 + int64_t(rng() % 3000) : 44100 / 2 + int64_t(rng() % (44100 * 5));
-      int64_t toneAt = 0;
-      const int period = appendAudio(d.frames, kind, frames, rng, &toneAt);
-      d.edges.push_back(toneAt);
-      d.periods.push_back(period);
+      d.edges.push_back(int64_t(d.frames.size()));
+      appendAudio(d.frames, Audio(rng() % unsigned(Audio::Count)), drawLength(rng), rng);
     }
-    // Whole sectors: the last kind goes on to the track's end.
-    const int64_t pad = (kFramesPerSector - int64_t(d.frames.size() % kFramesPerSector)) % kFramesPerSector;
-    for (int64_t i = 0; i < pad; ++i) d.frames.push_back(d.frames.back());
+    padToSector(d.frames);
     // At least four seconds, as on every CD.
-    while (int64_t(d.frames.size()) < (int64_t(d.starts.back()) + 300) * kFramesPerSector)
+    while (d.frames.size() < (size_t(d.starts.back()) + 300) * kFramesPerSector)
       appendAudio(d.frames, Audio::Noise, kFramesPerSector, rng);
   }
-  d.starts.push_back(int32_t(d.frames.size() / kFramesPerSector));
+  d.starts.push_back(d.sectors());
   return d;
 }
 
-// ---- drives ------------------------------------------------------------------------------
-
-enum class Fault {
-  Clean,
-  OneShot,      // each listed sector shifts the first read that covers it, one sector a read
-  OneShotAll,   // ... every listed sector a read covers fires on it
-  Random,       // a share of the reads, anywhere, by a shift drawn from a list
-  Permanent,    // every read that covers the stretch, forever
-};
+// ---- the drive ---------------------------------------------------------------------------
 
 struct SimulatedDrive {
   const std::vector<uint32_t>* disc = nullptr;
-  Fault fault = Fault::Clean;
-  std::map<int32_t, int> pending;  // one-shot: sector -> shift
-  int32_t stretchFirst = 0, stretchLast = -1;
-  int stretchShift = 0;            // permanent
-  double share = 0;                // random
-  std::vector<int> shifts;
-  std::mt19937 rng{1};
-  int reads = 0;
-  int longestRead = 0;  // the most sectors one read asked for
+  std::map<int32_t, int> pending;             // one-shot: sector -> shift
+  std::vector<std::pair<int32_t, int32_t>> always;  // stretches shifted always, inclusive
+  int alwaysShift = 0;
+  double share = 0;  // random: the share of reads shifted
+  int randomSamples = 8;  // drawn evenly from -n..-1 and 1..n
+  int randomFixed = 0;    // or always this shift
+  int randomFloor = 0;    // drawn magnitudes start here (a large shift: 300..2400)
+  std::mt19937_64 rng{1};
+  std::map<int32_t, int> failing;  // sector -> reads that fail before it reads
+  std::set<int32_t> bad;           // sectors that never read
+  int reads = 0, longestRead = 0;
 
   int32_t sectors() const { return int32_t(disc->size() / kFramesPerSector); }
+  bool coversAlways(int32_t lba, int count) const {
+    for (const auto& [a, b] : always)
+      if (lba <= b && lba + count > a) return true;
+    return false;
+  }
 
   int shiftFor(int32_t lba, int count) {
-    switch (fault) {
-      case Fault::Clean: return 0;
-      case Fault::OneShot: {
-        auto it = pending.lower_bound(lba);
-        if (it == pending.end() || it->first >= lba + count) return 0;
-        const int s = it->second;
-        pending.erase(it);
-        return s;
-      }
-      case Fault::OneShotAll: {
-        int s = 0;
-        for (auto it = pending.lower_bound(lba); it != pending.end() && it->first < lba + count;) {
-          if (s == 0) s = it->second;
-          it = pending.erase(it);
-        }
-        return s;
-      }
-      case Fault::Random:
-        return std::uniform_real_distribution<double>(0, 1)(rng) < share ? shifts[rng() % shifts.size()] : 0;
-      case Fault::Permanent: return lba <= stretchLast && lba + count > stretchFirst ? stretchShift : 0;
+    // The random draw is taken for every read, so that draws stay in step with reads.
+    const uint64_t v = rng();
+    const bool drawn = share > 0 && double(v >> 11) / double(uint64_t(1) << 53) < share;
+    auto hit = pending.lower_bound(lba);
+    if (hit != pending.end() && hit->first < lba + count) {
+      const int s = hit->second;
+      pending.erase(hit);
+      return s;
     }
-    return 0;
+    if (coversAlways(lba, count)) return alwaysShift;
+    if (!drawn) return 0;
+    if (randomFixed) return randomFixed;
+    const int magnitude = randomFloor + 1 + int((v & 0xFFFFFFF) % uint64_t(randomSamples - randomFloor));
+    return v & (uint64_t(1) << 30) ? -magnitude : magnitude;
   }
 
   bool read(int32_t lba, int count, uint8_t* out) {
     ++reads;
     longestRead = std::max(longestRead, count);
     if (lba < 0 || count <= 0 || lba + count > sectors()) return false;
-    const int shift = shiftFor(lba, count);
-    int64_t from = int64_t(lba) * kFramesPerSector + shift;
-    const int64_t frames = int64_t(count) * kFramesPerSector;
-    if (from < 0 || from + frames > int64_t(disc->size())) from = int64_t(lba) * kFramesPerSector;
-    std::memcpy(out, disc->data() + from, size_t(frames) * 4);
+    bool fails = false;
+    for (int32_t s = lba; s < lba + count; ++s) {
+      if (bad.count(s)) fails = true;
+      auto f = failing.find(s);
+      if (f != failing.end() && f->second > 0) {
+        --f->second;
+        fails = true;
+      }
+    }
+    if (fails) return false;
+    const int64_t from = int64_t(lba) * kFramesPerSector + shiftFor(lba, count);
+    const int64_t n = int64_t(count) * kFramesPerSector, size = int64_t(disc->size());
+    auto* frames = reinterpret_cast<uint32_t*>(out);
+    for (int64_t i = 0; i < n; ++i) frames[i] = from + i >= 0 && from + i < size ? (*disc)[size_t(from + i)] : 0u;
     return true;
   }
 };
 
-// The disc a clean drive would have to be reading to answer every read exactly as this
-// drive does, when it is not the real one; empty when there is none. A stretch shifted by s
-// on every read that covers it, forever, is such a case when the disc looks the same shifted
-// by s wherever a read covering the stretch reaches outside it: every read then shows the
-// samples of an "apparent disc" that holds disc[x+s] in the stretch and the disc elsewhere,
-// and no reader can tell the two apart (it sees only its readings). Samples of the apparent
-// disc are excused there; anything else that differs from the disc is a wrong sample.
-// `longestRead`: the most sectors the reader ever asks for in one read.
-inline std::vector<uint32_t> apparentDisc(const SimulatedDrive& drive, int longestRead) {
+// ---- the judge ---------------------------------------------------------------------------
+
+// The disc a clean drive would have to hold to answer every read of 1 to `longestRead`
+// sectors exactly as this drive's stretches shifted always do, when that is not the disc
+// itself; nothing when there is none. A read that covers a stretch shows disc[x + s] at x,
+// one that does not shows disc[x]: where a frame lies in both kinds of read, the disc must
+// look the same shifted by s there, or no clean disc explains the drive and the reader must
+// give the disc's own samples (or fail). Passing faults (one-shot, random) are read right at
+// other times and excuse nothing.
+inline std::optional<std::vector<uint32_t>> apparentDisc(const SimulatedDrive& drive, int longestRead) {
+  if (drive.always.empty() || drive.alwaysShift == 0) return std::nullopt;
   const std::vector<uint32_t>& disc = *drive.disc;
-  const int64_t size = int64_t(disc.size()), s = drive.stretchShift, f = kFramesPerSector;
+  const int64_t size = int64_t(disc.size()), s = drive.alwaysShift, f = kFramesPerSector;
   const int32_t sectors = drive.sectors();
-  const int32_t a = std::max<int32_t>(drive.stretchFirst, 0), b = std::min(drive.stretchLast, sectors - 1);
-  if (drive.fault != Fault::Permanent || s == 0 || a > b) return {};
-  // A covering read whose shift would leave the disc is read unshifted and shows the real
-  // disc; the others show disc[x+s]. Sector by sector, with the shortest such read:
-  // - outside the stretch, a shifted covering read that holds sector k shows disc[x+s]
-  //   there, which must be the disc's own;
-  // - inside it, an unshifted read that holds sector k shows the disc's own, which must be
-  //   what the shifted reads show, disc[x+s] (and frames whose x+s lies off the disc are
-  //   only ever read unshifted).
-  const auto same = [&](int32_t k) {
-    for (int64_t x = k * f; x < (k + 1) * f; ++x)
-      if (x + s >= 0 && x + s < size && disc[size_t(x + s)] != disc[size_t(x)]) return false;
-    return true;
-  };
-  for (int32_t k = std::max(0, a - longestRead + 1); k < a; ++k)
-    if (k * f + s >= 0 && (a + 1) * f + s <= size && !same(k)) return {};
-  for (int32_t k = b + 1; k < std::min(sectors, b + longestRead); ++k)
-    if (b * f + s >= 0 && (k + 1) * f + s <= size && !same(k)) return {};
-  for (int32_t k = a; k <= b; ++k) {
-    const bool unshiftedRead = s > 0 ? k >= sectors - longestRead : k < longestRead;
-    if (unshiftedRead && !same(k)) return {};
+  std::vector<char> inStretch(size_t(sectors), 0), covered(size_t(sectors), 0);
+  for (const auto& [a, b] : drive.always)
+    for (int32_t k = std::max(a, 0); k <= std::min(b, sectors - 1); ++k) inStretch[size_t(k)] = 1;
+  bool any = false;
+  for (int32_t k = 0; k < sectors; ++k) {
+    if (!inStretch[size_t(k)]) continue;
+    any = true;
+    for (int32_t j = std::max(0, k - longestRead + 1); j < std::min(sectors, k + longestRead); ++j) covered[size_t(j)] = 1;
   }
+  if (!any) return std::nullopt;
+  const auto ext = [&](int64_t x) { return x >= 0 && x < size ? disc[size_t(x)] : 0u; };
   std::vector<uint32_t> apparent = disc;
-  for (int64_t x = int64_t(a) * f; x < int64_t(b + 1) * f; ++x)
-    if (x + s >= 0 && x + s < size) apparent[size_t(x)] = disc[size_t(x + s)];
+  for (int32_t k = 0; k < sectors; ++k) {
+    if (!covered[size_t(k)]) continue;
+    for (int64_t x = k * f; x < (k + 1) * f; ++x) {
+      if (!inStretch[size_t(k)] && ext(x + s) != disc[size_t(x)]) return std::nullopt;
+      apparent[size_t(x)] = ext(x + s);
+    }
+  }
+  if (apparent == disc) return std::nullopt;
   return apparent;
 }
 
 // Judges a rip of sectors [first, ...) chunk by chunk: every sample must be the disc's, or
-// every one the apparent disc's (when there is one).
+// every one the apparent disc's.
 class SampleJudge {
  public:
-  SampleJudge(const SimulatedDrive& drive, int longestRead, int32_t first)
-      : apparent_(apparentDisc(drive, longestRead)), offset_(size_t(first) * kFramesPerSector * 4) {
+  SampleJudge(const SimulatedDrive& drive, int longestRead, int32_t first) : offset_(size_t(first) * kFramesPerSector * 4) {
     disc_ = reinterpret_cast<const uint8_t*>(drive.disc->data());
-    matchesApparent_ = !apparent_.empty();
+    if (std::optional<std::vector<uint32_t>> a = apparentDisc(drive, longestRead)) {
+      apparent_ = std::move(*a);
+      matchesApparent_ = true;
+    }
   }
   // The next n bytes delivered; false once they are neither disc's.
   bool take(const uint8_t* chunk, size_t n) {
@@ -232,7 +257,6 @@ class SampleJudge {
     return matchesDisc_ || matchesApparent_;
   }
   size_t taken() const { return taken_; }
-  // Every sample so far is the disc's (else the apparent disc's: excused).
   bool exact() const { return matchesDisc_; }
 
  private:
