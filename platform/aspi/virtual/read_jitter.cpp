@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QStringList>
-#include <cmath>
 #include <cstring>
 
 #include "platform/aspi/virtual/read_cd.h"
@@ -12,9 +11,6 @@
 namespace qv::aspi {
 
 namespace {
-
-constexpr int kSectorBytes = 2352;
-constexpr int kSampleBytes = 4;
 
 void setRange(uint8_t* cdb, int32_t lba, uint32_t count) {
   for (int i = 0; i < 4; ++i) cdb[2 + i] = static_cast<uint8_t>(uint32_t(lba) >> (24 - 8 * i));
@@ -29,13 +25,14 @@ bool audioAt(const VirtualDisc& disc, int64_t lba) {
   return t && t->mode == TrackMode::Audio && !disc.inRunOut(int32_t(lba));
 }
 
-// SplitMix64: a generator whose sequence is fixed by its definition, so a seed gives the
-// same draws on every build and machine (the standard library's distributions may differ).
-uint64_t nextDraw(uint64_t& state) {
-  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
+QString kindName(JitterShift::Kind kind) {
+  switch (kind) {
+    case JitterShift::Kind::Once: return "jitter";
+    case JitterShift::Kind::Always: return "jitter always";
+    case JitterShift::Kind::Random: return "jitter at random";
+    case JitterShift::Kind::None: break;
+  }
+  return QString();
 }
 
 // A shift in samples: a number from 1 to kMaxJitterSamples either way.
@@ -47,19 +44,21 @@ bool parseShift(const QString& text, int& shift) {
 
 }  // namespace
 
-QString JitterFault::summary() const {
+QString jitterSummary(const JitterFault& fault) {
   QStringList kinds;
-  if (!pending.empty()) kinds << QString("jitter at %1 LBA(s)").arg(pending.size());
-  if (!always.empty()) kinds << QString("jitter always at %1 LBA(s) by %2 samples").arg(always.size()).arg(alwaysShift);
-  if (randomShare > 0)
+  if (!fault.pending.empty()) kinds << QString("jitter at %1 LBA(s)").arg(fault.pending.size());
+  if (!fault.always.empty())
+    kinds << QString("jitter always at %1 LBA(s) by %2 samples").arg(fault.always.size()).arg(fault.alwaysShift);
+  if (fault.randomShare > 0)
     kinds << QString("jitter on %1 of reads by %2 samples, seed %3")
-                 .arg(randomShare)
-                 .arg(randomFixed ? QString::number(randomFixed) : QString("1..%1 either way").arg(randomSamples))
-                 .arg(seed);
+                 .arg(fault.randomShare)
+                 .arg(fault.randomFixed ? QString::number(fault.randomFixed)
+                                        : QString("1..%1 either way").arg(fault.randomSamples))
+                 .arg(fault.seed);
   return kinds.join(", ");
 }
 
-bool JitterFault::load(const QString& folder, JitterFault& fault, QString* error) {
+bool loadJitterFault(const QString& folder, JitterFault& fault, QString* error) {
   const ProfileIni ini(QDir(folder).filePath("recorder.ini"));
   auto fail = [&](const QString& what) {
     if (error) *error = "recorder.ini: bad " + what;
@@ -107,40 +106,16 @@ ScsiReply readCdJittered(const uint8_t* cdb, const VirtualDisc& disc, const LbaR
   if (!plainAudio || count == 0 || !jitter.any() || !audioAt(disc, lba)) return readCd(cdb, disc, readErrors, capacity);
   const int64_t last = int64_t(lba) + count - 1;
 
-  int shift = 0;
-  QString kind;
-  int32_t at = lba;
-  // The random draw is taken for every audio read, so that the draws stay in step with
-  // the reads whichever kind decides this one.
-  bool drawnShift = false;
-  int randomShift = 0;
-  if (jitter.randomShare > 0) {
-    const uint64_t v = nextDraw(jitter.state);
-    drawnShift = double(v >> 32) < jitter.randomShare * 4294967296.0;
-    if (jitter.randomFixed) randomShift = jitter.randomFixed;
-    else randomShift = int(1 + ((v & 0xFFFFFFFFu) >> 1) % uint32_t(jitter.randomSamples)) * ((v & 1) ? -1 : 1);
-  }
-  auto hit = jitter.pending.lower_bound(lba);
-  if (hit != jitter.pending.end() && hit->first <= last) {
-    shift = hit->second;
-    at = hit->first;
-    kind = "jitter";
-    jitter.pending.erase(hit);
-  } else if (jitter.always.overlaps(lba, int32_t(std::min<int64_t>(last, INT32_MAX)))) {
-    shift = jitter.alwaysShift;
-    kind = "jitter always";
-  } else if (drawnShift) {
-    shift = randomShift;
-    kind = "jitter at random";
-  }
+  const JitterShift decided = jitter.decide(lba, count);
+  const int shift = decided.samples;
   if (shift == 0) return readCd(cdb, disc, readErrors, capacity);
 
   // Whole sectors more on the side the read slides to.
-  const int64_t extra = (int64_t(std::abs(shift)) * kSampleBytes + kSectorBytes - 1) / kSectorBytes;
+  const int64_t extra = (int64_t(std::abs(shift)) * kSampleBytes + kAudioSectorBytes - 1) / kAudioSectorBytes;
   const int64_t from = shift < 0 ? int64_t(lba) - extra : lba;
   const int64_t wider = int64_t(count) + extra;
   const int64_t to = from + wider - 1;
-  bool fits = wider <= 0xFFFFFF && uint64_t(capacity) + uint64_t(extra) * kSectorBytes <= UINT32_MAX &&
+  bool fits = wider <= 0xFFFFFF && uint64_t(capacity) + uint64_t(extra) * kAudioSectorBytes <= UINT32_MAX &&
               (shift > 0 || disc.trackAt(int32_t(from)) == disc.trackAt(lba));
   for (int64_t s = from; fits && s < lba; ++s) fits = audioAt(disc, s);
   for (int64_t s = last + 1; fits && s <= to; ++s) fits = audioAt(disc, s);
@@ -148,13 +123,13 @@ ScsiReply readCdJittered(const uint8_t* cdb, const VirtualDisc& disc, const LbaR
   uint8_t widened[16];
   std::memcpy(widened, cdb, sizeof widened);
   setRange(widened, int32_t(from), uint32_t(wider));
-  ScsiReply all = readCd(widened, disc, readErrors, capacity + uint32_t(extra * kSectorBytes));
-  if (all.check || all.overrun || all.data.size() != size_t(wider) * kSectorBytes)
+  ScsiReply all = readCd(widened, disc, readErrors, capacity + uint32_t(extra * kAudioSectorBytes));
+  if (all.check || all.overrun || all.data.size() != size_t(wider) * kAudioSectorBytes)
     return readCd(cdb, disc, readErrors, capacity);
-  const size_t skip = size_t((lba - from) * kSectorBytes + int64_t(shift) * kSampleBytes);
+  const size_t skip = size_t((lba - from) * kAudioSectorBytes + int64_t(shift) * kSampleBytes);
   ScsiReply reply;
-  reply.data.assign(all.data.begin() + qsizetype(skip), all.data.begin() + qsizetype(skip + size_t(count) * kSectorBytes));
-  reply.fault = QString("%1 at %2: read shifted by %3 samples").arg(kind).arg(at).arg(shift);
+  reply.data.assign(all.data.begin() + qsizetype(skip), all.data.begin() + qsizetype(skip + size_t(count) * kAudioSectorBytes));
+  reply.fault = QString("%1 at %2: read shifted by %3 samples").arg(kindName(decided.kind)).arg(decided.at).arg(shift);
   return reply;
 }
 

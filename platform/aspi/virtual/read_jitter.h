@@ -31,35 +31,19 @@
 //   jitter_seed=1                the generator's seed, 0 to 2^64-1 (default 1)
 #include <QString>
 #include <cstdint>
-#include <map>
 
+#include "platform/aspi/virtual/drive_model.h"
 #include "platform/aspi/virtual/lba_ranges.h"
 #include "platform/aspi/virtual/scsi_reply.h"
 #include "platform/aspi/virtual/virtual_disc.h"
 
 namespace qv::aspi {
 
-// The largest shift in samples a fault may ask for.
-inline constexpr int kMaxJitterSamples = 2400;
-
-struct JitterFault {
-  std::map<int32_t, int> pending;  // once: LBA -> shift in samples
-  LbaRanges always;                // always: LBAs shifted by alwaysShift
-  int alwaysShift = 0;
-  double randomShare = 0;  // random: the probability of a shift; 0 = off
-  int randomSamples = 0;   // > 0: drawn from ±1..±randomSamples
-  int randomFixed = 0;     // != 0: always this shift
-  uint64_t seed = 1;
-  uint64_t state = 1;  // the generator, from seed at load
-
-  bool any() const { return !pending.empty() || !always.empty() || randomShare > 0; }
-  // One line for the journal: which kinds are set ("" when none).
-  QString summary() const;
-
-  // Reads the [faults] jitter keys of the folder's recorder.ini; on a bad value the fault
-  // is left as it was and error says which key.
-  static bool load(const QString& folder, JitterFault& fault, QString* error);
-};
+// Reads the [faults] jitter keys of the folder's recorder.ini; on a bad value the fault
+// is left as it was and error says which key.
+bool loadJitterFault(const QString& folder, JitterFault& fault, QString* error);
+// One line for the journal: which kinds are set ("" when none).
+QString jitterSummary(const JitterFault& fault);
 
 // READ CD with the jitter faults applied (see read_cd.h for the rest).
 ScsiReply readCdJittered(const uint8_t* cdb, const VirtualDisc& disc, const LbaRanges& readErrors,

@@ -166,7 +166,7 @@ bool VirtualRecorder::start(QString* error) {
   unitAttentionAsc_ = f.unitAttentionAsc;
   unitAttentionAscq_ = f.unitAttentionAscq;
   readErrors_ = f.readErrors;
-  if (!JitterFault::load(folder_, jitter_, error)) return false;
+  if (!loadJitterFault(folder_, jitter_, error)) return false;
   refuseSao_ = f.refuseSao;
   refuseRaw_ = f.refuseRaw;
   refuseTao_ = f.refuseTao;
@@ -216,7 +216,7 @@ bool VirtualRecorder::start(QString* error) {
                               w.syncCacheNotReady ? QString("synchronize cache not ready x%1").arg(w.syncCacheNotReady) : QString(),
                               w.underrunMs ? QString("underrun after %1 ms").arg(w.underrunMs) : QString(),
                               w.slowWriteX > 0 ? QString("slow writing at %1x").arg(w.slowWriteX) : QString(),
-                              jitter_.summary()})
+                              jitterSummary(jitter_)})
     if (!what.isEmpty()) journal_->event("fault from recorder.ini: " + what);
   return true;
 }
