@@ -1,6 +1,7 @@
 #include "platform/aspi/virtual/drive_model.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qv::aspi {
 
@@ -38,6 +39,24 @@ JitterShift JitterFault::decide(int32_t lba, uint32_t count) {
   if (always.overlaps(lba, last)) return {alwaysShift, JitterShift::Kind::Always, lba};
   if (drawnShift) return {randomShift, JitterShift::Kind::Random, lba};
   return {};
+}
+
+void readShifted(int32_t lba, uint32_t count, int shift, const AudioSectorSource& sector, uint8_t* out) {
+  const int64_t size = int64_t(count) * kAudioSectorBytes;
+  const int64_t start = int64_t(lba) * kAudioSectorBytes + int64_t(shift) * kSampleBytes;
+  // The sectors the shifted bytes fall in, each taken once.
+  const auto floorDiv = [](int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+  const int64_t first = floorDiv(start, kAudioSectorBytes);
+  const int64_t last = floorDiv(start + size - 1, kAudioSectorBytes);
+  uint8_t buffer[kAudioSectorBytes];
+  for (int64_t s = first; s <= last; ++s) {
+    const int64_t from = std::max(start, s * kAudioSectorBytes);
+    const int64_t to = std::min(start + size, (s + 1) * kAudioSectorBytes);
+    uint8_t* into = out + (from - start);
+    const bool audio = s >= 0 && s <= INT32_MAX && sector(int32_t(s), buffer);
+    if (audio) std::memcpy(into, buffer + (from - s * kAudioSectorBytes), size_t(to - from));
+    else std::memset(into, 0, size_t(to - from));
+  }
 }
 
 }  // namespace qv::aspi

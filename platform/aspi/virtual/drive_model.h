@@ -1,8 +1,17 @@
 #pragma once
-// How the virtual recorder decides which audio reads a jitter fault shifts. The decision
-// needs neither the recorder nor Qt, so code that simulates a drive over frames in memory
-// can shift the same reads the recorder does.
+// How the virtual recorder reads audio when a fault is set: which reads are shifted and
+// what a shifted read shows. The recorder serves READ CD from it; a drive simulated over
+// frames in memory can use the same rules, so that both read alike.
+//
+// A read of audio sectors [lba, lba+count) returns the disc's samples from its address,
+// moved by one shift (in samples of 4 bytes) for the whole read. The drive reads on across
+// a track's start or end, so a shifted read there shows the neighbouring track's samples.
+// Where it reaches before the disc's first sector (LBA 0: the pre-gap), past its last (the
+// lead-out), or into sectors that hold no audio (a data track, an unrecorded area), it
+// shows digital silence there. The shift never refuses a read and never spares one: a read
+// near an edge is shifted like any other.
 #include <cstdint>
+#include <functional>
 #include <map>
 
 #include "platform/aspi/virtual/lba_ranges.h"
@@ -50,5 +59,14 @@ struct JitterFault {
   JitterShift decide(int32_t lba, uint32_t count);
   int shiftFor(int32_t lba, uint32_t count) { return decide(lba, count).samples; }
 };
+
+// The 2352 audio bytes of the disc's sector at lba into out; false where the sector holds
+// no audio or lies past the disc's last sector (it reads as silence).
+using AudioSectorSource = std::function<bool(int32_t lba, uint8_t* out)>;
+
+// Fills out (count * 2352 bytes) with what a read of [lba, lba+count) shifted by `shift`
+// samples shows: the samples of the sectors `sector` gives, silence where it gives none.
+// Each sector is asked for once.
+void readShifted(int32_t lba, uint32_t count, int shift, const AudioSectorSource& sector, uint8_t* out);
 
 }  // namespace qv::aspi

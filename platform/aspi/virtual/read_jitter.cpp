@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QStringList>
-#include <cstring>
 
 #include "platform/aspi/virtual/read_cd.h"
 #include "platform/aspi/virtual/recorder_config.h"
@@ -11,13 +10,6 @@
 namespace qv::aspi {
 
 namespace {
-
-void setRange(uint8_t* cdb, int32_t lba, uint32_t count) {
-  for (int i = 0; i < 4; ++i) cdb[2 + i] = static_cast<uint8_t>(uint32_t(lba) >> (24 - 8 * i));
-  cdb[6] = static_cast<uint8_t>(count >> 16);
-  cdb[7] = static_cast<uint8_t>(count >> 8);
-  cdb[8] = static_cast<uint8_t>(count);
-}
 
 bool audioAt(const VirtualDisc& disc, int64_t lba) {
   if (lba < INT32_MIN || lba > INT32_MAX) return false;
@@ -104,32 +96,22 @@ ScsiReply readCdJittered(const uint8_t* cdb, const VirtualDisc& disc, const LbaR
   // Only whole audio sectors without sub-channel can be shifted by samples.
   const bool plainAudio = (cdb[9] == 0x10 || cdb[9] == 0xF8) && (cdb[10] & 0x07) == 0;
   if (!plainAudio || count == 0 || !jitter.any() || !audioAt(disc, lba)) return readCd(cdb, disc, readErrors, capacity);
-  const int64_t last = int64_t(lba) + count - 1;
-
-  const JitterShift decided = jitter.decide(lba, count);
-  const int shift = decided.samples;
-  if (shift == 0) return readCd(cdb, disc, readErrors, capacity);
-
-  // Whole sectors more on the side the read slides to.
-  const int64_t extra = (int64_t(std::abs(shift)) * kSampleBytes + kAudioSectorBytes - 1) / kAudioSectorBytes;
-  const int64_t from = shift < 0 ? int64_t(lba) - extra : lba;
-  const int64_t wider = int64_t(count) + extra;
-  const int64_t to = from + wider - 1;
-  bool fits = wider <= 0xFFFFFF && uint64_t(capacity) + uint64_t(extra) * kAudioSectorBytes <= UINT32_MAX &&
-              (shift > 0 || disc.trackAt(int32_t(from)) == disc.trackAt(lba));
-  for (int64_t s = from; fits && s < lba; ++s) fits = audioAt(disc, s);
-  for (int64_t s = last + 1; fits && s <= to; ++s) fits = audioAt(disc, s);
-  if (!fits) return readCd(cdb, disc, readErrors, capacity);
-  uint8_t widened[16];
-  std::memcpy(widened, cdb, sizeof widened);
-  setRange(widened, int32_t(from), uint32_t(wider));
-  ScsiReply all = readCd(widened, disc, readErrors, capacity + uint32_t(extra * kAudioSectorBytes));
-  if (all.check || all.overrun || all.data.size() != size_t(wider) * kAudioSectorBytes)
-    return readCd(cdb, disc, readErrors, capacity);
-  const size_t skip = size_t((lba - from) * kAudioSectorBytes + int64_t(shift) * kSampleBytes);
-  ScsiReply reply;
-  reply.data.assign(all.data.begin() + qsizetype(skip), all.data.begin() + qsizetype(skip + size_t(count) * kAudioSectorBytes));
-  reply.fault = QString("%1 at %2: read shifted by %3 samples").arg(kindName(decided.kind)).arg(decided.at).arg(shift);
+  const JitterShift shift = jitter.decide(lba, count);
+  // The read is refused, or fails, for its own sectors as it would unshifted.
+  ScsiReply reply = readCd(cdb, disc, readErrors, capacity);
+  if (shift.samples == 0 || reply.check || reply.overrun || reply.data.size() != size_t(count) * kAudioSectorBytes)
+    return reply;
+  // A read that takes in data sectors returns them whole: it is no read of samples.
+  for (int64_t s = lba; s < int64_t(lba) + count; ++s)
+    if (!audioAt(disc, s)) return reply;
+  SectorReader reader(disc);
+  // The sectors the shift reaches show what the disc holds there, an injected read error
+  // included: the read did not ask for them, so it never fails for them. One whose file
+  // cannot be read shows silence.
+  readShifted(
+      lba, count, shift.samples, [&](int32_t at, uint8_t* out) { return audioAt(disc, at) && reader.read(at, out); },
+      reply.data.data());
+  reply.fault = QString("%1 at %2: read shifted by %3 samples").arg(kindName(shift.kind)).arg(shift.at).arg(shift.samples);
   return reply;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The jitter faults of the virtual recorder: a READ CD of audio starts a number of samples
-// (4 bytes each) away from where it was asked to, as a drive that loses its place does.
-// Three kinds, which a folder may combine:
+// The jitter faults of the virtual recorder: a READ CD of audio returns the disc's samples
+// from a number of samples (4 bytes each) away from where it was asked to, as a drive that
+// loses its place does. Three kinds, which a folder may combine:
 //
 // - once: a read covering one of the listed LBAs is shifted; each LBA fires once (a read
 //   takes the lowest pending LBA it covers), so a second read of it is right;
@@ -13,9 +13,12 @@
 //   the same reads in the same order meet the same shifts in every run.
 //
 // Where more than one kind covers a read, once comes before always and always before
-// random. A shift applies only where every shifted byte is still readable audio, and one
-// to earlier samples only within the read's track; elsewhere the read is right. Shifts reach ±2400 samples (about four
-// sectors), more than a drive that loses a whole sector or two slides.
+// random. One shift moves the whole read (drive_model.h holds the rules): across a
+// track's start or end it shows the neighbouring track's samples, as a drive reads on;
+// before the disc's first sector, past its last, and over sectors that hold no audio it
+// shows digital silence. No read is spared for where it stands, and none is refused for
+// its shift: a read whose own sectors cannot be read is refused as it would be unshifted.
+// Only reads whose every sector is audio, without sub-channel, are shifted.
 //
 // recorder.ini:
 //   [faults]
