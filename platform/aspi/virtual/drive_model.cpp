@@ -18,6 +18,16 @@ uint64_t nextDraw(uint64_t& state) {
 
 int32_t lastOf(int32_t lba, uint32_t count) { return int32_t(std::min<int64_t>(int64_t(lba) + count - 1, INT32_MAX)); }
 
+// Calls visit for every LBA of `set` within first..last, ascending.
+template <typename Visit>
+void forEachIn(const LbaRanges& set, int32_t first, int32_t last, Visit visit) {
+  const auto& ranges = set.ranges();
+  auto it = ranges.upper_bound(first);
+  if (it != ranges.begin()) --it;
+  for (; it != ranges.end() && it->first <= last; ++it)
+    for (int64_t at = std::max(it->first, first); at <= std::min(it->second, last); ++at) visit(int32_t(at));
+}
+
 }  // namespace
 
 JitterShift JitterFault::decide(int32_t lba, uint32_t count) {
@@ -39,6 +49,27 @@ JitterShift JitterFault::decide(int32_t lba, uint32_t count) {
   if (always.overlaps(lba, last)) return {alwaysShift, JitterShift::Kind::Always, lba};
   if (drawnShift) return {randomShift, JitterShift::Kind::Random, lba};
   return {};
+}
+
+std::optional<int32_t> ReadErrorFault::failingLba(int32_t lba, uint32_t count) {
+  if (count == 0) return std::nullopt;
+  std::optional<int32_t> fails;
+  forEachIn(lbas, lba, lastOf(lba, count), [&](int32_t at) {
+    if (tries > 0) {
+      int& done = failed[at];
+      if (done >= tries) return;
+      ++done;
+    }
+    if (!fails) fails = at;
+  });
+  return fails;
+}
+
+int ReadErrorFault::triesLeft(int32_t lba) const {
+  if (!lbas.count(lba)) return 0;
+  if (tries == 0) return -1;
+  const auto it = failed.find(lba);
+  return tries - (it == failed.end() ? 0 : it->second);
 }
 
 void readShifted(int32_t lba, uint32_t count, int shift, const AudioSectorSource& sector, uint8_t* out) {

@@ -1,7 +1,7 @@
 #pragma once
-// How the virtual recorder reads audio when a fault is set: which reads are shifted and
-// what a shifted read shows. The recorder serves READ CD from it; a drive simulated over
-// frames in memory can use the same rules, so that both read alike.
+// How the virtual recorder reads audio when a fault is set: which reads are shifted, what a
+// shifted read shows, and which sectors fail to read. The recorder serves READ CD from it;
+// a drive simulated over frames in memory can use the same rules, so that both read alike.
 //
 // A read of audio sectors [lba, lba+count) returns the disc's samples from its address,
 // moved by one shift (in samples of 4 bytes) for the whole read. The drive reads on across
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "platform/aspi/virtual/lba_ranges.h"
 
@@ -58,6 +59,20 @@ struct JitterFault {
   // step with the reads).
   JitterShift decide(int32_t lba, uint32_t count);
   int shiftFor(int32_t lba, uint32_t count) { return decide(lba, count).samples; }
+};
+
+// Sectors that fail as unreadable: each LBA of `lbas` fails the first `tries` read
+// commands that cover it and then reads, or never reads when `tries` is 0.
+struct ReadErrorFault {
+  LbaRanges lbas;
+  int tries = 0;
+  std::map<int32_t, int> failed;  // LBA -> commands that have covered it, up to tries
+
+  // Counts a read command of [lba, lba+count) against every LBA of `lbas` it covers; the
+  // lowest of them that fails this command, if any.
+  std::optional<int32_t> failingLba(int32_t lba, uint32_t count);
+  // The commands still to fail over an LBA of `lbas` (0: it reads; -1: it never reads).
+  int triesLeft(int32_t lba) const;
 };
 
 // The 2352 audio bytes of the disc's sector at lba into out; false where the sector holds

@@ -89,7 +89,7 @@ bool loadJitterFault(const QString& folder, JitterFault& fault, QString* error) 
   return true;
 }
 
-ScsiReply readCdJittered(const uint8_t* cdb, const VirtualDisc& disc, const LbaRanges& readErrors,
+ScsiReply readCdJittered(const uint8_t* cdb, const VirtualDisc& disc, ReadErrorFault& readErrors,
                          uint32_t capacity, JitterFault& jitter) {
   const auto lba = static_cast<int32_t>(get32(cdb + 2));
   const uint32_t count = (uint32_t(cdb[6]) << 16) | (uint32_t(cdb[7]) << 8) | cdb[8];

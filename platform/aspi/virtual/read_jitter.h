@@ -36,7 +36,6 @@
 #include <cstdint>
 
 #include "platform/aspi/virtual/drive_model.h"
-#include "platform/aspi/virtual/lba_ranges.h"
 #include "platform/aspi/virtual/scsi_reply.h"
 #include "platform/aspi/virtual/virtual_disc.h"
 
@@ -49,7 +48,7 @@ bool loadJitterFault(const QString& folder, JitterFault& fault, QString* error);
 QString jitterSummary(const JitterFault& fault);
 
 // READ CD with the jitter faults applied (see read_cd.h for the rest).
-ScsiReply readCdJittered(const uint8_t* cdb, const VirtualDisc& disc, const LbaRanges& readErrors,
+ScsiReply readCdJittered(const uint8_t* cdb, const VirtualDisc& disc, ReadErrorFault& readErrors,
                          uint32_t capacity, JitterFault& jitter);
 
 }  // namespace qv::aspi

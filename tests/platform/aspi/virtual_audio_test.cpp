@@ -1,6 +1,6 @@
 // The audio side of the virtual recorder: CD-Text and codes from a cue sheet kept in
 // disc.ini across restarts, READ TOC format 5 packs, READ SUB-CHANNEL, the play
-// commands' refusals, and the jitter faults of audio reads.
+// commands' refusals, and the faults of audio reads: jitter and read errors that pass.
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -396,6 +396,52 @@ TEST(VirtualAudio, RandomJitterIsReproducibleFromItsSeed) {
   EXPECT_EQ(moved + std::count(fixed.begin(), fixed.end(), 0), 1000);
   EXPECT_GT(moved, 400);
   EXPECT_LT(moved, 600);
+}
+
+// read_error_tries: each listed sector fails the first N READ CDs that cover it, whether
+// the command fails there or at another listed sector, and then reads what the disc holds;
+// without it the sectors never read.
+TEST(VirtualAudio, ReadErrorsThatPass) {
+  struct Read {
+    int32_t lba;
+    int count;
+    bool fails;
+  };
+  const struct {
+    const char* faults;
+    std::vector<Read> reads;
+    std::vector<const char*> journal;
+  } cases[] = {
+      {"read_errors=50\nread_error_tries=2\n",
+       {{48, 5, true}, {40, 10, false}, {50, 1, true}, {48, 5, false}, {50, 1, false}},
+       {"read errors at 1 LBA(s), each for the first 2 reads that cover it", "\"fault\":\"read error at 50 (failure 1 of 2)\"",
+        "\"fault\":\"read error at 50 (failure 2 of 2)\""}},
+      {"read_errors=50-51\nread_error_tries=1\n", {{50, 2, true}, {51, 1, false}, {50, 2, false}}, {}},
+      {"read_errors=50,60\nread_error_tries=1\n", {{55, 10, true}, {60, 1, false}, {45, 10, true}, {45, 20, false}}, {}},
+      {"read_errors=50\nread_error_tries=0\n", {{50, 1, true}, {50, 1, true}, {50, 1, true}}, {"\"fault\":\"read error at 50\""}},
+      {"read_errors=50\n", {{50, 1, true}, {50, 1, true}, {50, 1, true}}, {"read errors at 1 LBA(s)\""}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.faults);
+    auto r = countedRecorder(c.faults, tempDir() + QString("readerrors%1").arg(++n));
+    ASSERT_TRUE(r);
+    for (const Read& read : c.reads) {
+      const Answer a = readAudio(read.lba, read.count);
+      if (read.fails) EXPECT_TRUE(a.sense(0x03, 0x11, 0x00)) << a << ": read of " << read.count << " at " << read.lba;
+      else EXPECT_TRUE(shows(kTwoAudioTracks, a, read.lba, read.count, 0)) << "read of " << read.count << " at " << read.lba;
+    }
+    const QString lines = r->journalLines().join('\n');
+    for (const char* line : c.journal) EXPECT_TRUE(lines.contains(line)) << line;
+  }
+  for (const char* bad : {"-1", "x", "2.5"}) {
+    const QString folder = tempDir() + "badtries";
+    QDir().mkpath(folder);
+    writeText(folder + "/recorder.ini", QString("[faults]\nread_errors=50\nread_error_tries=") + bad + "\n");
+    QString error;
+    EXPECT_FALSE(qv::aspi::VirtualRecorder::open(folder, &error)) << bad;
+    EXPECT_TRUE(error.contains("read_error_tries")) << error.toStdString();
+  }
 }
 
 }  // namespace
