@@ -80,8 +80,8 @@ struct ReadErrorFault {
 using AudioSectorSource = std::function<bool(int32_t lba, uint8_t* out)>;
 
 // Fills out (count * 2352 bytes) with what a read of [lba, lba+count) shifted by `shift`
-// samples shows: the samples of the sectors `sector` gives, silence where it gives none.
-// Each sector is asked for once.
+// samples shows: the samples of the sectors `sector` gives, silence where it gives none
+// and before LBA 0. Each sector is asked for at most once.
 void readShifted(int32_t lba, uint32_t count, int shift, const AudioSectorSource& sector, uint8_t* out);
 
 }  // namespace qv::aspi

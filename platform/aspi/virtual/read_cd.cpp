@@ -106,8 +106,8 @@ ScsiReply readCd(const uint8_t* cdb, const VirtualDisc& disc, ReadErrorFault& re
     if (at == unreadable) {
       ScsiReply r = ScsiReply::sense(0x03, 0x11, 0x00);
       const int left = readErrors.triesLeft(at);
-      r.fault = left < 0 ? QString("read error at %1").arg(at)
-                         : QString("read error at %1 (failure %2 of %3)").arg(at).arg(readErrors.tries - left).arg(readErrors.tries);
+      r.fault = QString("read error at %1").arg(at);
+      if (left >= 0) r.fault += QString(" (failure %1 of %2)").arg(readErrors.tries - left).arg(readErrors.tries);
       return r;
     }
     const SectorForm form = formOf(track->mode, sector);

@@ -337,7 +337,8 @@ TEST(VirtualAudio, JitterShiftsTheReadsItCovers) {
         EXPECT_TRUE(a.sense(0x05, 0x21, 0x00) || a.sense(0x05, 0x64, 0x00)) << a << ": read of " << read.count << " at "
                                                                             << read.lba;
       } else {
-        EXPECT_TRUE(shows(c.disc, readAudio(read.lba, read.count), read.lba, read.count, read.shift)) << "read of " << read.count << " at " << read.lba;
+        EXPECT_TRUE(shows(c.disc, readAudio(read.lba, read.count), read.lba, read.count, read.shift))
+            << "read of " << read.count << " at " << read.lba;
       }
     }
   }
