@@ -12,6 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QString error;
   qv::aspi::RecorderConfig::load(qv::fuzz::workDir(), config, &error);
   qv::aspi::JitterFault jitter;
-  qv::aspi::JitterFault::load(qv::fuzz::workDir(), jitter, &error);
+  qv::aspi::loadJitterFault(qv::fuzz::workDir(), jitter, &error);
   return 0;
 }

@@ -70,7 +70,7 @@ void appendMain(std::vector<uint8_t>& out, const uint8_t* s, SectorForm form, ui
 
 }  // namespace
 
-ScsiReply readCd(const uint8_t* cdb, const VirtualDisc& disc, const LbaRanges& readErrors,
+ScsiReply readCd(const uint8_t* cdb, const VirtualDisc& disc, ReadErrorFault& readErrors,
                  uint32_t capacity) {
   const int expected = (cdb[1] >> 2) & 0x07;
   const auto lba = static_cast<int32_t>(get32(cdb + 2));
@@ -79,6 +79,7 @@ ScsiReply readCd(const uint8_t* cdb, const VirtualDisc& disc, const LbaRanges& r
   const uint8_t sub = cdb[10] & 0x07;
   if (expected > 5 || (sub != 0 && sub != 1 && sub != 2)) return invalidField();
   if (disc.tracks.empty()) return lbaOutOfRange();
+  const std::optional<int32_t> unreadable = readErrors.failingLba(lba, count);
 
   ScsiReply reply;
   // Long audio reads are the ripper's bread and butter: one allocation per command.
@@ -102,9 +103,11 @@ ScsiReply readCd(const uint8_t* cdb, const VirtualDisc& disc, const LbaRanges& r
       }
       return lbaOutOfRange();
     }
-    if (readErrors.count(at)) {
+    if (at == unreadable) {
       ScsiReply r = ScsiReply::sense(0x03, 0x11, 0x00);
+      const int left = readErrors.triesLeft(at);
       r.fault = QString("read error at %1").arg(at);
+      if (left >= 0) r.fault += QString(" (failure %1 of %2)").arg(readErrors.tries - left).arg(readErrors.tries);
       return r;
     }
     const SectorForm form = formOf(track->mode, sector);

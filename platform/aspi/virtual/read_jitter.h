@@ -1,7 +1,7 @@
 #pragma once
-// The jitter faults of the virtual recorder: a READ CD of audio starts a number of samples
-// (4 bytes each) away from where it was asked to, as a drive that loses its place does.
-// Three kinds, which a folder may combine:
+// The jitter faults of the virtual recorder: a READ CD of audio returns the disc's samples
+// from a number of samples (4 bytes each) away from where it was asked to, as a drive that
+// loses its place does. Three kinds, which a folder may combine:
 //
 // - once: a read covering one of the listed LBAs is shifted; each LBA fires once (a read
 //   takes the lowest pending LBA it covers), so a second read of it is right;
@@ -13,9 +13,12 @@
 //   the same reads in the same order meet the same shifts in every run.
 //
 // Where more than one kind covers a read, once comes before always and always before
-// random. A shift applies only where every shifted byte is still readable audio, and one
-// to earlier samples only within the read's track; elsewhere the read is right. Shifts reach ±2400 samples (about four
-// sectors), more than a drive that loses a whole sector or two slides.
+// random. One shift moves the whole read (drive_model.h holds the rules): across a
+// track's start or end it shows the neighbouring track's samples, as a drive reads on;
+// before the disc's first sector, past its last, and over sectors that hold no audio it
+// shows digital silence. No read is spared for where it stands, and none is refused for
+// its shift: a read whose own sectors cannot be read is refused as it would be unshifted.
+// Only reads whose every sector is audio, without sub-channel, are shifted.
 //
 // recorder.ini:
 //   [faults]
@@ -31,38 +34,21 @@
 //   jitter_seed=1                the generator's seed, 0 to 2^64-1 (default 1)
 #include <QString>
 #include <cstdint>
-#include <map>
 
-#include "platform/aspi/virtual/lba_ranges.h"
+#include "platform/aspi/virtual/drive_model.h"
 #include "platform/aspi/virtual/scsi_reply.h"
 #include "platform/aspi/virtual/virtual_disc.h"
 
 namespace qv::aspi {
 
-// The largest shift in samples a fault may ask for.
-inline constexpr int kMaxJitterSamples = 2400;
-
-struct JitterFault {
-  std::map<int32_t, int> pending;  // once: LBA -> shift in samples
-  LbaRanges always;                // always: LBAs shifted by alwaysShift
-  int alwaysShift = 0;
-  double randomShare = 0;  // random: the probability of a shift; 0 = off
-  int randomSamples = 0;   // > 0: drawn from ±1..±randomSamples
-  int randomFixed = 0;     // != 0: always this shift
-  uint64_t seed = 1;
-  uint64_t state = 1;  // the generator, from seed at load
-
-  bool any() const { return !pending.empty() || !always.empty() || randomShare > 0; }
-  // One line for the journal: which kinds are set ("" when none).
-  QString summary() const;
-
-  // Reads the [faults] jitter keys of the folder's recorder.ini; on a bad value the fault
-  // is left as it was and error says which key.
-  static bool load(const QString& folder, JitterFault& fault, QString* error);
-};
+// Reads the [faults] jitter keys of the folder's recorder.ini; on a bad value the fault
+// is left as it was and error says which key.
+bool loadJitterFault(const QString& folder, JitterFault& fault, QString* error);
+// One line for the journal: which kinds are set ("" when none).
+QString jitterSummary(const JitterFault& fault);
 
 // READ CD with the jitter faults applied (see read_cd.h for the rest).
-ScsiReply readCdJittered(const uint8_t* cdb, const VirtualDisc& disc, const LbaRanges& readErrors,
+ScsiReply readCdJittered(const uint8_t* cdb, const VirtualDisc& disc, ReadErrorFault& readErrors,
                          uint32_t capacity, JitterFault& jitter);
 
 }  // namespace qv::aspi

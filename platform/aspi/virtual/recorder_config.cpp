@@ -94,6 +94,9 @@ bool RecorderConfig::load(const QString& folder, RecorderConfig& config, QString
   }
   if (!parseLbaList(ini.ReadString("faults", "read_errors", ""), f.readErrors))
     return fail("read_errors must be LBAs or ranges separated by commas");
+  bool ok = false;
+  f.readErrorTries = ini.ReadString("faults", "read_error_tries", "0").trimmed().toInt(&ok);
+  if (!ok || f.readErrorTries < 0) return fail("read_error_tries must be a count (0: the sectors never read)");
   for (const QString& t : ini.ReadString("faults", "refuse_write_types", "").toLower().split(',', Qt::SkipEmptyParts)) {
     const QString w = t.trimmed();
     if (w == "sao") f.refuseSao = true;
@@ -105,7 +108,6 @@ bool RecorderConfig::load(const QString& folder, RecorderConfig& config, QString
   if (!parseLbaList(ini.ReadString("faults", "write_errors", ""), f.writeErrors))
     return fail("write_errors must be LBAs or ranges separated by commas");
   const QString syncFailures = ini.ReadString("faults", "sync_cache_failures", "0").trimmed().toLower();
-  bool ok = false;
   f.syncCacheFailures = syncFailures == "always" ? -1 : syncFailures.toInt(&ok);
   if (syncFailures != "always" && (!ok || f.syncCacheFailures < 0))
     return fail("sync_cache_failures must be a count or always");

@@ -30,6 +30,8 @@
 //   busy=0                       the next N commands answer BUSY (target status 08h)
 //   unit_attention=0             1 (06h/28h/00h) or "asc/ascq" in hex: pending at start
 //   read_errors=                 LBAs whose READ CD fails 03h/11h/00h: "100,2000-2010"
+//   read_error_tries=0           each of them fails the first N READ CDs that cover it,
+//                                then reads (0: never reads)
 //   refuse_write_types=          MODE SELECT refuses these: "sao,raw,tao"
 //   refuse_test_write=0          MODE SELECT refuses the test write bit
 //   write_errors=                LBAs whose WRITE fails 03h/0Ch/00h: "1000,5000-5010"
@@ -58,6 +60,7 @@ struct RecorderFaultConfig {
   uint8_t unitAttentionAsc = 0x28;
   uint8_t unitAttentionAscq = 0x00;
   LbaRanges readErrors;
+  int readErrorTries = 0;  // 0: they never read
   bool refuseSao = false, refuseRaw = false, refuseTao = false;
   bool refuseTestWrite = false;
   LbaRanges writeErrors;

@@ -165,8 +165,8 @@ bool VirtualRecorder::start(QString* error) {
   unitAttention_ = f.unitAttention;
   unitAttentionAsc_ = f.unitAttentionAsc;
   unitAttentionAscq_ = f.unitAttentionAscq;
-  readErrors_ = f.readErrors;
-  if (!JitterFault::load(folder_, jitter_, error)) return false;
+  readErrors_ = ReadErrorFault{f.readErrors, f.readErrorTries, {}};
+  if (!loadJitterFault(folder_, jitter_, error)) return false;
   refuseSao_ = f.refuseSao;
   refuseRaw_ = f.refuseRaw;
   refuseTao_ = f.refuseTao;
@@ -209,6 +209,12 @@ bool VirtualRecorder::start(QString* error) {
   for (const QString& what : {notReady_ ? QString("not ready x%1").arg(notReady_) : QString(),
                               busy_ ? QString("busy x%1").arg(busy_) : QString(),
                               unitAttention_ ? QString("unit attention pending") : QString(),
+                              readErrors_.lbas.empty() ? QString()
+                              : readErrors_.tries
+                                  ? QString("read errors at %1 LBA(s), each for the first %2 reads that cover it")
+                                        .arg(readErrors_.lbas.size())
+                                        .arg(readErrors_.tries)
+                                  : QString("read errors at %1 LBA(s)").arg(readErrors_.lbas.size()),
                               w.writeErrors.empty() ? QString() : QString("write errors at %1 LBA(s)").arg(w.writeErrors.size()),
                               w.syncCacheFailures < 0   ? QString("synchronize cache fails always")
                               : w.syncCacheFailures ? QString("synchronize cache failures x%1").arg(w.syncCacheFailures)
@@ -216,7 +222,7 @@ bool VirtualRecorder::start(QString* error) {
                               w.syncCacheNotReady ? QString("synchronize cache not ready x%1").arg(w.syncCacheNotReady) : QString(),
                               w.underrunMs ? QString("underrun after %1 ms").arg(w.underrunMs) : QString(),
                               w.slowWriteX > 0 ? QString("slow writing at %1x").arg(w.slowWriteX) : QString(),
-                              jitter_.summary()})
+                              jitterSummary(jitter_)})
     if (!what.isEmpty()) journal_->event("fault from recorder.ini: " + what);
   return true;
 }
@@ -779,7 +785,7 @@ void VirtualRecorder::injectUnitAttention(uint8_t asc, uint8_t ascq) {
 
 void VirtualRecorder::injectReadError(int32_t lba) {
   std::lock_guard g(lock_);
-  readErrors_.insert(lba);
+  readErrors_.lbas.insert(lba);
   journal_->event(QString("fault set: read error at %1").arg(lba));
 }
 
@@ -791,7 +797,8 @@ void VirtualRecorder::injectJitter(int32_t lba, int samples) {
 
 void VirtualRecorder::clearReadErrors() {
   std::lock_guard g(lock_);
-  readErrors_.clear();
+  readErrors_.lbas.clear();
+  readErrors_.failed.clear();
   journal_->event("fault cleared: read errors");
 }
 

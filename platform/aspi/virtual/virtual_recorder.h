@@ -90,6 +90,7 @@ class VirtualRecorder : public AspiDevice {
   void injectNotReady(int tries);
   void injectBusy(int tries);
   void injectUnitAttention(uint8_t asc = 0x28, uint8_t ascq = 0x00);
+  // READ CD fails 03h/11h/00h at lba, as often as read_error_tries says.
   void injectReadError(int32_t lba);
   void clearReadErrors();
   // The next audio READ CD covering lba starts `samples` samples away (see read_jitter.h).
@@ -185,7 +186,7 @@ class VirtualRecorder : public AspiDevice {
 
   JitterFault jitter_;
   AudioPlay play_;
-  LbaRanges readErrors_;
+  ReadErrorFault readErrors_;
   bool refuseSao_ = false, refuseRaw_ = false, refuseTao_ = false, refuseTestWrite_ = false;
   bool readerOnly_ = false;
 };

@@ -1,6 +1,6 @@
 // The audio side of the virtual recorder: CD-Text and codes from a cue sheet kept in
 // disc.ini across restarts, READ TOC format 5 packs, READ SUB-CHANNEL, the play
-// commands' refusals, and the jitter fault's settings.
+// commands' refusals, and the faults of audio reads: jitter and read errors that pass.
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -99,47 +99,95 @@ TEST(VirtualAudio, PlayCommandsRefuseWhatADriveRefuses) {
   EXPECT_TRUE(send({0x42, 0, 0x40, 0x01, 0, 0, 0, 0, 48, 0}, 48).sense(0x02, 0x3A, 0x02));
 }
 
-// A disc of one audio track whose every sample holds its own number (both channels as one
-// 32-bit count), so a read tells exactly where it started.
-constexpr int kCountedSectors = 400;
+// Discs whose every audio sample holds one more than its place on the disc (both channels
+// as one 32-bit count, so that none is silence): a read tells exactly where it started and
+// where it shows silence. Data sectors hold bytes no sample of the disc holds.
+struct Layout {
+  const char* name;
+  std::vector<std::pair<const char*, int>> tracks;  // mode in the cue sheet, sectors
+};
+const Layout kTwoAudioTracks{"counted", {{"AUDIO", 200}, {"AUDIO", 200}}};
+const Layout kAudioBetweenData{"mixed", {{"MODE1/2352", 100}, {"AUDIO", 200}, {"MODE1/2352", 100}}};
+constexpr int kSamplesPerSector = 588;
 
-QString countedImage() {
-  const QString dir = tempDir() + "countedimage/";
-  if (QFile::exists(dir + "c.cue")) return dir + "c.cue";
+QString layoutImage(const Layout& layout) {
+  const QString dir = tempDir() + layout.name + "image/";
+  if (QFile::exists(dir + "d.cue")) return dir + "d.cue";
   QDir().mkpath(dir);
-  QByteArray pcm(kCountedSectors * 2352, Qt::Uninitialized);
-  for (uint32_t i = 0; i < uint32_t(kCountedSectors * 588); ++i) std::memcpy(pcm.data() + i * 4, &i, 4);
-  QFile bin(dir + "c.bin");
-  EXPECT_TRUE(bin.open(QIODevice::WriteOnly));
-  bin.write(pcm);
-  bin.close();
-  writeText(dir + "c.cue", "FILE \"c.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
-  return dir + "c.cue";
-}
-
-// Where an audio READ CD of count sectors at lba started, in samples from where it was
-// asked to; the reply must be whole consecutive samples of the disc.
-int shiftOf(int32_t lba, int count = 1) {
-  const Answer a = send({0xBE, 0x04, uint8_t(lba >> 24), uint8_t(lba >> 16), uint8_t(lba >> 8), uint8_t(lba), 0, 0,
-                         uint8_t(count), 0x10, 0, 0},
-                        uint32_t(count * 2352));
-  EXPECT_TRUE(a.good()) << a;
-  if (!a.good() || a.data.size() != size_t(count) * 2352) return INT32_MIN;
-  uint32_t first = 0;
-  std::memcpy(&first, a.data.data(), 4);
-  for (uint32_t i = 1; i < uint32_t(count * 588); ++i) {
-    uint32_t v = 0;
-    std::memcpy(&v, a.data.data() + i * 4, 4);
-    if (v != first + i) {
-      ADD_FAILURE() << "sample " << i << " of the read at " << lba << " is " << v << ", not " << first + i;
-      return INT32_MIN;
+  QByteArray bin;
+  QString cue = "FILE \"d.bin\" BINARY\n";
+  int track = 0;
+  for (const auto& [mode, sectors] : layout.tracks) {
+    const int at = int(bin.size() / 2352);
+    cue += QString::asprintf("  TRACK %02d %s\n    INDEX 01 %02d:%02d:%02d\n", ++track, mode, at / 4500, at / 75 % 60, at % 75);
+    if (QByteArray(mode) != "AUDIO") {
+      bin.append(QByteArray(sectors * 2352, '\xA5'));
+      continue;
+    }
+    for (uint32_t i = uint32_t(at * kSamplesPerSector); i < uint32_t((at + sectors) * kSamplesPerSector); ++i) {
+      const uint32_t v = i + 1;
+      bin.append(reinterpret_cast<const char*>(&v), 4);
     }
   }
-  return int(int64_t(first) - int64_t(lba) * 588);
+  QFile f(dir + "d.bin");
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bin);
+  f.close();
+  writeText(dir + "d.cue", cue);
+  return dir + "d.cue";
+}
+
+// The sample at place p as the disc holds it: silence before the disc, past its end and in
+// data sectors.
+uint32_t sampleOf(const Layout& layout, int64_t p) {
+  int64_t start = 0;
+  for (const auto& [mode, sectors] : layout.tracks) {
+    const int64_t end = start + int64_t(sectors) * kSamplesPerSector;
+    if (p >= start && p < end) return QByteArray(mode) == "AUDIO" ? uint32_t(p + 1) : 0;
+    start = end;
+  }
+  return 0;
+}
+
+Answer readAudio(int32_t lba, int count) {
+  return send({0xBE, 0x04, uint8_t(lba >> 24), uint8_t(lba >> 16), uint8_t(lba >> 8), uint8_t(lba), 0, 0, uint8_t(count),
+               0x10, 0, 0},
+              uint32_t(count * 2352));
+}
+
+// The answer to an audio READ CD of count sectors at lba shows the disc from `shift`
+// samples away.
+::testing::AssertionResult shows(const Layout& layout, const Answer& a, int32_t lba, int count, int shift) {
+  if (!a.good()) return ::testing::AssertionFailure() << a;
+  for (int k = 0; k < count * kSamplesPerSector; ++k) {
+    uint32_t v = 0;
+    std::memcpy(&v, a.data.data() + k * 4, 4);
+    const uint32_t want = sampleOf(layout, int64_t(lba) * kSamplesPerSector + shift + k);
+    if (v != want) return ::testing::AssertionFailure() << "sample " << k << " is " << v << ", not " << want;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Where an audio READ CD of count sectors at lba, away from the disc's ends, started, in
+// samples from where it was asked to.
+int shiftOf(int32_t lba, int count = 1) {
+  const Answer a = readAudio(lba, count);
+  EXPECT_TRUE(a.good()) << a;
+  if (!a.good()) return INT32_MIN;
+  uint32_t first = 0;
+  std::memcpy(&first, a.data.data(), 4);
+  const int shift = int(int64_t(first) - 1 - int64_t(lba) * kSamplesPerSector);
+  EXPECT_TRUE(shows(kTwoAudioTracks, a, lba, count, shift)) << "read of " << count << " at " << lba;
+  return shift;
+}
+
+std::shared_ptr<qv::aspi::VirtualRecorder> layoutRecorder(const Layout& layout, const QString& faults,
+                                                          const QString& folder = QString()) {
+  return makeRecorder("[disc]\nmedium=image\nimage=" + layoutImage(layout) + "\n[faults]\n" + faults, folder);
 }
 
 std::shared_ptr<qv::aspi::VirtualRecorder> countedRecorder(const QString& faults, const QString& folder = QString()) {
-  return makeRecorder("[disc]\nmedium=image\nimage=" + countedImage() + "\n[faults]\n" + faults, folder);
+  return layoutRecorder(kTwoAudioTracks, faults, folder);
 }
 
 TEST(VirtualAudio, JitterSettings) {
@@ -193,52 +241,106 @@ TEST(VirtualAudio, JitterSettings) {
 }
 
 // Each kind shifts the reads it should, by what it should, and no others; shifts of more
-// than a sector come whole; a shift is left out where it would leave the audio.
+// than a sector come whole. A shifted read shows the neighbouring track across a track's
+// start or end, and silence before the disc, past its end and over data sectors; a read
+// whose own sectors lie outside the disc is refused, whatever its shift.
 TEST(VirtualAudio, JitterShiftsTheReadsItCovers) {
+  constexpr int kRefused = INT32_MIN;
   struct Read {
     int32_t lba;
     int count;
-    int shift;  // expected
+    int shift;  // expected; kRefused: 05h/21h/00h
   };
   const struct {
     const char* what;
+    const Layout& disc;
     const char* faults;
     std::vector<Read> reads;
   } cases[] = {
       {"once, the lowest LBA a read covers first",
+       kTwoAudioTracks,
        "jitter=100,102\njitter_samples=5\n",
        {{99, 4, 5}, {99, 4, 5}, {99, 4, 0}, {100, 1, 0}, {102, 1, 0}}},
       {"once, more than a sector early",
-       "jitter=200\njitter_samples=-700\n",
-       {{200, 2, -700}, {200, 2, 0}}},
+       kTwoAudioTracks,
+       "jitter=150\njitter_samples=-700\n",
+       {{150, 2, -700}, {150, 2, 0}}},
       {"once, the largest shifts",
+       kTwoAudioTracks,
        "jitter=150,250\njitter_samples=2400\n",
        {{150, 3, 2400}, {250, 1, 2400}, {150, 3, 0}}},
       {"always, every read covering the stretch",
+       kTwoAudioTracks,
        "jitter_always=100-101\njitter_samples=-1300\n",
        {{100, 1, -1300}, {100, 1, -1300}, {99, 2, -1300}, {101, 5, -1300}, {98, 2, 0}, {102, 3, 0}, {100, 1, -1300}}},
-      {"always, but not before the track's first sample",
-       "jitter_always=0-3\njitter_samples=-1200\n",
-       {{0, 1, 0}, {2, 1, 0}, {3, 1, -1200}}},
-      {"always, but not past the disc's last sample",
-       "jitter_always=390-399\njitter_samples=2400\n",
-       {{399, 1, 0}, {394, 1, 2400}, {395, 1, 0}}},
       {"once before always",
+       kTwoAudioTracks,
        "jitter=50\njitter_always=50\njitter_samples=-2\n",
        {{50, 1, -2}, {50, 1, -2}}},
-      {"random for every read, fixed",
-       "jitter_random=1\njitter_random_samples=-2400\n",
-       {{100, 1, -2400}, {300, 26, -2400}, {5, 1, -2400}, {4, 1, 0}}},
       {"random for no read",
+       kTwoAudioTracks,
        "jitter_random=0\njitter=10\n",
        {{10, 1, 3}, {10, 1, 0}, {11, 1, 0}}},
+      {"earlier across a track's start: the track before",
+       kTwoAudioTracks,
+       "jitter=200,202\njitter_samples=-1300\n",
+       {{200, 1, -1300}, {202, 26, -1300}, {200, 1, 0}}},
+      {"always, earlier across a track's start",
+       kTwoAudioTracks,
+       "jitter_always=200\njitter_samples=-5\n",
+       {{200, 1, -5}, {200, 26, -5}, {190, 11, -5}}},
+      {"later across a track's end: the track after",
+       kTwoAudioTracks,
+       "jitter_always=199\njitter_samples=700\n",
+       {{199, 1, 700}, {180, 20, 700}}},
+      {"earlier from the disc's first sector: silence before it",
+       kTwoAudioTracks,
+       "jitter_always=0-3\njitter_samples=-1200\n",
+       {{0, 1, -1200}, {2, 1, -1200}, {3, 1, -1200}, {0, 26, -1200}}},
+      {"later to the disc's last sector: silence past it",
+       kTwoAudioTracks,
+       "jitter_always=390-399\njitter_samples=2400\n",
+       {{399, 1, 2400}, {394, 1, 2400}, {395, 5, 2400}, {374, 26, 2400}}},
+      {"random, fixed, at both ends of the disc",
+       kTwoAudioTracks,
+       "jitter_random=1\njitter_random_samples=-2400\n",
+       {{100, 1, -2400}, {300, 26, -2400}, {5, 1, -2400}, {4, 1, -2400}, {0, 1, -2400}}},
+      {"earlier into a data track: silence there",
+       kAudioBetweenData,
+       "jitter=100,103\njitter_samples=-600\n",
+       {{100, 2, -600}, {103, 1, -600}, {100, 1, 0}}},
+      {"later into a data track: silence there",
+       kAudioBetweenData,
+       "jitter_always=299\njitter_samples=3\n",
+       {{299, 1, 3}, {290, 10, 3}}},
+      {"a sector the shift reaches that fails to read: its samples",
+       kTwoAudioTracks,
+       "read_errors=121\njitter=120\njitter_samples=600\n",
+       {{120, 1, 600}}},
+      {"outside the disc: refused, however shifted",
+       kTwoAudioTracks,
+       "jitter_always=395-405\njitter_samples=-5\njitter_random=1\njitter_random_samples=+5\n",
+       {{400, 1, kRefused}, {398, 3, kRefused}, {399, 1, -5}, {-1, 1, kRefused}, {-1, 2, kRefused}, {0, 1, 5}}},
+      {"a data sector's address: refused",
+       kAudioBetweenData,
+       "jitter_random=1\njitter_random_samples=+5\n",
+       {{99, 1, kRefused}, {299, 2, kRefused}, {100, 1, 5}}},
   };
+  int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto r = countedRecorder(c.faults);
+    auto r = layoutRecorder(c.disc, c.faults, tempDir() + QString("shifts%1").arg(++n));
     ASSERT_TRUE(r);
-    for (const Read& read : c.reads)
-      EXPECT_EQ(shiftOf(read.lba, read.count), read.shift) << "read of " << read.count << " at " << read.lba;
+    for (const Read& read : c.reads) {
+      if (read.shift == kRefused) {
+        const Answer a = readAudio(read.lba, read.count);
+        EXPECT_TRUE(a.sense(0x05, 0x21, 0x00) || a.sense(0x05, 0x64, 0x00)) << a << ": read of " << read.count << " at "
+                                                                            << read.lba;
+      } else {
+        EXPECT_TRUE(shows(c.disc, readAudio(read.lba, read.count), read.lba, read.count, read.shift))
+            << "read of " << read.count << " at " << read.lba;
+      }
+    }
   }
   // Each shift is in the journal with its kind.
   auto r = countedRecorder("jitter=7\njitter_always=9\njitter_random=1\njitter_random_samples=+4\n");
@@ -261,7 +363,7 @@ TEST(VirtualAudio, RandomJitterIsReproducibleFromItsSeed) {
     auto r = countedRecorder(faults, folder);
     EXPECT_TRUE(r);
     if (!r) return shifts;
-    // Away from the disc's ends, so that every drawn shift applies.
+    // Away from the disc's ends, so that the first sample of each read tells its shift.
     for (int i = 0; i < 1000; ++i) shifts.push_back(shiftOf(10 + i % 380));
     r.reset();
     qv::aspi::AspiBus::setDevices({});
@@ -270,6 +372,11 @@ TEST(VirtualAudio, RandomJitterIsReproducibleFromItsSeed) {
   const QString drawn = "jitter_random=0.3\njitter_random_samples=8\njitter_seed=%1\n";
   const std::vector<int> first = run(drawn.arg(42));
   ASSERT_EQ(first.size(), 1000u);
+  // The draws follow from the seed by the generator's definition: a folder's faults fall on
+  // the same reads with every build.
+  EXPECT_EQ(std::vector<int>(first.begin(), first.begin() + 40),
+            (std::vector<int>{0, -2, 2, 0, 2, 0, -7, 0, 0, 0, -8, 0, 0, 0, 0, 2, -3, 0, -4, 0,
+                              0, -5, 0, 0, 1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, 0, 3}));
   std::set<int> seen;
   int shifted = 0;
   for (int s : first) {
@@ -290,6 +397,52 @@ TEST(VirtualAudio, RandomJitterIsReproducibleFromItsSeed) {
   EXPECT_EQ(moved + std::count(fixed.begin(), fixed.end(), 0), 1000);
   EXPECT_GT(moved, 400);
   EXPECT_LT(moved, 600);
+}
+
+// read_error_tries: each listed sector fails the first N READ CDs that cover it, whether
+// the command fails there or at another listed sector, and then reads what the disc holds;
+// without it the sectors never read.
+TEST(VirtualAudio, ReadErrorsThatPass) {
+  struct Read {
+    int32_t lba;
+    int count;
+    bool fails;
+  };
+  const struct {
+    const char* faults;
+    std::vector<Read> reads;
+    std::vector<const char*> journal;
+  } cases[] = {
+      {"read_errors=50\nread_error_tries=2\n",
+       {{48, 5, true}, {40, 10, false}, {50, 1, true}, {48, 5, false}, {50, 1, false}},
+       {"read errors at 1 LBA(s), each for the first 2 reads that cover it", "\"fault\":\"read error at 50 (failure 1 of 2)\"",
+        "\"fault\":\"read error at 50 (failure 2 of 2)\""}},
+      {"read_errors=50-51\nread_error_tries=1\n", {{50, 2, true}, {51, 1, false}, {50, 2, false}}, {}},
+      {"read_errors=50,60\nread_error_tries=1\n", {{55, 10, true}, {60, 1, false}, {45, 10, true}, {45, 20, false}}, {}},
+      {"read_errors=50\nread_error_tries=0\n", {{50, 1, true}, {50, 1, true}, {50, 1, true}}, {"\"fault\":\"read error at 50\""}},
+      {"read_errors=50\n", {{50, 1, true}, {50, 1, true}, {50, 1, true}}, {"read errors at 1 LBA(s)\""}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.faults);
+    auto r = countedRecorder(c.faults, tempDir() + QString("readerrors%1").arg(++n));
+    ASSERT_TRUE(r);
+    for (const Read& read : c.reads) {
+      const Answer a = readAudio(read.lba, read.count);
+      if (read.fails) EXPECT_TRUE(a.sense(0x03, 0x11, 0x00)) << a << ": read of " << read.count << " at " << read.lba;
+      else EXPECT_TRUE(shows(kTwoAudioTracks, a, read.lba, read.count, 0)) << "read of " << read.count << " at " << read.lba;
+    }
+    const QString lines = r->journalLines().join('\n');
+    for (const char* line : c.journal) EXPECT_TRUE(lines.contains(line)) << line;
+  }
+  for (const char* bad : {"-1", "x", "2.5"}) {
+    const QString folder = tempDir() + "badtries";
+    QDir().mkpath(folder);
+    writeText(folder + "/recorder.ini", QString("[faults]\nread_errors=50\nread_error_tries=") + bad + "\n");
+    QString error;
+    EXPECT_FALSE(qv::aspi::VirtualRecorder::open(folder, &error)) << bad;
+    EXPECT_TRUE(error.contains("read_error_tries")) << error.toStdString();
+  }
 }
 
 }  // namespace
