@@ -27,15 +27,26 @@ void HeldSegment::setTail(int64_t period, int64_t end, bool toDiscEnd) {
 }
 
 void HeldSegment::findContent() {
-  // The run the segment starts with continues the run before it; where nothing is known
-  // before it, any run it starts with.
-  int64_t head = 0;
-  if (ctx_.known && ctx_.runPeriod > 0) head = ctx_.runPeriod;
-  else if (!ctx_.known) head = headPeriod(rel_, kRunPeriod, kRunFrames);
-  contentStart_ = head > 0 ? periodicRunEnd(rel_, head) : rel_.start;
+  // The frames it starts with that go on the run before it; where nothing is known before
+  // it, any run it starts with.
+  int64_t head = rel_.start;
+  if (ctx_.known && ctx_.runPeriod > 0 && ctx_.before.size() >= ctx_.runPeriod) {
+    const int64_t q = ctx_.runPeriod, base = ctx_.before.end() - q;
+    const int64_t check = std::min(rel_.size(), q + kRunFrames);
+    for (int64_t j = 0; j < q && head == rel_.start; ++j) {
+      bool same = check > 0;
+      for (int64_t i = 0; i < check && same; ++i) same = rel_[rel_.start + i] == ctx_.before[base + (j + i) % q];
+      if (same) head = periodicRunEnd(rel_, q);
+    }
+  } else if (!ctx_.known) {
+    if (const int64_t q = headPeriod(rel_, kRunPeriod, kRunFrames)) head = periodicRunEnd(rel_, q);
+  }
   const int64_t tail = tailPeriod_ > 0 ? tailPeriod_ : ripper::tailPeriod(rel_, kRunPeriod, kRunFrames);
-  contentEnd_ = tail > 0 ? periodicRunStart(rel_, tail) : rel_.end();
-  if (contentEnd_ <= contentStart_) contentStart_ = contentEnd_ = rel_.start;
+  const int64_t tailStart = tail > 0 ? periodicRunStart(rel_, tail) : rel_.end();
+  contentStart_ = head;
+  contentEnd_ = std::max(head, tailStart);
+  // All of it goes on the run before it: nothing in it tells places apart but that run.
+  boundary_ = head < rel_.end();
 }
 
 void HeldSegment::buildContext() {
@@ -62,8 +73,10 @@ void HeldSegment::refresh() {
   buildContext();
   relFrames_.assign(rel_.data(), rel_.data() + rel_.size());
   if (tailPeriod_ > 0 && int64_t(relFrames_.size()) >= tailPeriod_) {
-    int64_t until = tailEnd_;
-    // Taken to reach the disc's end: as far as the earliest place needs it.
+    // The run it ends in is taken to go on: as far as any place speaks of the segment's
+    // samples (places it leaves alike are alike), and to the disc's end where it was taken
+    // to reach it. Judging and settling go only as far as it was proven.
+    int64_t until = std::max(tailEnd_, rel_.end() + 2 * kSpread + 1);
     if (tailToDiscEnd_) until = std::max(until, ctx_.discEnd + kSpread + 1);
     while (rel_.start + int64_t(relFrames_.size()) < until)
       relFrames_.push_back(relFrames_[relFrames_.size() - size_t(tailPeriod_)]);
@@ -75,14 +88,16 @@ void HeldSegment::refresh() {
   std::vector<int64_t> nonzero(relFrames_.size() + 1, 0);
   for (size_t i = 0; i < relFrames_.size(); ++i) nonzero[i + 1] = nonzero[i] + (relFrames_[i] != 0);
   const int64_t relEnd = rel_.start + int64_t(relFrames_.size());
+  // Samples read or proven, not the run taken to go on to the disc's end.
+  const int64_t shownEnd = std::min(relEnd, std::max(rel_.end(), tailPeriod_ > 0 ? tailEnd_ : rel_.end()));
   const auto silent = [&](int64_t from, int64_t to) {  // frames of the segment's own frame
     from = std::max(from, rel_.start);
-    to = std::min(to, relEnd);
+    to = std::min(to, shownEnd);
     return from >= to || nonzero[size_t(to - rel_.start)] == nonzero[size_t(from - rel_.start)];
   };
   alive_.assign(size_t(kPlaces), 0);
   for (int64_t place = -kSpread; place <= kSpread; ++place) {
-    bool ok = silent(rel_.start, -place) && silent(ctx_.discEnd - place, relEnd);
+    bool ok = silent(rel_.start, -place) && silent(ctx_.discEnd - place, shownEnd);
     if (ok && ctx_.known) {
       const int64_t from = std::max(rel_.start + place, ctxStart_), to = std::min(ctxKnownEnd_, relEnd + place);
       if (from < to)

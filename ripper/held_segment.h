@@ -58,11 +58,13 @@ class HeldSegment {
   bool tailToDiscEnd() const { return tailToDiscEnd_; }
 
   // Where the segment's own content lies in its frame: its samples less the run it starts
-  // with (the run before it) and the run it ends in. Empty (first >= end) for a segment that
-  // is all run.
+  // with (the run before it goes on) and the run it ends in. It may be empty where one run
+  // gives way to another: its place is then that edge.
   int64_t contentStart() const { return contentStart_; }
   int64_t contentEnd() const { return contentEnd_; }
-  bool hasContent() const { return contentEnd_ > contentStart_; }
+  // Whether it holds content or an edge at all; one that only goes on the run before it
+  // is told apart by nothing but that run's phase.
+  bool hasContent() const { return boundary_; }
 
   // Recomputes what the places say after the samples or the tail changed; the vote so far
   // is forgotten (it judged other samples).
@@ -103,6 +105,7 @@ class HeldSegment {
   int64_t tailPeriod_ = 0, tailEnd_ = 0;
   bool tailToDiscEnd_ = false;
   int64_t contentStart_ = 0, contentEnd_ = 0;
+  bool boundary_ = false;
 
   // The frames before the segment, as every place may need them: the settled samples and
   // their run drawn on (absolute frames [ctxStart_, ctxStart_ + size)).

@@ -4,6 +4,12 @@
 #include <cstring>
 #include <map>
 
+#include <cstdio>
+#include <cstdlib>
+static int g_lostLine = 0;
+#define LOSE() (g_lostLine = __LINE__, lose())
+#define TRACE(...) do { static const bool on_ = std::getenv("QV_READER_TRACE"); if (on_) std::fprintf(stderr, __VA_ARGS__); } while (0)
+
 namespace qv::ripper {
 
 namespace {
@@ -25,8 +31,10 @@ constexpr int kMisses = 12;
 // Reads of a held segment's own sectors before it is Lost: growing it to its settling
 // span, the vote, and the checks with their tries.
 constexpr int kHeldReads = 2 * OverlapReader::kSettleSectors + 4 * OverlapReader::kMaxVotes;
-// Vote sectors: the content's first and last sectors and as many between.
+// Vote reads: windows at the content's first and last sectors and as many between. Two
+// sectors: content whose edge meets a sector's edge shows in one of them.
 constexpr int kVoteSectors = 32;
+constexpr int kVoteWindow = 2;
 // How far back the start of reading moves, at most, to learn what stands before the range.
 constexpr int kRestartStep = OverlapReader::kReadSectors + 10;
 
@@ -51,6 +59,29 @@ bool continuesRun(const FrameSpan& known, int64_t period, const Reading& r) {
   return false;
 }
 
+// The anchor a read placed by it starts from: the latest in [lo, before] whose pattern does
+// not lie wholly inside the run the known samples end in (that run may go on past them,
+// copies and all); -1 when there is none.
+int64_t anchorFor(const FrameSpan& known, int64_t lo, int64_t before, int64_t reach) {
+  int64_t from = std::min(known.end() - kAnchor, before);
+  if (const int64_t q = tailPeriod(known, kRunPeriod, kRunFrames)) from = std::min(from, periodicRunStart(known, q) - 1);
+  return lo <= from ? findAnchor(known, from, lo, kAnchor, reach) : -1;
+}
+
+// Where a read that found the anchor at x twice shows its copy: how far apart the two are
+// (a tone's period), so that the next anchor is looked for that far before; 64 frames when
+// it cannot tell.
+int64_t copyDistance(const FrameSpan& known, int64_t x, const Reading& r) {
+  const uint32_t* pattern = known.at(x);
+  int64_t first = -1;
+  for (int64_t j = 0; j + kAnchor <= r.count; ++j) {
+    if (r.frames[j] != pattern[0] || std::memcmp(r.frames + j, pattern, kAnchor * 4) != 0) continue;
+    if (first >= 0) return j - first;
+    first = j;
+  }
+  return kAnchor;
+}
+
 }  // namespace
 
 struct OverlapReader::Recovery {
@@ -64,6 +95,7 @@ struct OverlapReader::Recovery {
 // A held segment's progress: growing to be closed or to span, then the vote and checks.
 struct OverlapReader::Hold {
   bool leftClosed = false, rightClosed = false, spanning = false;
+  int64_t ambiguousAt = INT64_MAX;  // an anchor the last read found twice
   // Content shows after the run it ends in, nearer than a read spans: settled now, it
   // waits for the next segment (Pending).
   bool trigger = false;
@@ -141,7 +173,7 @@ OverlapReader::Status OverlapReader::next(std::vector<uint8_t>& out) {
       // A step that only changed state; a few in a row at most, or the state machine is
       // going round in circles.
       if (++idle > 16) {
-        lose();
+        LOSE();
         return *terminal_;
       }
     } else {
@@ -183,6 +215,7 @@ void OverlapReader::jitter(int32_t lba, int64_t offset) {
 }
 
 void OverlapReader::lose() {
+  TRACE("LOST at line %d mode %d next %lld proven [%lld,%lld)\n", g_lostLine, int(mode_), (long long)next_, (long long)proven_.start, (long long)proven_.end());
   failedSector_ = std::clamp(sectorOf(next_), first_, last_);
   terminal_ = Status::Lost;
   mode_ = Mode::Finished;
@@ -202,6 +235,7 @@ bool OverlapReader::readSectors(int32_t lba, int count) {
   if (count <= 0) return false;
   frames_.resize(size_t(count) * kSectorFrames);
   ++reads_;
+  TRACE("read %d+%d mode %d\n", lba, count, int(mode_));
   longest_ = std::max(longest_, count);
   if (read_(lba + origin_, count, reinterpret_cast<uint8_t*>(frames_.data()))) {
     readAt_ = lba;
@@ -276,9 +310,17 @@ void OverlapReader::stepStart() {
   openSegment(r, std::move(c));
 }
 
-void OverlapReader::restartEarlier() {
-  if (startLba_ <= 0 || first_ - startLba_ > kSettleSectors) return lose();
-  startLba_ = std::max(0, startLba_ - kRestartStep);
+void OverlapReader::restartFar() {
+  if (farStart_) return LOSE();
+  // Far enough back that no stretch the guarantee covers reaches from there to the range:
+  // a segment read there that is placed wrongly disagrees with the segments read on from
+  // it before the range, or a run no read spans lies between.
+  farStart_ = true;
+  startLba_ = std::max(0, first_ - kSettleSectors - kReadSectors - 10);
+  restart();
+}
+
+void OverlapReader::restart() {
   proven_ = FrameSpan();
   knownFrom_ = contentEnd_ = INT64_MIN;
   pendingFrom_.reset();
@@ -295,8 +337,7 @@ void OverlapReader::chooseMode() {
   // The read from an anchor starts a shift before it and must reach past the end.
   const int64_t reach = int64_t(readSectors_) * kFrames - 2 * kShift - kFrames - kAnchor;
   const int64_t lo = std::max(proven_.start + kShift, end - reach);
-  const int64_t x = lo <= end - kAnchor ? findAnchor(proven_, end - kAnchor, lo, kAnchor, 2 * kShift) : -1;
-  if (x >= 0) {
+  if (anchorFor(proven_, lo, INT64_MAX, 2 * kShift) >= 0) {
     mode_ = Mode::Follow;
     return;
   }
@@ -312,11 +353,11 @@ void OverlapReader::stepFollow() {
   const int64_t end = proven_.end();
   const int64_t reach = int64_t(readSectors_) * kFrames - 2 * kShift - kFrames - kAnchor;
   const int64_t lo = std::max(proven_.start + kShift, end - reach);
-  // After a read that found the anchor twice (new samples repeat it), one further back.
-  const int64_t from = std::min(end - kAnchor, end - kAnchor - int64_t(misses_) * kAnchor);
-  const int64_t x = lo <= from ? findAnchor(proven_, from, lo, kAnchor, 2 * kShift) : -1;
+  // After a read that found the anchor twice, one before it.
+  const int64_t x = anchorFor(proven_, lo, ambiguousAt_ - 1, 2 * kShift);
   if (x < 0) {
     misses_ = 0;
+    ambiguousAt_ = INT64_MAX;
     return chooseMode();
   }
   if (!readSectors(sectorOf(x - kShift), readSectors_)) return;
@@ -326,11 +367,13 @@ void OverlapReader::stepFollow() {
   if (p.kind == PlaceKind::Placed && first < r.count) {
     proven_.append(r.frames + first, r.count - first);
     misses_ = 0;
+    ambiguousAt_ = INT64_MAX;
     jitter(readAt_, p.shift);
     return;
   }
+  if (p.kind == PlaceKind::Ambiguous) ambiguousAt_ = x + 1 - copyDistance(proven_, x, r);
   // A read that adds nothing at the disc's end (early by its shift) or could not be placed.
-  if (++misses_ > kMisses) lose();
+  if (++misses_ > kMisses) LOSE();
 }
 
 void OverlapReader::stepRun() {
@@ -338,28 +381,23 @@ void OverlapReader::stepRun() {
   if (pendingFrom_ && end - pendingContentEnd_ >= kClosingRun) pendingFrom_.reset();
   if (!needMore()) return;
   const int64_t q = tailPeriod(proven_, kRunPeriod, kRunFrames);
-  if (q == 0) return lose();
+  if (q == 0) return LOSE();
   const int64_t runStart = periodicRunStart(proven_, q);
   // The read's first period lies inside the known run whatever its shift.
   const int32_t lba = sectorOf(end - kShift - q);
-  if (int64_t(lba) * kFrames - kShift < runStart) return lose();
+  TRACE("run q %lld runStart %lld end %lld\n", (long long)q, (long long)runStart, (long long)end);
+  if (int64_t(lba) * kFrames - kShift < runStart) return LOSE();
   const int count = std::min(readSectors_, discSectors_ - lba);
   if ((int64_t(lba) + count) * kFrames - kShift <= end) {
     // No read reaches further: the run goes on to within a shift of the disc's end. What
     // the last sectors hold is settled like a segment.
     if (!readSectors(discSectors_ - readSectors_, readSectors_)) return;
-    openSegment(reading(), contextHere());
-    if (const int64_t tail = tailPeriod(held_->frames(), kRunPeriod, kRunFrames)) {
-      held_->setTail(tail, held_->frames().end(), true);
-      held_->refresh();
-      hold_->rightClosed = true;
-    }
-    return;
+    return openSegment(reading(), contextHere());
   }
   if (!readSectors(lba, count)) return;
   const Reading r = reading();
   if (!continuesRun(proven_, q, r)) {
-    if (++misses_ > kMisses) lose();
+    if (++misses_ > kMisses) LOSE();
     return;
   }
   misses_ = 0;
@@ -388,29 +426,35 @@ void OverlapReader::openSegment(const Reading& r, SegmentContext context) {
   hold_ = std::make_unique<Hold>();
   hold_->restarts = restarts;
   mode_ = Mode::Hold;
-  const HeldSegment& h = *held_;
+  HeldSegment& h = *held_;
+  // A read that reaches the disc's last sector ends where the disc does: the run it ends in
+  // is taken to go on to the disc's end.
+  if (readAt_ + int32_t(r.count / kFrames) >= discSectors_) {
+    hold_->rightClosed = true;
+    if (const int64_t tail = tailPeriod(h.frames(), kRunPeriod, kRunFrames)) {
+      h.setTail(tail, h.frames().end(), true);
+      h.refresh();
+    }
+  }
   if (h.context().known) {
     hold_->leftClosed = true;
   } else {
     const int64_t head = headPeriod(h.frames(), kRunPeriod, kRunFrames);
-    hold_->leftClosed = head > 0 && h.contentStart() - h.frames().start >= kClosingRun;
+    hold_->leftClosed = farStart_ || (head > 0 && h.contentStart() - h.frames().start >= kClosingRun);
   }
 }
 
 void OverlapReader::stepHold() {
   HeldSegment& h = *held_;
   Hold& s = *hold_;
-  if (++s.reads > kHeldReads) return lose();
+  if (++s.reads > kHeldReads) return LOSE();
   if (!s.voting) {
     if (h.hasContent() && h.contentEnd() - h.contentStart() >= int64_t(kSettleSectors) * kFrames) s.spanning = true;
-    // Every place that fits says the same: the settled samples before it decide, and only
-    // the vote is left.
-    const bool decided = h.aliveGroups() == 1;
-    if (!decided && !(s.rightClosed || s.spanning || s.trigger)) return growRight();
+    if (!(s.rightClosed || s.spanning || s.trigger)) return growRight();
     // What stands before the range's first segment is read from further back.
-    if (!decided && !(s.leftClosed || s.spanning)) return restartEarlier();
+    if (!(s.leftClosed || s.spanning)) return restartFar();
     h.refresh();
-    if (h.aliveGroups() == 0) return lose();
+    if (h.aliveGroups() == 0) return LOSE();
     s.voting = true;
     // Vote sectors: the content's (its first and last, and spread between), or, for a
     // segment that is all run, those at the disc's edge it stands at, or spread over it.
@@ -422,8 +466,8 @@ void OverlapReader::stepHold() {
       if (n > most) most = n, place = p;
     int64_t lo, hi;
     if (h.hasContent()) {
-      lo = h.contentStart() + place;
-      hi = h.contentEnd() + place;
+      lo = h.contentStart() + place - kShift;
+      hi = h.contentEnd() + place + kShift;
     } else if (h.frames().start + place <= 2 * kShift) {
       lo = 0;
       hi = 8 * kFrames;
@@ -435,11 +479,20 @@ void OverlapReader::stepHold() {
       hi = h.extentEnd();
     }
     // Every place must say what the sector holds.
-    const int64_t definedFrom = h.context().known ? INT64_MIN / 2 : h.frames().start + kShift;
-    const int64_t definedTo = h.extentEnd() - kShift;
-    const int32_t a = std::max({sectorOf(lo), sectorOf(definedFrom + kFrames - 1), 0});
-    const int32_t b = std::min({sectorOf(hi - 1), sectorOf(definedTo) - 1, discSectors_ - 1});
-    if (b < a) return lose();
+    if (!h.context().known) lo = std::max(lo, h.frames().start + kShift);
+    hi = std::min(hi, h.extentEnd() - kShift);
+    const int32_t a = std::max(sectorOf(lo + kFrames - 1), 0);
+    const int32_t b = std::min(sectorOf(hi) - kVoteWindow, discSectors_ - kVoteWindow);
+    TRACE("vote sectors %d..%d content [%lld,%lld) extent [%lld,%lld) tail %lld to %lld disc %d groups %d\n", a, b, (long long)h.contentStart(), (long long)h.contentEnd(), (long long)h.frames().start, (long long)h.extentEnd(), (long long)h.tailPeriod(), (long long)h.tailEnd(), int(h.tailToDiscEnd()), h.aliveGroups());
+    if (b < a) {
+      // Its content lies where only places it cannot tell apart speak: at the head of a
+      // segment with nothing known before it. Reading starts a little earlier.
+      if (!h.context().known && startLba_ > 0 && ++earlier_ <= 20) {
+        startLba_ = std::max(0, startLba_ - 12);
+        return restart();
+      }
+      return LOSE();
+    }
     const int n = std::min<int>(kVoteSectors, b - a + 1);
     for (int i = 0; i < n; ++i) s.voteSectors.push_back(n == 1 ? a : a + int32_t(int64_t(b - a) * i / (n - 1)));
     return;
@@ -454,11 +507,12 @@ void OverlapReader::growRight() {
   if (h.tailPeriod() == 0) {
     const int64_t reach = int64_t(readSectors_) * kFrames - 2 * kHeldShift - kFrames - kAnchor;
     const int64_t lo = std::max(rel.start + kHeldShift, rel.end() - reach);
-    const int64_t x = lo <= rel.end() - kAnchor ? findAnchor(rel, rel.end() - kAnchor, lo, kAnchor, 2 * kHeldShift) : -1;
+    const int64_t x = anchorFor(rel, lo, s.ambiguousAt - 1, 2 * kHeldShift);
     if (x < 0) {
       // The segment ends in a run no read from an anchor crosses.
       const int64_t q = tailPeriod(rel, kRunPeriod, kRunFrames);
-      if (q == 0) return lose();
+      TRACE("no anchor in from %lld in rel [%lld,%lld), tail period %lld\n", (long long)lo, (long long)rel.start, (long long)rel.end(), (long long)q);
+      if (q == 0) return LOSE();
       h.setTail(q, rel.end(), false);
       h.refresh();
       return;
@@ -472,45 +526,48 @@ void OverlapReader::growRight() {
     const Reading r = reading();
     const Placement p = placeByAnchor(rel, x, kAnchor, r, kHeldShift);
     const int64_t first = rel.end() - (r.address + p.shift);
-    if (p.kind == PlaceKind::Placed && first < r.count) {
-      rel.append(r.frames + first, r.count - first);
+    if (p.kind == PlaceKind::Placed) {
+      if (first < r.count) rel.append(r.frames + first, r.count - first);
       s.placed.emplace_back(readAt_, -p.shift);
       s.misses = 0;
-      return;
+      s.ambiguousAt = INT64_MAX;
+      // Nothing lies past the disc's last sector: a segment that reaches it is closed there.
+      if (readAt_ + int32_t(r.count / kFrames) >= discSectors_) {
+        s.rightClosed = true;
+        if (const int64_t tail = tailPeriod(rel, kRunPeriod, kRunFrames)) {
+          h.setTail(tail, rel.end(), true);
+          h.refresh();
+        }
+      }
+      if (first < r.count || s.rightClosed) return;
     }
-    // Nothing past the disc's last sector: a segment that reaches it is closed there.
-    if (p.kind == PlaceKind::Placed && readAt_ + int32_t(r.count / kFrames) >= discSectors_) {
-      if (++s.misses > kCheckTries) s.rightClosed = true;
-      return;
-    }
-    if (++s.misses > kMisses) lose();
+    if (p.kind == PlaceKind::Ambiguous) s.ambiguousAt = x + 1 - copyDistance(rel, x, r);
+    TRACE("grow miss: kind %d anchor %lld rel [%lld,%lld) read %lld first %lld\n", int(p.kind), (long long)x, (long long)rel.start, (long long)rel.end(), (long long)r.address, (long long)first);
+    if (++s.misses > kMisses) LOSE();
     return;
   }
   // The run it ends in, continued in its own frame.
   const int64_t q = h.tailPeriod(), end = h.tailEnd();
   const int32_t lba = sectorOf(end - kHeldShift - q);
   const int count = std::min(readSectors_, discSectors_ - lba);
-  if (count <= 0 || (int64_t(lba) + count) * kFrames - kHeldShift <= end) {
-    // No read reaches further: the run goes on to the disc's end.
-    h.setTail(q, end, true);
-    h.refresh();
-    s.rightClosed = true;
-    return;
-  }
-  if (!readSectors(lba, count)) return;
+  // Where no read reaches further, the disc's last sectors show whether the run goes on to
+  // its end; the checks read them again (see planChecks).
+  const bool atEnd = count <= 0 || (int64_t(lba) + count) * kFrames - kHeldShift <= end;
+  if (!(atEnd ? readSectors(discSectors_ - readSectors_, readSectors_) : readSectors(lba, count))) return;
   const Reading r = reading();
   FrameSpan tail = rel;
   drawRun(tail, q, end);
   if (!continuesRun(tail, q, r)) {
-    if (++s.misses > kMisses) lose();
+    TRACE("held tail q %lld runStart %lld end %lld rel [%lld,%lld) read at %lld\n", (long long)q, (long long)periodicRunStart(rel, q), (long long)end, (long long)rel.start, (long long)rel.end(), (long long)r.address);
+    if (++s.misses > kMisses) LOSE();
     return;
   }
   s.misses = 0;
   const int64_t k = periodicPrefix(r, q);
-  h.setTail(q, std::max(end, r.address + k - kHeldShift), false);
+  h.setTail(q, std::max(end, r.address + k - kHeldShift), atEnd && k == r.count);
   const int64_t runStart = periodicRunStart(rel, q);
   if (k < r.count) s.trigger = true;
-  else if (h.tailEnd() - runStart >= kClosingRun) s.rightClosed = true;
+  else if (atEnd || h.tailEnd() - runStart >= kClosingRun) s.rightClosed = true;
   if (s.trigger || s.rightClosed) h.refresh();
 }
 
@@ -519,9 +576,9 @@ void OverlapReader::vote() {
   Hold& s = *hold_;
   const std::optional<int64_t> leader = h.leader();
   if (!leader || h.lead() < kVoteLead) {
-    if (h.counted() >= kMaxVotes) return lose();
+    if (h.counted() >= kMaxVotes) return LOSE();
     const int32_t sector = s.voteSectors[s.nextVote++ % s.voteSectors.size()];
-    if (!readSectors(sector, 1)) return;
+    if (!readSectors(sector, kVoteWindow)) return;
     const Reading r = reading();
     const HeldSegment::Vote v = h.judge(r);
     h.count(v);
@@ -530,7 +587,7 @@ void OverlapReader::vote() {
     if (v.counted && !v.place && !h.hasContent()) {
       const int64_t q = std::max<int64_t>(1, tailPeriod(h.frames(), kRunPeriod, kRunFrames));
       if (periodicPrefix(r, q) < r.count) {
-        if (++s.restarts > 3) return lose();
+        if (++s.restarts > 3) return LOSE();
         return openSegment(r, h.context());
       }
     }
@@ -550,7 +607,7 @@ void OverlapReader::vote() {
   if (!readSectors(c.lba, c.count)) return;
   const Reading r = reading();
   const HeldSegment::Fit fit = h.fits(r, *leader);
-  if (c.count == 1) {
+  if (c.count == kVoteWindow) {
     const HeldSegment::Vote v = h.judge(r);
     h.count(v);
     if (v.counted) s.votes.push_back({c.lba, v.place});
@@ -559,7 +616,7 @@ void OverlapReader::vote() {
     s.checks.pop_front();
     return;
   }
-  if (++c.tries >= kCheckTries) return lose();
+  if (++c.tries >= kCheckTries) return LOSE();
   if (c.count > 1) c.sweep = c.lba;
 }
 
@@ -570,8 +627,9 @@ void OverlapReader::planChecks(int64_t place) {
   s.checkedFor = place;
   std::vector<int32_t> singles;
   // Every sector whose vote went elsewhere, read until it agrees.
+  std::vector<int32_t> windows;
   for (const Hold::Counted& v : s.votes)
-    if (!v.place || !h.sameGroup(*v.place, place)) singles.push_back(v.sector);
+    if (!v.place || !h.sameGroup(*v.place, place)) windows.push_back(v.sector);
   if (h.hasContent()) {
     // Every sector within twice the shift of the content that no vote sector covers.
     const int64_t cs = h.contentStart() + place, ce = h.contentEnd() + place;
@@ -583,18 +641,31 @@ void OverlapReader::planChecks(int64_t place) {
         if (int64_t(y) * kFrames >= definedFrom && (int64_t(y) + 1) * kFrames <= definedTo) singles.push_back(y);
     };
     add(sectorOf(cs - 2 * kShift), firstVote - 1);
-    if (!s.spanning) add(lastVote + 1, sectorOf(ce + 2 * kShift));
+    if (!s.spanning) add(lastVote + kVoteWindow, sectorOf(ce + 2 * kShift));
     // Reads that could show the samples before the run this segment follows, and its own.
     const SegmentContext& ctx = h.context();
     if (ctx.known && ctx.contentEnd != INT64_MIN && cs - ctx.contentEnd < kClosingRun) {
       const int32_t from = sectorOf(cs - kShift) - readSectors_ + 1, to = sectorOf(ctx.contentEnd - 1 + kShift);
-      if (int64_t(from) * kFrames - kShift < ctx.before.start || ctx.contentEnd <= knownFrom_) return restartEarlier();
-      for (int32_t x = std::max(from, 0); x <= to; ++x) s.checks.push_back({x, std::min(readSectors_, discSectors_ - x)});
+      // What stands before the run is not known: read from far enough back to know it.
+      if (ctx.contentEnd <= knownFrom_) {
+        if (!farStart_) return restartFar();
+      } else if (int64_t(from) * kFrames - kShift >= ctx.before.start) {
+        for (int32_t x = std::max(from, 0); x <= to; ++x) s.checks.push_back({x, std::min(readSectors_, discSectors_ - x)});
+      } else {
+        return LOSE();
+      }
     }
   }
+  // A run taken to go on to the disc's end: every sector past where it was proven.
+  if (h.tailToDiscEnd())
+    for (int32_t y = std::max(0, sectorOf(std::max(h.tailEnd(), h.frames().end()) + place)); y < discSectors_; ++y)
+      singles.push_back(y);
   std::sort(singles.begin(), singles.end());
   singles.erase(std::unique(singles.begin(), singles.end()), singles.end());
   for (const int32_t y : singles) s.checks.push_front({y, 1});
+  std::sort(windows.begin(), windows.end());
+  windows.erase(std::unique(windows.begin(), windows.end()), windows.end());
+  for (const int32_t y : windows) s.checks.push_front({y, kVoteWindow});
 }
 
 void OverlapReader::settle(int64_t place) {
@@ -608,7 +679,7 @@ void OverlapReader::settle(int64_t place) {
   const int64_t from = proven_.end();
   for (int64_t g = from; g < to; ++g) {
     const std::optional<uint32_t> f = h.frameAt(place, g);
-    if (!f) return lose();
+    if (!f) return LOSE();
     proven_.push_back(*f);
   }
   // Its checks read across to the samples that waited before it.

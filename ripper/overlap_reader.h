@@ -161,7 +161,8 @@ class OverlapReader {
   void step();
   void stepRecovery();
   void stepStart();
-  void restartEarlier();
+  void restartFar();
+  void restart();
   void stepFollow();
   void stepRun();
   void stepHold();
@@ -188,6 +189,8 @@ class OverlapReader {
   int block_;
   int readSectors_ = kReadSectors;  // lowered for a drive that refuses long reads
   int32_t startLba_;                // where reading began: some sectors before the range
+  bool farStart_ = false;           // it began far before, to learn what stands before the range
+  int earlier_ = 0;                 // times it began a little earlier (see stepHold)
   int64_t next_;                    // the next frame to deliver
   int64_t endFrame_;                // one past the range's last frame
   int64_t discEnd_;                 // one past the disc's last frame
@@ -205,7 +208,8 @@ class OverlapReader {
   std::unique_ptr<Recovery> recovery_;
   std::vector<uint32_t> frames_;
   int32_t readAt_ = 0;
-  int misses_ = 0;  // reads in a row that placed nothing
+  int misses_ = 0;     // reads in a row that placed nothing
+  int64_t ambiguousAt_ = INT64_MAX;  // an anchor the last read found twice
   std::deque<std::pair<int32_t, int64_t>> jitters_;
   std::optional<Status> terminal_;
   int reads_ = 0, longest_ = 0;

@@ -76,30 +76,40 @@ Placement placeByAnchor(const FrameSpan& known, int64_t anchor, int64_t width, c
   return {PlaceKind::Placed, shift};
 }
 
+namespace {
+
+// The period (1 to maxPeriod) that repeats the longest way in from one end of the frames
+// (looked at up to a few of the longest periods), the shortest such; 0 when none repeats
+// for minRun frames. The longest, not the first: a square wave's flat half repeats every
+// frame for a while, its period all the way.
+template <typename At>
+int64_t longestPeriod(int64_t n, int64_t maxPeriod, int64_t minRun, At at) {
+  const int64_t cap = 3 * maxPeriod + minRun;
+  int64_t best = 0, bestLength = 0;
+  for (int64_t p = 1; p <= maxPeriod && p < n; ++p) {
+    int64_t length = 0;  // frames from the end that repeat p further in
+    while (length < cap && p + length < n && at(length) == at(length + p)) ++length;
+    // A run repeats its period whole at least once.
+    if (length >= std::max(minRun, p) && length > bestLength) {
+      best = p;
+      bestLength = length;
+      if (length >= cap || p + length >= n) break;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
 int64_t tailPeriod(const FrameSpan& known, int64_t maxPeriod, int64_t minRun) {
   const int64_t n = known.size();
   const uint32_t* f = known.data();
-  for (int64_t p = 1; p <= maxPeriod; ++p) {
-    const int64_t run = p + minRun;
-    if (run > n) break;
-    bool periodic = true;
-    for (int64_t y = n - 1; y >= n - run + p && periodic; --y) periodic = f[y] == f[y - p];
-    if (periodic) return p;
-  }
-  return 0;
+  return longestPeriod(n, maxPeriod, minRun, [&](int64_t k) { return f[n - 1 - k]; });
 }
 
 int64_t headPeriod(const FrameSpan& known, int64_t maxPeriod, int64_t minRun) {
-  const int64_t n = known.size();
   const uint32_t* f = known.data();
-  for (int64_t p = 1; p <= maxPeriod; ++p) {
-    const int64_t run = p + minRun;
-    if (run > n) break;
-    bool periodic = true;
-    for (int64_t y = p; y < run && periodic; ++y) periodic = f[y] == f[y - p];
-    if (periodic) return p;
-  }
-  return 0;
+  return longestPeriod(known.size(), maxPeriod, minRun, [&](int64_t k) { return f[k]; });
 }
 
 int64_t periodicRunStart(const FrameSpan& known, int64_t period) {

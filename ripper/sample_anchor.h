@@ -70,8 +70,9 @@ struct Placement {
 // known frames must agree with them.
 Placement placeByAnchor(const FrameSpan& known, int64_t anchor, int64_t width, const Reading& r, int64_t maxShift);
 
-// The smallest period (1 to maxPeriod frames) in which the known frames repeat: their last
-// period + minRun frames do; 0 when there is none.
+// The period (1 to maxPeriod frames) of the run that ends the known frames: the one that
+// repeats the longest way back, the shortest of those; 0 when none repeats for minRun
+// frames.
 int64_t tailPeriod(const FrameSpan& known, int64_t maxPeriod, int64_t minRun);
 // The same at the start of the known frames.
 int64_t headPeriod(const FrameSpan& known, int64_t maxPeriod, int64_t minRun);

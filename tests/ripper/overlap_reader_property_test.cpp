@@ -59,7 +59,7 @@ void addOneShot(SimulatedDrive& drive, const SyntheticDisc& disc, int track, std
   const int length = 1 + int(rng() % uint32_t(longest));
   const int32_t at = drawPlace(disc, track, rng) - int32_t(rng() % uint32_t(length));
   const int shift = drawShift(rng);
-  for (int32_t s = std::max(at, 0); s < std::min(at + length, disc.sectors()); ++s) drive.pending.emplace(s, shift);
+  for (int32_t s = std::max(at, 0); s < std::min(at + length, disc.sectors()); ++s) drive.jitter.pending.emplace(s, shift);
 }
 
 struct Case {
@@ -69,7 +69,7 @@ struct Case {
 
 Case makeFaults(SimulatedDrive& drive, const SyntheticDisc& disc, int track, std::mt19937& rng) {
   Case c;
-  drive.rng.seed(rng());
+  drive.jitter.seed = drive.jitter.state = rng();
   switch (rng() % 10) {
     case 0: c.what = "clean"; break;
     case 1:
@@ -86,13 +86,13 @@ Case makeFaults(SimulatedDrive& drive, const SyntheticDisc& disc, int track, std
       break;
     case 4:
     case 5: {
-      drive.share = 0.01 + (rng() % 20) / 100.0;
+      drive.jitter.randomShare = 0.01 + (rng() % 20) / 100.0;
       switch (rng() % 3) {
-        case 0: drive.randomSamples = 8; c.what = "by 1-8"; break;
-        case 1: drive.randomFixed = -3; c.what = "by -3"; break;
-        default: drive.randomFloor = 299, drive.randomSamples = 2400; c.what = "by 300-2400"; break;
+        case 0: drive.jitter.randomSamples = 8; c.what = "by 1-8"; break;
+        case 1: drive.jitter.randomFixed = -3; c.what = "by -3"; break;
+        default: drive.jitter.randomMin = 300, drive.jitter.randomSamples = 2400; c.what = "by 300-2400"; break;
       }
-      c.what = "a share of " + std::to_string(drive.share) + " of the reads shifted " + c.what;
+      c.what = "a share of " + std::to_string(drive.jitter.randomShare) + " of the reads shifted " + c.what;
       if (rng() % 3 == 0) {
         addOneShot(drive, disc, track, rng, 64);
         c.what += ", and a one-shot stretch";
@@ -103,37 +103,42 @@ Case makeFaults(SimulatedDrive& drive, const SyntheticDisc& disc, int track, std
       // Half the reads by one shift, or more of them by shifts drawn from many: no vote
       // may settle on a place they made.
       const bool fixed = rng() % 2;
-      drive.share = fixed ? 0.5 : 0.5 + (rng() % 40) / 100.0;
-      if (fixed) drive.randomFixed = drawShift(rng);
-      else drive.randomFloor = rng() % 2 ? 299 : 0, drive.randomSamples = drive.randomFloor ? 2400 : 8;
+      drive.jitter.randomShare = fixed ? 0.5 : 0.5 + (rng() % 40) / 100.0;
+      if (fixed) drive.jitter.randomFixed = drawShift(rng);
+      else if (rng() % 2) drive.jitter.randomMin = 300, drive.jitter.randomSamples = 2400;
+      else drive.jitter.randomSamples = 8;
       c.mustFinish = false;
-      c.what = "a share of " + std::to_string(drive.share) + " of the reads shifted " +
-               (fixed ? "by " + std::to_string(drive.randomFixed) : "at random");
+      c.what = "a share of " + std::to_string(drive.jitter.randomShare) + " of the reads shifted " +
+               (fixed ? "by " + std::to_string(drive.jitter.randomFixed) : "at random");
       break;
     }
     case 7:
     case 8: {
       const int length = 1 + int(rng() % (rng() % 2 ? 192u : uint32_t(OverlapReader::kLongestStretch)));
       const int32_t at = std::max(0, drawPlace(disc, track, rng) - int32_t(rng() % uint32_t(length)));
-      drive.always.emplace_back(at, at + length - 1);
-      drive.alwaysShift = drawShift(rng);
+      drive.jitter.always.insert(at, at + length - 1);
+      drive.jitter.alwaysShift = drawShift(rng);
       c.mustFinish = false;
       c.what = "sectors " + std::to_string(at) + "-" + std::to_string(at + length - 1) + " shifted always by " +
-               std::to_string(drive.alwaysShift);
+               std::to_string(drive.jitter.alwaysShift);
       if (rng() % 3 == 0) addOneShot(drive, disc, track, rng, 64), c.what += ", and a one-shot stretch";
       break;
     }
     default: {
       const int32_t s = drawPlace(disc, track, rng);
       if (rng() % 3 == 0) {
-        drive.bad.insert(s);
+        drive.bad.lbas.insert(s);
         c.mustFinish = false;
         c.what = "sector " + std::to_string(s) + " never reads";
       } else {
-        drive.failing[s] = 1 + int(rng() % (OverlapReader::kReadTries - 1));
-        c.what = "sector " + std::to_string(s) + " fails " + std::to_string(drive.failing[s]) + " times";
+        drive.failing.lbas.insert(s);
+        drive.failing.tries = 1 + int(rng() % (OverlapReader::kReadTries - 1));
+        c.what = "sector " + std::to_string(s) + " fails " + std::to_string(drive.failing.tries) + " times";
       }
-      if (rng() % 2) drive.share = 0.1, drive.randomSamples = 8, c.what += ", a tenth of the reads shifted";
+      if (rng() % 2) {
+        drive.jitter.randomShare = 0.1, drive.jitter.randomSamples = 8;
+        c.what += ", a tenth of the reads shifted";
+      }
       break;
     }
   }

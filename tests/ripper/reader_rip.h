@@ -71,7 +71,7 @@ inline RipResult ripRange(SimulatedDrive& drive, int32_t first, int32_t last, in
     }
     if (r.status == OverlapReader::Status::Error) {
       const int32_t s = reader.failedSector();
-      if (!drive.bad.count(s) && !drive.failing.count(s)) return wrong("an error naming a sector that reads");
+      if (!drive.bad.lbas.count(s) && !drive.failing.lbas.count(s)) return wrong("an error naming a sector that reads");
       r.outcome = judge.exact() ? Outcome::Failed : Outcome::Excused;
       break;
     }

@@ -4,14 +4,10 @@
 // of audio, a drive that reads it with the virtual recorder's faults under the recorder's
 // rule, and the judge of what the reader delivered.
 //
-// The rule (the recorder's, see tools/vrdisc/README.md): a read of sectors [lba, lba+n)
-// returns n*588 frames of the disc from lba*588 + shift, one shift for the whole read; past
-// the disc's first or last frame it shows silence; a read whose address lies outside the
-// disc is refused. Which reads are shifted: a one-shot stretch shifts the first read that
-// takes each of its sectors (a read takes the lowest pending sector it covers); a stretch
-// shifted always shifts every read that covers any of its sectors; at random, each read
-// with a share, by a drawn or a fixed shift (one draw per read). One-shot comes before
-// always, always before random.
+// The drive is the virtual recorder's (platform/aspi/virtual/drive_model.h): a read of
+// sectors [lba, lba+n) returns n*588 frames of the disc from lba*588 + shift, one shift for
+// the whole read; past the disc's first or last frame it shows silence; a read whose
+// address lies outside the disc is refused.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -22,6 +18,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "platform/aspi/virtual/drive_model.h"
 
 namespace qv::test {
 
@@ -139,62 +137,30 @@ inline SyntheticDisc makeSyntheticDisc(uint32_t seed, int tracks = 4) {
 
 // ---- the drive ---------------------------------------------------------------------------
 
+// The virtual recorder's faults over a disc in memory, by the recorder's own rules.
 struct SimulatedDrive {
   const std::vector<uint32_t>* disc = nullptr;
-  std::map<int32_t, int> pending;             // one-shot: sector -> shift
-  std::vector<std::pair<int32_t, int32_t>> always;  // stretches shifted always, inclusive
-  int alwaysShift = 0;
-  double share = 0;  // random: the share of reads shifted
-  int randomSamples = 8;  // drawn evenly from -n..-1 and 1..n
-  int randomFixed = 0;    // or always this shift
-  int randomFloor = 0;    // drawn magnitudes start here (a large shift: 300..2400)
-  std::mt19937_64 rng{1};
-  std::map<int32_t, int> failing;  // sector -> reads that fail before it reads
-  std::set<int32_t> bad;           // sectors that never read
+  aspi::JitterFault jitter;
+  aspi::ReadErrorFault failing;  // sectors that fail the first few reads (tries > 0)
+  aspi::ReadErrorFault bad;      // sectors that never read (tries 0)
   int reads = 0, longestRead = 0;
 
   int32_t sectors() const { return int32_t(disc->size() / kFramesPerSector); }
-  bool coversAlways(int32_t lba, int count) const {
-    for (const auto& [a, b] : always)
-      if (lba <= b && lba + count > a) return true;
-    return false;
-  }
-
-  int shiftFor(int32_t lba, int count) {
-    // The random draw is taken for every read, so that draws stay in step with reads.
-    const uint64_t v = rng();
-    const bool drawn = share > 0 && double(v >> 11) / double(uint64_t(1) << 53) < share;
-    auto hit = pending.lower_bound(lba);
-    if (hit != pending.end() && hit->first < lba + count) {
-      const int s = hit->second;
-      pending.erase(hit);
-      return s;
-    }
-    if (coversAlways(lba, count)) return alwaysShift;
-    if (!drawn) return 0;
-    if (randomFixed) return randomFixed;
-    const int magnitude = randomFloor + 1 + int((v & 0xFFFFFFF) % uint64_t(randomSamples - randomFloor));
-    return v & (uint64_t(1) << 30) ? -magnitude : magnitude;
-  }
 
   bool read(int32_t lba, int count, uint8_t* out) {
     ++reads;
     longestRead = std::max(longestRead, count);
     if (lba < 0 || count <= 0 || lba + count > sectors()) return false;
-    bool fails = false;
-    for (int32_t s = lba; s < lba + count; ++s) {
-      if (bad.count(s)) fails = true;
-      auto f = failing.find(s);
-      if (f != failing.end() && f->second > 0) {
-        --f->second;
-        fails = true;
-      }
-    }
-    if (fails) return false;
-    const int64_t from = int64_t(lba) * kFramesPerSector + shiftFor(lba, count);
-    const int64_t n = int64_t(count) * kFramesPerSector, size = int64_t(disc->size());
-    auto* frames = reinterpret_cast<uint32_t*>(out);
-    for (int64_t i = 0; i < n; ++i) frames[i] = from + i >= 0 && from + i < size ? (*disc)[size_t(from + i)] : 0u;
+    const int shift = jitter.any() ? jitter.shiftFor(lba, uint32_t(count)) : 0;
+    const bool failsForGood = !bad.lbas.empty() && bad.failingLba(lba, uint32_t(count)).has_value();
+    const bool failsNow = !failing.lbas.empty() && failing.failingLba(lba, uint32_t(count)).has_value();
+    if (failsForGood || failsNow) return false;
+    const int32_t last = sectors();
+    aspi::readShifted(lba, uint32_t(count), shift, [&](int32_t s, uint8_t* to) {
+      if (s < 0 || s >= last) return false;
+      std::memcpy(to, disc->data() + size_t(s) * kFramesPerSector, size_t(kFramesPerSector) * 4);
+      return true;
+    }, out);
     return true;
   }
 };
@@ -209,12 +175,12 @@ struct SimulatedDrive {
 // give the disc's own samples (or fail). Passing faults (one-shot, random) are read right at
 // other times and excuse nothing.
 inline std::optional<std::vector<uint32_t>> apparentDisc(const SimulatedDrive& drive, int longestRead) {
-  if (drive.always.empty() || drive.alwaysShift == 0) return std::nullopt;
+  if (drive.jitter.always.empty() || drive.jitter.alwaysShift == 0) return std::nullopt;
   const std::vector<uint32_t>& disc = *drive.disc;
-  const int64_t size = int64_t(disc.size()), s = drive.alwaysShift, f = kFramesPerSector;
+  const int64_t size = int64_t(disc.size()), s = drive.jitter.alwaysShift, f = kFramesPerSector;
   const int32_t sectors = drive.sectors();
   std::vector<char> inStretch(size_t(sectors), 0), covered(size_t(sectors), 0);
-  for (const auto& [a, b] : drive.always)
+  for (const auto& [a, b] : drive.jitter.always.ranges())
     for (int32_t k = std::max(a, 0); k <= std::min(b, sectors - 1); ++k) inStretch[size_t(k)] = 1;
   bool any = false;
   for (int32_t k = 0; k < sectors; ++k) {

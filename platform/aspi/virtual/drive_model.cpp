@@ -38,7 +38,8 @@ JitterShift JitterFault::decide(int32_t lba, uint32_t count) {
     const uint64_t v = nextDraw(state);
     drawnShift = double(v >> 32) < randomShare * 4294967296.0;
     if (randomFixed) randomShift = randomFixed;
-    else randomShift = int(1 + ((v & 0xFFFFFFFFu) >> 1) % uint32_t(randomSamples)) * ((v & 1) ? -1 : 1);
+    else
+      randomShift = int(randomMin + ((v & 0xFFFFFFFFu) >> 1) % uint32_t(randomSamples - randomMin + 1)) * ((v & 1) ? -1 : 1);
   }
   auto hit = pending.lower_bound(lba);
   if (hit != pending.end() && hit->first <= last) {

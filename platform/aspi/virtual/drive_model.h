@@ -39,7 +39,7 @@ struct JitterShift {
 //   once (a read takes the lowest pending LBA it covers), so a second read of it is right;
 // - always: every read covering any LBA of `always` is shifted by `alwaysShift`;
 // - random: each read is shifted with probability `randomShare`, by a shift drawn evenly
-//   from ±1..±randomSamples or, when `randomFixed` is set, by that. The draws come from a
+//   from ±randomMin..±randomSamples or, when `randomFixed` is set, by that. The draws come from a
 //   generator started at `seed` (set `state` to it too), one draw for every read decided.
 // Where more than one kind covers a read, once comes before always and always before
 // random.
@@ -48,7 +48,8 @@ struct JitterFault {
   LbaRanges always;                // always: LBAs shifted by alwaysShift
   int alwaysShift = 0;
   double randomShare = 0;  // random: the probability of a shift; 0 = off
-  int randomSamples = 0;   // > 0: drawn from ±1..±randomSamples
+  int randomSamples = 0;   // > 0: drawn from ±randomMin..±randomSamples
+  int randomMin = 1;
   int randomFixed = 0;     // != 0: always this shift
   uint64_t seed = 1;
   uint64_t state = 1;  // the generator; starts at seed

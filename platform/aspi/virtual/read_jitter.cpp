@@ -45,7 +45,7 @@ QString jitterSummary(const JitterFault& fault) {
     kinds << QString("jitter on %1 of reads by %2 samples, seed %3")
                  .arg(fault.randomShare)
                  .arg(fault.randomFixed ? QString::number(fault.randomFixed)
-                                        : QString("1..%1 either way").arg(fault.randomSamples))
+                                        : QString("%1..%2 either way").arg(fault.randomMin).arg(fault.randomSamples))
                  .arg(fault.seed);
   return kinds.join(", ");
 }
@@ -74,11 +74,22 @@ bool loadJitterFault(const QString& folder, JitterFault& fault, QString* error) 
   // Written so that "nan" fails too.
   if (!ok || !(f.randomShare >= 0 && f.randomShare <= 1)) return fail("jitter_random (a share of reads from 0 to 1)");
   const QString samples = ini.ReadString("faults", "jitter_random_samples", "3").trimmed();
-  int drawn = 0;
-  if (!parseShift(samples, drawn))
-    return fail(QString("jitter_random_samples (1 to %1 for a drawn shift, +N or -N for a fixed one)").arg(kMaxJitterSamples));
-  if (samples.startsWith('+') || samples.startsWith('-')) f.randomFixed = drawn;
-  else f.randomSamples = drawn;
+  int drawn = 0, least = 1;
+  // "M-N": magnitudes from M to N; a sign: that shift always; else from 1 to N.
+  const qsizetype dash = samples.indexOf('-', 1);
+  const bool ranged = dash > 0 && !samples.startsWith('+');
+  if (ranged ? !parseShift(samples.left(dash), least) || !parseShift(samples.mid(dash + 1), drawn) || least < 1 ||
+                   drawn < least
+             : !parseShift(samples, drawn))
+    return fail(QString("jitter_random_samples (1 to %1 for a drawn shift, M-N for one drawn from M to N, +N or -N "
+                        "for a fixed one)")
+                    .arg(kMaxJitterSamples));
+  if (!ranged && (samples.startsWith('+') || samples.startsWith('-'))) {
+    f.randomFixed = drawn;
+  } else {
+    f.randomSamples = drawn;
+    f.randomMin = least;
+  }
   f.seed = ini.ReadString("faults", "jitter_seed", "1").trimmed().toULongLong(&ok);
   if (!ok) return fail("jitter_seed (a number from 0 to 18446744073709551615)");
   f.state = f.seed;

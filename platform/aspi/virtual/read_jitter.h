@@ -29,6 +29,7 @@
 //   jitter_random=0.2            the share of audio reads shifted at random, 0 to 1
 //                                (default 0: none)
 //   jitter_random_samples=8      8: a shift drawn evenly from -8..-1 and 1..8;
+//                                300-2400: one drawn from -2400..-300 and 300..2400;
 //                                +8 or -8 (with its sign): always that shift
 //                                (1 to 2400 either way; default 3)
 //   jitter_seed=1                the generator's seed, 0 to 2^64-1 (default 1)
