@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 namespace qv::ripper {
 
@@ -106,16 +107,32 @@ void HeldSegment::refresh() {
     alive_[size_t(place + kSpread)] = ok;
   }
 
-  // Groups: places that say the same over every frame any of them speaks of.
-  const int64_t from = ctx_.known ? std::max(ctxStart_, rel_.start - kSpread) : rel_.start + kSpread;
-  const int64_t to = std::min(relEnd - kSpread, ctx_.discEnd);
+  // Groups: places that say the same. A segment with content or an edge of its own says
+  // something else at each place, wherever it says it (what a place leaves unsaid is part of
+  // what it says); one that is all run is compared where every place speaks, and its places
+  // differ only by the run's phase.
+  const int64_t ctxEnd = ctxStart_ + int64_t(ctxFrames_.size());
+  const int64_t from = !boundary_   ? (ctx_.known ? std::max(ctxStart_, rel_.start - kSpread) : rel_.start + kSpread)
+                       : ctx_.known ? std::max(ctxStart_, rel_.start - kSpread)
+                                    : rel_.start - kSpread;
+  const int64_t to = std::min(boundary_ ? relEnd + kSpread : relEnd - kSpread, ctx_.discEnd);
   group_.assign(size_t(kPlaces), -1);
   std::unordered_map<uint64_t, int> ids;
   groups_ = 0;
   int unique = 0;
   for (int64_t place = -kSpread; place <= kSpread; ++place) {
     if (!alive(place)) continue;
-    const std::optional<uint64_t> h = from < to ? hashOf(place, from, to) : std::nullopt;
+    std::optional<uint64_t> h;
+    if (from < to && !boundary_) {
+      h = hashOf(place, from, to);
+    } else if (from < to) {
+      // What it says, and where it starts and stops saying it.
+      const int64_t said = std::max(from, ctx_.known ? std::min(ctxStart_, rel_.start + place) : rel_.start + place);
+      const int64_t until = std::min(to, relEnd + place);
+      if (said < until) h = hashOf(place, said, until);
+      if (h) h = FrameHash::join(FrameHash::join(*h, uint64_t(said - from), 1), uint64_t(to - until), 1);
+      (void)ctxEnd;
+    }
     int id;
     if (!h) {
       id = 1000000 + unique++;
@@ -125,12 +142,22 @@ void HeldSegment::refresh() {
     }
     group_[size_t(place + kSpread)] = id;
   }
-  std::vector<int> seen;
-  for (int g : group_)
-    if (g >= 0 && std::find(seen.begin(), seen.end(), g) == seen.end()) seen.push_back(g);
-  groups_ = int(seen.size());
-  votes_.clear();
-  counted_ = 0;
+  // Group numbers 0.. in the order of their first places.
+  std::unordered_map<int, int> renumber;
+  first_.clear();
+  for (int64_t place = -kSpread; place <= kSpread; ++place) {
+    int& g = group_[size_t(place + kSpread)];
+    if (g < 0) continue;
+    const auto [it, added] = renumber.emplace(g, int(renumber.size()));
+    if (added) first_.push_back(int(place));
+    g = it->second;
+  }
+  groups_ = int(first_.size());
+  fit_.assign(size_t(groups_), 0);
+  counted_.clear();
+  empty_ = 0;
+  leader_ = -1;
+  tallied_ = 0;
 }
 
 std::optional<uint64_t> HeldSegment::hashOf(int64_t place, int64_t from, int64_t to) const {
@@ -173,56 +200,114 @@ std::optional<uint32_t> HeldSegment::frameAt(int64_t place, int64_t frame) const
 }
 
 HeldSegment::Fit HeldSegment::fits(const Reading& r, int64_t place) const {
+  bool said = false;
   for (int64_t i = 0; i < r.count; ++i) {
     const std::optional<uint32_t> f = frameAt(place, r.address + i);
-    if (!f) return Fit::Undefined;
+    if (!f) continue;
     if (*f != r.frames[i]) return Fit::Mismatch;
+    said = true;
   }
-  return Fit::Match;
+  return said ? Fit::Match : Fit::Undefined;
+}
+
+HeldSegment::Fit HeldSegment::fitsWhereSaid(const Reading& r, const FrameHash& own, int64_t place) const {
+  const int64_t a = r.address, to = a + r.count;
+  bool said = false;
+  // Compares the reading over [from, end) with `source` hashed from frame `base` on.
+  const auto piece = [&](int64_t from, int64_t end, const FrameHash* source, int64_t base) {
+    if (from >= end) return true;
+    said = true;
+    const uint64_t shown = own.of(from - a, end - a);
+    return shown == (source ? source->of(from - base, end - base) : 0);
+  };
+  const int64_t inner = std::min(to, ctx_.discEnd), split = rel_.start + place;
+  const int64_t relEnd = rel_.start + int64_t(relFrames_.size()) + place;
+  const int64_t ctxEnd = ctxStart_ + int64_t(ctxFrames_.size());
+  const int64_t lo = std::max<int64_t>(a, 0);
+  bool same = piece(a, std::min<int64_t>(to, 0), nullptr, 0) && piece(std::max(a, ctx_.discEnd), to, nullptr, 0);
+  if (same && ctx_.known)
+    same = piece(std::max(lo, ctxStart_), std::min({inner, split, ctxEnd}), &ctxHash_, ctxStart_);
+  if (same) same = piece(std::max(lo, split), std::min(inner, relEnd), &relHash_, rel_.start + place);
+  if (!same) return Fit::Mismatch;
+  return said ? Fit::Match : Fit::Undefined;
+}
+
+bool HeldSegment::Vote::empty() const {
+  return std::all_of(groups.begin(), groups.end(), [](uint64_t w) { return w == 0; });
+}
+
+size_t HeldSegment::Vote::size() const {
+  size_t n = 0;
+  for (const uint64_t w : groups) n += size_t(__builtin_popcountll(w));
+  return n;
 }
 
 HeldSegment::Vote HeldSegment::judge(const Reading& r) const {
   const FrameHash own(r.frames, r.count);
-  const uint64_t h = own.of(0, r.count);
-  int group = -1;
-  int64_t first = 0;
+  Vote v;
+  v.groups.assign(size_t(groups_ + 63) / 64, 0);
   for (int64_t place = -kSpread; place <= kSpread; ++place) {
-    if (!alive(place)) continue;
-    const std::optional<uint64_t> said = hashOf(place, r.address, r.address + r.count);
-    if (!said) return {};  // some place says nothing about what it shows
-    if (*said != h) continue;
-    const int g = group_[size_t(place + kSpread)];
-    if (group < 0) {
-      group = g;
-      first = place;
-    } else if (g != group) {
-      return {};  // it fits places that say different things: it tells nothing between them
-    }
+    if (!alive(place) || fitsWhereSaid(r, own, place) == Fit::Mismatch) continue;
+    const int g = groupOf(place);
+    v.groups[size_t(g) / 64] |= uint64_t(1) << (g % 64);
   }
-  if (group < 0) return {true, std::nullopt};
-  return {true, first};
+  // Fitting every group tells nothing between them; where there is one, it is what it says.
+  if (groups_ > 1 && int(v.size()) == groups_) return {};
+  v.counted = true;
+  return v;
 }
 
 void HeldSegment::count(const Vote& v) {
   if (!v.counted) return;
-  ++counted_;
-  if (v.place) ++votes_[group_[size_t(*v.place + kSpread)]];
+  for (int g = 0; g < groups_; ++g) fit_[size_t(g)] += has(v.groups, g);
+  empty_ += v.empty();
+  counted_.push_back(v.groups);
+}
+
+bool HeldSegment::fits(const Vote& v, int64_t place) const { return v.counted && has(v.groups, groupOf(place)); }
+
+int HeldSegment::mostFit() const {
+  int most = 0;
+  for (const int n : fit_) most = std::max(most, n);
+  return most;
 }
 
 std::optional<int64_t> HeldSegment::leader() const {
   int best = -1, most = 0;
-  for (const auto& [g, n] : votes_)
-    if (n > most) best = g, most = n;
+  for (int g = 0; g < groups_; ++g)
+    if (fit_[size_t(g)] > most) best = g, most = fit_[size_t(g)];
   if (best < 0) return std::nullopt;
-  for (int64_t place = -kSpread; place <= kSpread; ++place)
-    if (alive(place) && group_[size_t(place + kSpread)] == best) return place;
-  return std::nullopt;
+  return first_[size_t(best)];
+}
+
+void HeldSegment::tally() const {
+  const std::optional<int64_t> l = leader();
+  const int g = l ? groupOf(*l) : -1;
+  if (g != leader_) {
+    leader_ = g;
+    tallied_ = 0;
+    leaderOnly_.assign(size_t(groups_), 0);
+    otherOnly_.assign(size_t(groups_), 0);
+  }
+  if (g < 0) return;
+  for (; tallied_ < counted_.size(); ++tallied_) {
+    const std::vector<uint64_t>& bits = counted_[tallied_];
+    const bool mine = has(bits, g);
+    for (int o = 0; o < groups_; ++o) {
+      if (has(bits, o) == mine) continue;
+      ++(mine ? leaderOnly_ : otherOnly_)[size_t(o)];
+    }
+  }
 }
 
 int HeldSegment::lead() const {
-  int most = 0;
-  for (const auto& [g, n] : votes_) most = std::max(most, n);
-  return most - 2 * (counted_ - most);
+  tally();
+  if (leader_ < 0) return 0;
+  // Against readings that fit no place at all, and against each other group.
+  int least = fit_[size_t(leader_)] - 2 * empty_;
+  for (int o = 0; o < groups_; ++o)
+    if (o != leader_) least = std::min(least, leaderOnly_[size_t(o)] - 2 * otherOnly_[size_t(o)]);
+  return least;
 }
 
 }  // namespace qv::ripper

@@ -34,6 +34,9 @@ struct SegmentContext {
   // One past their last frame that is not that run (where the samples before the run end).
   int64_t contentEnd = INT64_MIN;
   int64_t discEnd = 0;  // frames from here on, and before frame 0, are silence
+  // The run before is the silence before the disc's first frame, taken to go on into the
+  // disc up to the segment: a read that shows otherwise opens the segment anew.
+  bool atDiscStart = false;
 };
 
 class HeldSegment {
@@ -71,32 +74,44 @@ class HeldSegment {
   void refresh();
 
   enum class Fit { Match, Mismatch, Undefined };
-  // Whether the reading shows what `place` says the disc holds at its address (frame by
-  // frame); Undefined where the place says nothing about part of it.
+  // Whether the reading shows what `place` says the disc holds at its address, frame by
+  // frame, where the place says anything; Undefined where it says nothing at all.
   Fit fits(const Reading& r, int64_t place) const;
   // The frame the disc holds at `frame` by `place` (for what a settled segment delivers).
   std::optional<uint32_t> frameAt(int64_t place, int64_t frame) const;
 
-  // A reading's vote: fits exactly one group (that group's first place), or none, or
-  // cannot be counted (fits several groups, or some place says nothing about it).
+  // Whether the reading shows what `place` says over the frames it says anything about;
+  // Undefined where it says nothing about any of them.
+  Fit fitsWhereSaid(const Reading& r, const FrameHash& own, int64_t place) const;
+  // A reading's vote: the groups it fits (places that say nothing about it fit it too), one
+  // bit a group. Not counted when it fits every group.
   struct Vote {
     bool counted = false;
-    std::optional<int64_t> place;
+    std::vector<uint64_t> groups;
+    bool empty() const;
+    size_t size() const;
   };
   Vote judge(const Reading& r) const;
   void count(const Vote& v);
-  // The leading group's place, and by how much it leads (votes less twice those against).
+  bool fits(const Vote& v, int64_t place) const;
+  // The group most readings fit (its first place), and its lead: over every other group,
+  // the least of (readings that fit it and not the other) less twice (those that fit the
+  // other and not it).
   std::optional<int64_t> leader() const;
   int lead() const;
-  int counted() const { return counted_; }
+  int counted() const { return int(counted_.size()); }
+  int mostFit() const;
+  int groupOf(int64_t place) const { return group_[size_t(place + kSpread)]; }
   bool alive(int64_t place) const { return alive_[size_t(place + kSpread)] != 0; }
-  bool sameGroup(int64_t a, int64_t b) const { return group_[size_t(a + kSpread)] == group_[size_t(b + kSpread)]; }
   int aliveGroups() const { return groups_; }
 
  private:
   // What `place` says over absolute frames [from, to): its hash, or nothing if it says
   // nothing about some of them.
   std::optional<uint64_t> hashOf(int64_t place, int64_t from, int64_t to) const;
+  static bool has(const std::vector<uint64_t>& bits, int g) { return (bits[size_t(g) / 64] >> (g % 64)) & 1; }
+  // Brings the leader's tallies against every other group up to the readings counted.
+  void tally() const;
   void findContent();
   void buildContext();
 
@@ -119,8 +134,15 @@ class HeldSegment {
   std::vector<char> alive_;  // per place: consistent with the settled samples and the disc's edges
   std::vector<int> group_;   // per place: places with the same group say the same
   int groups_ = 0;
-  std::map<int, int> votes_;  // group -> votes
-  int counted_ = 0;
+  std::vector<int> first_;                     // per group: its first place
+  std::vector<int> fit_;                       // per group: counted readings that fit it
+  std::vector<std::vector<uint64_t>> counted_;  // the groups each counted reading fits
+  int empty_ = 0;                              // counted readings that fit no place
+  // For the group most readings fit: per other group, readings that fit the leader and not
+  // it, and that fit it and not the leader (tallied up to `tallied_` readings).
+  mutable int leader_ = -1;
+  mutable size_t tallied_ = 0;
+  mutable std::vector<int> leaderOnly_, otherOnly_;
 };
 
 }  // namespace qv::ripper

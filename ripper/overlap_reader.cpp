@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include <cstdio>
 #include <cstdlib>
@@ -68,18 +69,22 @@ int64_t anchorFor(const FrameSpan& known, int64_t lo, int64_t before, int64_t re
   return lo <= from ? findAnchor(known, from, lo, kAnchor, reach) : -1;
 }
 
-// Where a read that found the anchor at x twice shows its copy: how far apart the two are
-// (a tone's period), so that the next anchor is looked for that far before; 64 frames when
-// it cannot tell.
-int64_t copyDistance(const FrameSpan& known, int64_t x, const Reading& r) {
-  const uint32_t* pattern = known.at(x);
-  int64_t first = -1;
-  for (int64_t j = 0; j + kAnchor <= r.count; ++j) {
-    if (r.frames[j] != pattern[0] || std::memcmp(r.frames + j, pattern, kAnchor * 4) != 0) continue;
-    if (first >= 0) return j - first;
-    first = j;
+// Places the reading by the latest anchor at or before x (x first) that it shows once;
+// `at` is the anchor tried last. A reading that shows x twice (a tone begins just before
+// the known samples end, and goes on in the reading) may still show an earlier anchor,
+// the edge where the tone begins, once.
+Placement placeByLatestAnchor(const FrameSpan& known, int64_t x, int64_t lo, const Reading& r, int64_t maxShift,
+                              int64_t& at) {
+  Placement p;
+  for (int tries = 0; x >= 0 && tries < 256; ++tries) {
+    at = x;
+    p = placeByAnchor(known, x, kAnchor, r, maxShift);
+    if (p.kind != PlaceKind::Ambiguous) return p;
+    // Earlier anchors need the reading to start a shift before them.
+    const int64_t floor = std::max(lo, r.address + maxShift);
+    x = x - 1 >= floor ? findAnchor(known, x - 1, floor, kAnchor, 2 * maxShift) : -1;
   }
-  return kAnchor;
+  return p;
 }
 
 }  // namespace
@@ -100,12 +105,13 @@ struct OverlapReader::Hold {
   // waits for the next segment (Pending).
   bool trigger = false;
   bool voting = false;
-  int reads = 0, misses = 0, restarts = 0;
+  int reads = 0, misses = 0;
   std::vector<int32_t> voteSectors;
   size_t nextVote = 0;
+  std::set<int32_t> swept;  // sectors read alone before they vote
   struct Counted {
     int32_t sector;
-    std::optional<int64_t> place;
+    HeldSegment::Vote vote;
   };
   std::vector<Counted> votes;
   std::optional<int64_t> checkedFor;
@@ -284,6 +290,10 @@ void OverlapReader::step() {
 // ---- the range's start -------------------------------------------------------------------
 
 void OverlapReader::stepStart() {
+  if (sweep_ > 0) {
+    readSectors(startLba_ + --sweep_, 1);
+    return;
+  }
   if (!readSectors(startLba_, readSectors_)) return;
   const Reading r = reading();
   if (readAt_ == 0) {
@@ -294,6 +304,7 @@ void OverlapReader::stepStart() {
                          std::vector<uint32_t>(size_t(kReadSectors * kFrames + 4 * kShift), 0u));
     c.runPeriod = 1;
     c.discEnd = discEnd_;
+    c.atDiscStart = true;
     return openSegment(r, std::move(c));
   }
   if (periodicPrefix(r, 1) == r.count) {
@@ -362,7 +373,8 @@ void OverlapReader::stepFollow() {
   }
   if (!readSectors(sectorOf(x - kShift), readSectors_)) return;
   const Reading r = reading();
-  const Placement p = placeByAnchor(proven_, x, kAnchor, r, kShift);
+  int64_t used = x;
+  const Placement p = placeByLatestAnchor(proven_, x, lo, r, kShift, used);
   const int64_t first = end - (r.address + p.shift);  // the reading's first new frame
   if (p.kind == PlaceKind::Placed && first < r.count) {
     proven_.append(r.frames + first, r.count - first);
@@ -371,7 +383,7 @@ void OverlapReader::stepFollow() {
     jitter(readAt_, p.shift);
     return;
   }
-  if (p.kind == PlaceKind::Ambiguous) ambiguousAt_ = x + 1 - copyDistance(proven_, x, r);
+  if (p.kind == PlaceKind::Ambiguous) ambiguousAt_ = used;
   // A read that adds nothing at the disc's end (early by its shift) or could not be placed.
   if (++misses_ > kMisses) LOSE();
 }
@@ -421,10 +433,8 @@ SegmentContext OverlapReader::contextHere() const {
 // ---- held segments -----------------------------------------------------------------------
 
 void OverlapReader::openSegment(const Reading& r, SegmentContext context) {
-  const int restarts = hold_ ? hold_->restarts : 0;
   held_ = std::make_unique<HeldSegment>(r, std::move(context));
   hold_ = std::make_unique<Hold>();
-  hold_->restarts = restarts;
   mode_ = Mode::Hold;
   HeldSegment& h = *held_;
   // A read that reaches the disc's last sector ends where the disc does: the run it ends in
@@ -479,10 +489,18 @@ void OverlapReader::stepHold() {
       hi = h.extentEnd();
     }
     // Every place must say what the sector holds.
-    if (!h.context().known) lo = std::max(lo, h.frames().start + kShift);
-    hi = std::min(hi, h.extentEnd() - kShift);
-    const int32_t a = std::max(sectorOf(lo + kFrames - 1), 0);
-    const int32_t b = std::min(sectorOf(hi) - kVoteWindow, discSectors_ - kVoteWindow);
+    // Where nothing is known before the segment, every place speaks only from a shift into
+    // it on: content before that is read from a little earlier.
+    if (!h.context().known && lo < h.frames().start + kShift) {
+      if (startLba_ > 0 && ++earlier_ <= 20) {
+        startLba_ = std::max(0, startLba_ - 12);
+        return restart();
+      }
+      lo = h.frames().start + kShift;
+    }
+    hi = std::min(hi, std::max(h.extentEnd() + kShift, discEnd_));
+    const int32_t a = std::max(h.context().known ? sectorOf(lo) : sectorOf(lo + kFrames - 1), 0);
+    const int32_t b = std::min(sectorOf(hi), discSectors_ - kVoteWindow);
     TRACE("vote sectors %d..%d content [%lld,%lld) extent [%lld,%lld) tail %lld to %lld disc %d groups %d\n", a, b, (long long)h.contentStart(), (long long)h.contentEnd(), (long long)h.frames().start, (long long)h.extentEnd(), (long long)h.tailPeriod(), (long long)h.tailEnd(), int(h.tailToDiscEnd()), h.aliveGroups());
     if (b < a) {
       // Its content lies where only places it cannot tell apart speak: at the head of a
@@ -524,15 +542,17 @@ void OverlapReader::growRight() {
     }
     if (!readSectors(lba, readSectors_)) return;
     const Reading r = reading();
-    const Placement p = placeByAnchor(rel, x, kAnchor, r, kHeldShift);
+    int64_t used = x;
+    const Placement p = placeByLatestAnchor(rel, x, lo, r, kHeldShift, used);
     const int64_t first = rel.end() - (r.address + p.shift);
     if (p.kind == PlaceKind::Placed) {
       if (first < r.count) rel.append(r.frames + first, r.count - first);
       s.placed.emplace_back(readAt_, -p.shift);
       s.misses = 0;
       s.ambiguousAt = INT64_MAX;
-      // Nothing lies past the disc's last sector: a segment that reaches it is closed there.
-      if (readAt_ + int32_t(r.count / kFrames) >= discSectors_) {
+      // Nothing lies past the disc's last sector: a segment is closed there once a read of
+      // it shows nothing new (one that came early by its shift adds what it missed).
+      if (readAt_ + int32_t(r.count / kFrames) >= discSectors_ && first >= r.count) {
         s.rightClosed = true;
         if (const int64_t tail = tailPeriod(rel, kRunPeriod, kRunFrames)) {
           h.setTail(tail, rel.end(), true);
@@ -541,7 +561,7 @@ void OverlapReader::growRight() {
       }
       if (first < r.count || s.rightClosed) return;
     }
-    if (p.kind == PlaceKind::Ambiguous) s.ambiguousAt = x + 1 - copyDistance(rel, x, r);
+    if (p.kind == PlaceKind::Ambiguous) s.ambiguousAt = used;
     TRACE("grow miss: kind %d anchor %lld rel [%lld,%lld) read %lld first %lld\n", int(p.kind), (long long)x, (long long)rel.start, (long long)rel.end(), (long long)r.address, (long long)first);
     if (++s.misses > kMisses) LOSE();
     return;
@@ -553,7 +573,16 @@ void OverlapReader::growRight() {
   // Where no read reaches further, the disc's last sectors show whether the run goes on to
   // its end; the checks read them again (see planChecks).
   const bool atEnd = count <= 0 || (int64_t(lba) + count) * kFrames - kHeldShift <= end;
-  if (!(atEnd ? readSectors(discSectors_ - readSectors_, readSectors_) : readSectors(lba, count))) return;
+  // At the end: a read to the disc's last sector that still starts inside the run.
+  const int32_t endLba =
+      std::max(discSectors_ - readSectors_, sectorOf(periodicRunStart(rel, q) + kHeldShift + q + kFrames - 1));
+  if (atEnd && endLba >= discSectors_) {
+    h.setTail(q, end, true);
+    h.refresh();
+    s.rightClosed = true;
+    return;
+  }
+  if (!(atEnd ? readSectors(endLba, discSectors_ - endLba) : readSectors(lba, count))) return;
   const Reading r = reading();
   FrameSpan tail = rel;
   drawRun(tail, q, end);
@@ -577,20 +606,24 @@ void OverlapReader::vote() {
   const std::optional<int64_t> leader = h.leader();
   if (!leader || h.lead() < kVoteLead) {
     if (h.counted() >= kMaxVotes) return LOSE();
-    const int32_t sector = s.voteSectors[s.nextVote++ % s.voteSectors.size()];
+    const int32_t sector = s.voteSectors[s.nextVote % s.voteSectors.size()];
+    // Each sector of a window read alone first: it fires the one-shot fault there, which
+    // would otherwise shift the first votes of every window a stretch covers alike.
+    for (int32_t y = sector; y < sector + kVoteWindow; ++y)
+      if (s.swept.insert(y).second) {
+        readSectors(y, 1);
+        return;
+      }
+    ++s.nextVote;
     if (!readSectors(sector, kVoteWindow)) return;
     const Reading r = reading();
     const HeldSegment::Vote v = h.judge(r);
     h.count(v);
-    if (v.counted) s.votes.push_back({sector, v.place});
-    // A segment that is all run meets sound: the sound opens it anew.
-    if (v.counted && !v.place && !h.hasContent()) {
-      const int64_t q = std::max<int64_t>(1, tailPeriod(h.frames(), kRunPeriod, kRunFrames));
-      if (periodicPrefix(r, q) < r.count) {
-        if (++s.restarts > 3) return LOSE();
-        return openSegment(r, h.context());
-      }
-    }
+    TRACE("vote %d: counted %d groups %zu lead %d leader %lld\n", sector, int(v.counted), v.size(), h.lead(), (long long)h.leader().value_or(99999));
+    if (v.counted) s.votes.push_back({sector, v});
+    // A segment that is all run meets sound, or one at the disc's start meets sound before
+    // it: the reading (of sectors read alone before, so no one-shot fault is left in them)
+    // opens it anew.
     return;
   }
   if (s.checkedFor != *leader) {
@@ -610,13 +643,24 @@ void OverlapReader::vote() {
   if (c.count == kVoteWindow) {
     const HeldSegment::Vote v = h.judge(r);
     h.count(v);
-    if (v.counted) s.votes.push_back({c.lba, v.place});
+    if (v.counted) s.votes.push_back({c.lba, v});
   }
-  if (fit == HeldSegment::Fit::Match) {
+  if (fit != HeldSegment::Fit::Mismatch) {
     s.checks.pop_front();
     return;
   }
-  if (++c.tries >= kCheckTries) return LOSE();
+  TRACE("check %d+%d failed for place %lld (try %d), lead %d, counted %d\n", c.lba, c.count, (long long)*leader, c.tries, h.lead(), h.counted());
+  if (++c.tries >= kCheckTries) {
+    // A read that no place explains, over and over. At the disc's start, or where the
+    // segment is all run, it shows what its first read missed (a read shifted late over the
+    // disc's first frames, sound within the run): the range's first segment begins again,
+    // each sector of its first read read alone first so that no one-shot fault is left.
+    if (proven_.empty() && (h.context().atDiscStart || !h.hasContent()) && ++restarts_ <= 3) {
+      sweep_ = readSectors_;
+      return restart();
+    }
+    return LOSE();
+  }
   if (c.count > 1) c.sweep = c.lba;
 }
 
@@ -629,7 +673,7 @@ void OverlapReader::planChecks(int64_t place) {
   // Every sector whose vote went elsewhere, read until it agrees.
   std::vector<int32_t> windows;
   for (const Hold::Counted& v : s.votes)
-    if (!v.place || !h.sameGroup(*v.place, place)) windows.push_back(v.sector);
+    if (!h.fits(v.vote, place)) windows.push_back(v.sector);
   if (h.hasContent()) {
     // Every sector within twice the shift of the content that no vote sector covers.
     const int64_t cs = h.contentStart() + place, ce = h.contentEnd() + place;
@@ -649,10 +693,8 @@ void OverlapReader::planChecks(int64_t place) {
       // What stands before the run is not known: read from far enough back to know it.
       if (ctx.contentEnd <= knownFrom_) {
         if (!farStart_) return restartFar();
-      } else if (int64_t(from) * kFrames - kShift >= ctx.before.start) {
-        for (int32_t x = std::max(from, 0); x <= to; ++x) s.checks.push_back({x, std::min(readSectors_, discSectors_ - x)});
       } else {
-        return LOSE();
+        for (int32_t x = std::max(from, 0); x <= to; ++x) s.checks.push_back({x, std::min(readSectors_, discSectors_ - x)});
       }
     }
   }
@@ -677,9 +719,19 @@ void OverlapReader::settle(int64_t place) {
   to = std::min(to, discEnd_);
   if (proven_.empty()) proven_ = FrameSpan(h.context().known ? std::min<int64_t>(0, rel.start + place) : rel.start + place, {});
   const int64_t from = proven_.end();
+  // Samples the place says nothing about yet (a read that came early at the disc's end
+  // missed them): the segment grows again before it is settled.
+  for (int64_t g = std::max(from, next_); g < std::min(to, endFrame_); ++g)
+    if (!h.frameAt(place, g)) {
+      s.voting = false;
+      s.rightClosed = false;
+      s.checkedFor.reset();
+      s.checks.clear();
+      return;
+    }
   for (int64_t g = from; g < to; ++g) {
     const std::optional<uint32_t> f = h.frameAt(place, g);
-    if (!f) return LOSE();
+    if (!f) break;
     proven_.push_back(*f);
   }
   // Its checks read across to the samples that waited before it.
@@ -691,11 +743,15 @@ void OverlapReader::settle(int64_t place) {
   if (h.hasContent()) contentEnd_ = h.contentEnd() + place;
   for (const auto& [lba, stood] : s.placed) jitter(lba, place - stood);
   for (const Hold::Counted& v : s.votes)
-    if (v.place && !h.sameGroup(*v.place, place)) jitter(v.sector, place - *v.place);
+    if (v.vote.size() == 1 && !h.fits(v.vote, place)) jitter(v.sector, 0);
+  // A segment that waits is confirmed by the next one's checks, which read across the run
+  // between: that run is continued, not crossed by a read placed by this segment.
+  const bool waits = s.trigger;
   held_.reset();
   hold_.reset();
   misses_ = 0;
   chooseMode();
+  if (waits) mode_ = Mode::Run;
 }
 
 }  // namespace qv::ripper

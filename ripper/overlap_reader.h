@@ -191,6 +191,8 @@ class OverlapReader {
   int32_t startLba_;                // where reading began: some sectors before the range
   bool farStart_ = false;           // it began far before, to learn what stands before the range
   int earlier_ = 0;                 // times it began a little earlier (see stepHold)
+  int restarts_ = 0;                // times the first segment began again
+  int sweep_ = 0;                   // sectors still to read alone before it begins
   int64_t next_;                    // the next frame to deliver
   int64_t endFrame_;                // one past the range's last frame
   int64_t discEnd_;                 // one past the disc's last frame

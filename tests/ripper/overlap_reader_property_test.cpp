@@ -55,11 +55,13 @@ int32_t drawPlace(const SyntheticDisc& disc, int track, std::mt19937& rng) {
   }
 }
 
-void addOneShot(SimulatedDrive& drive, const SyntheticDisc& disc, int track, std::mt19937& rng, int longest) {
+// Adds a one-shot stretch; says which.
+std::string addOneShot(SimulatedDrive& drive, const SyntheticDisc& disc, int track, std::mt19937& rng, int longest) {
   const int length = 1 + int(rng() % uint32_t(longest));
-  const int32_t at = drawPlace(disc, track, rng) - int32_t(rng() % uint32_t(length));
+  const int32_t at = std::max(0, drawPlace(disc, track, rng) - int32_t(rng() % uint32_t(length)));
   const int shift = drawShift(rng);
-  for (int32_t s = std::max(at, 0); s < std::min(at + length, disc.sectors()); ++s) drive.jitter.pending.emplace(s, shift);
+  for (int32_t s = at; s < std::min(at + length, disc.sectors()); ++s) drive.jitter.pending.emplace(s, shift);
+  return " " + std::to_string(at) + "-" + std::to_string(at + length - 1) + " by " + std::to_string(shift);
 }
 
 struct Case {
@@ -75,14 +77,13 @@ Case makeFaults(SimulatedDrive& drive, const SyntheticDisc& disc, int track, std
     case 1:
     case 2: {
       const int n = 1 + int(rng() % 4);
-      for (int i = 0; i < n; ++i) addOneShot(drive, disc, track, rng, 64);
-      c.what = std::to_string(n) + " one-shot stretch(es) of up to 64 sectors";
+      c.what = "one-shot stretches";
+      for (int i = 0; i < n; ++i) c.what += addOneShot(drive, disc, track, rng, 64);
       break;
     }
     case 3:
-      addOneShot(drive, disc, track, rng, 128);
+      c.what = "a one-shot stretch of up to 128 sectors" + addOneShot(drive, disc, track, rng, 128);
       c.mustFinish = false;
-      c.what = "a one-shot stretch of up to 128 sectors";
       break;
     case 4:
     case 5: {
@@ -92,11 +93,9 @@ Case makeFaults(SimulatedDrive& drive, const SyntheticDisc& disc, int track, std
         case 1: drive.jitter.randomFixed = -3; c.what = "by -3"; break;
         default: drive.jitter.randomMin = 300, drive.jitter.randomSamples = 2400; c.what = "by 300-2400"; break;
       }
-      c.what = "a share of " + std::to_string(drive.jitter.randomShare) + " of the reads shifted " + c.what;
-      if (rng() % 3 == 0) {
-        addOneShot(drive, disc, track, rng, 64);
-        c.what += ", and a one-shot stretch";
-      }
+      c.what = "a share of " + std::to_string(drive.jitter.randomShare) + " of the reads shifted " + c.what + ", seed " +
+               std::to_string(drive.jitter.seed);
+      if (rng() % 3 == 0) c.what += ", and a one-shot stretch" + addOneShot(drive, disc, track, rng, 64);
       break;
     }
     case 6: {
@@ -109,7 +108,8 @@ Case makeFaults(SimulatedDrive& drive, const SyntheticDisc& disc, int track, std
       else drive.jitter.randomSamples = 8;
       c.mustFinish = false;
       c.what = "a share of " + std::to_string(drive.jitter.randomShare) + " of the reads shifted " +
-               (fixed ? "by " + std::to_string(drive.jitter.randomFixed) : "at random");
+               (fixed ? "by " + std::to_string(drive.jitter.randomFixed) : "at random") + ", seed " +
+               std::to_string(drive.jitter.seed);
       break;
     }
     case 7:
@@ -121,7 +121,7 @@ Case makeFaults(SimulatedDrive& drive, const SyntheticDisc& disc, int track, std
       c.mustFinish = false;
       c.what = "sectors " + std::to_string(at) + "-" + std::to_string(at + length - 1) + " shifted always by " +
                std::to_string(drive.jitter.alwaysShift);
-      if (rng() % 3 == 0) addOneShot(drive, disc, track, rng, 64), c.what += ", and a one-shot stretch";
+      if (rng() % 3 == 0) c.what += ", and a one-shot stretch" + addOneShot(drive, disc, track, rng, 64);
       break;
     }
     default: {

@@ -2,6 +2,7 @@
 // Rips one range with the jitter-correcting reader from a simulated drive and judges every
 // sample as it comes, together with the bounds every call must keep.
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,15 +40,28 @@ inline RipResult ripRange(SimulatedDrive& drive, int32_t first, int32_t last, in
   using ripper::OverlapReader;
   OverlapReader reader([&](int32_t lba, int n, uint8_t* out) { return drive.read(lba, n, out); }, first, last, block, 0,
                        drive.sectors());
-  SampleJudge judge(drive, OverlapReader::kReadSectors, first);
   const size_t total = size_t(last - first + 1) * 2352;
   RipResult r;
   std::vector<uint8_t> out;
+  std::vector<uint32_t> got;  // every sample delivered
+  const auto disc = reinterpret_cast<const uint8_t*>(drive.disc->data()) + size_t(first) * 2352;
+  bool exact = true;
+  // Samples not the disc's: the apparent disc's, or wrong.
+  const auto judged = [&](Outcome ok) {
+    if (exact) return ok;
+    if (excusedByAnotherStretch(drive, OverlapReader::kReadSectors, int64_t(first) * kFramesPerSector, got))
+      return Outcome::Excused;
+    const int64_t base = int64_t(first) * kFramesPerSector;
+    int64_t wrongAt = 0;
+    while (got[size_t(wrongAt)] == (*drive.disc)[size_t(base + wrongAt)]) ++wrongAt;
+    r.why = "from frame " + std::to_string(base + wrongAt) + " (sector " + std::to_string((base + wrongAt) / 588) + ")";
+    return Outcome::Wrong;
+  };
   int barrenFrom = 0;
   const auto wrong = [&](std::string why) {
     r.outcome = Outcome::Wrong;
     r.why = std::move(why);
-    r.delivered = judge.taken();
+    r.delivered = got.size() * 4;
     r.reads = drive.reads;
     return r;
   };
@@ -57,32 +71,37 @@ inline RipResult ripRange(SimulatedDrive& drive, int32_t first, int32_t last, in
     const int before = drive.reads;
     r.status = reader.next(out);
     if (drive.reads - before > OverlapReader::kReadsPerCall) return wrong("a call made too many reads");
-    if (out.size() > size_t(reader.maxChunkBytes()) || judge.taken() + out.size() > total)
+    if (out.size() > size_t(reader.maxChunkBytes()) || got.size() * 4 + out.size() > total)
       return wrong("a call delivered too much");
     if (drive.longestRead > OverlapReader::kReadSectors) return wrong("a read longer than the longest");
-    if (!out.empty() && !judge.take(out.data(), out.size())) return wrong("samples that are not the disc's");
+    if (!out.empty() && std::memcmp(out.data(), disc + got.size() * 4, out.size()) != 0) exact = false;
+    const auto* frames = reinterpret_cast<const uint32_t*>(out.data());
+    got.insert(got.end(), frames, frames + out.size() / 4);
     r.mostHeld = std::max(r.mostHeld, reader.heldFrames());
     if (!out.empty()) barrenFrom = drive.reads;
     r.longestBarren = std::max(r.longestBarren, drive.reads - barrenFrom);
     if (r.status == OverlapReader::Status::Done) {
-      if (judge.taken() != total) return wrong("Done before the range's end");
-      r.outcome = judge.exact() ? Outcome::Exact : Outcome::Excused;
+      if (got.size() * 4 != total) return wrong("Done before the range's end");
+      r.outcome = judged(Outcome::Exact);
+      if (r.outcome == Outcome::Wrong) r.why = "samples that are not the disc's " + r.why;
       break;
     }
     if (r.status == OverlapReader::Status::Error) {
       const int32_t s = reader.failedSector();
       if (!drive.bad.lbas.count(s) && !drive.failing.lbas.count(s)) return wrong("an error naming a sector that reads");
-      r.outcome = judge.exact() ? Outcome::Failed : Outcome::Excused;
+      r.outcome = judged(Outcome::Failed);
+      if (r.outcome == Outcome::Wrong) r.why = "samples that are not the disc's before the error " + r.why;
       break;
     }
     if (r.status == OverlapReader::Status::Lost) {
-      if (reader.failedSector() != first + int32_t(judge.taken() / 2352))
+      if (reader.failedSector() != first + int32_t(got.size() / kFramesPerSector))
         return wrong("Lost naming sector " + std::to_string(reader.failedSector()) + ", not where the samples stop");
-      r.outcome = judge.exact() ? Outcome::Failed : Outcome::Excused;
+      r.outcome = judged(Outcome::Failed);
+      if (r.outcome == Outcome::Wrong) r.why = "samples that are not the disc's before it was lost " + r.why;
       break;
     }
   }
-  r.delivered = judge.taken();
+  r.delivered = got.size() * 4;
   r.reads = drive.reads;
   return r;
 }

@@ -167,70 +167,90 @@ struct SimulatedDrive {
 
 // ---- the judge ---------------------------------------------------------------------------
 
-// The disc a clean drive would have to hold to answer every read of 1 to `longestRead`
-// sectors exactly as this drive's stretches shifted always do, when that is not the disc
-// itself; nothing when there is none. A read that covers a stretch shows disc[x + s] at x,
-// one that does not shows disc[x]: where a frame lies in both kinds of read, the disc must
-// look the same shifted by s there, or no clean disc explains the drive and the reader must
-// give the disc's own samples (or fail). Passing faults (one-shot, random) are read right at
-// other times and excuse nothing.
-inline std::optional<std::vector<uint32_t>> apparentDisc(const SimulatedDrive& drive, int longestRead) {
-  if (drive.jitter.always.empty() || drive.jitter.alwaysShift == 0) return std::nullopt;
+// Whether samples `got` delivered from frame `from` on, where they are not the disc's, are
+// what a reader must take them for: the samples of another disc that a drive with one
+// stretch shifted always, a part of this drive's stretch, shows read for read exactly as this
+// drive shows this disc (reads of 1 to `longestRead` sectors, at any start). No reader can
+// tell the two apart, and on the other disc these samples are right. Faults that pass
+// (one-shot, random) are read right at other times and excuse nothing.
+//
+// With the other stretch S' inside this one S (or none), a read that covers S' is shifted
+// on both discs, one that covers neither is shifted on neither, and one that covers S but
+// not S' is shifted on this disc only. So the other disc D holds, frame by frame:
+// - this disc's frame, where a read that covers neither shows it (outside S), or where a
+//   read covering S' shows it (both shifted alike);
+// - this disc's frame s further on, where a read covering S but not S' shows it;
+// and anything where no read shows it. A frame that two kinds of read show differently
+// rules S' out.
+inline bool excusedByAnotherStretch(const SimulatedDrive& drive, int longestRead, int64_t from,
+                                    const std::vector<uint32_t>& got) {
+  const auto& ranges = drive.jitter.always.ranges();
+  if (ranges.empty() || drive.jitter.alwaysShift == 0) return false;
   const std::vector<uint32_t>& disc = *drive.disc;
-  const int64_t size = int64_t(disc.size()), s = drive.jitter.alwaysShift, f = kFramesPerSector;
-  const int32_t sectors = drive.sectors();
-  std::vector<char> inStretch(size_t(sectors), 0), covered(size_t(sectors), 0);
-  for (const auto& [a, b] : drive.jitter.always.ranges())
-    for (int32_t k = std::max(a, 0); k <= std::min(b, sectors - 1); ++k) inStretch[size_t(k)] = 1;
-  bool any = false;
-  for (int32_t k = 0; k < sectors; ++k) {
-    if (!inStretch[size_t(k)]) continue;
-    any = true;
-    for (int32_t j = std::max(0, k - longestRead + 1); j < std::min(sectors, k + longestRead); ++j) covered[size_t(j)] = 1;
-  }
-  if (!any) return std::nullopt;
+  const int64_t f = kFramesPerSector, size = int64_t(disc.size()), s = drive.jitter.alwaysShift;
+  const int32_t n = drive.sectors(), R = longestRead;
+  // One stretch: the hull of what the drive lists.
+  const int32_t a = std::max(ranges.begin()->first, 0), b = std::min(std::prev(ranges.end())->second, n - 1);
+  int64_t firstWrong = -1, lastWrong = -1;
+  for (size_t i = 0; i < got.size(); ++i)
+    if (got[i] != disc[size_t(from) + i]) {
+      if (firstWrong < 0) firstWrong = from + int64_t(i);
+      lastWrong = from + int64_t(i);
+    }
+  if (firstWrong < 0) return true;
+  const int32_t m0 = int32_t(firstWrong / f), m1 = int32_t(lastWrong / f);
   const auto ext = [&](int64_t x) { return x >= 0 && x < size ? disc[size_t(x)] : 0u; };
-  std::vector<uint32_t> apparent = disc;
-  for (int32_t k = 0; k < sectors; ++k) {
-    if (!covered[size_t(k)]) continue;
-    for (int64_t x = k * f; x < (k + 1) * f; ++x) {
-      if (!inStretch[size_t(k)] && ext(x + s) != disc[size_t(x)]) return std::nullopt;
-      apparent[size_t(x)] = ext(x + s);
-    }
+  const auto within = [](int32_t k, int32_t lo, int32_t hi, int32_t reach) { return lo <= hi && k >= lo - reach && k <= hi + reach; };
+  // Where the frames look the same s further on (a sector at a time).
+  std::vector<int> periodic(size_t(n) + 1, 0);  // prefix counts
+  for (int32_t k = 0; k < n; ++k) {
+    bool same = true;
+    for (int64_t g = k * f; g < (k + 1) * f && same; ++g) same = disc[size_t(g)] == ext(g + s);
+    periodic[size_t(k) + 1] = periodic[size_t(k)] + same;
   }
-  if (apparent == disc) return std::nullopt;
-  return apparent;
+  const auto allPeriodic = [&](int32_t lo, int32_t hi) {
+    lo = std::max(lo, 0), hi = std::min(hi, n - 1);
+    return lo > hi || periodic[size_t(hi) + 1] - periodic[size_t(lo)] == hi - lo + 1;
+  };
+  const int32_t margin = R + int32_t((std::abs(s) + f - 1) / f) + 1;
+  // Whether the other disc D under stretch [a2, b2] (none when a2 > b2) explains every read.
+  // Two kinds of read can show a frame differently only near the ends of S and S'; the
+  // delivered samples are compared throughout.
+  const auto explains = [&](int32_t a2, int32_t b2) {
+    const bool none = a2 > b2;
+    std::vector<std::pair<int32_t, int32_t>> zones = {{a - margin, a + margin}, {b - margin, b + margin},
+                                                      {int32_t(from / f), int32_t((from + int64_t(got.size()) - 1) / f)}};
+    if (!none) zones.insert(zones.end(), {{a2 - margin, a2 + margin}, {b2 - margin, b2 + margin}});
+    std::sort(zones.begin(), zones.end());
+    int32_t done = -1;
+    for (auto [lo, hi] : zones) {
+      lo = std::max({lo, 0, done + 1}), hi = std::min(hi, n - 1);
+      for (int32_t k = lo; k <= hi; ++k) {
+        const bool inS = k >= a && k <= b;
+        // A read of at most R sectors holding k, touching S and clear of S'.
+        bool shiftedHere;
+        if (none) shiftedHere = within(k, a, b, R - 1);
+        else if (k < a2) shiftedHere = std::max(a, k - R + 1) <= std::min({b, k + R - 1, a2 - 1});
+        else if (k > b2) shiftedHere = std::max({a, k - R + 1, b2 + 1}) <= std::min(b, k + R - 1);
+        else shiftedHere = false;
+        for (int64_t g = k * f; g < (k + 1) * f; ++g) {
+          const int32_t kc = int32_t((g - s >= 0 ? g - s : g - s - f + 1) / f);
+          const bool own = !inS || (!none && within(kc, a2, b2, R - 1));
+          if (own && shiftedHere && disc[size_t(g)] != ext(g + s)) return false;
+          if (g < from || g >= from + int64_t(got.size()) || (!own && !shiftedHere)) continue;
+          if (got[size_t(g - from)] != (own ? disc[size_t(g)] : ext(g + s))) return false;
+        }
+      }
+      done = std::max(done, hi);
+    }
+    return true;
+  };
+  if (explains(1, 0)) return true;
+  for (int32_t k = std::max(a, m1 + 1); k <= b; ++k)
+    if (allPeriodic(k - margin, k - 1) && explains(k, b)) return true;
+  for (int32_t k = std::max(a, m0 - 1); k >= a; --k)
+    if (allPeriodic(k + 1, k + margin) && explains(a, k)) return true;
+  return false;
 }
-
-// Judges a rip of sectors [first, ...) chunk by chunk: every sample must be the disc's, or
-// every one the apparent disc's.
-class SampleJudge {
- public:
-  SampleJudge(const SimulatedDrive& drive, int longestRead, int32_t first) : offset_(size_t(first) * kFramesPerSector * 4) {
-    disc_ = reinterpret_cast<const uint8_t*>(drive.disc->data());
-    if (std::optional<std::vector<uint32_t>> a = apparentDisc(drive, longestRead)) {
-      apparent_ = std::move(*a);
-      matchesApparent_ = true;
-    }
-  }
-  // The next n bytes delivered; false once they are neither disc's.
-  bool take(const uint8_t* chunk, size_t n) {
-    const size_t at = offset_ + taken_;
-    taken_ += n;
-    if (matchesDisc_ && std::memcmp(chunk, disc_ + at, n) != 0) matchesDisc_ = false;
-    if (matchesApparent_ && std::memcmp(chunk, reinterpret_cast<const uint8_t*>(apparent_.data()) + at, n) != 0)
-      matchesApparent_ = false;
-    return matchesDisc_ || matchesApparent_;
-  }
-  size_t taken() const { return taken_; }
-  bool exact() const { return matchesDisc_; }
-
- private:
-  std::vector<uint32_t> apparent_;
-  size_t offset_;
-  size_t taken_ = 0;
-  const uint8_t* disc_;
-  bool matchesDisc_ = true, matchesApparent_ = false;
-};
 
 }  // namespace qv::test
