@@ -300,6 +300,23 @@ void HeldSegment::tally() const {
   }
 }
 
+std::optional<int64_t> HeldSegment::closest() const {
+  tally();
+  if (leader_ < 0) return std::nullopt;
+  int best = -1, least = 0;
+  for (int o = 0; o < groups_; ++o) {
+    if (o == leader_) continue;
+    const int d = leaderOnly_[size_t(o)] - 2 * otherOnly_[size_t(o)];
+    if (best < 0 || d < least) best = o, least = d;
+  }
+  if (best < 0) return std::nullopt;
+  return first_[size_t(best)];
+}
+
+bool HeldSegment::tellsApart(int64_t a, int64_t b, int64_t from, int64_t to) const {
+  return hashOf(a, from, to) != hashOf(b, from, to);
+}
+
 int HeldSegment::lead() const {
   tally();
   if (leader_ < 0) return 0;

@@ -101,6 +101,10 @@ class HeldSegment {
   int lead() const;
   int counted() const { return int(counted_.size()); }
   int mostFit() const;
+  // The group the leader is least ahead of (its first place), and whether two places say
+  // different things about absolute frames [from, to): readings there tell them apart.
+  std::optional<int64_t> closest() const;
+  bool tellsApart(int64_t a, int64_t b, int64_t from, int64_t to) const;
   int groupOf(int64_t place) const { return group_[size_t(place + kSpread)]; }
   bool alive(int64_t place) const { return alive_[size_t(place + kSpread)] != 0; }
   int aliveGroups() const { return groups_; }

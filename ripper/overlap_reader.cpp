@@ -107,8 +107,10 @@ struct OverlapReader::Hold {
   bool voting = false;
   int reads = 0, misses = 0;
   std::vector<int32_t> voteSectors;
-  size_t nextVote = 0;
+  size_t nextVote = 0, nextTarget = 0;
+  bool targeted = false;  // the next vote goes to a window that tells the leader from its rival
   std::set<int32_t> swept;  // sectors read alone before they vote
+  std::map<int32_t, int> fitsNone;  // per vote window: its last votes in a row that fit no place
   struct Counted {
     int32_t sector;
     HeldSegment::Vote vote;
@@ -459,7 +461,9 @@ void OverlapReader::stepHold() {
   Hold& s = *hold_;
   if (++s.reads > kHeldReads) return LOSE();
   if (!s.voting) {
-    if (h.hasContent() && h.contentEnd() - h.contentStart() >= int64_t(kSettleSectors) * kFrames) s.spanning = true;
+    // Its samples, with a tone it ends in, spread far enough for its votes.
+    const int64_t shown = h.tailPeriod() > 1 ? std::max(h.tailEnd(), h.contentEnd()) : h.contentEnd();
+    if (h.hasContent() && shown - h.contentStart() >= int64_t(kSettleSectors) * kFrames) s.spanning = true;
     if (!(s.rightClosed || s.spanning || s.trigger)) return growRight();
     // What stands before the range's first segment is read from further back.
     if (!(s.leftClosed || s.spanning)) return restartFar();
@@ -477,7 +481,7 @@ void OverlapReader::stepHold() {
     int64_t lo, hi;
     if (h.hasContent()) {
       lo = h.contentStart() + place - kShift;
-      hi = h.contentEnd() + place + kShift;
+      hi = (h.tailPeriod() > 1 ? std::max(h.tailEnd(), h.contentEnd()) : h.contentEnd()) + place + kShift;
     } else if (h.frames().start + place <= 2 * kShift) {
       lo = 0;
       hi = 8 * kFrames;
@@ -512,7 +516,14 @@ void OverlapReader::stepHold() {
       return LOSE();
     }
     const int n = std::min<int>(kVoteSectors, b - a + 1);
-    for (int i = 0; i < n; ++i) s.voteSectors.push_back(n == 1 ? a : a + int32_t(int64_t(b - a) * i / (n - 1)));
+    std::set<int32_t> windows;
+    for (int i = 0; i < n; ++i) windows.insert(n == 1 ? a : a + int32_t(int64_t(b - a) * i / (n - 1)));
+    // And every window around the content's edges, where its places differ most.
+    if (h.hasContent())
+      for (const int64_t edge : {h.contentStart() + place, h.contentEnd() + place})
+        for (int32_t w = sectorOf(edge - 2 * kShift) - 1; w <= sectorOf(edge + 2 * kShift); ++w)
+          if (w >= a && w <= b) windows.insert(w);
+    s.voteSectors.assign(windows.begin(), windows.end());
     return;
   }
   vote();
@@ -595,8 +606,10 @@ void OverlapReader::growRight() {
   const int64_t k = periodicPrefix(r, q);
   h.setTail(q, std::max(end, r.address + k - kHeldShift), atEnd && k == r.count);
   const int64_t runStart = periodicRunStart(rel, q);
+  // Only silence or DC closes a segment: a tone's phase is the segment's place, as its
+  // content is, so the segment goes on through it (and settles once it spans enough).
   if (k < r.count) s.trigger = true;
-  else if (atEnd || h.tailEnd() - runStart >= kClosingRun) s.rightClosed = true;
+  else if (atEnd || (q == 1 && h.tailEnd() - runStart >= kClosingRun)) s.rightClosed = true;
   if (s.trigger || s.rightClosed) h.refresh();
 }
 
@@ -606,7 +619,20 @@ void OverlapReader::vote() {
   const std::optional<int64_t> leader = h.leader();
   if (!leader || h.lead() < kVoteLead) {
     if (h.counted() >= kMaxVotes) return LOSE();
-    const int32_t sector = s.voteSectors[s.nextVote % s.voteSectors.size()];
+    // Votes go in turn to windows spread over the segment, and to one that tells the
+    // leader from the place it is least ahead of (a tone's places differ only where it
+    // begins or ends).
+    int32_t sector = s.voteSectors[s.nextVote % s.voteSectors.size()];
+    const std::optional<int64_t> rival = s.targeted && leader ? h.closest() : std::nullopt;
+    if (rival)
+      for (size_t i = 0; i < s.voteSectors.size(); ++i) {
+        const int32_t w = s.voteSectors[(s.nextTarget + i) % s.voteSectors.size()];
+        if (h.tellsApart(*leader, *rival, int64_t(w) * kFrames, int64_t(w + kVoteWindow) * kFrames)) {
+          sector = w;
+          s.nextTarget += i + 1;
+          break;
+        }
+      }
     // Each sector of a window read alone first: it fires the one-shot fault there, which
     // would otherwise shift the first votes of every window a stretch covers alike.
     for (int32_t y = sector; y < sector + kVoteWindow; ++y)
@@ -614,13 +640,17 @@ void OverlapReader::vote() {
         readSectors(y, 1);
         return;
       }
-    ++s.nextVote;
+    if (!s.targeted || !rival) ++s.nextVote;
+    s.targeted = !s.targeted;
     if (!readSectors(sector, kVoteWindow)) return;
     const Reading r = reading();
     const HeldSegment::Vote v = h.judge(r);
     h.count(v);
     TRACE("vote %d: counted %d groups %zu lead %d leader %lld\n", sector, int(v.counted), v.size(), h.lead(), (long long)h.leader().value_or(99999));
     if (v.counted) s.votes.push_back({sector, v});
+    int& none = s.fitsNone[sector];
+    none = v.counted && v.empty() ? none + 1 : 0;
+    if (none >= kCheckTries) return unexplained();
     // A segment that is all run meets sound, or one at the disc's start meets sound before
     // it: the reading (of sectors read alone before, so no one-shot fault is left in them)
     // opens it anew.
@@ -650,18 +680,21 @@ void OverlapReader::vote() {
     return;
   }
   TRACE("check %d+%d failed for place %lld (try %d), lead %d, counted %d\n", c.lba, c.count, (long long)*leader, c.tries, h.lead(), h.counted());
-  if (++c.tries >= kCheckTries) {
-    // A read that no place explains, over and over. At the disc's start, or where the
-    // segment is all run, it shows what its first read missed (a read shifted late over the
-    // disc's first frames, sound within the run): the range's first segment begins again,
-    // each sector of its first read read alone first so that no one-shot fault is left.
-    if (proven_.empty() && (h.context().atDiscStart || !h.hasContent()) && ++restarts_ <= 3) {
-      sweep_ = readSectors_;
-      return restart();
-    }
-    return LOSE();
-  }
+  if (++c.tries >= kCheckTries) return unexplained();
   if (c.count > 1) c.sweep = c.lba;
+}
+
+void OverlapReader::unexplained() {
+  // A read that no place explains, over and over. At the disc's start, or where the segment
+  // is all run, it shows what the segment's first read missed (a read shifted late over the
+  // disc's first frames, sound within the run): the range's first segment begins again, each
+  // sector of its first read read alone first so that no one-shot fault is left there.
+  const HeldSegment& h = *held_;
+  if (proven_.empty() && (h.context().atDiscStart || !h.hasContent()) && ++restarts_ <= 3) {
+    sweep_ = readSectors_;
+    return restart();
+  }
+  LOSE();
 }
 
 void OverlapReader::planChecks(int64_t place) {
@@ -698,6 +731,12 @@ void OverlapReader::planChecks(int64_t place) {
       }
     }
   }
+  // The tone it ends in, as far as it was proven: it shows the place's phase there, and a
+  // stretch shifted always that covers the segment may end inside it.
+  if (h.tailPeriod() > 1)
+    for (int32_t y = std::max(0, sectorOf(h.contentEnd() + place + 2 * kShift));
+         y < std::min(discSectors_, sectorOf(std::max(h.tailEnd(), h.frames().end()) + place)); ++y)
+      singles.push_back(y);
   // A run taken to go on to the disc's end: every sector past where it was proven.
   if (h.tailToDiscEnd())
     for (int32_t y = std::max(0, sectorOf(std::max(h.tailEnd(), h.frames().end()) + place)); y < discSectors_; ++y)

@@ -169,6 +169,7 @@ class OverlapReader {
   void growRight();
   void vote();
   void planChecks(int64_t place);
+  void unexplained();
   void openSegment(const Reading& r, SegmentContext context);
   SegmentContext contextHere() const;
   void settle(int64_t place);

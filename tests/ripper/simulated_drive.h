@@ -246,10 +246,13 @@ inline bool excusedByAnotherStretch(const SimulatedDrive& drive, int longestRead
     return true;
   };
   if (explains(1, 0)) return true;
+  // Where the two kinds of read meet inside S: a quick look at whole sectors there before
+  // the frame-by-frame one.
+  const int32_t lead = int32_t(s >= 0 ? s / f : -((-s + f - 1) / f));
   for (int32_t k = std::max(a, m1 + 1); k <= b; ++k)
-    if (allPeriodic(k - margin, k - 1) && explains(k, b)) return true;
+    if (allPeriodic(k - R + 2 + lead, k - 1) && explains(k, b)) return true;
   for (int32_t k = std::max(a, m0 - 1); k >= a; --k)
-    if (allPeriodic(k + 1, k + margin) && explains(a, k)) return true;
+    if (allPeriodic(k + 1, k + R - 2 + lead + 1) && explains(a, k)) return true;
   return false;
 }
 
