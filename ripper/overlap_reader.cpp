@@ -37,7 +37,9 @@ constexpr int kHeldReads = 2 * OverlapReader::kSettleSectors + 4 * OverlapReader
 constexpr int kVoteSectors = 32;
 constexpr int kVoteWindow = 2;
 // How far back the start of reading moves, at most, to learn what stands before the range.
-constexpr int kRestartStep = OverlapReader::kReadSectors + 10;
+// The shortest read the reader makes: a segment's anchor with twice the shift either side.
+constexpr int kShortestRead = int((4 * OverlapReader::kMaxShift + 2 * OverlapReader::kAnchorFrames) /
+                                  OverlapReader::kSectorFrames) + 3;
 
 int32_t sectorOf(int64_t frame) { return int32_t(frame >= 0 ? frame / kFrames : -((-frame + kFrames - 1) / kFrames)); }
 
@@ -258,10 +260,14 @@ bool OverlapReader::readSectors(int32_t lba, int count) {
 void OverlapReader::stepRecovery() {
   Recovery& r = *recovery_;
   if (r.at >= r.lba + r.count) {
-    // Every sector reads alone: the drive takes no read this long.
-    if (!r.anyFailed) {
-      if (r.count <= 8) return fail(r.lba);
-      readSectors_ = std::max(8, r.count / 2);
+    // Every sector reads alone, twice in a row: the drive takes no read this long (a sector
+    // that failed once and then read looks the same the first time). Reads shorter than
+    // this leave no room for the shift around an anchor.
+    if (r.anyFailed) longFailures_ = 0;
+    else if (++longFailures_ >= 2) {
+      if (r.count <= kShortestRead) return fail(r.lba);
+      readSectors_ = std::max(kShortestRead, r.count - 4);
+      longFailures_ = 0;
     }
     recovery_.reset();
     return;
@@ -502,9 +508,11 @@ void OverlapReader::stepHold() {
       }
       lo = h.frames().start + kShift;
     }
-    hi = std::min(hi, std::max(h.extentEnd() + kShift, discEnd_));
+    // No further than its samples were read or proven (the run it ends in is drawn on
+    // beyond that only to compare places); to the disc's end where that is taken.
+    hi = std::min(hi, h.tailToDiscEnd() ? discEnd_ : std::max(h.frames().end(), h.tailEnd()) + place);
     const int32_t a = std::max(h.context().known ? sectorOf(lo) : sectorOf(lo + kFrames - 1), 0);
-    const int32_t b = std::min(sectorOf(hi), discSectors_ - kVoteWindow);
+    const int32_t b = std::min(sectorOf(hi) - kVoteWindow, discSectors_ - kVoteWindow);
     TRACE("vote sectors %d..%d content [%lld,%lld) extent [%lld,%lld) tail %lld to %lld disc %d groups %d\n", a, b, (long long)h.contentStart(), (long long)h.contentEnd(), (long long)h.frames().start, (long long)h.extentEnd(), (long long)h.tailPeriod(), (long long)h.tailEnd(), int(h.tailToDiscEnd()), h.aliveGroups());
     if (b < a) {
       // Its content lies where only places it cannot tell apart speak: at the head of a

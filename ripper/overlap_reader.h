@@ -189,6 +189,7 @@ class OverlapReader {
   int32_t first_, last_, discSectors_;
   int block_;
   int readSectors_ = kReadSectors;  // lowered for a drive that refuses long reads
+  int longFailures_ = 0;            // failed reads in a row whose sectors all read alone
   int32_t startLba_;                // where reading began: some sectors before the range
   bool farStart_ = false;           // it began far before, to learn what stands before the range
   int earlier_ = 0;                 // times it began a little earlier (see stepHold)

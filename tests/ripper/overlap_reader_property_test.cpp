@@ -137,7 +137,7 @@ Case makeFaults(SimulatedDrive& drive, const SyntheticDisc& disc, int track, std
       }
       if (rng() % 2) {
         drive.jitter.randomShare = 0.1, drive.jitter.randomSamples = 8;
-        c.what += ", a tenth of the reads shifted";
+        c.what += ", a tenth of the reads shifted, seed " + std::to_string(drive.jitter.seed);
       }
       break;
     }
