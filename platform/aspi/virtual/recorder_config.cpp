@@ -118,6 +118,9 @@ bool RecorderConfig::load(const QString& folder, RecorderConfig& config, QString
   f.slowWriteX = ini.ReadString("faults", "slow_write_speed", "0").toDouble(&ok);
   if (!ok || f.slowWriteX < 0 || (f.slowWriteX > 0 && f.slowWriteX < 0.01))
     return fail("slow_write_speed must be a speed in x from 0.01 (0: off)");
+  f.slowReadX = ini.ReadString("faults", "slow_read_speed", "0").toDouble(&ok);
+  if (!ok || f.slowReadX < 0 || (f.slowReadX > 0 && f.slowReadX < 0.01))
+    return fail("slow_read_speed must be a speed in x from 0.01 (0: off)");
   config = std::move(c);
   return true;
 }

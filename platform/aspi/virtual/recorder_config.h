@@ -42,6 +42,8 @@
 //                                same track or session fails 03h/0Ch/09h (0: off)
 //   slow_write_speed=0           WRITEs take as long as at this speed in x, e.g. 0.5
 //                                (1x = 75 blocks a second; 0: as fast as possible)
+//   slow_read_speed=0            READ CDs take as long as at this speed in x, e.g. 2.5
+//                                (1x = 75 sectors a second; 0: as fast as possible)
 //   jitter, jitter_samples, jitter_always, jitter_random, jitter_random_samples,
 //   jitter_seed                  audio reads that start samples away: read_jitter.h
 //
@@ -68,6 +70,7 @@ struct RecorderFaultConfig {
   int syncCacheNotReady = 0;
   int underrunMs = 0;
   double slowWriteX = 0;
+  double slowReadX = 0;
 };
 
 struct RecorderConfig {

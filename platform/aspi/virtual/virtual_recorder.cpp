@@ -167,6 +167,7 @@ bool VirtualRecorder::start(QString* error) {
   unitAttentionAscq_ = f.unitAttentionAscq;
   readErrors_ = ReadErrorFault{f.readErrors, f.readErrorTries, {}};
   if (!loadJitterFault(folder_, jitter_, error)) return false;
+  slowReadX_ = f.slowReadX;
   refuseSao_ = f.refuseSao;
   refuseRaw_ = f.refuseRaw;
   refuseTao_ = f.refuseTao;
@@ -222,6 +223,7 @@ bool VirtualRecorder::start(QString* error) {
                               w.syncCacheNotReady ? QString("synchronize cache not ready x%1").arg(w.syncCacheNotReady) : QString(),
                               w.underrunMs ? QString("underrun after %1 ms").arg(w.underrunMs) : QString(),
                               w.slowWriteX > 0 ? QString("slow writing at %1x").arg(w.slowWriteX) : QString(),
+                              slowReadX_ > 0 ? QString("slow reading at %1x").arg(slowReadX_) : QString(),
                               jitterSummary(jitter_)})
     if (!what.isEmpty()) journal_->event("fault from recorder.ini: " + what);
   return true;
@@ -400,6 +402,12 @@ void VirtualRecorder::execute(SRB_ExecSCSICmd& r) {
     if (!reply.check && !reply.busy) {
       const bool writing = opcode == 0x2A || opcode == 0xAA || opcode == 0x35 || opcode == 0x5B || opcode == 0x5D;
       reply = writing ? writeClass(r, delay) : dispatch(r, allocation);
+      if (opcode == 0xBE && slowReadX_ > 0 && !reply.check && !reply.busy && !reply.data.empty()) {
+        const uint32_t sectors = (uint32_t(r.cdb[6]) << 16) | (uint32_t(r.cdb[7]) << 8) | r.cdb[8];
+        delay = std::chrono::microseconds(static_cast<int64_t>(sectors * 1e6 / (slowReadX_ * 75.0)));
+        const QString slow = QString("slow reading at %1x: %2 ms").arg(slowReadX_).arg(delay.count() / 1000);
+        reply.note = reply.note.isEmpty() ? slow : reply.note + "; " + slow;
+      }
     }
   }
 
@@ -451,8 +459,8 @@ void VirtualRecorder::execute(SRB_ExecSCSICmd& r) {
   settleDriveHold();
   folderCommand.end();
 
-  // A slowed WRITE lets go of the state while it takes its time, so that a test can
-  // look on, and ends early when slow writing is turned off.
+  // A slowed WRITE or READ CD lets go of the state while it takes its time, so that a
+  // test can look on, and ends early when slow writing or reading is turned off.
   if (delay.count() > 0) {
     const unsigned generation = slowGeneration_;
     qv::waitFor(wake_, g, delay, [&] { return slowGeneration_ != generation; });
@@ -877,6 +885,22 @@ void VirtualRecorder::setSlowWriting(double speedX) {
                                : QString("fault cleared: slow writing"));
   }
   wake_.notify_all();
+}
+
+void VirtualRecorder::setSlowReading(double speedX) {
+  {
+    std::lock_guard g(lock_);
+    slowReadX_ = std::max(speedX, 0.0);
+    ++slowGeneration_;
+    journal_->event(speedX > 0 ? QString("fault set: slow reading at %1x").arg(speedX)
+                               : QString("fault cleared: slow reading"));
+  }
+  wake_.notify_all();
+}
+
+double VirtualRecorder::slowReading() const {
+  std::lock_guard g(lock_);
+  return slowReadX_;
 }
 
 WriteFaults VirtualRecorder::writeFaults() const {

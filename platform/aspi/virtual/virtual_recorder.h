@@ -117,6 +117,10 @@ class VirtualRecorder : public AspiDevice {
   // ends a slowed WRITE that is waiting.
   void setSlowWriting(double speedX);
   WriteFaults writeFaults() const;
+  // READ CDs take as long as at speedX (1x = 75 sectors a second); 0 turns it off and
+  // ends a slowed READ CD that is waiting.
+  void setSlowReading(double speedX);
+  double slowReading() const;
   // The track or session being written, and where the next WRITE must start.
   RecordingState recording() const;
 
@@ -185,6 +189,7 @@ class VirtualRecorder : public AspiDevice {
   uint8_t unitAttentionAsc_ = 0x28, unitAttentionAscq_ = 0x00;
 
   JitterFault jitter_;
+  double slowReadX_ = 0;  // READ CDs take as long as at this speed (0: off)
   AudioPlay play_;
   ReadErrorFault readErrors_;
   bool refuseSao_ = false, refuseRaw_ = false, refuseTao_ = false, refuseTestWrite_ = false;

@@ -101,4 +101,11 @@ inline std::shared_ptr<qv::aspi::VirtualRecorder> makeRecorder(const QString& in
   return r;
 }
 
+// The journal lines holding text.
+inline int journalCount(const qv::aspi::VirtualRecorder& r, const QString& text) {
+  int n = 0;
+  for (const QString& l : r.journalLines()) n += l.contains(text) ? 1 : 0;
+  return n;
+}
+
 }  // namespace qv::test

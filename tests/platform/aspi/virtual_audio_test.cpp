@@ -1,9 +1,13 @@
 // The audio side of the virtual recorder: CD-Text and codes from a cue sheet kept in
 // disc.ini across restarts, READ TOC format 5 packs, READ SUB-CHANNEL, the play
-// commands' refusals, and the faults of audio reads: jitter and read errors that pass.
+// commands' refusals, and the faults of audio reads: jitter, read errors that pass and
+// slow reading.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <set>
+#include <thread>
 
 #include "platform/ecma130/subcode_crc.h"
 #include "tests/platform/aspi/aspi_test_support.h"
@@ -442,6 +446,49 @@ TEST(VirtualAudio, ReadErrorsThatPass) {
     QString error;
     EXPECT_FALSE(qv::aspi::VirtualRecorder::open(folder, &error)) << bad;
     EXPECT_TRUE(error.contains("read_error_tries")) << error.toStdString();
+  }
+}
+
+// slow_read_speed=X: a READ CD that delivers sectors takes as long as at X (the journal
+// says how long it waited), lets go of the recorder meanwhile and ends early when slow
+// reading is turned off; a refused one is not slowed. A speed that is no speed is refused.
+TEST(VirtualAudio, SlowReadingIsJournaledAndCanBeReleased) {
+  using namespace std::chrono_literals;
+  auto r = countedRecorder("slow_read_speed=60\n");
+  ASSERT_TRUE(r);
+  EXPECT_DOUBLE_EQ(r->slowReading(), 60.0);
+  const QString lines = r->journalLines().join('\n');
+  EXPECT_TRUE(lines.contains("fault from recorder.ini: slow reading at 60x")) << lines.toStdString();
+  const Answer a = readAudio(0, 45);  // 45 sectors at 60x: 10 ms
+  EXPECT_TRUE(shows(kTwoAudioTracks, a, 0, 45, 0));
+  EXPECT_EQ(journalCount(*r, "slow reading at 60x: 10 ms"), 1);
+  EXPECT_TRUE(readAudio(399, 5).sense(0x05, 0x21, 0x00));  // past the disc: refused, not slowed
+  EXPECT_EQ(journalCount(*r, "slow reading"), 2);          // the start's line and the read's
+
+  // At 0.01x 100 sectors take over two minutes: the read is journaled and waits until slow
+  // reading is turned off.
+  r->setSlowReading(0.01);
+  auto reader = std::async(std::launch::async, [] { return readAudio(45, 100); });
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (journalCount(*r, "slow reading at 0.01x: 133333 ms") == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(journalCount(*r, "slow reading at 0.01x: 133333 ms"), 1);
+  EXPECT_EQ(reader.wait_for(0ms), std::future_status::timeout);
+  r->setSlowReading(0);
+  ASSERT_EQ(reader.wait_for(20s), std::future_status::ready);
+  EXPECT_TRUE(shows(kTwoAudioTracks, reader.get(), 45, 100, 0));
+  EXPECT_EQ(journalCount(*r, "fault set: slow reading at 0.01x"), 1);
+  EXPECT_EQ(journalCount(*r, "fault cleared: slow reading"), 1);
+  EXPECT_DOUBLE_EQ(r->slowReading(), 0.0);
+
+  for (const char* bad : {"fast", "-1", "0.001", "2x"}) {
+    SCOPED_TRACE(bad);
+    const QString folder = tempDir() + "badslowread";
+    QDir().mkpath(folder);
+    writeText(folder + "/recorder.ini", QString("[faults]\nslow_read_speed=") + bad + "\n");
+    QString error;
+    EXPECT_FALSE(qv::aspi::VirtualRecorder::open(folder, &error));
+    EXPECT_TRUE(error.contains("slow_read_speed")) << error.toStdString();
   }
 }
 

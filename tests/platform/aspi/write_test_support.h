@@ -98,13 +98,6 @@ inline bool writeAll(int32_t lba, const std::vector<uint8_t>& bytes, int size, i
   return true;
 }
 
-// The journal lines holding text.
-inline int journalCount(const qv::aspi::VirtualRecorder& r, const QString& text) {
-  int n = 0;
-  for (const QString& l : r.journalLines()) n += l.contains(text) ? 1 : 0;
-  return n;
-}
-
 inline bool run(const QString& program, const QStringList& args, QString* output = nullptr,
                 const QString& workDir = QString()) {
   const qv::test::ProgramRun r = qv::test::runProgram(program, args, 60000, workDir, true);
