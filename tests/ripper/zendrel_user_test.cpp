@@ -20,7 +20,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -42,6 +41,7 @@
 #include "tests/platform/cddb/cddb_test_server.h"
 #include "tests/ripper/audio_disc.h"
 #include "tests/ripper/ripper_window.h"
+#include "tests/ripper/zendrel_session.h"
 #include "tests/support/qtest_main.h"
 #include "tests/support/tabchain.h"
 
@@ -49,6 +49,11 @@ using qv::test::AudioDisc;
 using qv::test::CddbTestServer;
 using qv::test::cddbScenario;
 using qv::test::whenModal;
+using qv::test::clickMenuItem;
+using qv::test::mainWindowAsBefore;
+using qv::test::shown;
+using qv::test::shownOnTheBus;
+using qv::test::useServer;
 
 namespace {
 
@@ -102,111 +107,10 @@ QByteArray readAll(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void writeAll(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) qWarning("cannot write %s", qPrintable(path));
-}
-
-// The fixture's disc, but its track 2 opens with kSilentSectors sectors of digital
-// silence: sound starts at sector kSoundStarts, mid-track.
-constexpr int kSilentSectors = 60;
-constexpr int32_t kSoundStarts = qv::test::kTrackSectors[0] + kSilentSectors;
-
-AudioDisc edgeDisc(const QString& recorderIni) {
-  static QByteArray pcm;
-  if (pcm.isEmpty()) {
-    pcm = qv::test::makeAudioDisc().binData;
-    const qsizetype from = qsizetype(qv::test::kTrackSectors[0]) * 2352;
-    std::fill(pcm.begin() + from, pcm.begin() + from + kSilentSectors * 2352, '\0');
-  }
-  AudioDisc d;
-  const QString dir = qv::test::tempDir() + "edgedisc/";
-  QDir().mkpath(dir);
-  d.bin = dir + "disc.bin";
-  d.cue = dir + "disc.cue";
-  d.binData = pcm;
-  d.starts = {0, qv::test::kTrackSectors[0], qv::test::kTrackSectors[0] + qv::test::kTrackSectors[1]};
-  d.leadOut = int32_t(pcm.size() / 2352);
-  auto msf = [](int32_t lba) {
-    return QString::asprintf("%02d:%02d:%02d", lba / 4500, lba / 75 % 60, lba % 75);
-  };
-  writeAll(d.bin, pcm);
-  QString cue = "FILE \"disc.bin\" BINARY\n";
-  for (int i = 0; i < 3; ++i)
-    cue += QString::asprintf("  TRACK %02d AUDIO\n    INDEX 01 ", i + 1) + msf(d.starts[size_t(i)]) + "\n";
-  writeAll(d.cue, cue.toUtf8());
-  qv::test::loadDisc(d, recorderIni);
-  return d;
-}
-
-// The files of a folder, sorted.
-QStringList filesIn(const QString& dir) {
-  return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-}
-
-void emptyFolder(const QString& dir) {
-  QDir().mkpath(dir);
-  for (const QString& f : filesIn(dir)) QFile::remove(dir + f);
-}
-
-// Names a sector, as a failure the user can act on does.
-bool namesASector(const QString& text) {
-  static const QRegularExpression sector("sector \\d+");
-  return sector.match(text).hasMatch();
-}
-
 }  // namespace
 
 class ZendrelUserTest : public QObject {
   Q_OBJECT
-
-  // The main window shown and active, on a fresh fixture disc.
-  static std::unique_ptr<TCDMainForm> shown(AudioDisc& disc, const QString& ini = QString()) {
-    auto form = qv::test::openRipperWindow(disc, ini);
-    form->show();
-    form->activateWindow();
-    if (!QTest::qWaitForWindowActive(form.get())) QTest::qFail("the main window is active", __FILE__, __LINE__);
-    return form;
-  }
-
-  // The main window shown and active, on the disc already in its recorder.
-  static std::unique_ptr<TCDMainForm> shownOnTheBus() {
-    auto form = qv::test::openRipperWindowOnTheBus();
-    form->show();
-    form->activateWindow();
-    if (!QTest::qWaitForWindowActive(form.get())) QTest::qFail("the main window is active", __FILE__, __LINE__);
-    return form;
-  }
-
-  // A click on the menu in the menu bar, then on the item, as a user does.
-  static void clickMenuItem(TCDMainForm& form, QAction* item) {
-    QMenu* menu = nullptr;
-    for (QAction* top : form.MainMenu->actions())
-      if (top->menu() && top->menu()->actions().contains(item)) menu = top->menu();
-    QVERIFY(menu);
-    QVERIFY(item->isEnabled());
-    QTest::mouseClick(form.MainMenu, Qt::LeftButton, {}, form.MainMenu->actionGeometry(menu->menuAction()).center());
-    QTRY_VERIFY(menu->isVisible());
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-  }
-
-  // The lookups go to the test's server, with an e-mail address to give it.
-  static void useServer(TCDMainForm& form, const CddbTestServer& server) {
-    form.CDDBSettings.Server = server.address();
-    form.CDDBSettings.Email = "ripper@example.org";
-  }
-
-  // After a window closed: the main window alive, shown, enabled, active, its disc as
-  // it was.
-  static void mainWindowAsBefore(TCDMainForm& form) {
-    QVERIFY(form.isVisible());
-    QVERIFY(form.isEnabled());
-    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
-    form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
-    QCOMPARE(form.mainlist->topLevelItemCount(), 3);
-    QCOMPARE(form.mainlist->topLevelItem(0)->text(1), QStringLiteral("Track 1"));
-  }
 
  private slots:
   void init() { qv::test::startWindowTest(); }
@@ -763,145 +667,6 @@ class ZendrelUserTest : public QObject {
       }
       mainWindowAsBefore(*form);
     }
-  }
-
-  // "Rip Track>>" and "&Copy Tracks" of track 2 against drives that lose their place: a
-  // stretch read shifted every time, a share of reads shifted at random, and a run of 16
-  // sectors shifted once each at the edge where the track's silence turns to sound. Each
-  // ends exact (the WAV holds the disc's samples; the MP3 decodes to what a rip from a
-  // faultless drive decodes to) or as a clear failure (a box or log line that names a
-  // sector, no success, the old file kept and no other file). Every case is run and
-  // reported before the test fails on any.
-  void ripAndCopyAgainstDrivesThatLoseTheirPlace() {
-    const int32_t track2 = qv::test::kTrackSectors[0];
-    const struct {
-      const char* drive;
-      QString faults;
-    } drives[] = {
-        {"a stretch of sound always read 5 samples late",
-         QString("jitter_always=%1-%2\njitter_samples=5\n").arg(kSoundStarts + 20).arg(kSoundStarts + 35)},
-        {"a stretch over the edge always read 1300 samples early",
-         QString("jitter_always=%1-%2\njitter_samples=-1300\n").arg(kSoundStarts - 4).arg(kSoundStarts + 3)},
-        {"a fifth of reads shifted by 1 to 8 samples, seed 7",
-         "jitter_random=0.2\njitter_random_samples=8\njitter_seed=7\n"},
-        {"half of reads shifted by 1 to 600 samples, seed 3",
-         "jitter_random=0.5\njitter_random_samples=600\njitter_seed=3\n"},
-        {"16 sectors at the silence-to-sound edge read once 3 samples late",
-         QString("jitter=%1-%2\njitter_samples=3\n").arg(kSoundStarts - 8).arg(kSoundStarts + 7)},
-        {"16 sectors at the silence-to-sound edge read once 3 samples early",
-         QString("jitter=%1-%2\njitter_samples=-3\n").arg(kSoundStarts - 8).arg(kSoundStarts + 7)},
-    };
-    const QString dir = qv::test::tempDir() + "lostplace/";
-    // A rip from a faultless drive: what an exact MP3 of track 2 decodes to.
-    emptyFolder(dir);
-    QByteArray exactMp3;
-    {
-      AudioDisc disc = edgeDisc(QString());
-      auto form = shownOnTheBus();
-      QVERIFY(form);
-      form->ChooseMp3File = [&](const QString&) { return dir + "Clean.wav"; };
-      QTest::mouseClick(form->mainlist->viewport(), Qt::LeftButton, {},
-                        form->mainlist->visualItemRect(form->mainlist->topLevelItem(1)).center());
-      QTest::mouseClick(form->FlatButton1, Qt::LeftButton);
-      QTRY_VERIFY(!form->CDRIP1->Ripping());
-      exactMp3 = qv::test::programOutput("mpg123", {"-q", "-s", dir + "Clean.mp3"});
-      QVERIFY(exactMp3.size() / 4 >= qsizetype(qv::test::kTrackSectors[1]) * 588);
-      QVERIFY(form->close());
-    }
-
-    const auto unexpected = qv::test::dialogs().onUnexpected;
-    QStringList faults;
-    int failedClearly = 0, cases = 0;
-    for (const auto& d : drives)
-      for (bool copy : {false, true}) {
-        ++cases;
-        const QString what = QString("%1, %2: ").arg(d.drive, copy ? "Copy Tracks" : "Rip Track>>");
-        AudioDisc disc = edgeDisc("[faults]\n" + d.faults);
-        QCOMPARE(disc.starts[1], track2);
-        auto form = shownOnTheBus();
-        QVERIFY(form);
-        emptyFolder(dir);
-        const QString target = dir + (copy ? "Take02.wav" : "Song.mp3");
-        const QByteArray old = "the old file, replacement confirmed";
-        writeAll(target, old);
-        QTest::mouseClick(form->mainlist->viewport(), Qt::LeftButton, {},
-                          form->mainlist->visualItemRect(form->mainlist->topLevelItem(1)).center());
-        QVERIFY(form->TrackListBox->item(1)->isSelected());
-        // The user agrees to replace the old file; whatever box follows is recorded.
-        qv::test::dialogs().clear();
-        qv::test::dialogs().expectContaining("exists already", qv::MsgResult::Yes);
-        qv::test::dialogs().onUnexpected = [](const QString&) {};
-        QString log;
-        if (copy) {
-          bool copySeen = false;
-          whenModal<QFileDialog>([&](QFileDialog& dlg) {
-            dlg.selectFile(dir + "Take.wav");
-            whenModal<TCopyDlg>([&](TCopyDlg& window) {
-              copySeen = true;
-              QTRY_COMPARE_WITH_TIMEOUT(window.btnAbort->text(), QStringLiteral("Close"), 600000);
-              log = window.Messages->toPlainText();
-              QTest::mouseClick(window.btnAbort, Qt::LeftButton);
-            });
-            QMetaObject::invokeMethod(&dlg, "accept", Qt::QueuedConnection);
-          });
-          clickMenuItem(*form, form->Copy);
-          QTRY_VERIFY_WITH_TIMEOUT(copySeen, 600000);
-        } else {
-          form->ChooseMp3File = [&](const QString&) { return dir + "Song.wav"; };
-          QTest::mouseClick(form->FlatButton1, Qt::LeftButton);
-          QTRY_VERIFY(!form->CDRIP1->Ripping());
-        }
-        qv::test::dialogs().onUnexpected = unexpected;
-        QStringList boxes = qv::test::dialogs().shownTexts();
-        const bool confirmed = !boxes.isEmpty() && boxes.front().contains("exists already");
-        if (confirmed) boxes.removeFirst();
-        const QStringList files = filesIn(dir);
-        const QByteArray now = readAll(target);
-        QString fault;
-        if (!confirmed) {
-          fault = "the old file was not offered for replacement";
-        } else if (boxes.isEmpty() && !log.contains("There where Errors")) {
-          // Reported as a success: the file must be exact.
-          const QStringList allowed = copy ? QStringList{"Take02.wav"} : QStringList{"Song.jitt", "Song.mp3"};
-          for (const QString& f : files)
-            if (!allowed.contains(f)) fault += "a file " + f + " is left; ";
-          if (copy && !log.contains("Copy completed without any errors.")) fault += "no end in the log: " + log + "; ";
-          // Where the samples part from what they must be, in sectors of the track.
-          auto parting = [&](const QByteArray& got, const QByteArray& must) {
-            qsizetype at = 0;
-            while (at < std::min(got.size(), must.size()) && got[at] == must[at]) ++at;
-            return QString("from about sector %1 (%2 of %3 bytes)").arg(track2 + at / 2352).arg(got.size()).arg(must.size());
-          };
-          if (now == old) {
-            fault += "the old file is kept after a success; ";
-          } else if (copy) {
-            const QByteArray samples = qv::test::programOutput("sox", {target, "-t", "raw", "-"});
-            if (samples != disc.track(2)) fault += "success, but the WAV differs from the disc " + parting(samples, disc.track(2));
-          } else {
-            const QByteArray decoded = qv::test::programOutput("mpg123", {"-q", "-s", target});
-            if (decoded != exactMp3) fault += "success, but the MP3 decodes unlike an exact rip " + parting(decoded, exactMp3);
-          }
-          if (fault.isEmpty()) std::printf("%sexact\n", qPrintable(what));
-        } else {
-          ++failedClearly;
-          const QString told = (log.isEmpty() ? boxes : boxes + QStringList{log}).join(" | ");
-          if (boxes.size() > 1) fault += "more than one box: " + boxes.join(" | ") + "; ";
-          if (!namesASector(told)) fault += "the failure names no sector: " + told + "; ";
-          if (log.contains("Copy completed without any errors.")) fault += "a failure logged as complete; ";
-          if (now != old) fault += "the old file is not kept; ";
-          if (files != QStringList{target.section('/', -1)}) fault += "files left: " + files.join(", ") + "; ";
-          std::printf("%sfailed: %s\n", qPrintable(what), qPrintable(told.simplified()));
-        }
-        if (!fault.isEmpty()) {
-          faults << what + fault;
-          std::printf("%sFAULT: %s\n", qPrintable(what), qPrintable(fault));
-        }
-        mainWindowAsBefore(*form);
-        QVERIFY(form->close());
-      }
-    std::printf("%d of %d cases ended in a clear failure, %lld in a fault\n", failedClearly, cases,
-                static_cast<long long>(faults.size()));
-    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
   }
 };
 
