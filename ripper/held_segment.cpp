@@ -266,6 +266,18 @@ void HeldSegment::count(const Vote& v) {
 
 bool HeldSegment::fits(const Vote& v, int64_t place) const { return v.counted && has(v.groups, groupOf(place)); }
 
+int64_t HeldSegment::firstAlive() const {
+  for (int64_t place = -kSpread; place <= kSpread; ++place)
+    if (alive(place)) return place;
+  return 0;
+}
+
+int64_t HeldSegment::lastAlive() const {
+  for (int64_t place = kSpread; place >= -kSpread; --place)
+    if (alive(place)) return place;
+  return 0;
+}
+
 int HeldSegment::mostFit() const {
   int most = 0;
   for (const int n : fit_) most = std::max(most, n);

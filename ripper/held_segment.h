@@ -108,6 +108,9 @@ class HeldSegment {
   int groupOf(int64_t place) const { return group_[size_t(place + kSpread)]; }
   bool alive(int64_t place) const { return alive_[size_t(place + kSpread)] != 0; }
   int aliveGroups() const { return groups_; }
+  // The earliest and the latest place alive.
+  int64_t firstAlive() const;
+  int64_t lastAlive() const;
 
  private:
   // What `place` says over absolute frames [from, to): its hash, or nothing if it says

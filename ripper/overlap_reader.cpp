@@ -111,7 +111,7 @@ struct OverlapReader::Hold {
   std::vector<int32_t> voteSectors;
   size_t nextVote = 0, nextTarget = 0;
   bool targeted = false;  // the next vote goes to a window that tells the leader from its rival
-  std::set<int32_t> swept;  // sectors read alone before they vote
+  int reopened = 0;         // times the run taken to reach the disc's end was not there
   std::map<int32_t, int> fitsNone;  // per vote window: its last votes in a row that fit no place
   struct Counted {
     int32_t sector;
@@ -284,6 +284,15 @@ void OverlapReader::stepRecovery() {
   if (++r.tries >= kReadTries - 1) fail(r.at);
 }
 
+bool OverlapReader::sweepFirst(int32_t from, int32_t to) {
+  for (int32_t y = std::max(from, 0); y < std::min(to, discSectors_); ++y)
+    if (swept_.insert(y).second) {
+      readSectors(y, 1);
+      return true;
+    }
+  return false;
+}
+
 void OverlapReader::step() {
   if (recovery_) return stepRecovery();
   switch (mode_) {
@@ -372,8 +381,9 @@ void OverlapReader::stepFollow() {
   const int64_t end = proven_.end();
   const int64_t reach = int64_t(readSectors_) * kFrames - 2 * kShift - kFrames - kAnchor;
   const int64_t lo = std::max(proven_.start + kShift, end - reach);
-  // After a read that found the anchor twice, one before it.
-  const int64_t x = anchorFor(proven_, lo, ambiguousAt_ - 1, 2 * kShift);
+  // After a read that found the anchor twice, one before it. Near the disc's end, one that a
+  // read early by the largest shift still holds.
+  const int64_t x = anchorFor(proven_, lo, std::min(ambiguousAt_ - 1, discEnd_ - kShift - kAnchor), 2 * kShift);
   if (x < 0) {
     misses_ = 0;
     ambiguousAt_ = INT64_MAX;
@@ -398,7 +408,10 @@ void OverlapReader::stepFollow() {
 
 void OverlapReader::stepRun() {
   const int64_t end = proven_.end();
-  if (pendingFrom_ && end - pendingContentEnd_ >= kClosingRun) pendingFrom_.reset();
+  // A run of silence or DC that no read spans ends what the waiting segment's place decides;
+  // a tone's phase is decided by it however long it goes on.
+  if (pendingFrom_ && end - pendingContentEnd_ >= kClosingRun && tailPeriod(proven_, kRunPeriod, kRunFrames) == 1)
+    pendingFrom_.reset();
   if (!needMore()) return;
   const int64_t q = tailPeriod(proven_, kRunPeriod, kRunFrames);
   if (q == 0) return LOSE();
@@ -411,6 +424,7 @@ void OverlapReader::stepRun() {
   if ((int64_t(lba) + count) * kFrames - kShift <= end) {
     // No read reaches further: the run goes on to within a shift of the disc's end. What
     // the last sectors hold is settled like a segment.
+    if (sweepFirst(discSectors_ - readSectors_, discSectors_)) return;
     if (!readSectors(discSectors_ - readSectors_, readSectors_)) return;
     return openSegment(reading(), contextHere());
   }
@@ -476,6 +490,13 @@ void OverlapReader::stepHold() {
     h.refresh();
     if (h.aliveGroups() == 0) return LOSE();
     s.voting = true;
+    // What was counted and checked before judged other samples.
+    s.votes.clear();
+    s.fitsNone.clear();
+    s.checks.clear();
+    s.checkedFor.reset();
+    s.voteSectors.clear();
+    s.nextVote = s.nextTarget = 0;
     // Vote sectors: the content's (its first and last, and spread between), or, for a
     // segment that is all run, those at the disc's edge it stands at, or spread over it.
     // Where the reads placed so far say it stands, most of them.
@@ -486,8 +507,9 @@ void OverlapReader::stepHold() {
       if (n > most) most = n, place = p;
     int64_t lo, hi;
     if (h.hasContent()) {
-      lo = h.contentStart() + place - kShift;
-      hi = (h.tailPeriod() > 1 ? std::max(h.tailEnd(), h.contentEnd()) : h.contentEnd()) + place + kShift;
+      // Wherever any place puts the content, and a shift around it.
+      lo = h.contentStart() - 2 * kShift;
+      hi = (h.tailPeriod() > 1 ? std::max(h.tailEnd(), h.contentEnd()) : h.contentEnd()) + 2 * kShift;
     } else if (h.frames().start + place <= 2 * kShift) {
       lo = 0;
       hi = 8 * kFrames;
@@ -501,16 +523,16 @@ void OverlapReader::stepHold() {
     // Every place must say what the sector holds.
     // Where nothing is known before the segment, every place speaks only from a shift into
     // it on: content before that is read from a little earlier.
-    if (!h.context().known && lo < h.frames().start + kShift) {
+    if (!h.context().known && lo < h.frames().start + h.lastAlive()) {
       if (startLba_ > 0 && ++earlier_ <= 20) {
         startLba_ = std::max(0, startLba_ - 12);
         return restart();
       }
-      lo = h.frames().start + kShift;
+      lo = h.frames().start + h.lastAlive();
     }
     // No further than its samples were read or proven (the run it ends in is drawn on
     // beyond that only to compare places); to the disc's end where that is taken.
-    hi = std::min(hi, h.tailToDiscEnd() ? discEnd_ : std::max(h.frames().end(), h.tailEnd()) + place);
+    hi = std::min(hi, h.tailToDiscEnd() ? discEnd_ : std::max(h.frames().end(), h.tailEnd()) + h.firstAlive());
     const int32_t a = std::max(h.context().known ? sectorOf(lo) : sectorOf(lo + kFrames - 1), 0);
     const int32_t b = std::min(sectorOf(hi) - kVoteWindow, discSectors_ - kVoteWindow);
     TRACE("vote sectors %d..%d content [%lld,%lld) extent [%lld,%lld) tail %lld to %lld disc %d groups %d\n", a, b, (long long)h.contentStart(), (long long)h.contentEnd(), (long long)h.frames().start, (long long)h.extentEnd(), (long long)h.tailPeriod(), (long long)h.tailEnd(), int(h.tailToDiscEnd()), h.aliveGroups());
@@ -544,7 +566,7 @@ void OverlapReader::growRight() {
   if (h.tailPeriod() == 0) {
     const int64_t reach = int64_t(readSectors_) * kFrames - 2 * kHeldShift - kFrames - kAnchor;
     const int64_t lo = std::max(rel.start + kHeldShift, rel.end() - reach);
-    const int64_t x = anchorFor(rel, lo, s.ambiguousAt - 1, 2 * kHeldShift);
+    const int64_t x = anchorFor(rel, lo, std::min(s.ambiguousAt - 1, discEnd_ - kHeldShift - kAnchor), 2 * kHeldShift);
     if (x < 0) {
       // The segment ends in a run no read from an anchor crosses.
       const int64_t q = tailPeriod(rel, kRunPeriod, kRunFrames);
@@ -581,7 +603,16 @@ void OverlapReader::growRight() {
       if (first < r.count || s.rightClosed) return;
     }
     if (p.kind == PlaceKind::Ambiguous) s.ambiguousAt = used;
-    TRACE("grow miss: kind %d anchor %lld rel [%lld,%lld) read %lld first %lld\n", int(p.kind), (long long)x, (long long)rel.start, (long long)rel.end(), (long long)r.address, (long long)first);
+    TRACE("grow miss: kind %d anchor %lld rel [%lld,%lld) read %lld+%lld first %lld\n", int(p.kind), (long long)x, (long long)rel.start, (long long)rel.end(), (long long)r.address, (long long)r.count, (long long)first);
+    if (std::getenv("QV_READER_TRACE") && p.kind == PlaceKind::Missing) {
+      for (int64_t j = 0; j + kAnchor <= r.count; ++j)
+        if (std::memcmp(r.frames + j, rel.at(x), kAnchor * 4) == 0) {
+          const int64_t sh = (x - r.address) - j;
+          int64_t bad = -1;
+          for (int64_t i = 0; i < r.count; ++i) { const int64_t g = r.address + i + sh; if (g >= rel.start && g < rel.end() && rel[g] != r.frames[i]) { bad = g; break; } }
+          TRACE("  found at %lld shift %lld first mismatch at rel %lld\n", (long long)j, (long long)sh, (long long)bad);
+        }
+    }
     if (++s.misses > kMisses) LOSE();
     return;
   }
@@ -601,6 +632,9 @@ void OverlapReader::growRight() {
     s.rightClosed = true;
     return;
   }
+  // A read to the disc's end that keeps coming early would take the run there: the sectors
+  // it covers are read alone first, which fires their one-shot faults.
+  if (atEnd && sweepFirst(endLba, discSectors_)) return;
   if (!(atEnd ? readSectors(endLba, discSectors_ - endLba) : readSectors(lba, count))) return;
   const Reading r = reading();
   FrameSpan tail = rel;
@@ -643,11 +677,7 @@ void OverlapReader::vote() {
       }
     // Each sector of a window read alone first: it fires the one-shot fault there, which
     // would otherwise shift the first votes of every window a stretch covers alike.
-    for (int32_t y = sector; y < sector + kVoteWindow; ++y)
-      if (s.swept.insert(y).second) {
-        readSectors(y, 1);
-        return;
-      }
+    if (sweepFirst(sector, sector + kVoteWindow)) return;
     if (!s.targeted || !rival) ++s.nextVote;
     s.targeted = !s.targeted;
     if (!readSectors(sector, kVoteWindow)) return;
@@ -693,11 +723,22 @@ void OverlapReader::vote() {
 }
 
 void OverlapReader::unexplained() {
+  HeldSegment& h = *held_;
+  Hold& s = *hold_;
+  // A run taken to go on to the disc's end that a read there does not show: the read that
+  // ended the segment there came early. It grows on.
+  if (h.tailToDiscEnd() && ++s.reopened <= 3) {
+    h.setTail(0, h.frames().end(), false);
+    h.refresh();
+    s.rightClosed = s.voting = false;
+    s.checks.clear();
+    s.checkedFor.reset();
+    return;
+  }
   // A read that no place explains, over and over. At the disc's start, or where the segment
   // is all run, it shows what the segment's first read missed (a read shifted late over the
   // disc's first frames, sound within the run): the range's first segment begins again, each
   // sector of its first read read alone first so that no one-shot fault is left there.
-  const HeldSegment& h = *held_;
   if (proven_.empty() && (h.context().atDiscStart || !h.hasContent()) && ++restarts_ <= 3) {
     sweep_ = readSectors_;
     return restart();
@@ -712,9 +753,15 @@ void OverlapReader::planChecks(int64_t place) {
   s.checkedFor = place;
   std::vector<int32_t> singles;
   // Every sector whose vote went elsewhere, read until it agrees.
+  // Every vote window read until a read of it agrees: those whose votes went elsewhere, and
+  // those the vote settled before it came to (the windows are spread so that a stretch
+  // shifted on every read cannot cover them all).
   std::vector<int32_t> windows;
+  std::set<int32_t> agreed;
   for (const Hold::Counted& v : s.votes)
-    if (!h.fits(v.vote, place)) windows.push_back(v.sector);
+    if (h.fits(v.vote, place)) agreed.insert(v.sector);
+  for (const int32_t w : s.voteSectors)
+    if (!agreed.count(w)) windows.push_back(w);
   if (h.hasContent()) {
     // Every sector within twice the shift of the content that no vote sector covers.
     const int64_t cs = h.contentStart() + place, ce = h.contentEnd() + place;
@@ -781,11 +828,15 @@ void OverlapReader::settle(int64_t place) {
     if (!f) break;
     proven_.push_back(*f);
   }
-  // Its checks read across to the samples that waited before it.
-  pendingFrom_.reset();
+  // Its checks read across to the samples that waited before it: they are confirmed with
+  // it, once it is itself. One that waits in turn keeps them waiting.
   if (s.trigger) {
-    pendingFrom_ = from;
-    pendingContentEnd_ = h.hasContent() ? h.contentEnd() + place : from;
+    // A chain of waiting segments whose checks agree across further than a stretch reaches
+    // holds no stretch of its own: all but the newest is confirmed.
+    if (!pendingFrom_ || to - *pendingFrom_ >= int64_t(kSettleSectors) * kFrames) pendingFrom_ = from;
+    pendingContentEnd_ = (h.tailPeriod() > 1 ? std::max(h.contentEnd(), h.tailEnd()) : h.contentEnd()) + place;
+  } else {
+    pendingFrom_.reset();
   }
   if (h.hasContent()) contentEnd_ = h.contentEnd() + place;
   for (const auto& [lba, stood] : s.placed) jitter(lba, place - stood);
