@@ -532,7 +532,7 @@ void OverlapReader::stepHold() {
     }
     // No further than its samples were read or proven (the run it ends in is drawn on
     // beyond that only to compare places); to the disc's end where that is taken.
-    hi = std::min(hi, h.tailToDiscEnd() ? discEnd_ : std::max(h.frames().end(), h.tailEnd()) + h.firstAlive());
+    hi = std::min(hi, h.tailToDiscEnd() ? discEnd_ : std::max(h.frames().end(), h.tailEnd()) + std::max<int64_t>(h.firstAlive(), 0));
     const int32_t a = std::max(h.context().known ? sectorOf(lo) : sectorOf(lo + kFrames - 1), 0);
     const int32_t b = std::min(sectorOf(hi) - kVoteWindow, discSectors_ - kVoteWindow);
     TRACE("vote sectors %d..%d content [%lld,%lld) extent [%lld,%lld) tail %lld to %lld disc %d groups %d\n", a, b, (long long)h.contentStart(), (long long)h.contentEnd(), (long long)h.frames().start, (long long)h.extentEnd(), (long long)h.tailPeriod(), (long long)h.tailEnd(), int(h.tailToDiscEnd()), h.aliveGroups());
