@@ -199,10 +199,19 @@ std::optional<uint32_t> HeldSegment::frameAt(int64_t place, int64_t frame) const
   return relFrames_[size_t(r)];
 }
 
+int64_t HeldSegment::shownEnd() const {
+  const int64_t drawn = rel_.start + int64_t(relFrames_.size());
+  if (tailToDiscEnd_) return drawn;
+  return std::min(drawn, std::max(rel_.end(), tailPeriod_ > 0 ? tailEnd_ : rel_.end()));
+}
+
 HeldSegment::Fit HeldSegment::fits(const Reading& r, int64_t place) const {
   bool said = false;
+  const int64_t end = shownEnd() + place;
   for (int64_t i = 0; i < r.count; ++i) {
-    const std::optional<uint32_t> f = frameAt(place, r.address + i);
+    const int64_t g = r.address + i;
+    if (g >= end && g < ctx_.discEnd && g >= rel_.start + place) continue;  // drawn on, not shown
+    const std::optional<uint32_t> f = frameAt(place, g);
     if (!f) continue;
     if (*f != r.frames[i]) return Fit::Mismatch;
     said = true;
@@ -221,7 +230,7 @@ HeldSegment::Fit HeldSegment::fitsWhereSaid(const Reading& r, const FrameHash& o
     return shown == (source ? source->of(from - base, end - base) : 0);
   };
   const int64_t inner = std::min(to, ctx_.discEnd), split = rel_.start + place;
-  const int64_t relEnd = rel_.start + int64_t(relFrames_.size()) + place;
+  const int64_t relEnd = shownEnd() + place;
   const int64_t ctxEnd = ctxStart_ + int64_t(ctxFrames_.size());
   const int64_t lo = std::max<int64_t>(a, 0);
   bool same = piece(a, std::min<int64_t>(to, 0), nullptr, 0) && piece(std::max(a, ctx_.discEnd), to, nullptr, 0);

@@ -52,6 +52,9 @@ class HeldSegment {
   void setContext(SegmentContext context) { ctx_ = std::move(context); }
   // One past the last frame (its frame) any place speaks of: its samples and its tail.
   int64_t extentEnd() const { return rel_.start + int64_t(relFrames_.size()); }
+  // One past the last frame (its frame) that reads showed or proved: readings are judged
+  // only so far; the run drawn on beyond only tells places apart.
+  int64_t shownEnd() const;
 
   // The segment's samples end in a run of `period` proven (in its frame) up to `end`; with
   // toDiscEnd the run is taken to go on to the disc's end, which no read reaches past.

@@ -660,7 +660,8 @@ void OverlapReader::vote() {
   Hold& s = *hold_;
   const std::optional<int64_t> leader = h.leader();
   if (!leader || h.lead() < kVoteLead) {
-    if (h.counted() >= kMaxVotes) return LOSE();
+    // The readings settle on no place: no place may fit (see unexplained).
+    if (h.counted() >= kMaxVotes) return unexplained();
     // Votes go in turn to windows spread over the segment, and to one that tells the
     // leader from the place it is least ahead of (a tone's places differ only where it
     // begins or ends).
