@@ -145,15 +145,18 @@ void HeldSegment::refresh() {
   // Group numbers 0.. in the order of their first places.
   std::unordered_map<int, int> renumber;
   first_.clear();
+  last_.clear();
   for (int64_t place = -kSpread; place <= kSpread; ++place) {
     int& g = group_[size_t(place + kSpread)];
     if (g < 0) continue;
     const auto [it, added] = renumber.emplace(g, int(renumber.size()));
-    if (added) first_.push_back(int(place));
+    if (added) first_.push_back(int(place)), last_.push_back(int(place));
     g = it->second;
+    last_[size_t(g)] = int(place);
   }
   groups_ = int(first_.size());
   fit_.assign(size_t(groups_), 0);
+  fitTested_.assign(size_t(groups_), 0);
   counted_.clear();
   empty_ = 0;
   leader_ = -1;
@@ -255,20 +258,36 @@ HeldSegment::Vote HeldSegment::judge(const Reading& r) const {
   const FrameHash own(r.frames, r.count);
   Vote v;
   v.groups.assign(size_t(groups_ + 63) / 64, 0);
+  v.tested.assign(v.groups.size(), 0);
   for (int64_t place = -kSpread; place <= kSpread; ++place) {
     if (!alive(place) || fitsWhereSaid(r, own, place) == Fit::Mismatch) continue;
     const int g = groupOf(place);
     v.groups[size_t(g) / 64] |= uint64_t(1) << (g % 64);
+    if (place == last_[size_t(g)] && takesWithin(place, r.address, r.address + r.count))
+      v.tested[size_t(g) / 64] |= uint64_t(1) << (g % 64);
   }
-  // Fitting every group tells nothing between them; where there is one, it is what it says.
-  if (groups_ > 1 && int(v.size()) == groups_) return {};
+  // Fitting every group tells nothing between them, but that nothing else stands where they
+  // take samples they did not see (see lead).
   v.counted = true;
   return v;
 }
 
+bool HeldSegment::takesWithin(int64_t place, int64_t from, int64_t to) const {
+  const int64_t split = rel_.start + place;
+  if (ctx_.known && ctx_.runPeriod > 0 && std::max(from, ctxKnownEnd_) < std::min(to, split)) return true;
+  if (tailToDiscEnd_) {
+    const int64_t shown = std::max(rel_.end(), tailPeriod_ > 0 ? tailEnd_ : rel_.end()) + place;
+    if (std::max(from, shown) < std::min(to, ctx_.discEnd)) return true;
+  }
+  return false;
+}
+
 void HeldSegment::count(const Vote& v) {
   if (!v.counted) return;
-  for (int g = 0; g < groups_; ++g) fit_[size_t(g)] += has(v.groups, g);
+  for (int g = 0; g < groups_; ++g) {
+    fit_[size_t(g)] += has(v.groups, g);
+    fitTested_[size_t(g)] += has(v.tested, g);
+  }
   empty_ += v.empty();
   counted_.push_back(v.groups);
 }
@@ -341,8 +360,13 @@ bool HeldSegment::tellsApart(int64_t a, int64_t b, int64_t from, int64_t to) con
 int HeldSegment::lead() const {
   tally();
   if (leader_ < 0) return 0;
-  // Against readings that fit no place at all, and against each other group.
-  int least = fit_[size_t(leader_)] - 2 * empty_;
+  // Against each other group, and, where places take samples they did not see, against
+  // there being something else: readings over those samples that fit, less twice the
+  // readings that fit no place.
+  // The group's last place takes the most before it.
+  const int64_t lp = last_[size_t(leader_)];
+  const bool takes = takesWithin(lp, INT64_MIN / 2, INT64_MAX / 2);
+  int least = takes ? fitTested_[size_t(leader_)] - 2 * empty_ : fit_[size_t(leader_)] - 2 * empty_;
   for (int o = 0; o < groups_; ++o)
     if (o != leader_) least = std::min(least, leaderOnly_[size_t(o)] - 2 * otherOnly_[size_t(o)]);
   return least;

@@ -91,6 +91,10 @@ class HeldSegment {
   struct Vote {
     bool counted = false;
     std::vector<uint64_t> groups;
+    // Of them, the groups whose samples here are taken rather than shown: the run before the
+    // segment drawn on up to it, or the run it ends in drawn on to the disc's end. A reading
+    // there that fits tells that nothing else stands there.
+    std::vector<uint64_t> tested;
     bool empty() const;
     size_t size() const;
   };
@@ -119,6 +123,8 @@ class HeldSegment {
   // What `place` says over absolute frames [from, to): its hash, or nothing if it says
   // nothing about some of them.
   std::optional<uint64_t> hashOf(int64_t place, int64_t from, int64_t to) const;
+  // Whether absolute frames [from, to) meet what `place` takes rather than saw.
+  bool takesWithin(int64_t place, int64_t from, int64_t to) const;
   static bool has(const std::vector<uint64_t>& bits, int g) { return (bits[size_t(g) / 64] >> (g % 64)) & 1; }
   // Brings the leader's tallies against every other group up to the readings counted.
   void tally() const;
@@ -144,8 +150,9 @@ class HeldSegment {
   std::vector<char> alive_;  // per place: consistent with the settled samples and the disc's edges
   std::vector<int> group_;   // per place: places with the same group say the same
   int groups_ = 0;
-  std::vector<int> first_;                     // per group: its first place
+  std::vector<int> first_, last_;              // per group: its first and last place
   std::vector<int> fit_;                       // per group: counted readings that fit it
+  std::vector<int> fitTested_;                 // of them, those over samples the group takes
   std::vector<std::vector<uint64_t>> counted_;  // the groups each counted reading fits
   int empty_ = 0;                              // counted readings that fit no place
   // For the group most readings fit: per other group, readings that fit the leader and not

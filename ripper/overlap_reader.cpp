@@ -548,6 +548,13 @@ void OverlapReader::stepHold() {
     const int n = std::min<int>(kVoteSectors, b - a + 1);
     std::set<int32_t> windows;
     for (int i = 0; i < n; ++i) windows.insert(n == 1 ? a : a + int32_t(int64_t(b - a) * i / (n - 1)));
+    // And the windows over the run it takes to reach the disc's end: a vote there tells that
+    // nothing else stands there.
+    if (h.tailToDiscEnd()) {
+      const int32_t from = std::max(0, sectorOf(std::max(h.frames().end(), h.tailEnd()) + h.firstAlive()));
+      for (int32_t w = std::max(from, discSectors_ - 8); w <= discSectors_ - kVoteWindow; ++w) windows.insert(w);
+      for (int32_t w = from; w < discSectors_ - 8; w += std::max(1, (discSectors_ - 8 - from) / 8)) windows.insert(w);
+    }
     // And every window around the content's edges, where its places differ most.
     if (h.hasContent())
       for (const int64_t edge : {h.contentStart() + place, h.contentEnd() + place})
