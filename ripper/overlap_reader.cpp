@@ -782,6 +782,15 @@ void OverlapReader::planChecks(int64_t place) {
     };
     add(sectorOf(cs - 2 * kShift), firstVote - 1);
     if (!s.spanning) add(lastVote + kVoteWindow, sectorOf(ce + 2 * kShift));
+    // Reads as long as any from each edge of its content on, and up to it: a stretch that
+    // the drive shifts on every read, near the content, shows in them.
+    for (const int64_t edge : {cs, ce}) {
+      const int32_t e = sectorOf(edge);
+      for (const int32_t x : {e - readSectors_ + 1, e}) {
+        const int32_t from = std::clamp(x, 0, std::max(0, discSectors_ - readSectors_));
+        s.checks.push_back({from, std::min(readSectors_, discSectors_ - from)});
+      }
+    }
     // Reads that could show the samples before the run this segment follows, and its own.
     const SegmentContext& ctx = h.context();
     if (ctx.known && ctx.contentEnd != INT64_MIN && cs - ctx.contentEnd < kClosingRun) {
