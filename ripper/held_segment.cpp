@@ -272,6 +272,33 @@ HeldSegment::Vote HeldSegment::judge(const Reading& r) const {
   return v;
 }
 
+bool HeldSegment::contradicts(const Reading& r) const {
+  if (groups_ == 0 || r.count == 0) return false;
+  const int64_t lo = r.address - kSpread, hi = r.address + r.count + kSpread;
+  const int64_t first = firstAlive(), last = lastAlive();
+  std::optional<uint32_t> said;
+  const auto same = [&](uint32_t f) {
+    if (!said) said = f;
+    return *said == f;
+  };
+  // Silence beyond the disc's edges.
+  if ((lo < 0 || hi > ctx_.discEnd) && !same(0)) return false;
+  // What stands before the segment, as far as any place puts it; then the segment's own
+  // frames, from as early as any place puts them.
+  for (int64_t x = std::max<int64_t>(lo, 0); x < std::min({hi, ctx_.discEnd, rel_.start + last}); ++x) {
+    if (!ctx_.known || x < ctxStart_ || x >= ctxStart_ + int64_t(ctxFrames_.size())) return false;
+    if (!same(ctxFrames_[size_t(x - ctxStart_)])) return false;
+  }
+  const int64_t relEnd = rel_.start + int64_t(relFrames_.size());
+  for (int64_t y = std::max(lo - last, rel_.start); y < std::min(hi, ctx_.discEnd) - first; ++y) {
+    if (y >= relEnd || !same(relFrames_[size_t(y - rel_.start)])) return false;
+  }
+  if (!said) return false;
+  for (int64_t i = 0; i < r.count; ++i)
+    if (r.frames[i] != *said) return true;
+  return false;
+}
+
 bool HeldSegment::takesWithin(int64_t place, int64_t from, int64_t to) const {
   const int64_t split = rel_.start + place;
   if (ctx_.known && ctx_.runPeriod > 0 && std::max(from, ctxKnownEnd_) < std::min(to, split)) return true;
@@ -357,19 +384,33 @@ bool HeldSegment::tellsApart(int64_t a, int64_t b, int64_t from, int64_t to) con
   return hashOf(a, from, to) != hashOf(b, from, to);
 }
 
-int HeldSegment::lead() const {
-  tally();
-  if (leader_ < 0) return 0;
-  // Against each other group, and, where places take samples they did not see, against
-  // there being something else: readings over those samples that fit, less twice the
-  // readings that fit no place.
+int HeldSegment::ownLead() const {
+  // Against there being something else: readings that fit less twice the readings that fit
+  // no place; where places take samples they did not see, only readings over those count.
   // The group's last place takes the most before it.
   const int64_t lp = last_[size_t(leader_)];
   const bool takes = takesWithin(lp, INT64_MIN / 2, INT64_MAX / 2);
-  int least = takes ? fitTested_[size_t(leader_)] - 2 * empty_ : fit_[size_t(leader_)] - 2 * empty_;
+  return (takes ? fitTested_[size_t(leader_)] : fit_[size_t(leader_)]) - 2 * empty_;
+}
+
+int HeldSegment::lead() const {
+  tally();
+  if (leader_ < 0) return 0;
+  int least = ownLead();
   for (int o = 0; o < groups_; ++o)
     if (o != leader_) least = std::min(least, leaderOnly_[size_t(o)] - 2 * otherOnly_[size_t(o)]);
   return least;
+}
+
+bool HeldSegment::takenLimits() const {
+  tally();
+  if (leader_ < 0 || !takesWithin(last_[size_t(leader_)], INT64_MIN / 2, INT64_MAX / 2)) return false;
+  return lead() == ownLead() && fitTested_[size_t(leader_)] < fit_[size_t(leader_)];
+}
+
+bool HeldSegment::takenWithin(int64_t from, int64_t to) const {
+  tally();
+  return leader_ >= 0 && takesWithin(last_[size_t(leader_)], from, to);
 }
 
 }  // namespace qv::ripper

@@ -99,6 +99,10 @@ class HeldSegment {
     size_t size() const;
   };
   Vote judge(const Reading& r) const;
+  // Whether no place can show the reading: every place says one repeated frame (silence,
+  // DC) over all the reading could show, whatever its shift, and it shows another. The
+  // segment's samples, or what it takes, are not the disc's.
+  bool contradicts(const Reading& r) const;
   void count(const Vote& v);
   bool fits(const Vote& v, int64_t place) const;
   // The group most readings fit (its first place), and its lead: over every other group,
@@ -111,6 +115,11 @@ class HeldSegment {
   // The group the leader is least ahead of (its first place), and whether two places say
   // different things about absolute frames [from, to): readings there tell them apart.
   std::optional<int64_t> closest() const;
+  // Whether the leader's lead is least against there being something else where its places
+  // take samples they did not see: readings over [from, to) of absolute frames that meet
+  // them raise it.
+  bool takenLimits() const;
+  bool takenWithin(int64_t from, int64_t to) const;
   bool tellsApart(int64_t a, int64_t b, int64_t from, int64_t to) const;
   int groupOf(int64_t place) const { return group_[size_t(place + kSpread)]; }
   bool alive(int64_t place) const { return alive_[size_t(place + kSpread)] != 0; }
@@ -128,6 +137,7 @@ class HeldSegment {
   static bool has(const std::vector<uint64_t>& bits, int g) { return (bits[size_t(g) / 64] >> (g % 64)) & 1; }
   // Brings the leader's tallies against every other group up to the readings counted.
   void tally() const;
+  int ownLead() const;
   void findContent();
   void buildContext();
 

@@ -383,7 +383,9 @@ void OverlapReader::stepFollow() {
   const int64_t lo = std::max(proven_.start + kShift, end - reach);
   // After a read that found the anchor twice, one before it. Near the disc's end, one that a
   // read early by the largest shift still holds.
-  const int64_t x = anchorFor(proven_, lo, std::min(ambiguousAt_ - 1, discEnd_ - kShift - kAnchor), 2 * kShift);
+  int64_t x = anchorFor(proven_, lo, std::min(ambiguousAt_ - 1, discEnd_ - kShift - kAnchor), 2 * kShift);
+  // Content in the disc's last frames: an anchor there, which only reads not early hold.
+  if (x < 0 && tailPeriod(proven_, kRunPeriod, kRunFrames) == 0) x = anchorFor(proven_, lo, ambiguousAt_ - 1, 2 * kShift);
   if (x < 0) {
     misses_ = 0;
     ambiguousAt_ = INT64_MAX;
@@ -392,7 +394,13 @@ void OverlapReader::stepFollow() {
   if (!readSectors(sectorOf(x - kShift), readSectors_)) return;
   const Reading r = reading();
   int64_t used = x;
-  const Placement p = placeByLatestAnchor(proven_, x, lo, r, kShift, used);
+  Placement p = placeByLatestAnchor(proven_, x, lo, r, kShift, used);
+  // The anchor repeats in the reading (a tone begins just before the samples end): all the
+  // reading overlaps may still place it.
+  if (p.kind == PlaceKind::Ambiguous) {
+    const Placement all = placeByOverlap(proven_, r, kShift);
+    if (all.kind == PlaceKind::Placed) p = all;
+  }
   const int64_t first = end - (r.address + p.shift);  // the reading's first new frame
   if (p.kind == PlaceKind::Placed && first < r.count) {
     proven_.append(r.frames + first, r.count - first);
@@ -414,12 +422,13 @@ void OverlapReader::stepRun() {
     pendingFrom_.reset();
   if (!needMore()) return;
   const int64_t q = tailPeriod(proven_, kRunPeriod, kRunFrames);
-  if (q == 0) return LOSE();
-  const int64_t runStart = periodicRunStart(proven_, q);
-  // The read's first period lies inside the known run whatever its shift.
+  // The read's first period lies inside the known run whatever its shift; a run too short
+  // for that is crossed by a read placed by all it overlaps.
   const int32_t lba = sectorOf(end - kShift - q);
-  TRACE("run q %lld runStart %lld end %lld\n", (long long)q, (long long)runStart, (long long)end);
-  if (int64_t(lba) * kFrames - kShift < runStart) return LOSE();
+  if (q == 0 || int64_t(lba) * kFrames - kShift < periodicRunStart(proven_, q)) {
+    if (const std::optional<int64_t> shift = followByOverlap()) jitter(readAt_, *shift);
+    return;
+  }
   const int count = std::min(readSectors_, discSectors_ - lba);
   if ((int64_t(lba) + count) * kFrames - kShift <= end) {
     // No read reaches further: the run goes on to within a shift of the disc's end. What
@@ -438,6 +447,30 @@ void OverlapReader::stepRun() {
   const int64_t k = periodicPrefix(r, q);
   drawRun(proven_, q, r.address + k - kShift);
   if (k < r.count) openSegment(r, contextHere());
+}
+
+int32_t OverlapReader::overlapRead(const FrameSpan& known, int64_t maxShift) const {
+  // Half of it over the known samples; and, whatever its shift, over some of them before the
+  // run they end in, which tell its places apart.
+  int64_t from = known.end() - int64_t(readSectors_) * kFrames / 2;
+  if (const int64_t q = tailPeriod(known, kRunPeriod, kRunFrames))
+    from = std::min(from, periodicRunStart(known, q) - maxShift - kAnchor);
+  return std::max(0, sectorOf(from));
+}
+
+std::optional<int64_t> OverlapReader::followByOverlap() {
+  const int32_t lba = overlapRead(proven_, kShift);
+  if (!readSectors(lba, readSectors_)) return std::nullopt;
+  const Reading r = reading();
+  const Placement p = placeByOverlap(proven_, r, kShift);
+  const int64_t first = proven_.end() - (r.address + p.shift);
+  if (p.kind == PlaceKind::Placed && first >= 0 && first < r.count) {
+    proven_.append(r.frames + first, r.count - first);
+    misses_ = 0;
+    return p.shift;
+  }
+  if (++misses_ > kMisses) LOSE();
+  return std::nullopt;
 }
 
 SegmentContext OverlapReader::contextHere() const {
@@ -482,8 +515,10 @@ void OverlapReader::stepHold() {
   if (++s.reads > kHeldReads) return LOSE();
   if (!s.voting) {
     // Its samples, with a tone it ends in, spread far enough for its votes.
+    // A segment that is all tone is settled by the tone's phase, as far as it spans.
     const int64_t shown = h.tailPeriod() > 1 ? std::max(h.tailEnd(), h.contentEnd()) : h.contentEnd();
-    if (h.hasContent() && shown - h.contentStart() >= int64_t(kSettleSectors) * kFrames) s.spanning = true;
+    const int64_t from = h.hasContent() ? h.contentStart() : h.frames().start;
+    if ((h.hasContent() || h.tailPeriod() > 1) && shown - from >= int64_t(kSettleSectors) * kFrames) s.spanning = true;
     if (!(s.rightClosed || s.spanning || s.trigger)) return growRight();
     // What stands before the range's first segment is read from further back.
     if (!(s.leftClosed || s.spanning)) return restartFar();
@@ -524,7 +559,7 @@ void OverlapReader::stepHold() {
     // Where nothing is known before the segment, every place speaks only from a shift into
     // it on: content before that is read from a little earlier.
     if (!h.context().known && lo < h.frames().start + h.lastAlive()) {
-      if (startLba_ > 0 && ++earlier_ <= 20) {
+      if (h.hasContent() && startLba_ > 0 && ++earlier_ <= 20) {
         startLba_ = std::max(0, startLba_ - 12);
         return restart();
       }
@@ -573,27 +608,42 @@ void OverlapReader::growRight() {
   if (h.tailPeriod() == 0) {
     const int64_t reach = int64_t(readSectors_) * kFrames - 2 * kHeldShift - kFrames - kAnchor;
     const int64_t lo = std::max(rel.start + kHeldShift, rel.end() - reach);
-    const int64_t x = anchorFor(rel, lo, std::min(s.ambiguousAt - 1, discEnd_ - kHeldShift - kAnchor), 2 * kHeldShift);
-    if (x < 0) {
-      // The segment ends in a run no read from an anchor crosses.
-      const int64_t q = tailPeriod(rel, kRunPeriod, kRunFrames);
-      TRACE("no anchor in from %lld in rel [%lld,%lld), tail period %lld\n", (long long)lo, (long long)rel.start, (long long)rel.end(), (long long)q);
-      if (q == 0) return LOSE();
-      h.setTail(q, rel.end(), false);
-      h.refresh();
-      return;
-    }
-    const int32_t lba = std::max(sectorOf(x - kHeldShift), 0);
-    if (lba >= discSectors_) {
-      s.rightClosed = true;
-      return;
-    }
-    if (!readSectors(lba, readSectors_)) return;
-    const Reading r = reading();
+    int64_t x = anchorFor(rel, lo, std::min(s.ambiguousAt - 1, discEnd_ - kHeldShift - kAnchor), 2 * kHeldShift);
+    // Content in the disc's last frames: an anchor there, which only reads not early hold.
+    if (x < 0 && tailPeriod(rel, kRunPeriod, kRunFrames) == 0)
+      x = anchorFor(rel, lo, s.ambiguousAt - 1, 2 * kHeldShift);
+    Placement p;
     int64_t used = x;
-    const Placement p = placeByLatestAnchor(rel, x, lo, r, kHeldShift, used);
+    if (x >= 0) {
+      const int32_t lba = std::max(sectorOf(x - kHeldShift), 0);
+      if (lba >= discSectors_) {
+        s.rightClosed = true;
+        return;
+      }
+      if (!readSectors(lba, readSectors_)) return;
+      p = placeByLatestAnchor(rel, x, lo, reading(), kHeldShift, used);
+      // The anchor repeats in the reading (a tone begins just before the samples end): all
+      // the reading overlaps may still place it.
+      if (p.kind == PlaceKind::Ambiguous) {
+        const Placement all = placeByOverlap(rel, reading(), kHeldShift);
+        if (all.kind == PlaceKind::Placed) p = all;
+      }
+    } else {
+      // The segment ends in a run no read from an anchor crosses: it goes on in the run. A
+      // run too short for a read to start inside it is crossed by a read placed by all it
+      // overlaps.
+      const int64_t q = tailPeriod(rel, kRunPeriod, kRunFrames);
+      if (q > 0 && int64_t(sectorOf(rel.end() - kHeldShift - q)) * kFrames - kHeldShift >= periodicRunStart(rel, q)) {
+        h.setTail(q, rel.end(), false);
+        h.refresh();
+        return;
+      }
+      if (!readSectors(overlapRead(rel, kHeldShift), readSectors_)) return;
+      p = placeByOverlap(rel, reading(), kHeldShift);
+    }
+    const Reading r = reading();
     const int64_t first = rel.end() - (r.address + p.shift);
-    if (p.kind == PlaceKind::Placed) {
+    if (p.kind == PlaceKind::Placed && first >= 0) {
       if (first < r.count) rel.append(r.frames + first, r.count - first);
       s.placed.emplace_back(readAt_, -p.shift);
       s.misses = 0;
@@ -610,16 +660,7 @@ void OverlapReader::growRight() {
       if (first < r.count || s.rightClosed) return;
     }
     if (p.kind == PlaceKind::Ambiguous) s.ambiguousAt = used;
-    TRACE("grow miss: kind %d anchor %lld rel [%lld,%lld) read %lld+%lld first %lld\n", int(p.kind), (long long)x, (long long)rel.start, (long long)rel.end(), (long long)r.address, (long long)r.count, (long long)first);
-    if (std::getenv("QV_READER_TRACE") && p.kind == PlaceKind::Missing) {
-      for (int64_t j = 0; j + kAnchor <= r.count; ++j)
-        if (std::memcmp(r.frames + j, rel.at(x), kAnchor * 4) == 0) {
-          const int64_t sh = (x - r.address) - j;
-          int64_t bad = -1;
-          for (int64_t i = 0; i < r.count; ++i) { const int64_t g = r.address + i + sh; if (g >= rel.start && g < rel.end() && rel[g] != r.frames[i]) { bad = g; break; } }
-          TRACE("  found at %lld shift %lld first mismatch at rel %lld\n", (long long)j, (long long)sh, (long long)bad);
-        }
-    }
+    TRACE("grow miss kind %d x %lld used %lld rel [%lld,%lld) read %lld shift %lld\n", int(p.kind), (long long)x, (long long)used, (long long)rel.start, (long long)rel.end(), (long long)r.address, (long long)p.shift);
     if (++s.misses > kMisses) LOSE();
     return;
   }
@@ -673,11 +714,15 @@ void OverlapReader::vote() {
     // leader from the place it is least ahead of (a tone's places differ only where it
     // begins or ends).
     int32_t sector = s.voteSectors[s.nextVote % s.voteSectors.size()];
+    // Where the leader is least ahead of there being something else over the samples it
+    // takes, the vote goes there.
+    const bool taken = s.targeted && leader && h.takenLimits();
     const std::optional<int64_t> rival = s.targeted && leader ? h.closest() : std::nullopt;
-    if (rival)
+    if (rival || taken)
       for (size_t i = 0; i < s.voteSectors.size(); ++i) {
         const int32_t w = s.voteSectors[(s.nextTarget + i) % s.voteSectors.size()];
-        if (h.tellsApart(*leader, *rival, int64_t(w) * kFrames, int64_t(w + kVoteWindow) * kFrames)) {
+        const int64_t from = int64_t(w) * kFrames, to = int64_t(w + kVoteWindow) * kFrames;
+        if (taken ? h.takenWithin(from, to) : h.tellsApart(*leader, *rival, from, to)) {
           sector = w;
           s.nextTarget += i + 1;
           break;
@@ -686,10 +731,11 @@ void OverlapReader::vote() {
     // Each sector of a window read alone first: it fires the one-shot fault there, which
     // would otherwise shift the first votes of every window a stretch covers alike.
     if (sweepFirst(sector, sector + kVoteWindow)) return;
-    if (!s.targeted || !rival) ++s.nextVote;
+    if (!s.targeted || !(rival || taken)) ++s.nextVote;
     s.targeted = !s.targeted;
     if (!readSectors(sector, kVoteWindow)) return;
     const Reading r = reading();
+    if (h.contradicts(r)) return unexplained();
     const HeldSegment::Vote v = h.judge(r);
     h.count(v);
     TRACE("vote %d: counted %d groups %zu lead %d leader %lld\n", sector, int(v.counted), v.size(), h.lead(), (long long)h.leader().value_or(99999));
@@ -715,6 +761,7 @@ void OverlapReader::vote() {
   }
   if (!readSectors(c.lba, c.count)) return;
   const Reading r = reading();
+  if (h.contradicts(r)) return unexplained();
   const HeldSegment::Fit fit = h.fits(r, *leader);
   if (c.count == kVoteWindow) {
     const HeldSegment::Vote v = h.judge(r);
@@ -733,6 +780,7 @@ void OverlapReader::vote() {
 void OverlapReader::unexplained() {
   HeldSegment& h = *held_;
   Hold& s = *hold_;
+  TRACE("unexplained: counted %d lead %d checks %zu front %d+%d\n", h.counted(), h.lead(), s.checks.size(), s.checks.empty() ? -1 : s.checks.front().lba, s.checks.empty() ? 0 : s.checks.front().count);
   // A run taken to go on to the disc's end that a read there does not show: the read that
   // ended the segment there came early. It grows on.
   if (h.tailToDiscEnd() && ++s.reopened <= 3) {

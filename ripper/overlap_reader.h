@@ -175,6 +175,12 @@ class OverlapReader {
   void unexplained();
   void openSegment(const Reading& r, SegmentContext context);
   SegmentContext contextHere() const;
+  // Reads across the end of the proven samples and places the reading by all it overlaps
+  // (where no anchor is unique and no run is long enough to read inside); appends what it
+  // adds and gives its shift.
+  std::optional<int64_t> followByOverlap();
+  // Where such a read starts.
+  int32_t overlapRead(const FrameSpan& known, int64_t maxShift) const;
   void settle(int64_t place);
   void chooseMode();
   Reading reading() const { return {int64_t(readAt_) * kSectorFrames, frames_.data(), int64_t(frames_.size())}; }
