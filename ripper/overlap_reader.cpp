@@ -853,14 +853,18 @@ void OverlapReader::planChecks(int64_t place) {
   }
   // The tone it ends in, as far as it was proven: it shows the place's phase there, and a
   // stretch shifted always that covers the segment may end inside it.
+  std::vector<Hold::Check> tiles;
+  // A read that covers a sector of such a stretch is moved as a whole, so reads as long
+  // as any, side by side, show it as well as one read of each sector would.
+  const auto tile = [&](int32_t from, int32_t to) {
+    for (int32_t y = std::max(0, from); y < std::min(discSectors_, to); y += readSectors_)
+      tiles.push_back({y, std::min({readSectors_, discSectors_ - y, to - y})});
+  };
   if (h.tailPeriod() > 1)
-    for (int32_t y = std::max(0, sectorOf(h.contentEnd() + place + 2 * kShift));
-         y < std::min(discSectors_, sectorOf(std::max(h.tailEnd(), h.frames().end()) + place)); ++y)
-      singles.push_back(y);
+    tile(sectorOf(h.contentEnd() + place + 2 * kShift), sectorOf(std::max(h.tailEnd(), h.frames().end()) + place));
   // A run taken to go on to the disc's end: every sector past where it was proven.
-  if (h.tailToDiscEnd())
-    for (int32_t y = std::max(0, sectorOf(std::max(h.tailEnd(), h.frames().end()) + place)); y < discSectors_; ++y)
-      singles.push_back(y);
+  if (h.tailToDiscEnd()) tile(sectorOf(std::max(h.tailEnd(), h.frames().end()) + place), discSectors_);
+  for (const Hold::Check& c : tiles) s.checks.push_front(c);
   std::sort(singles.begin(), singles.end());
   singles.erase(std::unique(singles.begin(), singles.end()), singles.end());
   for (const int32_t y : singles) s.checks.push_front({y, 1});
