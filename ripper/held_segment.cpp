@@ -145,15 +145,18 @@ void HeldSegment::refresh() {
   // Group numbers 0.. in the order of their first places.
   std::unordered_map<int, int> renumber;
   first_.clear();
+  last_.clear();
   for (int64_t place = -kSpread; place <= kSpread; ++place) {
     int& g = group_[size_t(place + kSpread)];
     if (g < 0) continue;
     const auto [it, added] = renumber.emplace(g, int(renumber.size()));
-    if (added) first_.push_back(int(place));
+    if (added) first_.push_back(int(place)), last_.push_back(int(place));
     g = it->second;
+    last_[size_t(g)] = int(place);
   }
   groups_ = int(first_.size());
   fit_.assign(size_t(groups_), 0);
+  fitTested_.assign(size_t(groups_), 0);
   counted_.clear();
   empty_ = 0;
   leader_ = -1;
@@ -199,10 +202,19 @@ std::optional<uint32_t> HeldSegment::frameAt(int64_t place, int64_t frame) const
   return relFrames_[size_t(r)];
 }
 
+int64_t HeldSegment::shownEnd() const {
+  const int64_t drawn = rel_.start + int64_t(relFrames_.size());
+  if (tailToDiscEnd_) return drawn;
+  return std::min(drawn, std::max(rel_.end(), tailPeriod_ > 0 ? tailEnd_ : rel_.end()));
+}
+
 HeldSegment::Fit HeldSegment::fits(const Reading& r, int64_t place) const {
   bool said = false;
+  const int64_t end = shownEnd() + place;
   for (int64_t i = 0; i < r.count; ++i) {
-    const std::optional<uint32_t> f = frameAt(place, r.address + i);
+    const int64_t g = r.address + i;
+    if (g >= end && g < ctx_.discEnd && g >= rel_.start + place) continue;  // drawn on, not shown
+    const std::optional<uint32_t> f = frameAt(place, g);
     if (!f) continue;
     if (*f != r.frames[i]) return Fit::Mismatch;
     said = true;
@@ -221,7 +233,7 @@ HeldSegment::Fit HeldSegment::fitsWhereSaid(const Reading& r, const FrameHash& o
     return shown == (source ? source->of(from - base, end - base) : 0);
   };
   const int64_t inner = std::min(to, ctx_.discEnd), split = rel_.start + place;
-  const int64_t relEnd = rel_.start + int64_t(relFrames_.size()) + place;
+  const int64_t relEnd = shownEnd() + place;
   const int64_t ctxEnd = ctxStart_ + int64_t(ctxFrames_.size());
   const int64_t lo = std::max<int64_t>(a, 0);
   bool same = piece(a, std::min<int64_t>(to, 0), nullptr, 0) && piece(std::max(a, ctx_.discEnd), to, nullptr, 0);
@@ -246,25 +258,80 @@ HeldSegment::Vote HeldSegment::judge(const Reading& r) const {
   const FrameHash own(r.frames, r.count);
   Vote v;
   v.groups.assign(size_t(groups_ + 63) / 64, 0);
+  v.tested.assign(v.groups.size(), 0);
   for (int64_t place = -kSpread; place <= kSpread; ++place) {
     if (!alive(place) || fitsWhereSaid(r, own, place) == Fit::Mismatch) continue;
     const int g = groupOf(place);
     v.groups[size_t(g) / 64] |= uint64_t(1) << (g % 64);
+    if (place == last_[size_t(g)] && takesWithin(place, r.address, r.address + r.count))
+      v.tested[size_t(g) / 64] |= uint64_t(1) << (g % 64);
   }
-  // Fitting every group tells nothing between them; where there is one, it is what it says.
-  if (groups_ > 1 && int(v.size()) == groups_) return {};
+  // Fitting every group tells nothing between them, but that nothing else stands where they
+  // take samples they did not see (see lead).
   v.counted = true;
   return v;
 }
 
+bool HeldSegment::contradicts(const Reading& r) const {
+  if (groups_ == 0 || r.count == 0) return false;
+  const int64_t lo = r.address - kSpread, hi = r.address + r.count + kSpread;
+  const int64_t first = firstAlive(), last = lastAlive();
+  std::optional<uint32_t> said;
+  const auto same = [&](uint32_t f) {
+    if (!said) said = f;
+    return *said == f;
+  };
+  // Silence beyond the disc's edges.
+  if ((lo < 0 || hi > ctx_.discEnd) && !same(0)) return false;
+  // What stands before the segment, as far as any place puts it; then the segment's own
+  // frames, from as early as any place puts them.
+  for (int64_t x = std::max<int64_t>(lo, 0); x < std::min({hi, ctx_.discEnd, rel_.start + last}); ++x) {
+    if (!ctx_.known || x < ctxStart_ || x >= ctxStart_ + int64_t(ctxFrames_.size())) return false;
+    if (!same(ctxFrames_[size_t(x - ctxStart_)])) return false;
+  }
+  const int64_t relEnd = rel_.start + int64_t(relFrames_.size());
+  for (int64_t y = std::max(lo - last, rel_.start); y < std::min(hi, ctx_.discEnd) - first; ++y) {
+    if (y >= relEnd || !same(relFrames_[size_t(y - rel_.start)])) return false;
+  }
+  if (!said) return false;
+  for (int64_t i = 0; i < r.count; ++i)
+    if (r.frames[i] != *said) return true;
+  return false;
+}
+
+bool HeldSegment::takesWithin(int64_t place, int64_t from, int64_t to) const {
+  const int64_t split = rel_.start + place;
+  if (ctx_.known && ctx_.runPeriod > 0 && std::max(from, ctxKnownEnd_) < std::min(to, split)) return true;
+  if (tailToDiscEnd_) {
+    const int64_t shown = std::max(rel_.end(), tailPeriod_ > 0 ? tailEnd_ : rel_.end()) + place;
+    if (std::max(from, shown) < std::min(to, ctx_.discEnd)) return true;
+  }
+  return false;
+}
+
 void HeldSegment::count(const Vote& v) {
   if (!v.counted) return;
-  for (int g = 0; g < groups_; ++g) fit_[size_t(g)] += has(v.groups, g);
+  for (int g = 0; g < groups_; ++g) {
+    fit_[size_t(g)] += has(v.groups, g);
+    fitTested_[size_t(g)] += has(v.tested, g);
+  }
   empty_ += v.empty();
   counted_.push_back(v.groups);
 }
 
 bool HeldSegment::fits(const Vote& v, int64_t place) const { return v.counted && has(v.groups, groupOf(place)); }
+
+int64_t HeldSegment::firstAlive() const {
+  for (int64_t place = -kSpread; place <= kSpread; ++place)
+    if (alive(place)) return place;
+  return 0;
+}
+
+int64_t HeldSegment::lastAlive() const {
+  for (int64_t place = kSpread; place >= -kSpread; --place)
+    if (alive(place)) return place;
+  return 0;
+}
 
 int HeldSegment::mostFit() const {
   int most = 0;
@@ -317,14 +384,33 @@ bool HeldSegment::tellsApart(int64_t a, int64_t b, int64_t from, int64_t to) con
   return hashOf(a, from, to) != hashOf(b, from, to);
 }
 
+int HeldSegment::ownLead() const {
+  // Against there being something else: readings that fit less twice the readings that fit
+  // no place; where places take samples they did not see, only readings over those count.
+  // The group's last place takes the most before it.
+  const int64_t lp = last_[size_t(leader_)];
+  const bool takes = takesWithin(lp, INT64_MIN / 2, INT64_MAX / 2);
+  return (takes ? fitTested_[size_t(leader_)] : fit_[size_t(leader_)]) - 2 * empty_;
+}
+
 int HeldSegment::lead() const {
   tally();
   if (leader_ < 0) return 0;
-  // Against readings that fit no place at all, and against each other group.
-  int least = fit_[size_t(leader_)] - 2 * empty_;
+  int least = ownLead();
   for (int o = 0; o < groups_; ++o)
     if (o != leader_) least = std::min(least, leaderOnly_[size_t(o)] - 2 * otherOnly_[size_t(o)]);
   return least;
+}
+
+bool HeldSegment::takenLimits() const {
+  tally();
+  if (leader_ < 0 || !takesWithin(last_[size_t(leader_)], INT64_MIN / 2, INT64_MAX / 2)) return false;
+  return lead() == ownLead() && fitTested_[size_t(leader_)] < fit_[size_t(leader_)];
+}
+
+bool HeldSegment::takenWithin(int64_t from, int64_t to) const {
+  tally();
+  return leader_ >= 0 && takesWithin(last_[size_t(leader_)], from, to);
 }
 
 }  // namespace qv::ripper

@@ -52,6 +52,9 @@ class HeldSegment {
   void setContext(SegmentContext context) { ctx_ = std::move(context); }
   // One past the last frame (its frame) any place speaks of: its samples and its tail.
   int64_t extentEnd() const { return rel_.start + int64_t(relFrames_.size()); }
+  // One past the last frame (its frame) that reads showed or proved: readings are judged
+  // only so far; the run drawn on beyond only tells places apart.
+  int64_t shownEnd() const;
 
   // The segment's samples end in a run of `period` proven (in its frame) up to `end`; with
   // toDiscEnd the run is taken to go on to the disc's end, which no read reaches past.
@@ -88,10 +91,18 @@ class HeldSegment {
   struct Vote {
     bool counted = false;
     std::vector<uint64_t> groups;
+    // Of them, the groups whose samples here are taken rather than shown: the run before the
+    // segment drawn on up to it, or the run it ends in drawn on to the disc's end. A reading
+    // there that fits tells that nothing else stands there.
+    std::vector<uint64_t> tested;
     bool empty() const;
     size_t size() const;
   };
   Vote judge(const Reading& r) const;
+  // Whether no place can show the reading: every place says one repeated frame (silence,
+  // DC) over all the reading could show, whatever its shift, and it shows another. The
+  // segment's samples, or what it takes, are not the disc's.
+  bool contradicts(const Reading& r) const;
   void count(const Vote& v);
   bool fits(const Vote& v, int64_t place) const;
   // The group most readings fit (its first place), and its lead: over every other group,
@@ -104,18 +115,29 @@ class HeldSegment {
   // The group the leader is least ahead of (its first place), and whether two places say
   // different things about absolute frames [from, to): readings there tell them apart.
   std::optional<int64_t> closest() const;
+  // Whether the leader's lead is least against there being something else where its places
+  // take samples they did not see: readings over [from, to) of absolute frames that meet
+  // them raise it.
+  bool takenLimits() const;
+  bool takenWithin(int64_t from, int64_t to) const;
   bool tellsApart(int64_t a, int64_t b, int64_t from, int64_t to) const;
   int groupOf(int64_t place) const { return group_[size_t(place + kSpread)]; }
   bool alive(int64_t place) const { return alive_[size_t(place + kSpread)] != 0; }
   int aliveGroups() const { return groups_; }
+  // The earliest and the latest place alive.
+  int64_t firstAlive() const;
+  int64_t lastAlive() const;
 
  private:
   // What `place` says over absolute frames [from, to): its hash, or nothing if it says
   // nothing about some of them.
   std::optional<uint64_t> hashOf(int64_t place, int64_t from, int64_t to) const;
+  // Whether absolute frames [from, to) meet what `place` takes rather than saw.
+  bool takesWithin(int64_t place, int64_t from, int64_t to) const;
   static bool has(const std::vector<uint64_t>& bits, int g) { return (bits[size_t(g) / 64] >> (g % 64)) & 1; }
   // Brings the leader's tallies against every other group up to the readings counted.
   void tally() const;
+  int ownLead() const;
   void findContent();
   void buildContext();
 
@@ -138,8 +160,9 @@ class HeldSegment {
   std::vector<char> alive_;  // per place: consistent with the settled samples and the disc's edges
   std::vector<int> group_;   // per place: places with the same group say the same
   int groups_ = 0;
-  std::vector<int> first_;                     // per group: its first place
+  std::vector<int> first_, last_;              // per group: its first and last place
   std::vector<int> fit_;                       // per group: counted readings that fit it
+  std::vector<int> fitTested_;                 // of them, those over samples the group takes
   std::vector<std::vector<uint64_t>> counted_;  // the groups each counted reading fits
   int empty_ = 0;                              // counted readings that fit no place
   // For the group most readings fit: per other group, readings that fit the leader and not

@@ -111,7 +111,7 @@ struct OverlapReader::Hold {
   std::vector<int32_t> voteSectors;
   size_t nextVote = 0, nextTarget = 0;
   bool targeted = false;  // the next vote goes to a window that tells the leader from its rival
-  std::set<int32_t> swept;  // sectors read alone before they vote
+  int reopened = 0;         // times the run taken to reach the disc's end was not there
   std::map<int32_t, int> fitsNone;  // per vote window: its last votes in a row that fit no place
   struct Counted {
     int32_t sector;
@@ -284,6 +284,15 @@ void OverlapReader::stepRecovery() {
   if (++r.tries >= kReadTries - 1) fail(r.at);
 }
 
+bool OverlapReader::sweepFirst(int32_t from, int32_t to) {
+  for (int32_t y = std::max(from, 0); y < std::min(to, discSectors_); ++y)
+    if (swept_.insert(y).second) {
+      readSectors(y, 1);
+      return true;
+    }
+  return false;
+}
+
 void OverlapReader::step() {
   if (recovery_) return stepRecovery();
   switch (mode_) {
@@ -372,8 +381,11 @@ void OverlapReader::stepFollow() {
   const int64_t end = proven_.end();
   const int64_t reach = int64_t(readSectors_) * kFrames - 2 * kShift - kFrames - kAnchor;
   const int64_t lo = std::max(proven_.start + kShift, end - reach);
-  // After a read that found the anchor twice, one before it.
-  const int64_t x = anchorFor(proven_, lo, ambiguousAt_ - 1, 2 * kShift);
+  // After a read that found the anchor twice, one before it. Near the disc's end, one that a
+  // read early by the largest shift still holds.
+  int64_t x = anchorFor(proven_, lo, std::min(ambiguousAt_ - 1, discEnd_ - kShift - kAnchor), 2 * kShift);
+  // Content in the disc's last frames: an anchor there, which only reads not early hold.
+  if (x < 0 && tailPeriod(proven_, kRunPeriod, kRunFrames) == 0) x = anchorFor(proven_, lo, ambiguousAt_ - 1, 2 * kShift);
   if (x < 0) {
     misses_ = 0;
     ambiguousAt_ = INT64_MAX;
@@ -382,7 +394,13 @@ void OverlapReader::stepFollow() {
   if (!readSectors(sectorOf(x - kShift), readSectors_)) return;
   const Reading r = reading();
   int64_t used = x;
-  const Placement p = placeByLatestAnchor(proven_, x, lo, r, kShift, used);
+  Placement p = placeByLatestAnchor(proven_, x, lo, r, kShift, used);
+  // The anchor repeats in the reading (a tone begins just before the samples end): all the
+  // reading overlaps may still place it.
+  if (p.kind == PlaceKind::Ambiguous) {
+    const Placement all = placeByOverlap(proven_, r, kShift);
+    if (all.kind == PlaceKind::Placed) p = all;
+  }
   const int64_t first = end - (r.address + p.shift);  // the reading's first new frame
   if (p.kind == PlaceKind::Placed && first < r.count) {
     proven_.append(r.frames + first, r.count - first);
@@ -398,19 +416,24 @@ void OverlapReader::stepFollow() {
 
 void OverlapReader::stepRun() {
   const int64_t end = proven_.end();
-  if (pendingFrom_ && end - pendingContentEnd_ >= kClosingRun) pendingFrom_.reset();
+  // A run of silence or DC that no read spans ends what the waiting segment's place decides;
+  // a tone's phase is decided by it however long it goes on.
+  if (pendingFrom_ && end - pendingContentEnd_ >= kClosingRun && tailPeriod(proven_, kRunPeriod, kRunFrames) == 1)
+    pendingFrom_.reset();
   if (!needMore()) return;
   const int64_t q = tailPeriod(proven_, kRunPeriod, kRunFrames);
-  if (q == 0) return LOSE();
-  const int64_t runStart = periodicRunStart(proven_, q);
-  // The read's first period lies inside the known run whatever its shift.
+  // The read's first period lies inside the known run whatever its shift; a run too short
+  // for that is crossed by a read placed by all it overlaps.
   const int32_t lba = sectorOf(end - kShift - q);
-  TRACE("run q %lld runStart %lld end %lld\n", (long long)q, (long long)runStart, (long long)end);
-  if (int64_t(lba) * kFrames - kShift < runStart) return LOSE();
+  if (q == 0 || int64_t(lba) * kFrames - kShift < periodicRunStart(proven_, q)) {
+    if (const std::optional<int64_t> shift = followByOverlap()) jitter(readAt_, *shift);
+    return;
+  }
   const int count = std::min(readSectors_, discSectors_ - lba);
   if ((int64_t(lba) + count) * kFrames - kShift <= end) {
     // No read reaches further: the run goes on to within a shift of the disc's end. What
     // the last sectors hold is settled like a segment.
+    if (sweepFirst(discSectors_ - readSectors_, discSectors_)) return;
     if (!readSectors(discSectors_ - readSectors_, readSectors_)) return;
     return openSegment(reading(), contextHere());
   }
@@ -424,6 +447,30 @@ void OverlapReader::stepRun() {
   const int64_t k = periodicPrefix(r, q);
   drawRun(proven_, q, r.address + k - kShift);
   if (k < r.count) openSegment(r, contextHere());
+}
+
+int32_t OverlapReader::overlapRead(const FrameSpan& known, int64_t maxShift) const {
+  // Half of it over the known samples; and, whatever its shift, over some of them before the
+  // run they end in, which tell its places apart.
+  int64_t from = known.end() - int64_t(readSectors_) * kFrames / 2;
+  if (const int64_t q = tailPeriod(known, kRunPeriod, kRunFrames))
+    from = std::min(from, periodicRunStart(known, q) - maxShift - kAnchor);
+  return std::max(0, sectorOf(from));
+}
+
+std::optional<int64_t> OverlapReader::followByOverlap() {
+  const int32_t lba = overlapRead(proven_, kShift);
+  if (!readSectors(lba, readSectors_)) return std::nullopt;
+  const Reading r = reading();
+  const Placement p = placeByOverlap(proven_, r, kShift);
+  const int64_t first = proven_.end() - (r.address + p.shift);
+  if (p.kind == PlaceKind::Placed && first >= 0 && first < r.count) {
+    proven_.append(r.frames + first, r.count - first);
+    misses_ = 0;
+    return p.shift;
+  }
+  if (++misses_ > kMisses) LOSE();
+  return std::nullopt;
 }
 
 SegmentContext OverlapReader::contextHere() const {
@@ -468,14 +515,23 @@ void OverlapReader::stepHold() {
   if (++s.reads > kHeldReads) return LOSE();
   if (!s.voting) {
     // Its samples, with a tone it ends in, spread far enough for its votes.
+    // A segment that is all tone is settled by the tone's phase, as far as it spans.
     const int64_t shown = h.tailPeriod() > 1 ? std::max(h.tailEnd(), h.contentEnd()) : h.contentEnd();
-    if (h.hasContent() && shown - h.contentStart() >= int64_t(kSettleSectors) * kFrames) s.spanning = true;
+    const int64_t from = h.hasContent() ? h.contentStart() : h.frames().start;
+    if ((h.hasContent() || h.tailPeriod() > 1) && shown - from >= int64_t(kSettleSectors) * kFrames) s.spanning = true;
     if (!(s.rightClosed || s.spanning || s.trigger)) return growRight();
     // What stands before the range's first segment is read from further back.
     if (!(s.leftClosed || s.spanning)) return restartFar();
     h.refresh();
     if (h.aliveGroups() == 0) return LOSE();
     s.voting = true;
+    // What was counted and checked before judged other samples.
+    s.votes.clear();
+    s.fitsNone.clear();
+    s.checks.clear();
+    s.checkedFor.reset();
+    s.voteSectors.clear();
+    s.nextVote = s.nextTarget = 0;
     // Vote sectors: the content's (its first and last, and spread between), or, for a
     // segment that is all run, those at the disc's edge it stands at, or spread over it.
     // Where the reads placed so far say it stands, most of them.
@@ -486,8 +542,9 @@ void OverlapReader::stepHold() {
       if (n > most) most = n, place = p;
     int64_t lo, hi;
     if (h.hasContent()) {
-      lo = h.contentStart() + place - kShift;
-      hi = (h.tailPeriod() > 1 ? std::max(h.tailEnd(), h.contentEnd()) : h.contentEnd()) + place + kShift;
+      // Wherever any place puts the content, and a shift around it.
+      lo = h.contentStart() - 2 * kShift;
+      hi = (h.tailPeriod() > 1 ? std::max(h.tailEnd(), h.contentEnd()) : h.contentEnd()) + 2 * kShift;
     } else if (h.frames().start + place <= 2 * kShift) {
       lo = 0;
       hi = 8 * kFrames;
@@ -501,16 +558,16 @@ void OverlapReader::stepHold() {
     // Every place must say what the sector holds.
     // Where nothing is known before the segment, every place speaks only from a shift into
     // it on: content before that is read from a little earlier.
-    if (!h.context().known && lo < h.frames().start + kShift) {
-      if (startLba_ > 0 && ++earlier_ <= 20) {
+    if (!h.context().known && lo < h.frames().start + h.lastAlive()) {
+      if (h.hasContent() && startLba_ > 0 && ++earlier_ <= 20) {
         startLba_ = std::max(0, startLba_ - 12);
         return restart();
       }
-      lo = h.frames().start + kShift;
+      lo = h.frames().start + h.lastAlive();
     }
     // No further than its samples were read or proven (the run it ends in is drawn on
     // beyond that only to compare places); to the disc's end where that is taken.
-    hi = std::min(hi, h.tailToDiscEnd() ? discEnd_ : std::max(h.frames().end(), h.tailEnd()) + place);
+    hi = std::min(hi, h.tailToDiscEnd() ? discEnd_ : std::max(h.frames().end(), h.tailEnd()) + std::max<int64_t>(h.firstAlive(), 0));
     const int32_t a = std::max(h.context().known ? sectorOf(lo) : sectorOf(lo + kFrames - 1), 0);
     const int32_t b = std::min(sectorOf(hi) - kVoteWindow, discSectors_ - kVoteWindow);
     TRACE("vote sectors %d..%d content [%lld,%lld) extent [%lld,%lld) tail %lld to %lld disc %d groups %d\n", a, b, (long long)h.contentStart(), (long long)h.contentEnd(), (long long)h.frames().start, (long long)h.extentEnd(), (long long)h.tailPeriod(), (long long)h.tailEnd(), int(h.tailToDiscEnd()), h.aliveGroups());
@@ -526,6 +583,13 @@ void OverlapReader::stepHold() {
     const int n = std::min<int>(kVoteSectors, b - a + 1);
     std::set<int32_t> windows;
     for (int i = 0; i < n; ++i) windows.insert(n == 1 ? a : a + int32_t(int64_t(b - a) * i / (n - 1)));
+    // And the windows over the run it takes to reach the disc's end: a vote there tells that
+    // nothing else stands there.
+    if (h.tailToDiscEnd()) {
+      const int32_t from = std::max(0, sectorOf(std::max(h.frames().end(), h.tailEnd()) + h.firstAlive()));
+      for (int32_t w = std::max(from, discSectors_ - 8); w <= discSectors_ - kVoteWindow; ++w) windows.insert(w);
+      for (int32_t w = from; w < discSectors_ - 8; w += std::max(1, (discSectors_ - 8 - from) / 8)) windows.insert(w);
+    }
     // And every window around the content's edges, where its places differ most.
     if (h.hasContent())
       for (const int64_t edge : {h.contentStart() + place, h.contentEnd() + place})
@@ -544,27 +608,42 @@ void OverlapReader::growRight() {
   if (h.tailPeriod() == 0) {
     const int64_t reach = int64_t(readSectors_) * kFrames - 2 * kHeldShift - kFrames - kAnchor;
     const int64_t lo = std::max(rel.start + kHeldShift, rel.end() - reach);
-    const int64_t x = anchorFor(rel, lo, s.ambiguousAt - 1, 2 * kHeldShift);
-    if (x < 0) {
-      // The segment ends in a run no read from an anchor crosses.
-      const int64_t q = tailPeriod(rel, kRunPeriod, kRunFrames);
-      TRACE("no anchor in from %lld in rel [%lld,%lld), tail period %lld\n", (long long)lo, (long long)rel.start, (long long)rel.end(), (long long)q);
-      if (q == 0) return LOSE();
-      h.setTail(q, rel.end(), false);
-      h.refresh();
-      return;
-    }
-    const int32_t lba = std::max(sectorOf(x - kHeldShift), 0);
-    if (lba >= discSectors_) {
-      s.rightClosed = true;
-      return;
-    }
-    if (!readSectors(lba, readSectors_)) return;
-    const Reading r = reading();
+    int64_t x = anchorFor(rel, lo, std::min(s.ambiguousAt - 1, discEnd_ - kHeldShift - kAnchor), 2 * kHeldShift);
+    // Content in the disc's last frames: an anchor there, which only reads not early hold.
+    if (x < 0 && tailPeriod(rel, kRunPeriod, kRunFrames) == 0)
+      x = anchorFor(rel, lo, s.ambiguousAt - 1, 2 * kHeldShift);
+    Placement p;
     int64_t used = x;
-    const Placement p = placeByLatestAnchor(rel, x, lo, r, kHeldShift, used);
+    if (x >= 0) {
+      const int32_t lba = std::max(sectorOf(x - kHeldShift), 0);
+      if (lba >= discSectors_) {
+        s.rightClosed = true;
+        return;
+      }
+      if (!readSectors(lba, readSectors_)) return;
+      p = placeByLatestAnchor(rel, x, lo, reading(), kHeldShift, used);
+      // The anchor repeats in the reading (a tone begins just before the samples end): all
+      // the reading overlaps may still place it.
+      if (p.kind == PlaceKind::Ambiguous) {
+        const Placement all = placeByOverlap(rel, reading(), kHeldShift);
+        if (all.kind == PlaceKind::Placed) p = all;
+      }
+    } else {
+      // The segment ends in a run no read from an anchor crosses: it goes on in the run. A
+      // run too short for a read to start inside it is crossed by a read placed by all it
+      // overlaps.
+      const int64_t q = tailPeriod(rel, kRunPeriod, kRunFrames);
+      if (q > 0 && int64_t(sectorOf(rel.end() - kHeldShift - q)) * kFrames - kHeldShift >= periodicRunStart(rel, q)) {
+        h.setTail(q, rel.end(), false);
+        h.refresh();
+        return;
+      }
+      if (!readSectors(overlapRead(rel, kHeldShift), readSectors_)) return;
+      p = placeByOverlap(rel, reading(), kHeldShift);
+    }
+    const Reading r = reading();
     const int64_t first = rel.end() - (r.address + p.shift);
-    if (p.kind == PlaceKind::Placed) {
+    if (p.kind == PlaceKind::Placed && first >= 0) {
       if (first < r.count) rel.append(r.frames + first, r.count - first);
       s.placed.emplace_back(readAt_, -p.shift);
       s.misses = 0;
@@ -581,7 +660,7 @@ void OverlapReader::growRight() {
       if (first < r.count || s.rightClosed) return;
     }
     if (p.kind == PlaceKind::Ambiguous) s.ambiguousAt = used;
-    TRACE("grow miss: kind %d anchor %lld rel [%lld,%lld) read %lld first %lld\n", int(p.kind), (long long)x, (long long)rel.start, (long long)rel.end(), (long long)r.address, (long long)first);
+    TRACE("grow miss kind %d x %lld used %lld rel [%lld,%lld) read %lld shift %lld\n", int(p.kind), (long long)x, (long long)used, (long long)rel.start, (long long)rel.end(), (long long)r.address, (long long)p.shift);
     if (++s.misses > kMisses) LOSE();
     return;
   }
@@ -601,6 +680,9 @@ void OverlapReader::growRight() {
     s.rightClosed = true;
     return;
   }
+  // A read to the disc's end that keeps coming early would take the run there: the sectors
+  // it covers are read alone first, which fires their one-shot faults.
+  if (atEnd && sweepFirst(endLba, discSectors_)) return;
   if (!(atEnd ? readSectors(endLba, discSectors_ - endLba) : readSectors(lba, count))) return;
   const Reading r = reading();
   FrameSpan tail = rel;
@@ -626,16 +708,21 @@ void OverlapReader::vote() {
   Hold& s = *hold_;
   const std::optional<int64_t> leader = h.leader();
   if (!leader || h.lead() < kVoteLead) {
-    if (h.counted() >= kMaxVotes) return LOSE();
+    // The readings settle on no place: no place may fit (see unexplained).
+    if (h.counted() >= kMaxVotes) return unexplained();
     // Votes go in turn to windows spread over the segment, and to one that tells the
     // leader from the place it is least ahead of (a tone's places differ only where it
     // begins or ends).
     int32_t sector = s.voteSectors[s.nextVote % s.voteSectors.size()];
+    // Where the leader is least ahead of there being something else over the samples it
+    // takes, the vote goes there.
+    const bool taken = s.targeted && leader && h.takenLimits();
     const std::optional<int64_t> rival = s.targeted && leader ? h.closest() : std::nullopt;
-    if (rival)
+    if (rival || taken)
       for (size_t i = 0; i < s.voteSectors.size(); ++i) {
         const int32_t w = s.voteSectors[(s.nextTarget + i) % s.voteSectors.size()];
-        if (h.tellsApart(*leader, *rival, int64_t(w) * kFrames, int64_t(w + kVoteWindow) * kFrames)) {
+        const int64_t from = int64_t(w) * kFrames, to = int64_t(w + kVoteWindow) * kFrames;
+        if (taken ? h.takenWithin(from, to) : h.tellsApart(*leader, *rival, from, to)) {
           sector = w;
           s.nextTarget += i + 1;
           break;
@@ -643,15 +730,12 @@ void OverlapReader::vote() {
       }
     // Each sector of a window read alone first: it fires the one-shot fault there, which
     // would otherwise shift the first votes of every window a stretch covers alike.
-    for (int32_t y = sector; y < sector + kVoteWindow; ++y)
-      if (s.swept.insert(y).second) {
-        readSectors(y, 1);
-        return;
-      }
-    if (!s.targeted || !rival) ++s.nextVote;
+    if (sweepFirst(sector, sector + kVoteWindow)) return;
+    if (!s.targeted || !(rival || taken)) ++s.nextVote;
     s.targeted = !s.targeted;
     if (!readSectors(sector, kVoteWindow)) return;
     const Reading r = reading();
+    if (h.contradicts(r)) return unexplained();
     const HeldSegment::Vote v = h.judge(r);
     h.count(v);
     TRACE("vote %d: counted %d groups %zu lead %d leader %lld\n", sector, int(v.counted), v.size(), h.lead(), (long long)h.leader().value_or(99999));
@@ -677,6 +761,7 @@ void OverlapReader::vote() {
   }
   if (!readSectors(c.lba, c.count)) return;
   const Reading r = reading();
+  if (h.contradicts(r)) return unexplained();
   const HeldSegment::Fit fit = h.fits(r, *leader);
   if (c.count == kVoteWindow) {
     const HeldSegment::Vote v = h.judge(r);
@@ -693,11 +778,23 @@ void OverlapReader::vote() {
 }
 
 void OverlapReader::unexplained() {
+  HeldSegment& h = *held_;
+  Hold& s = *hold_;
+  TRACE("unexplained: counted %d lead %d checks %zu front %d+%d\n", h.counted(), h.lead(), s.checks.size(), s.checks.empty() ? -1 : s.checks.front().lba, s.checks.empty() ? 0 : s.checks.front().count);
+  // A run taken to go on to the disc's end that a read there does not show: the read that
+  // ended the segment there came early. It grows on.
+  if (h.tailToDiscEnd() && ++s.reopened <= 3) {
+    h.setTail(0, h.frames().end(), false);
+    h.refresh();
+    s.rightClosed = s.voting = false;
+    s.checks.clear();
+    s.checkedFor.reset();
+    return;
+  }
   // A read that no place explains, over and over. At the disc's start, or where the segment
   // is all run, it shows what the segment's first read missed (a read shifted late over the
   // disc's first frames, sound within the run): the range's first segment begins again, each
   // sector of its first read read alone first so that no one-shot fault is left there.
-  const HeldSegment& h = *held_;
   if (proven_.empty() && (h.context().atDiscStart || !h.hasContent()) && ++restarts_ <= 3) {
     sweep_ = readSectors_;
     return restart();
@@ -712,9 +809,15 @@ void OverlapReader::planChecks(int64_t place) {
   s.checkedFor = place;
   std::vector<int32_t> singles;
   // Every sector whose vote went elsewhere, read until it agrees.
+  // Every vote window read until a read of it agrees: those whose votes went elsewhere, and
+  // those the vote settled before it came to (the windows are spread so that a stretch
+  // shifted on every read cannot cover them all).
   std::vector<int32_t> windows;
+  std::set<int32_t> agreed;
   for (const Hold::Counted& v : s.votes)
-    if (!h.fits(v.vote, place)) windows.push_back(v.sector);
+    if (h.fits(v.vote, place)) agreed.insert(v.sector);
+  for (const int32_t w : s.voteSectors)
+    if (!agreed.count(w)) windows.push_back(w);
   if (h.hasContent()) {
     // Every sector within twice the shift of the content that no vote sector covers.
     const int64_t cs = h.contentStart() + place, ce = h.contentEnd() + place;
@@ -727,6 +830,15 @@ void OverlapReader::planChecks(int64_t place) {
     };
     add(sectorOf(cs - 2 * kShift), firstVote - 1);
     if (!s.spanning) add(lastVote + kVoteWindow, sectorOf(ce + 2 * kShift));
+    // Reads as long as any from each edge of its content on, and up to it: a stretch that
+    // the drive shifts on every read, near the content, shows in them.
+    for (const int64_t edge : {cs, ce}) {
+      const int32_t e = sectorOf(edge);
+      for (const int32_t x : {e - readSectors_ + 1, e}) {
+        const int32_t from = std::clamp(x, 0, std::max(0, discSectors_ - readSectors_));
+        s.checks.push_back({from, std::min(readSectors_, discSectors_ - from)});
+      }
+    }
     // Reads that could show the samples before the run this segment follows, and its own.
     const SegmentContext& ctx = h.context();
     if (ctx.known && ctx.contentEnd != INT64_MIN && cs - ctx.contentEnd < kClosingRun) {
@@ -741,14 +853,18 @@ void OverlapReader::planChecks(int64_t place) {
   }
   // The tone it ends in, as far as it was proven: it shows the place's phase there, and a
   // stretch shifted always that covers the segment may end inside it.
+  std::vector<Hold::Check> tiles;
+  // A read that covers a sector of such a stretch is moved as a whole, so reads as long
+  // as any, side by side, show it as well as one read of each sector would.
+  const auto tile = [&](int32_t from, int32_t to) {
+    for (int32_t y = std::max(0, from); y < std::min(discSectors_, to); y += readSectors_)
+      tiles.push_back({y, std::min({readSectors_, discSectors_ - y, to - y})});
+  };
   if (h.tailPeriod() > 1)
-    for (int32_t y = std::max(0, sectorOf(h.contentEnd() + place + 2 * kShift));
-         y < std::min(discSectors_, sectorOf(std::max(h.tailEnd(), h.frames().end()) + place)); ++y)
-      singles.push_back(y);
+    tile(sectorOf(h.contentEnd() + place + 2 * kShift), sectorOf(std::max(h.tailEnd(), h.frames().end()) + place));
   // A run taken to go on to the disc's end: every sector past where it was proven.
-  if (h.tailToDiscEnd())
-    for (int32_t y = std::max(0, sectorOf(std::max(h.tailEnd(), h.frames().end()) + place)); y < discSectors_; ++y)
-      singles.push_back(y);
+  if (h.tailToDiscEnd()) tile(sectorOf(std::max(h.tailEnd(), h.frames().end()) + place), discSectors_);
+  for (const Hold::Check& c : tiles) s.checks.push_front(c);
   std::sort(singles.begin(), singles.end());
   singles.erase(std::unique(singles.begin(), singles.end()), singles.end());
   for (const int32_t y : singles) s.checks.push_front({y, 1});
@@ -781,11 +897,15 @@ void OverlapReader::settle(int64_t place) {
     if (!f) break;
     proven_.push_back(*f);
   }
-  // Its checks read across to the samples that waited before it.
-  pendingFrom_.reset();
+  // Its checks read across to the samples that waited before it: they are confirmed with
+  // it, once it is itself. One that waits in turn keeps them waiting.
   if (s.trigger) {
-    pendingFrom_ = from;
-    pendingContentEnd_ = h.hasContent() ? h.contentEnd() + place : from;
+    // A chain of waiting segments whose checks agree across further than a stretch reaches
+    // holds no stretch of its own: all but the newest is confirmed.
+    if (!pendingFrom_ || to - *pendingFrom_ >= int64_t(kSettleSectors) * kFrames) pendingFrom_ = from;
+    pendingContentEnd_ = (h.tailPeriod() > 1 ? std::max(h.contentEnd(), h.tailEnd()) : h.contentEnd()) + place;
+  } else {
+    pendingFrom_.reset();
   }
   if (h.hasContent()) contentEnd_ = h.contentEnd() + place;
   for (const auto& [lba, stood] : s.placed) jitter(lba, place - stood);

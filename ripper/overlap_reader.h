@@ -83,6 +83,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "ripper/held_segment.h"
@@ -158,6 +159,8 @@ class OverlapReader {
   // One read of [lba, lba+count) cut to the disc; the result lands in frames_. False when it
   // failed: the reader then recovers (Recovery) before the state's step is asked again.
   bool readSectors(int32_t lba, int count);
+  // Reads the first sector of [from, to) not read alone before, alone; false when none is left.
+  bool sweepFirst(int32_t from, int32_t to);
   void step();
   void stepRecovery();
   void stepStart();
@@ -172,6 +175,12 @@ class OverlapReader {
   void unexplained();
   void openSegment(const Reading& r, SegmentContext context);
   SegmentContext contextHere() const;
+  // Reads across the end of the proven samples and places the reading by all it overlaps
+  // (where no anchor is unique and no run is long enough to read inside); appends what it
+  // adds and gives its shift.
+  std::optional<int64_t> followByOverlap();
+  // Where such a read starts.
+  int32_t overlapRead(const FrameSpan& known, int64_t maxShift) const;
   void settle(int64_t place);
   void chooseMode();
   Reading reading() const { return {int64_t(readAt_) * kSectorFrames, frames_.data(), int64_t(frames_.size())}; }
@@ -211,6 +220,7 @@ class OverlapReader {
   std::unique_ptr<Hold> hold_;
   std::unique_ptr<Recovery> recovery_;
   std::vector<uint32_t> frames_;
+  std::set<int32_t> swept_;  // sectors read alone, whose one-shot faults have fired
   int32_t readAt_ = 0;
   int misses_ = 0;     // reads in a row that placed nothing
   int64_t ambiguousAt_ = INT64_MAX;  // an anchor the last read found twice

@@ -138,6 +138,23 @@ int64_t periodicSuffix(const Reading& r, int64_t period) {
   return r.count;
 }
 
+Placement placeByOverlap(const FrameSpan& known, const Reading& r, int64_t maxShift) {
+  Placement p;
+  bool found = false;
+  for (int64_t shift = -maxShift; shift <= maxShift; ++shift) {
+    const int64_t from = std::max(known.start, r.address + shift);
+    const int64_t to = std::min(known.end(), r.address + shift + r.count);
+    // A shift that overlaps nothing agrees with anything.
+    if (from < to && (r.frames[from - r.address - shift] != known[from] ||
+                      !same(r.frames + (from - r.address - shift), known.at(from), to - from)))
+      continue;
+    if (found) return {PlaceKind::Ambiguous, 0};
+    found = true;
+    p = {PlaceKind::Placed, shift};
+  }
+  return p;
+}
+
 namespace {
 
 // Whether the pattern at x is an anchor (see findAnchor). Nearest copies first: a tone's copy

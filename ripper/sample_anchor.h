@@ -69,6 +69,11 @@ struct Placement {
 // no copy of the pattern within 2*maxShift before it. All of the reading that overlaps the
 // known frames must agree with them.
 Placement placeByAnchor(const FrameSpan& known, int64_t anchor, int64_t width, const Reading& r, int64_t maxShift);
+// Places the reading by all the known frames it overlaps, where no anchor is unique (a
+// square wave whose last flat stretch is longer than its half period): the one shift within
+// maxShift at which it agrees with them. Every shift is tried, so the reading's true one is
+// among those that agree; one alone is the truth.
+Placement placeByOverlap(const FrameSpan& known, const Reading& r, int64_t maxShift);
 
 // The period (1 to maxPeriod frames) of the run that ends the known frames: the one that
 // repeats the longest way back, the shortest of those; 0 when none repeats for minRun

@@ -103,12 +103,12 @@ Case makeFaults(SimulatedDrive& drive, const SyntheticDisc& disc, int track, std
       // may settle on a place they made.
       const bool fixed = rng() % 2;
       drive.jitter.randomShare = fixed ? 0.5 : 0.5 + (rng() % 40) / 100.0;
-      if (fixed) drive.jitter.randomFixed = drawShift(rng);
-      else if (rng() % 2) drive.jitter.randomMin = 300, drive.jitter.randomSamples = 2400;
-      else drive.jitter.randomSamples = 8;
+      std::string by;
+      if (fixed) drive.jitter.randomFixed = drawShift(rng), by = "by " + std::to_string(drive.jitter.randomFixed);
+      else if (rng() % 2) drive.jitter.randomMin = 300, drive.jitter.randomSamples = 2400, by = "by 300-2400";
+      else drive.jitter.randomSamples = 8, by = "by 1-8";
       c.mustFinish = false;
-      c.what = "a share of " + std::to_string(drive.jitter.randomShare) + " of the reads shifted " +
-               (fixed ? "by " + std::to_string(drive.jitter.randomFixed) : "at random") + ", seed " +
+      c.what = "a share of " + std::to_string(drive.jitter.randomShare) + " of the reads shifted " + by + ", seed " +
                std::to_string(drive.jitter.seed);
       break;
     }

@@ -1,340 +1,244 @@
-// Jitter correction on a drive made of a function: reads that start a few samples off
-// (once, or every time at a place), reads that fail, data that cannot be followed, and
-// overlaps that fit several places (digital silence, a repeating pattern).
+// The jitter-correcting reader on shapes of disc and drive that once went wrong: each row
+// is a disc made of kinds of audio, a drive with the virtual recorder's faults, and what
+// the range must end with. Every sample is judged as it comes (reader_rip.h): a row that
+// may fail may never deliver a sample that is not the disc's.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
+#include <cstdlib>
 #include <functional>
-#include <map>
-#include <random>
-#include <set>
+#include <string>
+#include <vector>
 
 #include "ripper/overlap_reader.h"
+#include "tests/ripper/reader_rip.h"
+#include "tests/ripper/simulated_drive.h"
 
-namespace qv::ripper {
+namespace qv::test {
 namespace {
 
-constexpr int32_t kSectors = 200;
+using ripper::OverlapReader;
 
-std::vector<uint8_t> noise() {
-  static const std::vector<uint8_t> made = [] {
-    std::vector<uint8_t> d(size_t(kSectors) * 2352);
-    std::mt19937 rng(7);
-    for (auto& b : d) b = uint8_t(rng());
-    return d;
-  }();
-  return made;
-}
+constexpr int64_t kSecond = 44100;
 
-// Noise with stretches of digital silence and of a pattern that repeats every 100
-// samples, in sectors: noise, silence longer than any overlap, noise, a short silence,
-// noise, the pattern, noise.
-std::vector<uint8_t> withSilence() {
-  std::vector<uint8_t> d = noise();
-  auto fill = [&](int32_t from, int32_t to, auto value) {
-    for (int64_t i = int64_t(from) * 588; i < int64_t(to) * 588; ++i)
-      for (int b = 0; b < 4; ++b) d[size_t(i * 4 + b)] = value(i, b);
-  };
-  fill(40, 90, [](int64_t, int) { return uint8_t(0); });
-  fill(130, 134, [](int64_t, int) { return uint8_t(0); });
-  fill(150, 180, [](int64_t i, int b) { return uint8_t((i % 100) * 2 + b); });
+// ---- discs -------------------------------------------------------------------------------
+
+enum class Kind { Silence, Music, Square, Tone };
+
+struct Part {
+  Kind kind;
+  int64_t frames;
+  int period = 0;  // a square's or a tone's
+};
+
+// A disc of tracks, each parts one after another; music is noise (it places every read).
+SyntheticDisc discOf(const std::vector<std::vector<Part>>& tracks) {
+  std::mt19937 rng(5);
+  SyntheticDisc d;
+  for (const std::vector<Part>& track : tracks) {
+    d.starts.push_back(d.sectors());
+    for (const Part& p : track) {
+      d.edges.push_back(int64_t(d.frames.size()));
+      switch (p.kind) {
+        case Kind::Silence: appendAudio(d.frames, Audio::Silence, p.frames, rng); break;
+        case Kind::Music: appendAudio(d.frames, Audio::Noise, p.frames, rng); break;
+        case Kind::Square: appendSquare(d.frames, p.frames, p.period, 0, 12000); break;
+        case Kind::Tone: appendTone(d.frames, p.frames, p.period, 0.5, 12000); break;
+      }
+    }
+    padToSector(d.frames);
+  }
+  d.starts.push_back(d.sectors());
   return d;
 }
 
-struct FakeDrive {
-  std::vector<uint8_t> disc = noise();
-  // As the virtual recorder's fault: a read that covers one of these sectors starts
-  // that many samples away, once per sector, one sector per read.
-  std::map<int32_t, int> shiftOnce;
-  std::map<int32_t, int> shiftAlways; // lba -> samples, fires every time
-  std::set<int32_t> unreadable;
-  int reads = 0;
+Part silence(double seconds) { return {Kind::Silence, int64_t(seconds * kSecond)}; }
+Part music(double seconds) { return {Kind::Music, int64_t(seconds * kSecond)}; }
+Part square(double seconds, int period) { return {Kind::Square, int64_t(seconds * kSecond), period}; }
+Part tone(double seconds, int period) { return {Kind::Tone, int64_t(seconds * kSecond), period}; }
 
-  bool read(int32_t lba, int count, uint8_t* out) {
-    ++reads;
-    int shift = 0;
-    for (int32_t s = lba; s < lba + count; ++s) {
-      if (unreadable.count(s)) return false;
-      if (auto it = shiftAlways.find(s); it != shiftAlways.end()) shift = it->second;
-    }
-    if (auto it = shiftOnce.lower_bound(lba); it != shiftOnce.end() && it->first < lba + count) {
-      shift = it->second;
-      shiftOnce.erase(it);
-    }
-    const int64_t from = int64_t(lba) * 2352 + shift * 4;
-    const int64_t bytes = int64_t(count) * 2352;
-    // Outside the disc reads zeros.
-    const int64_t lo = std::clamp<int64_t>(-from, 0, bytes);
-    const int64_t hi = std::clamp<int64_t>(int64_t(disc.size()) - from, lo, bytes);
-    std::fill(out, out + lo, uint8_t(0));
-    std::copy(disc.begin() + (from + lo), disc.begin() + (from + hi), out + lo);
-    std::fill(out + hi, out + bytes, uint8_t(0));
-    return true;
-  }
+// ---- rows --------------------------------------------------------------------------------
+
+enum class Expect {
+  Exact,     // the faults pass: Done, every sample the disc's
+  NotWrong,  // Done and exact, or a clear failure; no sample that is not the disc's
+  Error,     // Error naming the drive's one sector that never reads (see ripRange)
 };
 
-struct Result {
-  std::vector<uint8_t> data;
-  OverlapReader::Status last;
-  int jitters = 0;
-  int calls = 0;
+struct Row {
+  std::string what;
+  std::vector<std::vector<Part>> tracks;
+  int track;  // the range: this track of the disc
+  int block;
+  std::function<void(SimulatedDrive&, const SyntheticDisc&)> faults;
+  Expect expect = Expect::Exact;
 };
 
-Result ripAll(FakeDrive& drive, int32_t first, int32_t last) {
-  OverlapReader r([&](int32_t lba, int count, uint8_t* out) { return drive.read(lba, count, out); }, first, last, 26);
-  Result res;
-  for (;;) {
-    ++res.calls;
-    EXPECT_LT(res.calls, 100000);
-    if (res.calls >= 100000) break;
-    const size_t before = res.data.size();
-    res.last = r.next(res.data);
-    EXPECT_LE(res.data.size() - before, size_t(r.maxChunkBytes()));
-    if (res.last == OverlapReader::Status::Jitter) ++res.jitters;
-    if (res.last != OverlapReader::Status::Data && res.last != OverlapReader::Status::Jitter) break;
+void check(const Row& row) {
+  if (const char* only = std::getenv("QV_ROW"); only && (row.what + ", block " + std::to_string(row.block)).find(only) == std::string::npos) return;  // DEBUG
+  SCOPED_TRACE(row.what + ", block " + std::to_string(row.block));
+  const SyntheticDisc disc = discOf(row.tracks);
+  SimulatedDrive drive;
+  drive.disc = &disc.frames;
+  if (row.faults) row.faults(drive, disc);
+  const int32_t first = disc.starts[size_t(row.track)], last = disc.starts[size_t(row.track) + 1] - 1;
+  const RipResult r = ripRange(drive, first, last, row.block);
+  const int32_t sectors = last - first + 1;
+  EXPECT_NE(r.outcome, Outcome::Wrong) << r.why;
+  EXPECT_NE(r.outcome, Outcome::Unfinished);
+  switch (row.expect) {
+    case Expect::Exact: EXPECT_EQ(r.outcome, Outcome::Exact) << "status " << int(r.status); break;
+    case Expect::NotWrong: break;
+    case Expect::Error:
+      EXPECT_EQ(r.status, OverlapReader::Status::Error);
+      EXPECT_EQ(r.outcome, Outcome::Failed);
+      break;
   }
-  EXPECT_EQ(r.jitterErrors(), res.jitters);
-  return res;
-}
-
-std::vector<uint8_t> slice(const FakeDrive& d, int32_t first, int32_t last) {
-  return {d.disc.begin() + first * 2352, d.disc.begin() + (last + 1) * 2352};
-}
-
-TEST(OverlapReader, DeliversTheRangeExactly) {
-  for (auto [first, last] : std::vector<std::pair<int32_t, int32_t>>{{0, 199}, {10, 10}, {5, 30}, {17, 120}}) {
-    FakeDrive d;
-    const Result r = ripAll(d, first, last);
-    EXPECT_EQ(r.last, OverlapReader::Status::Done);
-    EXPECT_EQ(r.jitters, 0);
-    EXPECT_EQ(r.data, slice(d, first, last)) << first << ".." << last;
+  // Samples come as they are read: nothing waits for the range's end, and not the whole
+  // track is held. The reads stay within a few times the sectors (a read per sector is
+  // what a long read at each one would cost).
+  if (row.expect == Expect::Exact && !row.faults) {
+    EXPECT_LE(r.longestBarren, 400);
+    EXPECT_LE(r.reads, 3 * sectors + 2 * OverlapReader::kSettleSectors);
   }
+  EXPECT_LE(r.mostHeld, int64_t(4 * OverlapReader::kSettleSectors) * kFramesPerSector);
 }
 
-TEST(OverlapReader, CorrectsShiftedReads) {
-  struct Case {
-    const char* what;
-    std::map<int32_t, int> once, always;
-    int jitters;
-  } cases[] = {
-      {"late once", {{60, 3}}, {}, 1},
-      {"early once", {{90, -7}}, {}, 1},
-      {"two places", {{40, 2}, {150, -2}}, {}, 2},
-      // The range's first reading sets the frame the others are placed in: when it was the
-      // shifted one, the readings placed after it are the ones reported.
-      {"first block", {{3, 5}}, {}, 0},
-      {"late every time", {}, {{70, 4}}, 1},
-      {"early every time", {}, {{110, -250}}, 1},
+// Sectors [from, to] shifted by `shift` the first time a read takes each (one-shot).
+std::function<void(SimulatedDrive&, const SyntheticDisc&)> oneShot(int32_t from, int32_t to, int shift) {
+  return [=](SimulatedDrive& d, const SyntheticDisc&) {
+    for (int32_t s = from; s <= to; ++s) d.jitter.pending.emplace(s, shift);
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    FakeDrive d;
-    d.shiftOnce = c.once;
-    d.shiftAlways = c.always;
-    const Result r = ripAll(d, 0, 180);
-    EXPECT_EQ(r.last, OverlapReader::Status::Done);
-    // Every fault is reported; a reading shifted every time may be met more than once.
-    EXPECT_GE(r.jitters, c.jitters);
-    EXPECT_TRUE(r.data == slice(d, 0, 180));
-  }
 }
 
-TEST(OverlapReader, UnreadableAndUnfollowableEndInError) {
-  FakeDrive bad;
-  bad.unreadable = {100};
-  Result r = ripAll(bad, 0, 199);
-  EXPECT_EQ(r.last, OverlapReader::Status::Error);
-  EXPECT_LT(bad.reads, 80);
-
-  // A shift far beyond any a drive makes, every time: the samples there are never found.
-  FakeDrive lost;
-  lost.shiftAlways = {{80, 20000}};
-  r = ripAll(lost, 0, 199);
-  EXPECT_EQ(r.last, OverlapReader::Status::Lost);
-  EXPECT_TRUE(std::equal(r.data.begin(), r.data.end(), lost.disc.begin()));
-}
-
-TEST(OverlapReader, AnErrorNamesTheSectorThatFails) {
-  FakeDrive bad;
-  bad.unreadable = {117};
-  OverlapReader r([&](int32_t lba, int count, uint8_t* out) { return bad.read(lba, count, out); }, 0, 199, 26);
-  std::vector<uint8_t> out;
-  OverlapReader::Status s;
-  while ((s = r.next(out)) == OverlapReader::Status::Data || s == OverlapReader::Status::Jitter) {
-  }
-  EXPECT_EQ(s, OverlapReader::Status::Error);
-  EXPECT_EQ(r.failedSector(), 117);
-  EXPECT_TRUE(std::equal(out.begin(), out.end(), bad.disc.begin()));
-  EXPECT_LE(out.size(), size_t(117) * 2352);
-}
-
-// Reads shifted where the delivered samples are silence or repeat within the search
-// range: the samples delivered are the disc's, at both edges of every stretch, for
-// shifts either way.
-TEST(OverlapReader, SilenceAndRepeatsPlaceNothingShifted) {
-  struct Case {
-    const char* what;
-    std::vector<int32_t> at;
-  } places[] = {
-      {"sound to long silence", {40, 41, 42}},
-      {"inside long silence", {60, 70}},
-      {"long silence to sound", {88, 89, 90, 91}},
-      {"short silence", {129, 130, 133, 134}},
-      {"into the pattern", {150, 151}},
-      {"inside the pattern", {165}},
-      {"pattern to sound", {179, 180, 181}},
-      {"the first block", {0}},
+// The first `n` sectors of the range shifted one-shot.
+std::function<void(SimulatedDrive&, const SyntheticDisc&)> oneShotAtStart(int track, int n, int shift) {
+  return [=](SimulatedDrive& d, const SyntheticDisc& disc) {
+    const int32_t first = disc.starts[size_t(track)];
+    for (int32_t s = first; s < first + n; ++s) d.jitter.pending.emplace(s, shift);
   };
-  for (const Case& c : places)
-    for (int shift : {3, -3, 1, -1, 40, -250}) {
-      SCOPED_TRACE(std::string(c.what) + " by " + std::to_string(shift));
-      FakeDrive d;
-      d.disc = withSilence();
-      for (int32_t lba : c.at) d.shiftOnce[lba] = shift;
-      const Result r = ripAll(d, 0, 199);
-      EXPECT_EQ(r.last, OverlapReader::Status::Done);
-      EXPECT_TRUE(r.data == slice(d, 0, 199));
-      EXPECT_LE(r.jitters, int(c.at.size()) * 2);
-    }
 }
 
-// Runs of reads shifted the same way (every read covering one of many sectors): readings
-// that agree are no proof there, so the block is placed from the samples delivered
-// before the silence, with one long read.
-TEST(OverlapReader, RunsOfShiftedReadsOverSilence) {
-  for (int shift : {3, -3})
-    for (auto [from, to] : std::vector<std::pair<int32_t, int32_t>>{{60, 89}, {80, 95}, {38, 45}, {125, 140}}) {
-      SCOPED_TRACE(std::to_string(from) + "-" + std::to_string(to) + " by " + std::to_string(shift));
-      FakeDrive d;
-      d.disc = withSilence();
-      for (int32_t lba = from; lba <= to; ++lba) d.shiftOnce[lba] = shift;
-      const Result r = ripAll(d, 0, 199);
-      EXPECT_EQ(r.last, OverlapReader::Status::Done);
-      EXPECT_TRUE(r.data == slice(d, 0, 199));
-    }
+std::function<void(SimulatedDrive&, const SyntheticDisc&)> always(int32_t from, int32_t to, int shift) {
+  return [=](SimulatedDrive& d, const SyntheticDisc&) {
+    d.jitter.always.insert(from, to);
+    d.jitter.alwaysShift = shift;
+  };
 }
 
-// A drive that refuses long reads: after silence longer than a block, two agreeing
-// readings place the block.
-TEST(OverlapReader, ADriveWithoutLongReadsStillGivesTheDisc) {
-  for (int shift : {3, -3}) {
-    FakeDrive d;
-    d.disc = withSilence();
-    d.shiftOnce = {{89, shift}, {90, shift}};
-    OverlapReader r([&](int32_t lba, int count, uint8_t* out) { return count <= 26 && d.read(lba, count, out); }, 0,
-                    199, 26);
-    std::vector<uint8_t> out;
-    OverlapReader::Status s;
-    int calls = 0;
-    while (((s = r.next(out)) == OverlapReader::Status::Data || s == OverlapReader::Status::Jitter) && ++calls < 100000) {
-    }
-    EXPECT_EQ(s, OverlapReader::Status::Done);
-    EXPECT_TRUE(out == slice(d, 0, 199));
-  }
+std::function<void(SimulatedDrive&, const SyntheticDisc&)> randomShare(double share, int fixed, int from, int to,
+                                                                      uint64_t seed) {
+  return [=](SimulatedDrive& d, const SyntheticDisc&) {
+    d.jitter.randomShare = share;
+    d.jitter.randomFixed = fixed;
+    d.jitter.randomMin = from;
+    d.jitter.randomSamples = to;
+    d.jitter.seed = d.jitter.state = seed;
+  };
 }
 
-// A range that starts with 120 sectors of digital silence, and every run of one to three
-// reads shifted alike from a block before its first sound to 3 sectors after: the range
-// ends with the disc's samples, or as lost at a sector, never with other samples.
-TEST(OverlapReader, JitterPatternsAtTheFirstSoundGiveTheDiscOrLost) {
-  int lostCount = 0, patterns = 0;
-  for (int shift : {1, -1, 3, -3, 40})
-    for (int32_t from = 100; from <= 123; ++from)
-      for (int run = 1; run <= 3; ++run) {
-        FakeDrive d;
-        std::fill(d.disc.begin(), d.disc.begin() + 120 * 2352, uint8_t(0));
-        for (int32_t lba = from; lba < from + run; ++lba) d.shiftOnce[lba] = shift;
-        OverlapReader r([&](int32_t lba, int count, uint8_t* out) { return d.read(lba, count, out); }, 0, 139, 26);
-        std::vector<uint8_t> out;
-        OverlapReader::Status s;
-        int calls = 0;
-        while (((s = r.next(out)) == OverlapReader::Status::Data || s == OverlapReader::Status::Jitter) &&
-               ++calls < 100000) {
-        }
-        ++patterns;
-        SCOPED_TRACE(std::to_string(from) + "+" + std::to_string(run) + " by " + std::to_string(shift));
-        if (s == OverlapReader::Status::Lost) {
-          ++lostCount;
-          EXPECT_GE(r.failedSector(), 0);
-          EXPECT_LT(r.failedSector(), 140);
-        } else {
-          EXPECT_EQ(s, OverlapReader::Status::Done);
-          EXPECT_TRUE(out == slice(d, 0, 139));
-        }
-      }
-  std::printf("%d of %d patterns ended as lost\n", lostCount, patterns);
-}
-
-// A drive that shifts every read over the first sound after silence: the readings of
-// windows clear of that sector outnumber those over it, so the range ends with the disc's
-// samples; had they not, it would end as lost where the sound begins, never shifted.
-TEST(OverlapReader, SoundShiftedEveryTimeGivesTheDiscOrIsLostWhereItBegins) {
-  for (int shift : {3, -3}) {
-    SCOPED_TRACE(shift);
-    FakeDrive d;
-    std::fill(d.disc.begin(), d.disc.begin() + 120 * 2352, uint8_t(0));
-    d.shiftAlways = {{120, shift}};
-    OverlapReader r([&](int32_t lba, int count, uint8_t* out) { return d.read(lba, count, out); }, 0, 199, 26);
-    std::vector<uint8_t> out;
-    OverlapReader::Status s;
-    int calls = 0;
-    while (((s = r.next(out)) == OverlapReader::Status::Data || s == OverlapReader::Status::Jitter) && ++calls < 100000) {
-    }
-    EXPECT_TRUE(std::equal(out.begin(), out.end(), d.disc.begin()));
-    if (s == OverlapReader::Status::Lost) {
-      // Where the proven silence ends: up to twice the largest shift before the sound.
-      EXPECT_GE(r.failedSector(), 119 - 2 * OverlapReader::kMaxShift / 588);
-      EXPECT_LE(r.failedSector(), 120);
+// A sector of the range (counted from its first) that fails `tries` times and then reads,
+// or never reads (tries 0).
+std::function<void(SimulatedDrive&, const SyntheticDisc&)> failing(int track, int32_t at, int tries) {
+  return [=](SimulatedDrive& d, const SyntheticDisc& disc) {
+    const int32_t s = disc.starts[size_t(track)] + at;
+    if (tries == 0) {
+      d.bad.lbas.insert(s);
     } else {
-      EXPECT_EQ(s, OverlapReader::Status::Done);
-      EXPECT_EQ(out.size(), size_t(200) * 2352);
+      d.failing.lbas.insert(s);
+      d.failing.tries = tries;
     }
-  }
+  };
 }
 
-// Audio that repeats every 1197 samples (sectors 40-70), then noise: a retry read 640
-// samples late puts a copy of the overlap inside the search range, one period from the
-// true place. That placement disagrees with the first reading's, so it is no match: the
-// samples delivered are the disc's.
-TEST(OverlapReader, APeriodicCopyOfTheOverlapPlacesNothing) {
-  for (int32_t at : {52, 55, 58}) {
-    SCOPED_TRACE(at);
-    FakeDrive d;
-    for (int64_t i = 40 * 588 + 1197; i < 70 * 588; ++i)
-      std::copy_n(d.disc.begin() + (i - 1197) * 4, 4, d.disc.begin() + i * 4);
-    // The first read over `at` is 3 samples late, the next one 640.
-    d.shiftOnce = {{at, 3}, {at + 1, 640}};
-    const Result r = ripAll(d, 0, 120);
-    EXPECT_EQ(r.last, OverlapReader::Status::Done);
-    EXPECT_TRUE(r.data == slice(d, 0, 120));
-  }
+std::function<void(SimulatedDrive&, const SyntheticDisc&)> both(std::function<void(SimulatedDrive&, const SyntheticDisc&)> a,
+                                                                std::function<void(SimulatedDrive&, const SyntheticDisc&)> b) {
+  return [=](SimulatedDrive& d, const SyntheticDisc& disc) { a(d, disc), b(d, disc); };
 }
 
-// Where everything delivered is silence (a track that starts silent), only readings that
-// agree place the sound after it; a drive whose readings there keep flipping either way
-// ends the range with the disc's samples (windows clear of that sector outvote it) or as
-// lost, never with shifted samples.
-TEST(OverlapReader, ReadingsThatNeverAgreeGiveTheDiscOrLost) {
-  FakeDrive d;
-  d.disc = withSilence();
-  std::fill(d.disc.begin(), d.disc.begin() + 90 * 2352, uint8_t(0));
-  int flip = 0;
-  OverlapReader r(
-      [&](int32_t lba, int count, uint8_t* out) {
-        if (lba <= 89 && lba + count > 89) d.shiftOnce[lba] = (++flip % 2) ? 2 : -2;
-        return d.read(lba, count, out);
-      },
-      0, 199, 26);
-  std::vector<uint8_t> out;
-  OverlapReader::Status s;
-  int calls = 0;
-  while (((s = r.next(out)) == OverlapReader::Status::Data || s == OverlapReader::Status::Jitter) && ++calls < 100000) {
-  }
-  EXPECT_TRUE(std::equal(out.begin(), out.end(), d.disc.begin()));
-  if (s == OverlapReader::Status::Lost) EXPECT_LE(out.size(), size_t(90) * 2352);
-  else EXPECT_EQ(out.size(), size_t(200) * 2352);
+// A track opening with a short sound and seconds of silence (a count-in), between music.
+const std::vector<std::vector<Part>> kCountIn = {{music(5)}, {music(0.2), silence(5), music(20)}, {music(5)}};
+// One ending with silence and a short sound.
+const std::vector<std::vector<Part>> kCountOut = {{music(5)}, {music(20), silence(5), music(0.2)}, {music(5)}};
+
+std::vector<Row> cleanRows() {
+  std::vector<Row> rows = {
+      {"a short sound and 5 s of silence opening the track", kCountIn, 1, 26, nullptr},
+      {"a short sound and 5 s of silence opening the track", kCountIn, 1, 15, nullptr},
+      {"5 s of silence and a short sound ending the track", kCountOut, 1, 26, nullptr},
+      {"a tone of period 1500 to the disc's last sector", {{music(5)}, {music(3), tone(10, 1500)}}, 1, 26, nullptr},
+      {"a tone of period 147 to the disc's last sector", {{music(5)}, {music(3), tone(10, 147)}}, 1, 15, nullptr},
+      {"a square of period 2352 to the disc's last sector", {{music(5)}, {music(3), square(10, 2352)}}, 1, 26, nullptr},
+      {"a track that starts inside a tone of period 1500",
+       {{music(5), tone(20, 1500)}, {tone(10, 1500), music(5)}, {music(3)}}, 1, 26, nullptr},
+      {"a square whose last flat stretch is longer than its half period, then music",
+       {{music(3)}, {music(3), square(2, 1000), {Kind::Silence, 2000}, music(3)}, {music(3)}}, 1, 26, nullptr},
+      {"a tone of period 1999 between music", {{music(3)}, {music(3), tone(10, 1999), music(3)}, {music(3)}}, 1, 15,
+       nullptr},
+  };
+  for (const int period : {294, 588, 1176, 2352})
+    rows.push_back({"a square of period " + std::to_string(period) + " between music",
+                    {{music(3)}, {music(3), square(10, period), music(3)}, {music(3)}}, 1, 26, nullptr});
+  return rows;
+}
+
+TEST(OverlapReader, CleanDrivesGiveEveryShapeOfAudioExactly) {
+  for (const Row& row : cleanRows()) check(row);
+}
+
+// Faults that pass: the range ends Done and exact.
+TEST(OverlapReader, FaultsThatPassEndExact) {
+  const std::vector<Row> rows = {
+      {"a one-shot stretch of 64 sectors at the track's start, 1176 late", kCountIn, 1, 26, oneShotAtStart(1, 64, 1176)},
+      {"a one-shot stretch of 64 sectors at the track's start, 7 early", kCountIn, 1, 15, oneShotAtStart(1, 64, -7)},
+      {"a one-shot stretch of 20 sectors at the track's start, 2400 late", kCountIn, 1, 26, oneShotAtStart(1, 20, 2400)},
+      {"one-shot stretches over the silence's end and in the music", kCountIn, 1, 26,
+       both(oneShot(740, 800, -2352), oneShot(1200, 1263, 5))},
+      {"a one-shot stretch of 63 sectors read in blocks of 64", kCountIn, 1, 64, oneShotAtStart(1, 63, 300)},
+      {"a fifth of the reads shifted by -3", kCountIn, 1, 26, randomShare(0.2, -3, 1, 0, 11)},
+      {"a fifth of the reads shifted by 300-2400", kCountIn, 1, 15, randomShare(0.2, 0, 300, 2400, 12)},
+      {"a fifth of the reads shifted by 1-8", kCountOut, 1, 26, randomShare(0.2, 0, 1, 8, 13)},
+      {"a sector that fails twice", kCountIn, 1, 15, failing(1, 40, 2)},
+      {"a sector that fails seven times", kCountIn, 1, 26, failing(1, 3, OverlapReader::kReadTries - 1)},
+      {"a drive that takes no read longer than 24 sectors", kCountIn, 1, 26,
+       [](SimulatedDrive& d, const SyntheticDisc&) { d.longestTaken = 24; }},
+  };
+  for (const Row& row : rows) check(row);
+}
+
+// Faults that may not pass: a clear failure, or the disc's samples; never others.
+TEST(OverlapReader, FaultsThatMayNotPassNeverGiveOtherSamples) {
+  // The first sound of a track that starts at sector 2400 after a silent gap.
+  const std::vector<std::vector<Part>> afterGap = {{music(20), silence(12)}, {music(20), silence(2), music(10)}};
+  const std::vector<Row> rows = {
+      {"sectors 2400-3000 shifted by 5 on every read", afterGap, 1, 26, always(2400, 3000, 5), Expect::NotWrong},
+      {"sectors 2400-3000 shifted by 5 on every read", afterGap, 1, 15, always(2400, 3000, 5), Expect::NotWrong},
+      {"sectors 1-100 near the disc's start shifted by 698 on every read", {{silence(0.5), music(10)}, {music(5)}}, 0,
+       26, always(1, 100, 698), Expect::NotWrong},
+      {"a one-shot stretch of 128 sectors at the track's start", kCountIn, 1, 26, oneShotAtStart(1, 128, 588),
+       Expect::NotWrong},
+      {"half of the reads shifted by -3", kCountIn, 1, 26, randomShare(0.5, -3, 1, 0, 21), Expect::NotWrong},
+      {"nine in ten reads shifted by 300-2400 from the disc's start", {{music(10)}, {music(5)}}, 0, 26,
+       randomShare(0.9, 0, 300, 2400, 22), Expect::NotWrong},
+      {"a sector that never reads", kCountIn, 1, 26, failing(1, 500, 0), Expect::Error},
+      {"a sector that never reads, after one-shot stretches", kCountIn, 1, 15,
+       both(failing(1, 500, 0), both(oneShot(740, 800, 1176), oneShot(380, 430, -40))), Expect::Error},
+  };
+  for (const Row& row : rows) check(row);
+}
+
+// A stretch over the range's first sectors is reported where the drive put it.
+TEST(OverlapReader, ReportsWhereTheFirstReadsCameOff) {
+  const SyntheticDisc disc = discOf(kCountIn);
+  SimulatedDrive drive;
+  drive.disc = &disc.frames;
+  const int32_t first = disc.starts[1], last = disc.starts[2] - 1;
+  oneShotAtStart(1, 10, 700)(drive, disc);
+  const RipResult r = ripRange(drive, first, last, 26);
+  EXPECT_EQ(r.outcome, Outcome::Exact);
+  EXPECT_GE(r.jitters, 1);
+  EXPECT_GE(r.lastJitterSector, uint32_t(first - 10));
+  EXPECT_LT(r.lastJitterSector, uint32_t(first + 10 + OverlapReader::kReadSectors));
 }
 
 }  // namespace
-}  // namespace qv::ripper
+}  // namespace qv::test

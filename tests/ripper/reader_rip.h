@@ -33,6 +33,8 @@ struct RipResult {
   int reads = 0;
   int64_t mostHeld = 0;        // the most frames held at once
   int longestBarren = 0;       // the most reads in a row that delivered nothing
+  int jitters = 0;             // jitters the reader reported
+  uint32_t lastJitterSector = 0;
   std::string why;             // for a Wrong outcome: what broke
 };
 
@@ -103,6 +105,8 @@ inline RipResult ripRange(SimulatedDrive& drive, int32_t first, int32_t last, in
   }
   r.delivered = got.size() * 4;
   r.reads = drive.reads;
+  r.jitters = reader.jitterErrors();
+  r.lastJitterSector = reader.lastJitterSector();
   return r;
 }
 

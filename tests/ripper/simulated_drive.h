@@ -124,7 +124,10 @@ inline SyntheticDisc makeSyntheticDisc(uint32_t seed, int tracks = 4) {
     const int parts = 1 + int(rng() % 5);
     for (int p = 0; p < parts; ++p) {
       d.edges.push_back(int64_t(d.frames.size()));
-      appendAudio(d.frames, Audio(rng() % unsigned(Audio::Count)), drawLength(rng), rng);
+      // One draw after the other: the same disc whichever compiler builds the test.
+      const int64_t length = drawLength(rng);
+      const Audio kind = Audio(rng() % unsigned(Audio::Count));
+      appendAudio(d.frames, kind, length, rng);
     }
     padToSector(d.frames);
     // At least four seconds, as on every CD.
@@ -143,6 +146,7 @@ struct SimulatedDrive {
   aspi::JitterFault jitter;
   aspi::ReadErrorFault failing;  // sectors that fail the first few reads (tries > 0)
   aspi::ReadErrorFault bad;      // sectors that never read (tries 0)
+  int longestTaken = 1 << 30;  // a drive that refuses longer reads
   int reads = 0, longestRead = 0;
 
   int32_t sectors() const { return int32_t(disc->size() / kFramesPerSector); }
@@ -150,7 +154,7 @@ struct SimulatedDrive {
   bool read(int32_t lba, int count, uint8_t* out) {
     ++reads;
     longestRead = std::max(longestRead, count);
-    if (lba < 0 || count <= 0 || lba + count > sectors()) return false;
+    if (lba < 0 || count <= 0 || lba + count > sectors() || count > longestTaken) return false;
     const int shift = jitter.any() ? jitter.shiftFor(lba, uint32_t(count)) : 0;
     const bool failsForGood = !bad.lbas.empty() && bad.failingLba(lba, uint32_t(count)).has_value();
     const bool failsNow = !failing.lbas.empty() && failing.failingLba(lba, uint32_t(count)).has_value();
