@@ -633,7 +633,10 @@ void OverlapReader::growRight() {
       // run too short for a read to start inside it is crossed by a read placed by all it
       // overlaps.
       const int64_t q = tailPeriod(rel, kRunPeriod, kRunFrames);
-      if (q > 0 && int64_t(sectorOf(rel.end() - kHeldShift - q)) * kFrames - kHeldShift >= periodicRunStart(rel, q)) {
+      // A read too short to reach past the samples from before the run: the run is
+      // continued by reads that start in it and show it where their address says.
+      const bool noReach = int64_t(overlapRead(rel, kHeldShift) + readSectors_) * kFrames - kHeldShift <= rel.end();
+      if (q > 0 && (noReach || int64_t(sectorOf(rel.end() - kHeldShift - q)) * kFrames - kHeldShift >= periodicRunStart(rel, q))) {
         h.setTail(q, rel.end(), false);
         h.refresh();
         return;
@@ -644,9 +647,11 @@ void OverlapReader::growRight() {
     const Reading r = reading();
     const int64_t first = rel.end() - (r.address + p.shift);
     if (p.kind == PlaceKind::Placed && first >= 0) {
-      if (first < r.count) rel.append(r.frames + first, r.count - first);
+      if (first < r.count) {
+        rel.append(r.frames + first, r.count - first);
+        s.misses = 0;
+      }
       s.placed.emplace_back(readAt_, -p.shift);
-      s.misses = 0;
       s.ambiguousAt = INT64_MAX;
       // Nothing lies past the disc's last sector: a segment is closed there once a read of
       // it shows nothing new (one that came early by its shift adds what it missed).
@@ -666,6 +671,9 @@ void OverlapReader::growRight() {
   }
   // The run it ends in, continued in its own frame.
   const int64_t q = h.tailPeriod(), end = h.tailEnd();
+  // A first segment with nothing known before it that ends in a run longer than a read
+  // settles only from further back: reading on through the run first would be read twice.
+  if (!s.leftClosed && !farStart_ && end - periodicRunStart(rel, q) >= kClosingRun) return restartFar();
   const int32_t lba = sectorOf(end - kHeldShift - q);
   const int count = std::min(readSectors_, discSectors_ - lba);
   // Where no read reaches further, the disc's last sectors show whether the run goes on to
