@@ -75,6 +75,9 @@ class HeldSegment {
   // Recomputes what the places say after the samples or the tail changed; the vote so far
   // is forgotten (it judged other samples).
   void refresh();
+  // Finds where its content lies again after samples were added, without the rest of
+  // refresh (the places): enough to see how far it spans.
+  void measure() { findContent(); }
 
   enum class Fit { Match, Mismatch, Undefined };
   // Whether the reading shows what `place` says the disc holds at its address, frame by

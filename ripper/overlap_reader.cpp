@@ -516,6 +516,7 @@ void OverlapReader::stepHold() {
   if (!s.voting) {
     // Its samples, with a tone it ends in, spread far enough for its votes.
     // A segment that is all tone is settled by the tone's phase, as far as it spans.
+    if (h.tailPeriod() == 0) h.measure();
     const int64_t shown = h.tailPeriod() > 1 ? std::max(h.tailEnd(), h.contentEnd()) : h.contentEnd();
     const int64_t from = h.hasContent() ? h.contentStart() : h.frames().start;
     if ((h.hasContent() || h.tailPeriod() > 1) && shown - from >= int64_t(kSettleSectors) * kFrames) s.spanning = true;
@@ -558,13 +559,7 @@ void OverlapReader::stepHold() {
     // Every place must say what the sector holds.
     // Where nothing is known before the segment, every place speaks only from a shift into
     // it on: content before that is read from a little earlier.
-    if (!h.context().known && lo < h.frames().start + h.lastAlive()) {
-      if (h.hasContent() && startLba_ > 0 && ++earlier_ <= 20) {
-        startLba_ = std::max(0, startLba_ - 12);
-        return restart();
-      }
-      lo = h.frames().start + h.lastAlive();
-    }
+    if (!h.context().known) lo = std::max(lo, h.frames().start + h.lastAlive());
     // No further than its samples were read or proven (the run it ends in is drawn on
     // beyond that only to compare places); to the disc's end where that is taken.
     hi = std::min(hi, h.tailToDiscEnd() ? discEnd_ : std::max(h.frames().end(), h.tailEnd()) + std::max<int64_t>(h.firstAlive(), 0));
