@@ -322,7 +322,12 @@ class ZendrelRipWindowTest : public QObject {
         QString log;
         if (copy) {
           copyThroughTheWindow(*form, dir, [&](TCopyDlg& window) {
-            QTRY_COMPARE_WITH_TIMEOUT(window.btnAbort->text(), QStringLiteral("Close"), 600000);
+            // The window says "Close" before its first track starts too: the copy is over
+            // once its log has its last line.
+            QTRY_VERIFY_WITH_TIMEOUT(window.btnAbort->text() == QStringLiteral("Close") &&
+                                         (window.Messages->toPlainText().contains("Copy completed") ||
+                                          window.Messages->toPlainText().contains("There where Errors")),
+                                     600000);
             log = window.Messages->toPlainText();
             QTest::mouseClick(window.btnAbort, Qt::LeftButton);
           });
@@ -339,7 +344,7 @@ class ZendrelRipWindowTest : public QObject {
         const QByteArray now = readAll(target);
         QString fault;
         if (!confirmed) {
-          fault = "the old file was not offered for replacement";
+          fault = "the old file was not offered for replacement: " + boxes.join(" | ") + " log: " + log;
         } else if (boxes.isEmpty() && !log.contains("There where Errors")) {
           // Reported as a success: the file must be exact.
           const QStringList allowed = copy ? QStringList{"Take02.wav"} : QStringList{"Song.jitt", "Song.mp3"};
