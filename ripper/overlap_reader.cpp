@@ -140,7 +140,11 @@ OverlapReader::OverlapReader(ReadFn read, int32_t first, int32_t last, int block
       startLba_(std::max<int32_t>(0, first_ - int32_t((kShift + kFrames - 1) / kFrames) - 5)),
       next_(int64_t(first_) * kSectorFrames),
       endFrame_((int64_t(last_) + 1) * kSectorFrames),
-      discEnd_(int64_t(discSectors_) * kSectorFrames) {}
+      discEnd_(int64_t(discSectors_) * kSectorFrames) {
+  // Too near the disc's end for its first segment ever to span what settles it alone: what
+  // stands before the range is read first, not after the range has been read once.
+  if (first_ - startLba_ < first_ && discSectors_ - first_ < kSettleSectors) farBack();
+}
 
 OverlapReader::~OverlapReader() = default;
 
@@ -219,6 +223,7 @@ void OverlapReader::keepHistory() {
 }
 
 void OverlapReader::jitter(int32_t lba, int64_t offset) {
+  TRACE("jitter %d %lld\n", lba, (long long)offset);
   // What the drive does past the range is the next track's, not this one's.
   if (lba > last_ || offset == 0) return;
   if (jitters_.size() < 4096) jitters_.emplace_back(lba, offset);
@@ -232,6 +237,19 @@ void OverlapReader::lose() {
 }
 
 void OverlapReader::fail(int32_t sector) {
+  TRACE("fail %d first %d start %d\n", sector, first_, startLba_);
+  // A sector before the range that does not read is not the range's: reading begins after
+  // it, taking what stands before the range as known from there on.
+  // No read reaches back to it again (one that would is moved on past it).
+  if (sector < first_) {
+    recovery_.reset();
+    floor_ = std::max(floor_, sector + 1);
+    if (sector < startLba_) return;  // a read that reached back from where reading began
+    startLba_ = sector + 1;
+    farStart_ = true;
+    sweep_ = 0;
+    return restart();
+  }
   failedSector_ = sector;
   terminal_ = Status::Error;
   mode_ = Mode::Finished;
@@ -240,7 +258,7 @@ void OverlapReader::fail(int32_t sector) {
 // ---- reading -----------------------------------------------------------------------------
 
 bool OverlapReader::readSectors(int32_t lba, int count) {
-  lba = std::max(lba, 0);
+  lba = std::max(lba, floor_);
   count = std::min(count, discSectors_ - lba);
   if (count <= 0) return false;
   frames_.resize(size_t(count) * kSectorFrames);
@@ -343,9 +361,13 @@ void OverlapReader::restartFar() {
   // Far enough back that no stretch the guarantee covers reaches from there to the range:
   // a segment read there that is placed wrongly disagrees with the segments read on from
   // it before the range, or a run no read spans lies between.
-  farStart_ = true;
-  startLba_ = std::max(0, first_ - kSettleSectors - kReadSectors - 10);
+  farBack();
   restart();
+}
+
+void OverlapReader::farBack() {
+  farStart_ = true;
+  startLba_ = std::max(floor_, first_ - kSettleSectors - kReadSectors - 10);
 }
 
 void OverlapReader::restart() {

@@ -165,6 +165,7 @@ class OverlapReader {
   void stepRecovery();
   void stepStart();
   void restartFar();
+  void farBack();  // where reading begins to learn what stands before the range
   void restart();
   void stepFollow();
   void stepRun();
@@ -200,6 +201,7 @@ class OverlapReader {
   int readSectors_ = kReadSectors;  // lowered for a drive that refuses long reads
   int longFailures_ = 0;            // failed reads in a row whose sectors all read alone
   int32_t startLba_;                // where reading began: some sectors before the range
+  int32_t floor_ = 0;               // no read starts before this: a sector before it never read
   bool farStart_ = false;           // it began far before, to learn what stands before the range
   int earlier_ = 0;                 // times it began a little earlier (see stepHold)
   int restarts_ = 0;                // times the first segment began again

@@ -165,11 +165,12 @@ TEST_F(RipTest, Mp3RipDecodesToTheTrackLength) {
 
 TEST_F(RipTest, JitterIsCorrectedAndLogged) {
   AudioDisc disc = makeAudioDisc("[faults]\njitter=40\njitter_samples=3\n");
-  disc.recorder->injectJitter(disc.starts[2] + 100, -5);
   TCDRIP rip;
   rip.WriteWAV = true;
   for (int n : {1, 3}) {
     SCOPED_TRACE(n);
+    // The reader reads on past a short track, so track 3's fault is made just before its rip.
+    if (n == 3) disc.recorder->injectJitter(disc.starts[2] + 100, -5);
     const QString name = dir_ + QString("t%1.wav").arg(n);
     rip.RipTrack(n, name);
     EXPECT_EQ(readFile(name).mid(44), disc.track(n));
