@@ -22,9 +22,10 @@
 //
 // WHAT THE READER GUARANTEES
 // Every sample delivered is the disc's, and a range ends Done only when all of it was
-// delivered; otherwise it ends Error (a sector that does not read after kReadTries tries,
-// named) or Lost (a place the readings do not settle, named by the first sector not
-// delivered). Against the faults of the model:
+// delivered; otherwise it ends Error (a sector of the range, or after it, that does not
+// read after kReadTries tries, named) or Lost (a place the readings do not settle, named by
+// the first sector not delivered). A sector before the range that never reads is passed
+// over: no read starts before it again. Against the faults of the model:
 //  - a clean drive, and one whose sectors fail up to kReadTries - 1 times and then read:
 //    exact;
 //  - one-shot stretches (each sector shifts the first read that takes it, then reads
@@ -46,14 +47,19 @@
 // HOW: FOUR STATES
 //  Follow: the newest proven samples hold an anchor (kAnchorFrames found once within the
 //    reach of the shift). Each read starts kMaxShift before the last anchor and is placed
-//    by it; what it adds is proven. A read found off its address is a jitter (reported).
+//    by it; what it adds is proven. Where no anchor is unique (a tone begins) and no run is
+//    long enough to read inside, a read is placed by all it overlaps: by the one shift at
+//    which all of it agrees. A read found off its address is a jitter (reported).
 //  Run: the proven samples end in a run that a read placed by the anchor before it cannot
 //    cross (longer than kBridgeFrames). Reads start inside the run and continue it; the
 //    first that shows something else opens a held segment there.
 //  Hold: a segment (HeldSegment) whose place is unknown within +-kMaxShift: its samples
 //    stand in the frame of the reading that opened it. It grows by reads placed by its own
 //    content until it is closed (runs no read spans, longer than kReadSectors, on both
-//    sides, or the disc's edges) or spans kSettleSectors. Then it is settled:
+//    sides, or the disc's edges) or spans kSettleSectors. The range's first segment, with
+//    nothing known before it, that closes before it spans (or that the disc's end leaves
+//    too short) is read anew from kSettleSectors before the range: a far start. Then it is
+//    settled:
 //      votes: one-sector reads of the segment, each placed at one place by the whole of
 //        what it shows, or at none. A place is taken when its votes minus twice the votes
 //        against it reach kVoteLead (a sequential test: a wrong place gains a vote only
@@ -64,8 +70,15 @@
 //        the place says, and so must every read that could span from the segment to the
 //        samples before it (a run shorter than a read), each within kCheckTries reads (a
 //        drive that shifts a fifth of its reads fails a check with a chance of 2e-8);
-//        a read that voted elsewhere is read again until it agrees. A check that never
-//        agrees is a stretch shifted on every read: Lost.
+//        a read that voted elsewhere is read again until it agrees. The run a segment ends
+//        in is checked by reads as long as any, side by side: a read that covers a sector
+//        of a stretch shifted on every read is moved as a whole, so it shows the stretch as
+//        a read of that sector alone would. A check that never agrees is a stretch shifted
+//        on every read: Lost;
+//      contradiction: a reading that shows anything but the one repeated frame (silence,
+//        DC) where every place says that frame, over all the reading could show whatever
+//        its shift, is explained by no place: the segment ends Lost (or, at the disc's
+//        start, is read anew).
 //    A segment spanning kSettleSectors has votes from sectors farther apart than any such
 //    stretch: if the stretch covers some of them, the others disagree for good. A closed
 //    segment whose every vote and check one stretch covers is shown by every read as it is
@@ -76,6 +89,10 @@
 //  Done, Error, Lost: every call answers the same.
 // Memory: at most one held segment of kSettleSectors and one pending one. Each call makes
 // at most kReadsPerCall reads, so a caller that tests Cancel between calls is answered soon.
+// Cost: a clean drive reads each sector about 1.4 times (reads overlap by twice the shift);
+// a segment that must span kSettleSectors to settle reads that far before or after a short
+// range, and each segment after a run no read spans costs its votes (kVoteLead reads of
+// two sectors at least) and checks.
 #include <climits>
 #include <cstddef>
 #include <cstdint>

@@ -147,12 +147,21 @@ void clickRow(TCDMainForm& form, int row) {
 void copyThroughTheWindow(TCDMainForm& form, const QString& dir, const std::function<void(TCopyDlg&)>& inWindow) {
   bool copySeen = false;
   whenModal<QFileDialog>([&](QFileDialog& dlg) {
-    dlg.selectFile(dir + "Take.wav");
     whenModal<TCopyDlg>([&](TCopyDlg& window) {
       copySeen = true;
       inWindow(window);
     });
-    QMetaObject::invokeMethod(&dlg, "accept", Qt::QueuedConnection);
+    // The dialog fills in its own proposal as it lists its folder: the name is put in the
+    // name field in the same step that accepts it, so nothing can come between.
+    const QString path = dir + "Take.wav";
+    QMetaObject::invokeMethod(
+        &dlg,
+        [&dlg, path] {
+          dlg.selectFile(path);
+          if (auto* name = dlg.findChild<QLineEdit*>("fileNameEdit")) name->setText(path);
+          QMetaObject::invokeMethod(&dlg, "accept", Qt::DirectConnection);
+        },
+        Qt::QueuedConnection);
   });
   clickMenuItem(form, form.Copy);
   QTRY_VERIFY_WITH_TIMEOUT(copySeen, 600000);
@@ -344,7 +353,7 @@ class ZendrelRipWindowTest : public QObject {
         const QByteArray now = readAll(target);
         QString fault;
         if (!confirmed) {
-          fault = "the old file was not offered for replacement: " + boxes.join(" | ") + " log: " + log;
+          fault = "the old file was not offered for replacement: " + boxes.join(" | ") + " log: " + log + " files: " + files.join(",");
         } else if (boxes.isEmpty() && !log.contains("There where Errors")) {
           // Reported as a success: the file must be exact.
           const QStringList allowed = copy ? QStringList{"Take02.wav"} : QStringList{"Song.jitt", "Song.mp3"};
