@@ -5,12 +5,6 @@
 #include <map>
 #include <set>
 
-#include <cstdio>
-#include <cstdlib>
-static int g_lostLine = 0;
-#define LOSE() (g_lostLine = __LINE__, lose())
-#define TRACE(...) do { static const bool on_ = std::getenv("QV_READER_TRACE"); if (on_) std::fprintf(stderr, __VA_ARGS__); } while (0)
-
 namespace qv::ripper {
 
 namespace {
@@ -187,7 +181,7 @@ OverlapReader::Status OverlapReader::next(std::vector<uint8_t>& out) {
       // A step that only changed state; a few in a row at most, or the state machine is
       // going round in circles.
       if (++idle > 16) {
-        LOSE();
+        lose();
         return *terminal_;
       }
     } else {
@@ -223,21 +217,18 @@ void OverlapReader::keepHistory() {
 }
 
 void OverlapReader::jitter(int32_t lba, int64_t offset) {
-  TRACE("jitter %d %lld\n", lba, (long long)offset);
   // What the drive does past the range is the next track's, not this one's.
   if (lba > last_ || offset == 0) return;
   if (jitters_.size() < 4096) jitters_.emplace_back(lba, offset);
 }
 
 void OverlapReader::lose() {
-  TRACE("LOST at line %d mode %d next %lld proven [%lld,%lld)\n", g_lostLine, int(mode_), (long long)next_, (long long)proven_.start, (long long)proven_.end());
   failedSector_ = std::clamp(sectorOf(next_), first_, last_);
   terminal_ = Status::Lost;
   mode_ = Mode::Finished;
 }
 
 void OverlapReader::fail(int32_t sector) {
-  TRACE("fail %d first %d start %d\n", sector, first_, startLba_);
   // A sector before the range that does not read is not the range's: reading begins after
   // it, taking what stands before the range as known from there on.
   // No read reaches back to it again (one that would is moved on past it).
@@ -263,7 +254,6 @@ bool OverlapReader::readSectors(int32_t lba, int count) {
   if (count <= 0) return false;
   frames_.resize(size_t(count) * kSectorFrames);
   ++reads_;
-  TRACE("read %d+%d mode %d\n", lba, count, int(mode_));
   longest_ = std::max(longest_, count);
   if (read_(lba + origin_, count, reinterpret_cast<uint8_t*>(frames_.data()))) {
     readAt_ = lba;
@@ -357,7 +347,7 @@ void OverlapReader::stepStart() {
 }
 
 void OverlapReader::restartFar() {
-  if (farStart_) return LOSE();
+  if (farStart_) return lose();
   // Far enough back that no stretch the guarantee covers reaches from there to the range:
   // a segment read there that is placed wrongly disagrees with the segments read on from
   // it before the range, or a run no read spans lies between.
@@ -433,7 +423,7 @@ void OverlapReader::stepFollow() {
   }
   if (p.kind == PlaceKind::Ambiguous) ambiguousAt_ = used;
   // A read that adds nothing at the disc's end (early by its shift) or could not be placed.
-  if (++misses_ > kMisses) LOSE();
+  if (++misses_ > kMisses) lose();
 }
 
 void OverlapReader::stepRun() {
@@ -462,7 +452,7 @@ void OverlapReader::stepRun() {
   if (!readSectors(lba, count)) return;
   const Reading r = reading();
   if (!continuesRun(proven_, q, r)) {
-    if (++misses_ > kMisses) LOSE();
+    if (++misses_ > kMisses) lose();
     return;
   }
   misses_ = 0;
@@ -491,7 +481,7 @@ std::optional<int64_t> OverlapReader::followByOverlap() {
     misses_ = 0;
     return p.shift;
   }
-  if (++misses_ > kMisses) LOSE();
+  if (++misses_ > kMisses) lose();
   return std::nullopt;
 }
 
@@ -534,7 +524,7 @@ void OverlapReader::openSegment(const Reading& r, SegmentContext context) {
 void OverlapReader::stepHold() {
   HeldSegment& h = *held_;
   Hold& s = *hold_;
-  if (++s.reads > kHeldReads) return LOSE();
+  if (++s.reads > kHeldReads) return lose();
   if (!s.voting) {
     // Its samples, with a tone it ends in, spread far enough for its votes.
     // A segment that is all tone is settled by the tone's phase, as far as it spans.
@@ -546,7 +536,7 @@ void OverlapReader::stepHold() {
     // What stands before the range's first segment is read from further back.
     if (!(s.leftClosed || s.spanning)) return restartFar();
     h.refresh();
-    if (h.aliveGroups() == 0) return LOSE();
+    if (h.aliveGroups() == 0) return lose();
     s.voting = true;
     // What was counted and checked before judged other samples.
     s.votes.clear();
@@ -587,7 +577,6 @@ void OverlapReader::stepHold() {
     hi = std::min(hi, h.tailToDiscEnd() ? discEnd_ : std::max(h.frames().end(), h.tailEnd()) + std::max<int64_t>(h.firstAlive(), 0));
     const int32_t a = std::max(h.context().known ? sectorOf(lo) : sectorOf(lo + kFrames - 1), 0);
     const int32_t b = std::min(sectorOf(hi) - kVoteWindow, discSectors_ - kVoteWindow);
-    TRACE("vote sectors %d..%d content [%lld,%lld) extent [%lld,%lld) tail %lld to %lld disc %d groups %d\n", a, b, (long long)h.contentStart(), (long long)h.contentEnd(), (long long)h.frames().start, (long long)h.extentEnd(), (long long)h.tailPeriod(), (long long)h.tailEnd(), int(h.tailToDiscEnd()), h.aliveGroups());
     if (b < a) {
       // Its content lies where only places it cannot tell apart speak: at the head of a
       // segment with nothing known before it. Reading starts a little earlier.
@@ -595,7 +584,7 @@ void OverlapReader::stepHold() {
         startLba_ = std::max(0, startLba_ - 12);
         return restart();
       }
-      return LOSE();
+      return lose();
     }
     const int n = std::min<int>(kVoteSectors, b - a + 1);
     std::set<int32_t> windows;
@@ -682,8 +671,7 @@ void OverlapReader::growRight() {
       if (first < r.count || s.rightClosed) return;
     }
     if (p.kind == PlaceKind::Ambiguous) s.ambiguousAt = used;
-    TRACE("grow miss kind %d x %lld used %lld rel [%lld,%lld) read %lld shift %lld\n", int(p.kind), (long long)x, (long long)used, (long long)rel.start, (long long)rel.end(), (long long)r.address, (long long)p.shift);
-    if (++s.misses > kMisses) LOSE();
+    if (++s.misses > kMisses) lose();
     return;
   }
   // The run it ends in, continued in its own frame.
@@ -713,8 +701,7 @@ void OverlapReader::growRight() {
   FrameSpan tail = rel;
   drawRun(tail, q, end);
   if (!continuesRun(tail, q, r)) {
-    TRACE("held tail q %lld runStart %lld end %lld rel [%lld,%lld) read at %lld\n", (long long)q, (long long)periodicRunStart(rel, q), (long long)end, (long long)rel.start, (long long)rel.end(), (long long)r.address);
-    if (++s.misses > kMisses) LOSE();
+    if (++s.misses > kMisses) lose();
     return;
   }
   s.misses = 0;
@@ -763,7 +750,6 @@ void OverlapReader::vote() {
     if (h.contradicts(r)) return unexplained();
     const HeldSegment::Vote v = h.judge(r);
     h.count(v);
-    TRACE("vote %d: counted %d groups %zu lead %d leader %lld\n", sector, int(v.counted), v.size(), h.lead(), (long long)h.leader().value_or(99999));
     if (v.counted) s.votes.push_back({sector, v});
     int& none = s.fitsNone[sector];
     none = v.counted && v.empty() ? none + 1 : 0;
@@ -797,7 +783,6 @@ void OverlapReader::vote() {
     s.checks.pop_front();
     return;
   }
-  TRACE("check %d+%d failed for place %lld (try %d), lead %d, counted %d\n", c.lba, c.count, (long long)*leader, c.tries, h.lead(), h.counted());
   if (++c.tries >= kCheckTries) return unexplained();
   if (c.count > 1) c.sweep = c.lba;
 }
@@ -805,7 +790,6 @@ void OverlapReader::vote() {
 void OverlapReader::unexplained() {
   HeldSegment& h = *held_;
   Hold& s = *hold_;
-  TRACE("unexplained: counted %d lead %d checks %zu front %d+%d\n", h.counted(), h.lead(), s.checks.size(), s.checks.empty() ? -1 : s.checks.front().lba, s.checks.empty() ? 0 : s.checks.front().count);
   // A run taken to go on to the disc's end that a read there does not show: the read that
   // ended the segment there came early. It grows on.
   if (h.tailToDiscEnd() && ++s.reopened <= 3) {
@@ -824,7 +808,7 @@ void OverlapReader::unexplained() {
     sweep_ = readSectors_;
     return restart();
   }
-  LOSE();
+  lose();
 }
 
 void OverlapReader::planChecks(int64_t place) {

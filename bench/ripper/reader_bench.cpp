@@ -12,7 +12,6 @@
 // A clean drive must give every track exact; a rip that is not counts as a miss too.
 //
 //   bench_reader [work-folder]
-#include <cstdlib>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -287,7 +286,6 @@ void cleanTracks() {
   uint32_t seed = 1;
   for (const Shape& shape : cleanShapes()) {
     const Disc disc = makeDisc(shape, seed++);
-    if (const char* only = std::getenv("QV_ONLY"); only && shape.name.find(only) == std::string::npos) continue;  // DEBUG
     SimulatedDrive drive;
     drive.disc = &disc.frames;
     for (int block : kBlocks) {
@@ -562,7 +560,6 @@ int main(int argc, char** argv) {
   timer.start();
 
   cleanTracks();
-  if (std::getenv("QV_ONLY")) return 0;  // DEBUG
   longTracks();
   faultyRips();
   std::printf("Every drive\n");

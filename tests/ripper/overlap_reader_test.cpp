@@ -4,7 +4,6 @@
 // may fail may never deliver a sample that is not the disc's.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -74,7 +73,6 @@ struct Row {
 };
 
 void check(const Row& row) {
-  if (const char* only = std::getenv("QV_ROW"); only && (row.what + ", block " + std::to_string(row.block)).find(only) == std::string::npos) return;  // DEBUG
   SCOPED_TRACE(row.what + ", block " + std::to_string(row.block));
   const SyntheticDisc disc = discOf(row.tracks);
   SimulatedDrive drive;
