@@ -46,6 +46,7 @@
 #include "tests/support/accessibility.h"
 #include "tests/support/layoutcheck.h"
 #include "tests/support/qtest_main.h"
+#include "tests/support/window_audit.h"
 
 namespace {
 
@@ -277,6 +278,41 @@ class WindowFacesTest : public QObject {
     built.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(built.window));
     const QStringList faults = qv::test::accessibilityFaults(built.window);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    built.window->hide();
+    QVERIFY2(awaitBoxes(), "an expected box never came");
+  }
+
+  // Each window as the keyboard, a screen reader and voice control meet it: every control
+  // named, its name starting with the caption it shows, no two commands under one name,
+  // and Escape closing the window it was pressed in and no other (a drop-down list's
+  // Escape closing only the list). The main window's Escape closes the program.
+  void everyWindowPassesTheAudit_data() { everyControlIsNamed_data(); }
+
+  void everyWindowPassesTheAudit() {
+    QFETCH(int, index);
+    Built built = index < 0 ? ofMaster("master") : windows()[size_t(index)].second();
+    if (index < 0) built.window = std::static_pointer_cast<Tmaster>(built.keep.front()).get();
+    QVERIFY(built.window);
+    if (index >= 0)
+      for (const QString& box : built.boxes) qv::test::dialogs().expectContaining(box);
+    built.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(built.window));
+    // A job window stands while its job runs: Escape asks, as Cancel does. The runner of
+    // work that cannot be cancelled stays until the work is done.
+    qv::test::EscapeCloses closes = qv::test::EscapeCloses::Yes;
+    if (qobject_cast<TProgressForm*>(built.window)) closes = qv::test::EscapeCloses::No;
+    // The normalizer offers "Normalize" twice, each clearing the pending normalize.
+    const QStringList oneCommand =
+        built.window->objectName() == QLatin1String("mp3towavx") ? QStringList{"Button1", "Button3"} : QStringList{};
+    if (auto* job = qobject_cast<TStatusForm*>(built.window)) {
+      qv::test::dialogs().expect("Are you sure you want to cancel?", qv::MsgResult::No);
+      QStringList faults = qv::test::escapeFaults(job, qv::test::EscapeCloses::No);
+      QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+      QCOMPARE(qv::test::dialogs().pending(), size_t(0));
+      job->AllowClose();
+    }
+    const QStringList faults = qv::test::windowAuditFaults(built.window, closes, oneCommand);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     built.window->hide();
     QVERIFY2(awaitBoxes(), "an expected box never came");
