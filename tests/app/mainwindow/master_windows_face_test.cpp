@@ -47,6 +47,7 @@
 #include "tests/engine/burn/jobwindow.h"
 #include "tests/engine/burn/virtualrecorders.h"
 #include "tests/support/layoutcheck.h"
+#include "tests/support/fifo_watch.h"
 #include "tests/support/file_dialog_typing.h"
 #include "tests/support/qtest_main.h"
 #include "tests/support/when_modal.h"
@@ -427,6 +428,40 @@ class MasterWindowsFaceTest : public QObject {
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.get(), Qt::Key_F, Qt::AltModifier);
     QVERIFY(waitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
     QApplication::activePopupWidget()->close();
+  }
+
+  // A track whose file is now a named pipe: "Selected MP3 File Properties" (File and
+  // View menus) and "ID3" (Digital Options) each say why in one box and open no window;
+  // nothing opens the pipe.
+  void aTrackThatIsNowAPipeIsRefusedOnce() {
+    qv::test::FifoWatch pipe(base() + "now a pipe.mp3");
+    QVERIFY(pipe.Made());
+    const std::vector<TPlaylistItem> before = w->Playlist()->Items();
+    TPlaylistItem item = before.front();
+    item.ColumnText[kColPath] = pipe.Path();
+    w->Playlist()->SetItems({item});
+    w->mainlist->selectionModel()->setCurrentIndex(w->Playlist()->index(0, 0),
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QString why = QStringLiteral("Cannot open file \"%1\". It is a named pipe (FIFO), not a regular file.").arg(pipe.Path());
+    auto windowsShown = [] {
+      int shown = 0;
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && (qobject_cast<TFilePropertiesDlg*>(top) || top->inherits("Tid3x"))) ++shown;
+      return shown;
+    };
+    for (const char* command : {"selectedproperties", "ViewSelectedFileProperties1", "DigitalOptionsID31"}) {
+      qv::test::dialogs().clear();
+      qv::test::dialogs().expect(why);
+      clickMenuItem(w->MainMenu, w->findChild<QAction*>(QLatin1String(command)));
+      QTRY_COMPARE(qv::test::dialogs().pending(), size_t(0));
+      QTest::qWait(50);
+      QCOMPARE(qv::test::dialogs().shown().size(), size_t(1));
+      QVERIFY2(windowsShown() == 0, command);
+    }
+    QCOMPARE(w->FStopRequested, 0);
+    QCOMPARE(pipe.Opened(), 0);
+    w->Playlist()->SetItems(before);
+    mainWindowRunsOn();
   }
 
   // "About QV" comes up active over the main window and goes with Escape, with "&Ok"
