@@ -173,6 +173,8 @@ void Tmaster::showRecentFiles() {
     item->setData(entry);
     connect(item, &QAction::triggered, this, [this, entry] { mrulistClick(entry); });
   }
+  // An empty submenu would open as nothing and keep the arrows and Return: it stays shut.
+  mrulistMenu->menuAction()->setEnabled(!mrulist_->Entries().isEmpty());
 }
 
 void Tmaster::addRecent(const QString& fileName) {

@@ -510,6 +510,7 @@ class MasterImportTest : public QObject {
     QCOMPARE(w->FavoritesBanks[3]->text(), QString("/lists/four.ksv"));
     QCOMPARE(w->RecentFiles().Entries(), QStringList{list});
     QCOMPARE(w->mrulistMenu->actions().size(), 1);
+    QVERIFY(w->mrulistMenu->menuAction()->isEnabled());
     // Saved playlists are not listed as recent.
     const QString saved = base() + "saved.ksv";
     w->AgSaveDialog1 = [saved] { return saved; };

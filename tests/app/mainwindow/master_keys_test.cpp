@@ -37,6 +37,7 @@
 #include "app/mainwindow/mp3towav.h"
 #include "app/mainwindow/playlistmodel.h"
 #include "app/mainwindow/playlistview.h"
+#include "app/mainwindow/recentfiles.h"
 #include "app/media/playlistfile.h"
 #include "app/tools/forms/explorer.h"
 #include "app/widgets/hkprogressbar.h"
@@ -257,6 +258,7 @@ class MasterKeysTest : public QObject {
   void aWindowOpenedAfterTheExplorerComesAboveIt();
   void keyboardComesBackAfterAFolderImport();
   void keyboardComesBackAfterReturnInTheFolderCompletion();
+  void emptyRecentPlaylistsIsPassedOver();
   void assignGetsTheKeyboardBackFromItsFileDialog();
   void assignTabOrderFollowsTheScreen();
   void menuLettersActOnlyInTheMainWindow_data();
@@ -528,6 +530,30 @@ void MasterKeysTest::keyboardComesBackAfterReturnInTheFolderCompletion() {
   QVERIFY2(m.isVisible(), "the Escape that closed the menu closed the program");
   m.Playlist()->SetItems(before);
   m.FTotalTimeMs = totalBefore;
+}
+
+// With no playlist opened yet, "Recent Playlists" is passed over by the arrows: as a
+// submenu it would open empty and take Up, Down and Return.
+void MasterKeysTest::emptyRecentPlaylistsIsPassedOver() {
+  Tmaster& m = *master_;
+  QVERIFY(m.RecentFiles().Entries().isEmpty());
+  QVERIFY(activate(&m));
+  m.mainlist->setFocus();
+  QTest::keyClick(m.mainlist, Qt::Key_F, Qt::AltModifier);
+  QMenu* file = nullptr;
+  QVERIFY(QTest::qWaitFor([&] { return (file = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
+  QMenu* recent = file->findChild<QMenu*>("mrulist");
+  QVERIFY(recent);
+  QStringList met;
+  for (qsizetype i = 0; i < file->actions().size() + 2; ++i) {
+    QTest::keyClick(file, Qt::Key_Down);
+    if (file->activeAction()) met << file->activeAction()->text();
+    QVERIFY2(file->activeAction() != recent->menuAction(), qPrintable("the arrows stop on an empty submenu: " + met.join(", ")));
+  }
+  QVERIFY(!recent->isVisible());
+  QTest::keyClick(file, Qt::Key_Escape);
+  QVERIFY(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }));
+  QVERIFY(m.isVisible());
 }
 
 void MasterKeysTest::assignGetsTheKeyboardBackFromItsFileDialog() {
