@@ -18,10 +18,6 @@ namespace qv::test {
 
 namespace {
 
-QString describe(const QWidget* w) {
-  const QString name = w->objectName().isEmpty() ? QStringLiteral("(unnamed)") : w->objectName();
-  return QStringLiteral("%1 (%2)").arg(name, QString::fromLatin1(w->metaObject()->className()));
-}
 
 // Parts of a compound control that a reader never meets on their own: the compound
 // control's interface stands for them and is checked in their place.
@@ -120,6 +116,11 @@ QString shownValue(const QWidget* w) {
 
 }  // namespace
 
+QString describeControl(const QWidget* w) {
+  const QString name = w->objectName().isEmpty() ? QStringLiteral("(unnamed)") : w->objectName();
+  return QStringLiteral("%1 (%2)").arg(name, QString::fromLatin1(w->metaObject()->className()));
+}
+
 QList<QWidget*> controlsMet(const QWidget* window) {
   QList<QWidget*> out;
   for (QWidget* w : window->findChildren<QWidget*>()) {
@@ -139,13 +140,13 @@ QStringList accessibilityFaults(const QWidget* window) {
     if (!reachable(tabs, window)) continue;
     for (int i = 0; i < tabs->count(); ++i)
       if (QString(tabs->tabText(i)).remove(QLatin1Char('&')).trimmed().isEmpty() && tabs->accessibleTabName(i).isEmpty())
-        faults << describe(tabs) + QStringLiteral(": tab %1 has no caption").arg(i);
+        faults << describeControl(tabs) + QStringLiteral(": tab %1 has no caption").arg(i);
   }
   for (QWidget* w : controlsMet(window)) {
     const bool press = pressable(w);
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
     if (!iface) {
-      faults << describe(w) + QStringLiteral(": no accessible interface");
+      faults << describeControl(w) + QStringLiteral(": no accessible interface");
       continue;
     }
     const QString name = iface->text(QAccessible::Name).trimmed();
@@ -154,22 +155,22 @@ QStringList accessibilityFaults(const QWidget* window) {
     const QString value = qobject_cast<const QAbstractItemView*>(w) ? QString() : iface->text(QAccessible::Value).trimmed();
     const QString shown = shownValue(w).trimmed();
     if (name.isEmpty()) {
-      faults << describe(w) + QStringLiteral(": no accessible name");
+      faults << describeControl(w) + QStringLiteral(": no accessible name");
     } else if (name == value || name == shown) {
-      faults << describe(w) + QStringLiteral(": named only by its value \"%1\"").arg(name);
+      faults << describeControl(w) + QStringLiteral(": named only by its value \"%1\"").arg(name);
     } else if (!name.contains(QRegularExpression(QStringLiteral("[\\p{L}\\p{N}]")))) {
       // "...", "<<", "||": read aloud as punctuation or not at all.
-      faults << describe(w) + QStringLiteral(": named only by signs \"%1\"").arg(name);
+      faults << describeControl(w) + QStringLiteral(": named only by signs \"%1\"").arg(name);
     } else if (!captionedButton(w, name)) {
       byName[{int(iface->role()), name}] << w->objectName();
     }
     if (press) {
       if (!buttonRole(iface->role()))
-        faults << describe(w) + QStringLiteral(": can be clicked but is not a button to a screen reader (role 0x%1)")
+        faults << describeControl(w) + QStringLiteral(": can be clicked but is not a button to a screen reader (role 0x%1)")
                                     .arg(int(iface->role()), 0, 16);
       // Qt offers no actions on a disabled button; it is pressed once enabled.
       else if (w->isEnabled() && !canPress(iface))
-        faults << describe(w) + QStringLiteral(": a button a screen reader cannot press");
+        faults << describeControl(w) + QStringLiteral(": a button a screen reader cannot press");
     }
   }
   for (auto it = byName.cbegin(); it != byName.cend(); ++it)

@@ -25,6 +25,9 @@ namespace qv::test {
 
 QStringList accessibilityFaults(const QWidget* window);
 
+// A control as the checks name it in their faults: "objectName (ClassName)".
+QString describeControl(const QWidget* control);
+
 // The controls of `window` the reader meets, as accessibilityFaults picks them: shown in
 // the window, and focusable, clickable or showing a figure; inner parts of compound
 // controls and tab bars left out.

@@ -20,13 +20,9 @@ namespace qv::test {
 
 namespace {
 
-QString describe(const QWidget* w) {
-  const QString name = w->objectName().isEmpty() ? QStringLiteral("(unnamed)") : w->objectName();
-  return QStringLiteral("%1 (%2)").arg(name, QString::fromLatin1(w->metaObject()->className()));
-}
 
 QString windowName(const QWidget* w) {
-  return w->windowTitle().isEmpty() ? describe(w) : QStringLiteral("\"%1\"").arg(w->windowTitle());
+  return w->windowTitle().isEmpty() ? describeControl(w) : QStringLiteral("\"%1\"").arg(w->windowTitle());
 }
 
 // A caption as the eye reads it: without the mnemonic's "&", blanks run together.
@@ -111,19 +107,19 @@ QStringList namingFaults(const QWidget* window, const QStringList& oneCommand) {
   for (QWidget* w : controlsMet(window)) {
     const QString name = accessibleName(w);
     if (name.isEmpty()) {
-      faults << describe(w) + QStringLiteral(": no accessible name");
+      faults << describeControl(w) + QStringLiteral(": no accessible name");
       continue;
     }
     const QString caption = spokenCaption(visibleCaption(w, window));
     if (!caption.isEmpty() && !startsWithWords(name, caption))
-      faults << describe(w) + QStringLiteral(": shows \"%1\" but is named \"%2\"").arg(caption, name);
+      faults << describeControl(w) + QStringLiteral(": shows \"%1\" but is named \"%2\"").arg(caption, name);
     byName[name.toCaseFolded()] << w;
   }
   for (auto it = byName.cbegin(); it != byName.cend(); ++it) {
     const QList<QWidget*>& same = it.value();
     QStringList names;
     for (QWidget* w : same)
-      if (command(w, oneCommand) != command(same.first(), oneCommand) || w == same.first()) names << describe(w);
+      if (command(w, oneCommand) != command(same.first(), oneCommand) || w == same.first()) names << describeControl(w);
     if (names.size() > 1)
       faults << QStringLiteral("%1 do different things but share the name \"%2\"")
                     .arg(names.join(QStringLiteral(", ")), accessibleName(same.first()));
@@ -148,12 +144,12 @@ QStringList escapeFaults(QWidget* window, EscapeCloses closes) {
     box->showPopup();
     QWidget* popup = nullptr;
     if (!QTest::qWaitFor([&] { return (popup = QApplication::activePopupWidget()) != nullptr; }, 3000)) {
-      faults << describe(box) + QStringLiteral(": its list does not open");
+      faults << describeControl(box) + QStringLiteral(": its list does not open");
       continue;
     }
     QTest::keyClick(QApplication::focusWidget() && QApplication::focusWidget()->window() == popup ? QApplication::focusWidget() : popup,
                     Qt::Key_Escape);
-    const QString after = QStringLiteral("Escape in the list of ") + describe(box);
+    const QString after = QStringLiteral("Escape in the list of ") + describeControl(box);
     if (!QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 3000)) {
       faults << after + QStringLiteral(" leaves it open");
       QApplication::activePopupWidget()->close();
