@@ -214,6 +214,19 @@ const std::vector<std::pair<const char*, std::function<Built()>>>& windows() {
   return table;
 }
 
+// The row's window shown, the boxes it shows on opening expected; row -1 is the main
+// window itself, with the windows that hang off it. No window when it never showed.
+Built shownWindow(int index) {
+  Built built = index < 0 ? ofMaster("master") : windows()[size_t(index)].second();
+  if (index < 0 && !built.keep.empty()) built.window = std::static_pointer_cast<Tmaster>(built.keep.front()).get();
+  if (!built.window) return built;
+  if (index >= 0)
+    for (const QString& box : built.boxes) qv::test::dialogs().expectContaining(box);
+  built.window->show();
+  if (!QTest::qWaitForWindowExposed(built.window)) built.window = nullptr;
+  return built;
+}
+
 // A box a window shows after a read off its thread comes when that read ends, which on
 // a busy machine may be well after the window is drawn; the window stays alive until
 // then, so the box is met here and not in the next row.
@@ -269,14 +282,8 @@ class WindowFacesTest : public QObject {
 
   void everyControlIsNamed() {
     QFETCH(int, index);
-    Built built = index < 0 ? ofMaster("master") : windows()[size_t(index)].second();
-    // The main window itself, with the windows that hang off it.
-    if (index < 0) built.window = std::static_pointer_cast<Tmaster>(built.keep.front()).get();
+    Built built = shownWindow(index);
     QVERIFY(built.window);
-    if (index >= 0)
-      for (const QString& box : built.boxes) qv::test::dialogs().expectContaining(box);
-    built.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(built.window));
     const QStringList faults = qv::test::accessibilityFaults(built.window);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     built.window->hide();
@@ -291,13 +298,8 @@ class WindowFacesTest : public QObject {
 
   void everyWindowPassesTheAudit() {
     QFETCH(int, index);
-    Built built = index < 0 ? ofMaster("master") : windows()[size_t(index)].second();
-    if (index < 0) built.window = std::static_pointer_cast<Tmaster>(built.keep.front()).get();
+    Built built = shownWindow(index);
     QVERIFY(built.window);
-    if (index >= 0)
-      for (const QString& box : built.boxes) qv::test::dialogs().expectContaining(box);
-    built.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(built.window));
     // A job window stands while its job runs: Escape asks, as Cancel does. The runner of
     // work that cannot be cancelled stays until the work is done.
     qv::test::EscapeCloses closes = qv::test::EscapeCloses::Yes;
