@@ -259,6 +259,7 @@ class MasterKeysTest : public QObject {
   void keyboardComesBackAfterAFolderImport();
   void keyboardComesBackAfterReturnInTheFolderCompletion();
   void emptyRecentPlaylistsIsPassedOver();
+  void keyboardComesBackWhenAMenuClosesOverNoActiveWindow();
   void assignGetsTheKeyboardBackFromItsFileDialog();
   void assignTabOrderFollowsTheScreen();
   void menuLettersActOnlyInTheMainWindow_data();
@@ -534,6 +535,24 @@ void MasterKeysTest::keyboardComesBackAfterReturnInTheFolderCompletion() {
 
 // With no playlist opened yet, "Recent Playlists" is passed over by the arrows: as a
 // submenu it would open empty and take Up, Down and Return.
+// While a menu is open Qt passes over the desktop's moves of the keyboard; when the moves
+// left no window of the program active (the dialog it was over is gone), the window the
+// menu belongs to has the keyboard once the menu closes, and its keys work.
+void MasterKeysTest::keyboardComesBackWhenAMenuClosesOverNoActiveWindow() {
+  Tmaster& m = *master_;
+  QVERIFY(activate(&m));
+  m.mainlist->setFocus();
+  QTest::keyClick(m.mainlist, Qt::Key_F, Qt::AltModifier);
+  QMenu* file = nullptr;
+  QVERIFY(QTest::qWaitFor([&] { return (file = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
+  QCoreApplication::processEvents();
+  QApplication::setActiveWindow(nullptr);
+  QTest::keyClick(file, Qt::Key_Escape);
+  QVERIFY(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }));
+  QVERIFY2(QTest::qWaitFor([&] { return QApplication::activeWindow() == &m; }), "no window has the keyboard after the menu");
+  QVERIFY(m.isVisible());
+}
+
 void MasterKeysTest::emptyRecentPlaylistsIsPassedOver() {
   Tmaster& m = *master_;
   QVERIFY(m.RecentFiles().Entries().isEmpty());
