@@ -20,6 +20,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/dialogs/accessiblenames.h"
 #include "platform/dialogs/plainlabel.h"
+#include "platform/dialogs/readonlyfield.h"
 #include "ripper/cdmain.h"
 
 const QStringList& DriveTypeNames() {
@@ -39,7 +40,7 @@ TConfigDlg::TConfigDlg(TCDMainForm& form) : QDialog(&form), form_(form) {
 
   edDeviceName = new QLineEdit(general);
   edDeviceName->setObjectName(QStringLiteral("edDeviceName"));
-  edDeviceName->setReadOnly(true);
+  qv::ReadOnlyField(edDeviceName);
   comboDeviceType = new QComboBox(general);
   comboDeviceType->setObjectName(QStringLiteral("comboDeviceType"));
   auto* modes = new QGroupBox(QStringLiteral(" Copy Mode "), general);

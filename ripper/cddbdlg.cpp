@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "platform/dialogs/dialogs.h"
+#include "platform/dialogs/readonlyfield.h"
 #include "ripper/cdmain.h"
 #include "ripper/cddbpro.h"
 #include "ripper/cddbsel.h"
@@ -25,12 +26,12 @@ TCDDBDlg::TCDDBDlg(TCDMainForm& form) : QDialog(&form), form_(form) {
   auto* server = new QGroupBox(QStringLiteral(" CDDB server "), this);
   editServer = new QLineEdit(server);
   editServer->setObjectName(QStringLiteral("editServer"));
-  editServer->setReadOnly(true);
+  qv::ReadOnlyField(editServer);
   // The two fields share one group and no captions: each is named by what it holds.
   editServer->setAccessibleName(QStringLiteral("CDDB Server Address"));
   editLocation = new QLineEdit(server);
   editLocation->setObjectName(QStringLiteral("editLocation"));
-  editLocation->setReadOnly(true);
+  qv::ReadOnlyField(editLocation);
   editLocation->setAccessibleName(QStringLiteral("CDDB Server Location"));
   btnGetSites = new QPushButton(QStringLiteral("&Get List"), server);
   btnGetSites->setObjectName(QStringLiteral("btnGetSites"));
