@@ -1,0 +1,367 @@
+// zendrel by keyboard and as a screen reader reads it, through its main window: the
+// CDDB choosers take the row Return, Enter or Space is pressed on; a control switched off
+// while a task runs hands the focus to a control on screen, never to the track rows and
+// "copy" button the window keeps out of sight; and what the reader is told of each
+// control matches what is shown.
+#include <QAccessible>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <functional>
+
+#include "app/widgets/imagebutton.h"
+#include "ripper/cdconfig.h"
+#include "ripper/cddbdlg.h"
+#include "ripper/cddbpro.h"
+#include "ripper/cddbsel.h"
+#include "ripper/cdisrc.h"
+#include "ripper/cdmain.h"
+#include "tests/platform/cddb/cddb_test_server.h"
+#include "tests/ripper/zendrel_session.h"
+#include "tests/support/qtest_main.h"
+#include "tests/support/tabchain.h"
+
+using qv::test::AudioDisc;
+using qv::test::CddbTestServer;
+using qv::test::cddbScenario;
+using qv::test::whenModal;
+
+namespace {
+
+const QByteArray kInexact =
+    "211 Found inexact matches, list follows (until terminating `.')\r\n"
+    "rock 1e025a03 Artist A / Album A\r\njazz 1e025a04 Artist B / Album B\r\nmisc 1e025a05 Artist C / Album C\r\n.\r\n";
+const QByteArray kExact = "200 rock 1e025a03 Artist A / Album A\r\n";
+
+QByteArray entry(const QByteArray& category, const QByteArray& discId) {
+  return "210 " + category + " " + discId + " CD database entry follows (until terminating `.')\r\n" +
+         "DTITLE=Someone / " + discId + "\r\nTTITLE0=One\r\nTTITLE1=Two\r\nTTITLE2=Three\r\n.\r\n";
+}
+
+QWidget* focused() { return QApplication::focusWidget(); }
+
+// Presses `key` on the control that has the keyboard, as the user does.
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QWidget* to = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : focused();
+  QVERIFY(to);
+  QTest::keyClick(to, Qt::Key(key), modifiers);
+}
+
+// A modal window a failed check leaves open is closed, so the test goes on to report.
+struct LeftOpenCloses {
+  QDialog& window;
+  ~LeftOpenCloses() {
+    if (window.isVisible()) window.reject();
+  }
+};
+
+// The window takes the keyboard (the headless desktop may hand it to none as a window
+// above it closes).
+void activate(QWidget& window) {
+  window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  QTRY_VERIFY(QApplication::activeWindow() == &window);
+}
+
+// Tab until `control` has the focus.
+void tabTo(QWidget* control) {
+  for (int i = 0; i < 60 && focused() != control; ++i) press(Qt::Key_Tab);
+  QCOMPARE(focused(), control);
+}
+
+// Opens the menu of the menu bar by its Alt key and triggers `item` by arrows and Return.
+void keyMenuItem(TCDMainForm& form, int altKey, QAction* item) {
+  press(altKey, Qt::AltModifier);
+  QTRY_VERIFY(QApplication::activePopupWidget());
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  QVERIFY(menu && menu->actions().contains(item));
+  for (int i = 0; i < 10 && menu->activeAction() != item; ++i) press(Qt::Key_Down);
+  QCOMPARE(menu->activeAction(), item);
+  Q_UNUSED(form);
+  press(Qt::Key_Return);
+}
+
+// Every interface below `iface` (its rows and cells too), with `iface` first.
+void forEachInterface(QAccessibleInterface* iface, const std::function<void(QAccessibleInterface*)>& visit,
+                      int depth = 0) {
+  if (!iface || depth > 8) return;
+  visit(iface);
+  for (int i = 0; i < iface->childCount(); ++i) forEachInterface(iface->child(i), visit, depth + 1);
+}
+
+QString describe(QAccessibleInterface* iface) {
+  QObject* o = iface->object();
+  return QStringLiteral("\"%1\" (role 0x%2, %3)")
+      .arg(iface->text(QAccessible::Name))
+      .arg(int(iface->role()), 0, 16)
+      .arg(o ? o->objectName() + QLatin1Char(' ') + QLatin1String(o->metaObject()->className()) : QStringLiteral("an item"));
+}
+
+// What the reader is told is focused in the window: nothing but the control that has the
+// keyboard, or a row of it.
+QStringList focusedElsewhere(QWidget& window) {
+  QAccessibleInterface* focus = QAccessible::queryAccessibleInterface(focused());
+  QStringList faults;
+  forEachInterface(QAccessible::queryAccessibleInterface(&window), [&](QAccessibleInterface* iface) {
+    if (!iface->state().focused) return;
+    for (QAccessibleInterface* up = iface; up; up = up->parent())
+      if (focus && up->object() == focus->object()) return;
+    faults << describe(iface) + QStringLiteral(" is focused while the keyboard is on ") + describe(focus);
+  });
+  return faults;
+}
+
+// A field the user reads but cannot change is read only, and not editable as well; one
+// the user types in is editable only. A fault when the reader is told otherwise.
+QString readOnlyFault(QLineEdit* field, bool readOnly) {
+  const QAccessible::State state = QAccessible::queryAccessibleInterface(field)->state();
+  if (bool(state.readOnly) == readOnly && bool(state.editable) == !readOnly) return {};
+  return QStringLiteral("%1 is told as%2%3").arg(field->objectName(), state.readOnly ? " read only" : "",
+                                                  state.editable ? " editable" : "");
+}
+
+// The chooser's column headers as the reader meets them: named by their captions, with no
+// unnamed filler beside the rows.
+void headersRead(TCDDBSelectDlg& chooser, const QStringList& captions) {
+  QStringList headers, fillers;
+  forEachInterface(QAccessible::queryAccessibleInterface(&chooser), [&](QAccessibleInterface* iface) {
+    if (iface->role() == QAccessible::ColumnHeader) headers << iface->text(QAccessible::Name);
+    if ((iface->role() == QAccessible::Client || iface->role() == QAccessible::Pane) && iface->object() != &chooser &&
+        iface->text(QAccessible::Name).trimmed().isEmpty())
+      fillers << describe(iface);
+  });
+  QCOMPARE(headers, captions);
+  QVERIFY2(fillers.isEmpty(), qPrintable(fillers.join(QLatin1Char('\n'))));
+}
+
+// A fault when the focus in `form` lies elsewhere than on a control the user sees and can use.
+QString focusOffScreen(TCDMainForm& form, const QString& when) {
+  QWidget* f = form.focusWidget();
+  if (f && qv::test::onScreen(f) && f->isEnabled()) return {};
+  return when + QStringLiteral(": the focus is on ") + (f ? f->objectName() : QStringLiteral("nothing"));
+}
+
+}  // namespace
+
+class ZendrelKeysTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { qv::test::startWindowTest(); }
+  void cleanup() { qv::test::endWindowTest(); }
+
+  // "Inexact matches found" and "Available CDDB sites" by keyboard: Down to the second
+  // row, then Return, Enter or Space takes it as a click does: the lookup reads the match
+  // chosen, and the site chosen is the server the next lookup asks. The reader meets each
+  // chooser's columns by their captions.
+  void theChoosersTakeTheRowTheKeysPick() {
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+      const QString keyName = QKeySequence(key).toString();
+      AudioDisc disc;
+      auto form = qv::test::shown(disc);
+      // Inexact matches: the second is read.
+      {
+        CddbTestServer server(cddbScenario({{"cddb query ", kInexact}, {"cddb read ", entry("jazz", "1e025a04")}}));
+        qv::test::useServer(*form, server);
+        bool chosen = false;
+        whenModal<TCDDBSelectDlg>([&](TCDDBSelectDlg& chooser) {
+          const LeftOpenCloses closer{chooser};
+          activate(chooser);
+          QCOMPARE(chooser.windowTitle(), QStringLiteral("Inexact matches found"));
+          headersRead(chooser, {"Artist", "Album"});
+          QVERIFY(focused() && chooser.isAncestorOf(focused()));
+          press(Qt::Key_Down);
+          press(key);
+          chosen = !chooser.isVisible();
+        });
+        qv::test::clickMenuItem(*form, form->GetFromCDDB1);
+        QTRY_VERIFY(!CDDBProgress);
+        QVERIFY2(chosen, qPrintable(keyName));
+        QVERIFY2(server.commands().contains("cddb read jazz 1e025a04"), qPrintable(keyName + ": " + server.commands().join(" | ")));
+        QCOMPARE(form->mainlist->topLevelItem(1)->text(1), QStringLiteral("Two"));
+        form->CDDB.Clear();
+        form->DisplayTOC(false);
+        qv::test::mainWindowAsBefore(*form);
+      }
+      // Sites: the second site becomes the server, and the next lookup reads its entry.
+      {
+        CddbTestServer chosenSite(cddbScenario({{"cddb query ", kExact}, {"cddb read ", entry("rock", "1e025a03")}}));
+        CddbTestServer siteList(cddbScenario(
+            {{"sites", "210 OK, site information follows (until terminating `.')\r\n"
+                       "far.example.org cddbp 8880 - N000.00 W000.00 Far away\r\n"
+                       "127.0.0.1 cddbp " + QByteArray::number(chosenSite.port()) + " - N000.00 W000.00 Right here\r\n.\r\n"}}));
+        qv::test::useServer(*form, siteList);
+        form->CDDB.Sites.clear();
+        bool settingsSeen = false, chosen = false;
+        whenModal<TCDDBDlg>([&](TCDDBDlg& dlg) {
+          settingsSeen = true;
+          const LeftOpenCloses closer{dlg};
+          activate(dlg);
+          whenModal<TCDDBSelectDlg>([&](TCDDBSelectDlg& chooser) {
+            const LeftOpenCloses closer{chooser};
+            activate(chooser);
+            QCOMPARE(chooser.windowTitle(), QStringLiteral("Available CDDB sites"));
+            headersRead(chooser, {"Internet Address", "Located at"});
+            QVERIFY(focused() && chooser.isAncestorOf(focused()));
+            press(Qt::Key_Down);
+            press(key);
+            chosen = !chooser.isVisible();
+          });
+          press(Qt::Key_G, Qt::AltModifier);  // "&Get List"
+          QTRY_VERIFY(chosen);
+          QCOMPARE(dlg.editServer->text(), chosenSite.address());
+          QCOMPARE(dlg.editLocation->text(), QStringLiteral("Right here"));
+          // Back to the e-mail field, where Return is OK's.
+          activate(dlg);
+          press(Qt::Key_Y, Qt::AltModifier);
+          QCOMPARE(focused(), static_cast<QWidget*>(dlg.editEmail));
+          press(Qt::Key_Return);
+        });
+        qv::test::clickMenuItem(*form, form->ConfigureCDDB1);
+        QTRY_VERIFY(settingsSeen);
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY2(chosen, qPrintable(keyName));
+        QCOMPARE(form->CDDBSettings.Server, chosenSite.address());
+        qv::test::clickMenuItem(*form, form->GetFromCDDB1);
+        QTRY_VERIFY(!CDDBProgress);
+        QVERIFY2(chosenSite.commands().contains("cddb read rock 1e025a03"),
+                 qPrintable(keyName + ": " + chosenSite.commands().join(" | ")));
+        form->CDDB.Clear();
+        form->DisplayTOC(false);
+        qv::test::mainWindowAsBefore(*form);
+      }
+    }
+  }
+
+  // A control the window switches off while a task runs, or while the disc plays, hands
+  // the focus on to a control on screen that works: during the task and after it, the
+  // focus is where the user sees it. Every case is run and reported before the test fails
+  // on any.
+  void aControlSwitchedOffHandsTheFocusToOneOnScreen() {
+    enum Task { ReadIsrc, Lookup, Play };
+    const struct {
+      const char* what;
+      const char* from;  // the control that has the focus
+      Task task;
+    } cases[] = {
+        {"Read ISRC-Code from Eject", "btneject", ReadIsrc},
+        {"Read ISRC-Code from the drive list", "Devcombo", ReadIsrc},
+        {"Read ISRC-Code from Rip Track>>", "FlatButton1", ReadIsrc},
+        {"Get From CD DataBase from Eject", "btneject", Lookup},
+        {"Play pressed by Space", "btnplay", Play},
+    };
+    QStringList faults;
+    for (const auto& c : cases) {
+      AudioDisc disc;
+      auto form = qv::test::shown(disc);
+      // The watcher has seen the stopped drive: the play buttons are set.
+      form->Timer1Timer();
+      QWidget* from = form->findChild<QWidget*>(QLatin1String(c.from));
+      QVERIFY(from);
+      tabTo(from);
+      int samples = 0;
+      auto during = [&] {
+        ++samples;
+        if (const QString fault = focusOffScreen(*form, QString::fromLatin1(c.what) + QStringLiteral(", during the task"));
+            !fault.isEmpty() && !faults.contains(fault))
+          faults << fault;
+      };
+      CddbTestServer server(cddbScenario({{"cddb query ", kExact}, {"cddb read ", entry("rock", "1e025a03")}}));
+      switch (c.task) {
+        case ReadIsrc:
+          form->OnIsrcRead = [&](TCDISRCDlg&, int) { during(); };
+          keyMenuItem(*form, Qt::Key_A, form->ReadISRCCode1);
+          QTRY_COMPARE(samples, 3);
+          break;
+        case Lookup: {
+          qv::test::useServer(*form, server);
+          const auto state = form->CDDB.OnState;
+          form->CDDB.OnState = [&](const QString& text) {
+            state(text);
+            during();
+          };
+          keyMenuItem(*form, Qt::Key_C, form->GetFromCDDB1);
+          QTRY_VERIFY(!CDDBProgress);
+          QVERIFY(samples > 0);
+          form->CDDB.OnState = state;
+          QVERIFY(server.commands().contains("cddb read rock 1e025a03"));
+          form->CDDB.Clear();
+          form->DisplayTOC(false);
+          break;
+        }
+        case Play:
+          press(Qt::Key_Space);
+          QCOMPARE(form->CDReader->PlayStatus(), qv::cd::cdPlaying);
+          form->Timer1Timer();
+          QVERIFY(!from->isEnabled());
+          during();
+          break;
+      }
+      qv::test::mainWindowAsBefore(*form);
+      QVERIFY2(focused() && form->isAncestorOf(focused()), c.what);
+      faults << focusOffScreen(*form, QString::fromLatin1(c.what) + QStringLiteral(", after the task"));
+      faults.removeAll(QString());
+      if (c.task == Play) form->CDReader->Stop();
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+  }
+
+  // What the reader is told: the VBR quality slider by its caption, not its group's; the
+  // fields that only show a value read only, not editable as well; and at start, focused
+  // is only the drive list the keyboard is on, no hidden track row beside it.
+  void theReaderIsToldWhatTheScreenShows() {
+    AudioDisc disc = qv::test::makeAudioDisc();
+    TCDMainForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTRY_COMPARE(form.TrackListBox->count(), 3);
+    QCOMPARE(focused(), static_cast<QWidget*>(form.Devcombo));
+    QStringList faults = focusedElsewhere(form);
+    // Once the user is on the hidden rows, the reader follows, and leaves them with the user.
+    QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(form.TrackListBox);
+    tabTo(form.TrackListBox);
+    QVERIFY(rows->child(0)->state().focused);
+    press(Qt::Key_Down);
+    QVERIFY(rows->child(1)->state().focused);
+    QVERIFY(!rows->child(0)->state().focused);
+    tabTo(form.Devcombo);
+    for (int row = 0; row < rows->childCount(); ++row)
+      if (rows->child(row)->state().focused) faults << QStringLiteral("hidden row %1 stays focused").arg(row);
+
+    const QString vbr = QAccessible::queryAccessibleInterface(form.trackbar1)->text(QAccessible::Name);
+    if (!vbr.startsWith("VBR Quality")) faults << QStringLiteral("the VBR quality bar is named \"%1\"").arg(vbr);
+    faults << readOnlyFault(form.edittitle, true);
+
+    bool seen = false;
+    whenModal<TConfigDlg>([&](TConfigDlg& dlg) {
+      seen = true;
+      const LeftOpenCloses closer{dlg};
+      faults << readOnlyFault(dlg.edDeviceName, true);
+      activate(dlg);
+      press(Qt::Key_Escape);
+    });
+    qv::test::clickMenuItem(form, form.ConfigDrive);
+    QTRY_VERIFY(seen);
+    seen = false;
+    whenModal<TCDDBDlg>([&](TCDDBDlg& dlg) {
+      seen = true;
+      const LeftOpenCloses closer{dlg};
+      faults << readOnlyFault(dlg.editServer, true) << readOnlyFault(dlg.editLocation, true)
+             << readOnlyFault(dlg.editEmail, false);
+      activate(dlg);
+      press(Qt::Key_Escape);
+    });
+    qv::test::clickMenuItem(form, form.ConfigureCDDB1);
+    QTRY_VERIFY(seen);
+    faults.removeAll(QString());
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    qv::test::mainWindowAsBefore(form);
+    QVERIFY(form.close());
+  }
+};
+
+QV_QTEST_MAIN(ZendrelKeysTest)
+#include "zendrel_keys_test.moc"
