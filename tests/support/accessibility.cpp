@@ -120,23 +120,30 @@ QString shownValue(const QWidget* w) {
 
 }  // namespace
 
+QList<QWidget*> controlsMet(const QWidget* window) {
+  QList<QWidget*> out;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!reachable(w, window) || qobject_cast<const QTabBar*>(w)) continue;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+    if (focusable(w) || pressable(w) || (iface && showsValue(iface->role()))) out << w;
+  }
+  return out;
+}
+
 QStringList accessibilityFaults(const QWidget* window) {
   QStringList faults;
   // Controls of one role sharing one name: the reader cannot tell them apart.
   QHash<QPair<int, QString>, QStringList> byName;
-  const QList<QWidget*> widgets = window->findChildren<QWidget*>();
-  for (QWidget* w : widgets) {
-    if (!reachable(w, window)) continue;
-    // A tab bar is read by the tab that has the focus: each tab needs a caption.
-    if (auto* tabs = qobject_cast<const QTabBar*>(w)) {
-      for (int i = 0; i < tabs->count(); ++i)
-        if (QString(tabs->tabText(i)).remove(QLatin1Char('&')).trimmed().isEmpty() && tabs->accessibleTabName(i).isEmpty())
-          faults << describe(w) + QStringLiteral(": tab %1 has no caption").arg(i);
-      continue;
-    }
+  // A tab bar is read by the tab that has the focus: each tab needs a caption.
+  for (const QTabBar* tabs : window->findChildren<QTabBar*>()) {
+    if (!reachable(tabs, window)) continue;
+    for (int i = 0; i < tabs->count(); ++i)
+      if (QString(tabs->tabText(i)).remove(QLatin1Char('&')).trimmed().isEmpty() && tabs->accessibleTabName(i).isEmpty())
+        faults << describe(tabs) + QStringLiteral(": tab %1 has no caption").arg(i);
+  }
+  for (QWidget* w : controlsMet(window)) {
     const bool press = pressable(w);
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
-    if (!focusable(w) && !press && !(iface && showsValue(iface->role()))) continue;
     if (!iface) {
       faults << describe(w) + QStringLiteral(": no accessible interface");
       continue;
