@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
@@ -61,16 +62,28 @@ QString accessibleName(QWidget* w) {
   return iface ? iface->text(QAccessible::Name).simplified() : QString();
 }
 
-// Two controls that carry one action run one command, whatever they are called.
+// Two controls that carry one action run one command, whatever they are called; an
+// editable drop-down list and its editor are one control.
 const QObject* command(const QWidget* w) {
   if (auto* tool = qobject_cast<const QToolButton*>(w); tool && tool->defaultAction()) return tool->defaultAction();
+  if (auto* box = qobject_cast<const QComboBox*>(w->parentWidget()); box && box->lineEdit() == w) return box;
   return w;
 }
 
-QList<QPointer<QWidget>> shownWindows(const QWidget* except) {
+// The name starts with the caption's words: "Vol, IDE Volume" for "Vol", not "Volume"
+// and not "XMonitor" for "XMon".
+bool startsWithWords(const QString& name, const QString& caption) {
+  if (!name.startsWith(caption, Qt::CaseInsensitive)) return false;
+  return name.size() == caption.size() || !name.at(caption.size()).isLetterOrNumber();
+}
+
+// The shown windows other than `window` and those it owns (they go with it).
+QList<QPointer<QWidget>> otherWindows(const QWidget* window) {
   QList<QPointer<QWidget>> out;
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (w != except && w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip) out << w;
+    if (!window->isAncestorOf(w) && w != window && w->isVisible() && w->windowType() != Qt::Popup &&
+        w->windowType() != Qt::ToolTip)
+      out << w;
   return out;
 }
 
@@ -98,7 +111,7 @@ QStringList namingFaults(const QWidget* window) {
       continue;
     }
     const QString caption = spokenCaption(visibleCaption(w, window));
-    if (!caption.isEmpty() && !name.startsWith(caption, Qt::CaseInsensitive))
+    if (!caption.isEmpty() && !startsWithWords(name, caption))
       faults << describe(w) + QStringLiteral(": shows \"%1\" but is named \"%2\"").arg(caption, name);
     byName[name.toCaseFolded()] << w;
   }
@@ -118,7 +131,7 @@ QStringList escapeFaults(QWidget* window, EscapeCloses closes) {
   QStringList faults;
   const QString name = windowName(window);
   if (!window->isVisible()) return {name + QStringLiteral(": not shown, so no key reaches it")};
-  const QList<QPointer<QWidget>> others = shownWindows(window);
+  const QList<QPointer<QWidget>> others = otherWindows(window);
   auto othersClosed = [&](const QString& after) {
     for (const QPointer<QWidget>& other : others)
       if (other && !other->isVisible()) faults << QStringLiteral("%1 closed %2").arg(after, windowName(other));

@@ -29,8 +29,8 @@ enum class EscapeCloses { Yes, No };
 
 // Presses Escape in each popup list of `window` (each shown drop-down list), then in the
 // window itself, where its keyboard focus is. Every other window of the program that was
-// shown before must still be shown afterwards; the window itself must be closed, or
-// still open with EscapeCloses::No.
+// shown before must still be shown afterwards (the windows `window` owns may go with it);
+// the window itself must be closed, or still open with EscapeCloses::No.
 QStringList escapeFaults(QWidget* window, EscapeCloses closes = EscapeCloses::Yes);
 
 // namingFaults and accessibilityFaults, then escapeFaults.

@@ -84,6 +84,11 @@ class WindowAuditTest : public QObject {
     box->addItems({QStringLiteral("Left"), QStringLiteral("Right")});
     qv::NameDropDown(box, QStringLiteral("Channel"));
     w->layout()->addWidget(box);
+    // An editable list and its editor, one control under one name.
+    auto* search = new QComboBox(w.get());
+    search->setEditable(true);
+    qv::NameDropDown(search, QStringLiteral("Search Text"));
+    w->layout()->addWidget(search);
     // Another window of the program, shown beside it, stays.
     auto other = window(QStringLiteral("Other"));
     other->show();
@@ -99,6 +104,7 @@ class WindowAuditTest : public QObject {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("expect");
     QTest::newRow("name without its caption") << "caption" << "ImgBtn1 (QPushButton): shows \"Vol\" but is named \"IDE Volume\"";
+    QTest::newRow("caption as part of a word") << "word" << "FlatButton9 (QPushButton): shows \"XMon\" but is named \"XMonitor\"";
     QTest::newRow("label's caption missing") << "label" << "shows \"Album\" but is named \"Title\"";
     QTest::newRow("two commands, one name") << "twins" << "Preview1 (QPushButton), Preview2 (QPushButton) do different things";
     QTest::newRow("Escape does nothing") << "stays" << "Escape in \"Audited\" leaves it open";
@@ -114,6 +120,8 @@ class WindowAuditTest : public QObject {
     button(w.get(), "Ok", QStringLiteral("OK"));
     if (kind == "caption") {
       button(w.get(), "ImgBtn1", QStringLiteral("Vol"), QStringLiteral("IDE Volume"));
+    } else if (kind == "word") {
+      button(w.get(), "FlatButton9", QStringLiteral("XMon"), QStringLiteral("XMonitor"));
     } else if (kind == "label") {
       auto* edit = new QLineEdit(w.get());
       edit->setAccessibleName(QStringLiteral("Title"));
