@@ -63,8 +63,12 @@ QString accessibleName(QWidget* w) {
 }
 
 // Two controls that carry one action run one command, whatever they are called; an
-// editable drop-down list and its editor are one control.
-const QObject* command(const QWidget* w) {
+// editable drop-down list and its editor are one control; the controls the caller names
+// as one command are one.
+const QObject* command(const QWidget* w, const QStringList& oneCommand) {
+  if (!w->objectName().isEmpty() && oneCommand.contains(w->objectName()))
+    for (const QString& first : oneCommand)
+      if (QWidget* c = w->window()->findChild<QWidget*>(first)) return c;
   if (auto* tool = qobject_cast<const QToolButton*>(w); tool && tool->defaultAction()) return tool->defaultAction();
   if (auto* box = qobject_cast<const QComboBox*>(w->parentWidget()); box && box->lineEdit() == w) return box;
   return w;
@@ -101,7 +105,7 @@ QWidget* keyTarget(QWidget* window) {
 
 }  // namespace
 
-QStringList namingFaults(const QWidget* window) {
+QStringList namingFaults(const QWidget* window, const QStringList& oneCommand) {
   QStringList faults;
   QHash<QString, QList<QWidget*>> byName;
   for (QWidget* w : controlsMet(window)) {
@@ -119,7 +123,7 @@ QStringList namingFaults(const QWidget* window) {
     const QList<QWidget*>& same = it.value();
     QStringList names;
     for (QWidget* w : same)
-      if (command(w) != command(same.first()) || w == same.first()) names << describe(w);
+      if (command(w, oneCommand) != command(same.first(), oneCommand) || w == same.first()) names << describe(w);
     if (names.size() > 1)
       faults << QStringLiteral("%1 do different things but share the name \"%2\"")
                     .arg(names.join(QStringLiteral(", ")), accessibleName(same.first()));
@@ -176,8 +180,8 @@ QStringList escapeFaults(QWidget* window, EscapeCloses closes) {
   return faults;
 }
 
-QStringList windowAuditFaults(QWidget* window, EscapeCloses closes) {
-  QStringList faults = namingFaults(window) + accessibilityFaults(window);
+QStringList windowAuditFaults(QWidget* window, EscapeCloses closes, const QStringList& oneCommand) {
+  QStringList faults = namingFaults(window, oneCommand) + accessibilityFaults(window);
   faults.removeDuplicates();
   return faults + escapeFaults(window, closes);
 }

@@ -22,8 +22,9 @@ class QWidget;
 
 namespace qv::test {
 
-// The names the controls of `window` are read by.
-QStringList namingFaults(const QWidget* window);
+// The names the controls of `window` are read by. `oneCommand` names (by object name)
+// controls that run one command, offered twice by the window, which may share a name.
+QStringList namingFaults(const QWidget* window, const QStringList& oneCommand = {});
 
 enum class EscapeCloses { Yes, No };
 
@@ -34,6 +35,7 @@ enum class EscapeCloses { Yes, No };
 QStringList escapeFaults(QWidget* window, EscapeCloses closes = EscapeCloses::Yes);
 
 // namingFaults and accessibilityFaults, then escapeFaults.
-QStringList windowAuditFaults(QWidget* window, EscapeCloses closes = EscapeCloses::Yes);
+QStringList windowAuditFaults(QWidget* window, EscapeCloses closes = EscapeCloses::Yes,
+                              const QStringList& oneCommand = {});
 
 }  // namespace qv::test

@@ -72,7 +72,9 @@ class WindowAuditTest : public QObject {
     label->setBuddy(edit);
     w->layout()->addWidget(label);
     w->layout()->addWidget(edit);
-    // One command offered twice.
+    // One command offered twice: named as such, or by one action.
+    button(w.get(), "Normalize1", QStringLiteral("Normalize"));
+    button(w.get(), "Normalize2", QStringLiteral("Normalize"));
     auto* play = new QAction(QStringLiteral("Play"), w.get());
     for (const char* name : {"PlayTop", "PlayBottom"}) {
       auto* tool = new QToolButton(w.get());
@@ -94,7 +96,8 @@ class WindowAuditTest : public QObject {
     other->show();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    const QStringList faults = qv::test::windowAuditFaults(w.get());
+    const QStringList faults =
+        qv::test::windowAuditFaults(w.get(), qv::test::EscapeCloses::Yes, {QStringLiteral("Normalize1"), QStringLiteral("Normalize2")});
     QVERIFY2(faults.isEmpty(), qPrintable(joined(faults)));
     QVERIFY(!w->isVisible());
     QVERIFY(other->isVisible());
