@@ -5,26 +5,34 @@
 // control matches what is shown.
 #include <QAccessible>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <functional>
 
 #include "app/widgets/imagebutton.h"
 #include "ripper/cdconfig.h"
+#include "ripper/cdcopy.h"
 #include "ripper/cddbdlg.h"
 #include "ripper/cddbpro.h"
 #include "ripper/cddbsel.h"
 #include "ripper/cdisrc.h"
 #include "ripper/cdmain.h"
+#include "ripper/cdrip.h"
+#include "ripper/waveformatdlg.h"
+#include "ripper/wavecopy.h"
 #include "tests/platform/cddb/cddb_test_server.h"
 #include "tests/ripper/zendrel_session.h"
 #include "tests/support/qtest_main.h"
 #include "tests/support/tabchain.h"
+#include "tests/support/window_audit.h"
 
 using qv::test::AudioDisc;
+using qv::test::EscapeCloses;
 using qv::test::CddbTestServer;
 using qv::test::cddbScenario;
 using qv::test::whenModal;
@@ -360,6 +368,159 @@ class ZendrelKeysTest : public QObject {
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     qv::test::mainWindowAsBefore(form);
     QVERIFY(form.close());
+  }
+  // Every window of zendrel, opened from its main window as the user opens it, audited as
+  // the keyboard, a screen reader and voice control meet it: each control named, the name
+  // starting with the caption it shows, no two commands sharing a name; Escape in each
+  // list closes the list only, and Escape in the window closes that window and no other.
+  // The main window stays (zendrel has no Escape of its own; a rip would end with it). A
+  // window with a task running ends the task as its Cancel or Abort does: none of them
+  // asks first. Qt's own file dialogs are checked for Escape only.
+  void everyWindowPassesTheAudit() {
+    AudioDisc disc;
+    auto form = qv::test::shown(disc);
+    QStringList faults, audited;
+    const auto audit = [&](QWidget& window, const QString& name, EscapeCloses closes = EscapeCloses::Yes,
+                           const QStringList& oneCommand = {}) {
+      audited << name;
+      for (const QString& fault : qv::test::windowAuditFaults(&window, closes, oneCommand))
+        faults << name + QStringLiteral(": ") + fault;
+    };
+    const auto auditEscape = [&](QWidget& window, const QString& name) {
+      audited << name;
+      for (const QString& fault : qv::test::escapeFaults(&window)) faults << name + QStringLiteral(": ") + fault;
+    };
+
+    audit(*form, QStringLiteral("main window"), EscapeCloses::No);
+    qv::test::mainWindowAsBefore(*form);
+
+    // The block count is typed in its field or stepped by the arrows beside it: one
+    // setting, one name.
+    whenModal<TConfigDlg>([&](TConfigDlg& dlg) {
+      audit(dlg, QStringLiteral("Options"), EscapeCloses::Yes, {"edBlockCount", "spinBlockcount"});
+    });
+    qv::test::clickMenuItem(*form, form->ConfigDrive);
+    qv::test::mainWindowAsBefore(*form);
+    whenModal<TWaveFormatDlg>([&](TWaveFormatDlg& dlg) { audit(dlg, QStringLiteral("Select Waveformat")); });
+    qv::test::clickMenuItem(*form, form->SelectWaveformat1);
+    qv::test::mainWindowAsBefore(*form);
+
+    // "Read ISRC-Code": its window while it reads; Escape stops the reading as Cancel does.
+    form->OnIsrcRead = [&](TCDISRCDlg& dlg, int track) {
+      if (track == 0) audit(dlg, QStringLiteral("Read ISRC-Codes"));
+    };
+    qv::test::clickMenuItem(*form, form->ReadISRCCode1);
+    QTRY_VERIFY(audited.contains(QStringLiteral("Read ISRC-Codes")));
+    form->OnIsrcRead = nullptr;
+    qv::test::mainWindowAsBefore(*form);
+
+    // "CDDB Settings", the progress of "&Get List" (a server that never answers, so it
+    // stays up until Escape aborts it), then the site chooser from a server that answers.
+    {
+      CddbTestServer silent(cddbScenario({{"sites", qv::test::CddbScenario::kSilent}}));
+      qv::test::useServer(*form, silent);
+      const auto state = form->CDDB.OnState;
+      form->CDDB.OnState = [&](const QString& text) {
+        state(text);
+        if (CDDBProgress && CDDBProgress->isVisible() && !audited.contains(QStringLiteral("CDDB progress")))
+          audit(*CDDBProgress, QStringLiteral("CDDB progress"));
+      };
+      whenModal<TCDDBDlg>([&](TCDDBDlg& dlg) {
+        press(Qt::Key_G, Qt::AltModifier);
+        QTRY_VERIFY(audited.contains(QStringLiteral("CDDB progress")));
+        QTRY_VERIFY(!CDDBProgress);
+        form->CDDB.OnState = state;
+        audit(dlg, QStringLiteral("CDDB Settings"));
+      });
+      qv::test::clickMenuItem(*form, form->ConfigureCDDB1);
+      QTRY_VERIFY(audited.contains(QStringLiteral("CDDB Settings")));
+      form->CDDB.OnState = state;
+      qv::test::mainWindowAsBefore(*form);
+    }
+    {
+      CddbTestServer sites(cddbScenario({{"sites", "210 OK, site information follows (until terminating `.')\r\n"
+                                                   "near.example.org cddbp 888 - N000.00 W000.00 Around the corner\r\n.\r\n"}}));
+      qv::test::useServer(*form, sites);
+      form->CDDB.Sites.clear();
+      whenModal<TCDDBDlg>([&](TCDDBDlg& dlg) {
+        const LeftOpenCloses closer{dlg};
+        whenModal<TCDDBSelectDlg>([&](TCDDBSelectDlg& chooser) { audit(chooser, QStringLiteral("Available CDDB sites")); });
+        activate(dlg);
+        press(Qt::Key_G, Qt::AltModifier);
+        QTRY_VERIFY(audited.contains(QStringLiteral("Available CDDB sites")));
+        // Escape closed the chooser alone.
+        QVERIFY(dlg.isVisible());
+      });
+      qv::test::clickMenuItem(*form, form->ConfigureCDDB1);
+      QTRY_VERIFY(audited.contains(QStringLiteral("Available CDDB sites")));
+      qv::test::mainWindowAsBefore(*form);
+    }
+    // "Inexact matches found" during a lookup.
+    {
+      CddbTestServer server(cddbScenario({{"cddb query ", kInexact}, {"cddb read ", entry("jazz", "1e025a04")}}));
+      qv::test::useServer(*form, server);
+      whenModal<TCDDBSelectDlg>([&](TCDDBSelectDlg& chooser) { audit(chooser, QStringLiteral("Inexact matches found")); });
+      qv::test::clickMenuItem(*form, form->GetFromCDDB1);
+      QTRY_VERIFY(audited.contains(QStringLiteral("Inexact matches found")));
+      QTRY_VERIFY(!CDDBProgress);
+      QVERIFY(!server.commands().contains("cddb read jazz 1e025a04"));
+      qv::test::mainWindowAsBefore(*form);
+    }
+
+    // "&Copy Tracks": the save dialog, the copy window while it copies (Escape ends the
+    // copy as Cancel does), then once it has copied.
+    const QString dir = qv::test::tempDir() + "auditcopy/";
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    whenModal<QFileDialog>([&](QFileDialog& dlg) { auditEscape(dlg, QStringLiteral("WAV save dialog")); });
+    qv::test::clickMenuItem(*form, form->Copy);
+    QTRY_VERIFY(audited.contains(QStringLiteral("WAV save dialog")));
+    qv::test::mainWindowAsBefore(*form);
+    for (int i = 0; i < form->TrackListBox->count(); ++i) form->TrackListBox->item(i)->setSelected(true);
+    const std::function<void()> started = form->WaveCopy->OnStart;
+    for (const bool running : {true, false}) {
+      const QString name = running ? QStringLiteral("Copying Data, copying") : QStringLiteral("Copying Data, copied");
+      form->ChooseWavFile = [&](const QString&) { return dir + (running ? "Running.wav" : "Done.wav"); };
+      // The copy held on its first track while the window is audited: the chain's pump
+      // stops after its first turn.
+      form->WaveCopy->OnStart = [&, running] {
+        started();
+        if (!running) return;
+        QTimer* pump = form->WaveCopy->findChild<QTimer*>();
+        QObject::connect(pump, &QTimer::timeout, pump, [pump] { pump->stop(); }, Qt::SingleShotConnection);
+      };
+      if (running) qv::test::dialogs().expect("Copyprocess terminated by user!");
+      whenModal<TCopyDlg>([&, running, name](TCopyDlg& copy) {
+        if (running) QTRY_VERIFY(form->WaveCopy->Started());
+        else QTRY_COMPARE_WITH_TIMEOUT(copy.btnAbort->text(), QStringLiteral("Close"), 20000);
+        audit(copy, name);
+      });
+      qv::test::clickMenuItem(*form, form->Copy);
+      QTRY_VERIFY(audited.contains(name));
+      QTRY_VERIFY(!CopyDlg);
+      qv::test::mainWindowAsBefore(*form);
+    }
+    form->WaveCopy->OnStart = started;
+    // Escape ended the copy on its first track.
+    QCOMPARE(QDir(dir).entryList({"Running0[23]*"}, QDir::Files), QStringList());
+
+    // "Rip Track>>": its save dialog.
+    form->ChooseMp3File = [](const QString& proposal) {
+      return QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save you new MP3 file-"), proposal,
+                                          QStringLiteral("Mp3 Files (*.mp3)"));
+    };
+    whenModal<QFileDialog>([&](QFileDialog& dlg) { auditEscape(dlg, QStringLiteral("MP3 save dialog")); });
+    QTest::mouseClick(form->mainlist->viewport(), Qt::LeftButton, {},
+                      form->mainlist->visualItemRect(form->mainlist->topLevelItem(0)).center());
+    QTest::mouseClick(form->FlatButton1, Qt::LeftButton);
+    QTRY_VERIFY(audited.contains(QStringLiteral("MP3 save dialog")));
+    QVERIFY(!form->CDRIP1->Ripping());
+    qv::test::mainWindowAsBefore(*form);
+
+    QCOMPARE(audited, QStringList({"main window", "Options", "Select Waveformat", "Read ISRC-Codes", "CDDB progress",
+                                   "CDDB Settings", "Available CDDB sites", "Inexact matches found", "WAV save dialog",
+                                   "Copying Data, copying", "Copying Data, copied", "MP3 save dialog"}));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
   }
 };
 
