@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -53,7 +54,9 @@ TCDDBDlg::TCDDBDlg(TCDMainForm& form) : QDialog(&form), form_(form) {
   auto* credits = new QGroupBox(this);
   lblAddress = new QLabel(QString::fromLatin1(kCddbHomepage), credits);
   lblAddress->setObjectName(QStringLiteral("lblAddress"));
-  lblAddress->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+  // Tab reaches the link and Return opens it, as a click does (see eventFilter).
+  lblAddress->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  lblAddress->installEventFilter(this);
   lblAddress->setCursor(Qt::PointingHandCursor);
   connect(lblAddress, &QLabel::linkActivated, this, &TCDDBDlg::lblAddressClick);
   lblAddress->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(QString::fromLatin1(kCddbHomepage)));
@@ -121,6 +124,20 @@ void TCDDBDlg::btnGetSitesClick() {
 
 void TCDDBDlg::lblAddressClick() {
   if (OpenAddress) OpenAddress(QString::fromLatin1(kCddbHomepage));
+}
+
+bool TCDDBDlg::eventFilter(QObject* watched, QEvent* event) {
+  // The label takes Return only once Tab has gone on to its link, a second stop the eye
+  // cannot tell from the first; before that the dialog's OK would take it.
+  if (watched == lblAddress && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      lblAddressClick();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void TCDDBDlg::done(int result) {

@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -369,6 +370,29 @@ class ZendrelKeysTest : public QObject {
     qv::test::mainWindowAsBefore(form);
     QVERIFY(form.close());
   }
+  // "CDDB Settings": Tab reaches the CDDB homepage link, and Return opens it.
+  void theHomepageLinkOpensFromTheKeyboard() {
+    AudioDisc disc;
+    auto form = qv::test::shown(disc);
+    form->CDDBSettings.Email = "ripper@example.org";
+    QStringList opened;
+    bool seen = false;
+    whenModal<TCDDBDlg>([&](TCDDBDlg& dlg) {
+      seen = true;
+      const LeftOpenCloses closer{dlg};
+      dlg.OpenAddress = [&](const QString& address) { opened << address; };
+      activate(dlg);
+      tabTo(dlg.lblAddress);
+      press(Qt::Key_Return);
+      QVERIFY(dlg.isVisible());
+      press(Qt::Key_Escape);
+    });
+    qv::test::clickMenuItem(*form, form->ConfigureCDDB1);
+    QTRY_VERIFY(seen);
+    QCOMPARE(opened, QStringList{QString::fromLatin1(kCddbHomepage)});
+    qv::test::mainWindowAsBefore(*form);
+  }
+
   // Every window of zendrel, opened from its main window as the user opens it, audited as
   // the keyboard, a screen reader and voice control meet it: each control named, the name
   // starting with the caption it shows, no two commands sharing a name; Escape in each
