@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,7 +20,22 @@
 
 namespace {
 const QString kNoEmail = QStringLiteral("Please select Configure CD DataBase and input your E-mail address");
-}
+
+// A label holding a link that Tab reaches. A label focused by Tab marks nothing until a
+// second Tab moves on to its link; this one moves there at once, so the link shows the
+// focus as soon as the label has it.
+class LinkLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override {
+    QLabel::focusInEvent(event);
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+      QLabel::focusNextPrevChild(event->reason() == Qt::TabFocusReason);
+  }
+};
+}  // namespace
 
 TCDDBDlg::TCDDBDlg(TCDMainForm& form) : QDialog(&form), form_(form) {
   setObjectName(QStringLiteral("CDDBDlg"));
@@ -52,7 +68,7 @@ TCDDBDlg::TCDDBDlg(TCDMainForm& form) : QDialog(&form), form_(form) {
   mailColumn->addWidget(editEmail);
 
   auto* credits = new QGroupBox(this);
-  lblAddress = new QLabel(QString::fromLatin1(kCddbHomepage), credits);
+  lblAddress = new LinkLabel(QString::fromLatin1(kCddbHomepage), credits);
   lblAddress->setObjectName(QStringLiteral("lblAddress"));
   // Tab reaches the link and Return opens it, as a click does (see eventFilter).
   lblAddress->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
@@ -127,8 +143,9 @@ void TCDDBDlg::lblAddressClick() {
 }
 
 bool TCDDBDlg::eventFilter(QObject* watched, QEvent* event) {
-  // The label takes Return only once Tab has gone on to its link, a second stop the eye
-  // cannot tell from the first; before that the dialog's OK would take it.
+  // Return on the label opens its link whether or not the link itself has the focus
+  // (a click on the label gives the label the focus, not the link); the dialog's OK
+  // would take it otherwise.
   if (watched == lblAddress && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
