@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -37,6 +38,10 @@ TConfigDlg::TConfigDlg(TCDMainForm& form) : QDialog(&form), form_(form) {
   auto* pages = new QTabWidget(this);
   auto* general = new QWidget(pages);
   pages->addTab(general, QStringLiteral("General"));
+  // One page: its tab is no place to stop at (the dialog opens on the device's name), and
+  // the pages hold no focus of their own for a screen reader to name.
+  pages->setFocusPolicy(Qt::NoFocus);
+  pages->tabBar()->setFocusPolicy(Qt::NoFocus);
 
   edDeviceName = new QLineEdit(general);
   edDeviceName->setObjectName(QStringLiteral("edDeviceName"));

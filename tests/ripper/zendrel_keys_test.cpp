@@ -123,6 +123,18 @@ QStringList focusedElsewhere(QWidget& window) {
   return faults;
 }
 
+// What the reader offers as a place for the focus without a name to call it by.
+QStringList unnamedFocusable(QWidget& window) {
+  QStringList faults;
+  forEachInterface(QAccessible::queryAccessibleInterface(&window), [&](QAccessibleInterface* iface) {
+    // Rows and cells are named by their text; an item of an empty list has none to give.
+    if (!iface->object() || !iface->state().focusable || iface->state().invisible) return;
+    if (iface->text(QAccessible::Name).trimmed().isEmpty())
+      faults << describe(iface) + QStringLiteral(" in \"") + window.windowTitle() + QStringLiteral("\" takes the focus but has no name");
+  });
+  return faults;
+}
+
 // A field the user reads but cannot change is read only, and not editable as well; one
 // the user types in is editable only. A fault when the reader is told otherwise.
 QString readOnlyFault(QLineEdit* field, bool readOnly) {
@@ -319,8 +331,9 @@ class ZendrelKeysTest : public QObject {
   }
 
   // What the reader is told: the VBR quality slider by its caption, not its group's; the
-  // fields that only show a value read only, not editable as well; and at start, focused
-  // is only the drive list the keyboard is on, no hidden track row beside it.
+  // fields that only show a value read only, not editable as well; nothing that takes the
+  // focus without a name; and at start, focused is only the drive list the keyboard is
+  // on, no hidden track row beside it.
   void theReaderIsToldWhatTheScreenShows() {
     AudioDisc disc = qv::test::makeAudioDisc();
     TCDMainForm form;
@@ -328,7 +341,7 @@ class ZendrelKeysTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QTRY_COMPARE(form.TrackListBox->count(), 3);
     QCOMPARE(focused(), static_cast<QWidget*>(form.Devcombo));
-    QStringList faults = focusedElsewhere(form);
+    QStringList faults = focusedElsewhere(form) + unnamedFocusable(form);
     // Once the user is on the hidden rows, the reader follows, and leaves them with the user.
     QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(form.TrackListBox);
     tabTo(form.TrackListBox);
@@ -348,7 +361,7 @@ class ZendrelKeysTest : public QObject {
     whenModal<TConfigDlg>([&](TConfigDlg& dlg) {
       seen = true;
       const LeftOpenCloses closer{dlg};
-      faults << readOnlyFault(dlg.edDeviceName, true);
+      faults << readOnlyFault(dlg.edDeviceName, true) << unnamedFocusable(dlg);
       activate(dlg);
       press(Qt::Key_Escape);
     });
@@ -359,7 +372,7 @@ class ZendrelKeysTest : public QObject {
       seen = true;
       const LeftOpenCloses closer{dlg};
       faults << readOnlyFault(dlg.editServer, true) << readOnlyFault(dlg.editLocation, true)
-             << readOnlyFault(dlg.editEmail, false);
+             << readOnlyFault(dlg.editEmail, false) << unnamedFocusable(dlg);
       activate(dlg);
       press(Qt::Key_Escape);
     });
