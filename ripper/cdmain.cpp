@@ -801,10 +801,15 @@ void TCDMainForm::SetCommandsEnabled(bool copyAndIsrc, bool play, bool prev, boo
       {btnnext, next && !ripping},        {btnstop, stop},             {btneject, eject && !ripping},
       {FlatButton1, !ripping}};
   // Those that come on first: a control switched off hands the focus to the next one that
-  // works, so Play pressed hands it to Stop.
-  for (const bool on : {true, false})
+  // works. Play and Stop hand it to each other (after Stop comes Eject, which a second
+  // press of the same key would open).
+  for (const bool on : {true, false}) {
     for (const auto& [control, enabled] : controls)
       if (enabled == on) control->setEnabled(on);
+    if (!on) continue;
+    if (focusWidget() == btnplay && !(play && !ripping) && btnstop->isEnabled()) btnstop->setFocus(Qt::OtherFocusReason);
+    else if (focusWidget() == btnstop && !stop && btnplay->isEnabled()) btnplay->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 void TCDMainForm::Timer1Timer() {

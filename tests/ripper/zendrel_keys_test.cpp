@@ -262,23 +262,26 @@ class ZendrelKeysTest : public QObject {
   // focus is where the user sees it. Every case is run and reported before the test fails
   // on any.
   void aControlSwitchedOffHandsTheFocusToOneOnScreen() {
-    enum Task { ReadIsrc, Lookup, Play };
+    enum Task { ReadIsrc, Lookup, Play, Stop };
     const struct {
       const char* what;
       const char* from;  // the control that has the focus
       Task task;
+      const char* to;  // where the focus must be once the watcher has seen the drive; any control on screen when none
     } cases[] = {
-        {"Read ISRC-Code from Eject", "btneject", ReadIsrc},
-        {"Read ISRC-Code from the drive list", "Devcombo", ReadIsrc},
-        {"Read ISRC-Code from Rip Track>>", "FlatButton1", ReadIsrc},
-        {"Get From CD DataBase from Eject", "btneject", Lookup},
-        {"Play pressed by Space", "btnplay", Play},
+        {"Read ISRC-Code from Eject", "btneject", ReadIsrc, nullptr},
+        {"Read ISRC-Code from the drive list", "Devcombo", ReadIsrc, nullptr},
+        {"Read ISRC-Code from Rip Track>>", "FlatButton1", ReadIsrc, nullptr},
+        {"Get From CD DataBase from Eject", "btneject", Lookup, nullptr},
+        {"Play pressed by Space", "btnplay", Play, "btnstop"},
+        {"Stop pressed by Space", "btnstop", Stop, "btnplay"},
     };
     QStringList faults;
     for (const auto& c : cases) {
       AudioDisc disc;
       auto form = qv::test::shown(disc);
-      // The watcher has seen the stopped drive: the play buttons are set.
+      // The watcher has seen the drive: the play buttons are set.
+      if (c.task == Stop) form->btnplayClick();
       form->Timer1Timer();
       QWidget* from = form->findChild<QWidget*>(QLatin1String(c.from));
       QVERIFY(from);
@@ -314,18 +317,21 @@ class ZendrelKeysTest : public QObject {
           break;
         }
         case Play:
+        case Stop:
           press(Qt::Key_Space);
-          QCOMPARE(form->CDReader->PlayStatus(), qv::cd::cdPlaying);
+          QCOMPARE(form->CDReader->PlayStatus(), c.task == Play ? qv::cd::cdPlaying : qv::cd::cdStopped);
           form->Timer1Timer();
           QVERIFY(!from->isEnabled());
           during();
+          if (c.to && form->focusWidget() != form->findChild<QWidget*>(QLatin1String(c.to)))
+            faults << QStringLiteral("%1: the focus is on %2, not %3").arg(c.what, form->focusWidget()->objectName(), c.to);
           break;
       }
       qv::test::mainWindowAsBefore(*form);
       QVERIFY2(focused() && form->isAncestorOf(focused()), c.what);
       faults << focusOffScreen(*form, QString::fromLatin1(c.what) + QStringLiteral(", after the task"));
       faults.removeAll(QString());
-      if (c.task == Play) form->CDReader->Stop();
+      form->CDReader->Stop();
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
   }
