@@ -1019,8 +1019,10 @@ void TCDMainForm::FlatButton1Click() {
 void TCDMainForm::RipEnded() {
   setWindowTitle(kCaption);
   FlatProgressBar1->setValue(0);
-  FlatButton2->setEnabled(false);
+  // "Rip Track>>" and "&Cancel" take each other's place, the focus with them.
   FlatButton1->setEnabled(true);
+  if (focusWidget() == FlatButton2) FlatButton1->setFocus(Qt::OtherFocusReason);
+  FlatButton2->setEnabled(false);
 }
 
 void TCDMainForm::FlatButton2Click() {

@@ -5,6 +5,7 @@
 // control matches what is shown.
 #include <QAccessible>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -262,7 +263,7 @@ class ZendrelKeysTest : public QObject {
   // focus is where the user sees it. Every case is run and reported before the test fails
   // on any.
   void aControlSwitchedOffHandsTheFocusToOneOnScreen() {
-    enum Task { ReadIsrc, Lookup, Play, Stop };
+    enum Task { ReadIsrc, Lookup, Play, Stop, Rip };
     const struct {
       const char* what;
       const char* from;  // the control that has the focus
@@ -275,6 +276,7 @@ class ZendrelKeysTest : public QObject {
         {"Get From CD DataBase from Eject", "btneject", Lookup, nullptr},
         {"Play pressed by Space", "btnplay", Play, "btnstop"},
         {"Stop pressed by Space", "btnstop", Stop, "btnplay"},
+        {"Rip Track>> pressed by Space", "FlatButton1", Rip, "FlatButton1"},
     };
     QStringList faults;
     for (const auto& c : cases) {
@@ -282,6 +284,9 @@ class ZendrelKeysTest : public QObject {
       auto form = qv::test::shown(disc);
       // The watcher has seen the drive: the play buttons are set.
       if (c.task == Stop) form->btnplayClick();
+      if (c.task == Rip)
+        QTest::mouseClick(form->mainlist->viewport(), Qt::LeftButton, {},
+                          form->mainlist->visualItemRect(form->mainlist->topLevelItem(0)).center());
       form->Timer1Timer();
       QWidget* from = form->findChild<QWidget*>(QLatin1String(c.from));
       QVERIFY(from);
@@ -294,7 +299,28 @@ class ZendrelKeysTest : public QObject {
           faults << fault;
       };
       CddbTestServer server(cddbScenario({{"cddb query ", kExact}, {"cddb read ", entry("rock", "1e025a03")}}));
+      const QString mp3 = qv::test::tempDir() + "focusrip.mp3";
       switch (c.task) {
+        case Rip: {
+          QFile::remove(mp3);
+          form->ChooseMp3File = [&](const QString&) { return mp3; };
+          const auto progress = form->CDRIP1->OnProgress;
+          QWidget* during = nullptr;
+          form->CDRIP1->OnProgress = [&](TCDRIP* rip, uint16_t percent) {
+            progress(rip, percent);
+            during = form->focusWidget();
+          };
+          press(Qt::Key_Space);
+          QTRY_VERIFY(!form->CDRIP1->Ripping());
+          form->CDRIP1->OnProgress = progress;
+          QVERIFY(QFile::exists(mp3));
+          // While it rips, its "&Cancel" has the focus.
+          if (during != form->FlatButton2)
+            faults << QStringLiteral("%1: during the rip the focus is on %2").arg(c.what, during ? during->objectName() : "nothing");
+          if (form->focusWidget() != form->FlatButton1)
+            faults << QStringLiteral("%1: after the rip the focus is on %2").arg(c.what, form->focusWidget()->objectName());
+          break;
+        }
         case ReadIsrc:
           form->OnIsrcRead = [&](TCDISRCDlg&, int) { during(); };
           keyMenuItem(*form, Qt::Key_A, form->ReadISRCCode1);
