@@ -42,6 +42,7 @@
 #include "tests/platform/cddb/cddb_test_server.h"
 #include "tests/ripper/audio_disc.h"
 #include "tests/ripper/ripper_window.h"
+#include "tests/ripper/zendrel_session.h"
 #include "tests/support/qtest_main.h"
 #include "tests/support/tabchain.h"
 
@@ -49,6 +50,11 @@ using qv::test::AudioDisc;
 using qv::test::CddbTestServer;
 using qv::test::cddbScenario;
 using qv::test::whenModal;
+using qv::test::clickMenuItem;
+using qv::test::mainWindowAsBefore;
+using qv::test::shown;
+using qv::test::shownOnTheBus;
+using qv::test::useServer;
 
 namespace {
 
@@ -159,54 +165,6 @@ bool namesASector(const QString& text) {
 
 class ZendrelUserTest : public QObject {
   Q_OBJECT
-
-  // The main window shown and active, on a fresh fixture disc.
-  static std::unique_ptr<TCDMainForm> shown(AudioDisc& disc, const QString& ini = QString()) {
-    auto form = qv::test::openRipperWindow(disc, ini);
-    form->show();
-    form->activateWindow();
-    if (!QTest::qWaitForWindowActive(form.get())) QTest::qFail("the main window is active", __FILE__, __LINE__);
-    return form;
-  }
-
-  // The main window shown and active, on the disc already in its recorder.
-  static std::unique_ptr<TCDMainForm> shownOnTheBus() {
-    auto form = qv::test::openRipperWindowOnTheBus();
-    form->show();
-    form->activateWindow();
-    if (!QTest::qWaitForWindowActive(form.get())) QTest::qFail("the main window is active", __FILE__, __LINE__);
-    return form;
-  }
-
-  // A click on the menu in the menu bar, then on the item, as a user does.
-  static void clickMenuItem(TCDMainForm& form, QAction* item) {
-    QMenu* menu = nullptr;
-    for (QAction* top : form.MainMenu->actions())
-      if (top->menu() && top->menu()->actions().contains(item)) menu = top->menu();
-    QVERIFY(menu);
-    QVERIFY(item->isEnabled());
-    QTest::mouseClick(form.MainMenu, Qt::LeftButton, {}, form.MainMenu->actionGeometry(menu->menuAction()).center());
-    QTRY_VERIFY(menu->isVisible());
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-  }
-
-  // The lookups go to the test's server, with an e-mail address to give it.
-  static void useServer(TCDMainForm& form, const CddbTestServer& server) {
-    form.CDDBSettings.Server = server.address();
-    form.CDDBSettings.Email = "ripper@example.org";
-  }
-
-  // After a window closed: the main window alive, shown, enabled, active, its disc as
-  // it was.
-  static void mainWindowAsBefore(TCDMainForm& form) {
-    QVERIFY(form.isVisible());
-    QVERIFY(form.isEnabled());
-    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
-    form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
-    QCOMPARE(form.mainlist->topLevelItemCount(), 3);
-    QCOMPARE(form.mainlist->topLevelItem(0)->text(1), QStringLiteral("Track 1"));
-  }
 
  private slots:
   void init() { qv::test::startWindowTest(); }
@@ -446,8 +404,7 @@ class ZendrelUserTest : public QObject {
     whenModal<TCDDBSelectDlg>([&](TCDDBSelectDlg& chooser) {
       chooserSeen = true;
       QVERIFY(aboveMainWindow(chooser, *form));
-      QTest::mouseClick(chooser.ListBox->viewport(), Qt::LeftButton, {},
-                        chooser.ListBox->visualItemRect(chooser.ListBox->item(1)).center());
+      QTest::mouseClick(chooser.ListBox->viewport(), Qt::LeftButton, {}, chooser.RowRect(1).center());
     });
     clickMenuItem(*form, form->GetFromCDDB1);
     QTRY_VERIFY(chooserSeen);
