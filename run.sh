@@ -10,4 +10,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "Built: build/release/bin/quorvane (start it from a desktop session)." >&2
   exit 1
 fi
+# Without a drive, a virtual recorder in the user's data folder stands in for one.
+if recorder=$(scripts/virtual-recorder.sh build/release/bin/vrdisc) && [ -n "$recorder" ]; then
+  export QUORVANE_VIRTUAL_RECORDER="$recorder"
+  echo "No CD drive was found: quorvane records to the virtual recorder in $recorder (see README, \"Drives, and burning without one\")."
+fi
 exec build/release/bin/quorvane "$@"

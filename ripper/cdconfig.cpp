@@ -14,12 +14,14 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "platform/dialogs/dialogs.h"
 #include "platform/dialogs/accessiblenames.h"
 #include "platform/dialogs/plainlabel.h"
+#include "platform/dialogs/readonlyfield.h"
 #include "ripper/cdmain.h"
 
 const QStringList& DriveTypeNames() {
@@ -36,10 +38,14 @@ TConfigDlg::TConfigDlg(TCDMainForm& form) : QDialog(&form), form_(form) {
   auto* pages = new QTabWidget(this);
   auto* general = new QWidget(pages);
   pages->addTab(general, QStringLiteral("General"));
+  // One page: its tab is no place to stop at (the dialog opens on the device's name), and
+  // the pages hold no focus of their own for a screen reader to name.
+  pages->setFocusPolicy(Qt::NoFocus);
+  pages->tabBar()->setFocusPolicy(Qt::NoFocus);
 
   edDeviceName = new QLineEdit(general);
   edDeviceName->setObjectName(QStringLiteral("edDeviceName"));
-  edDeviceName->setReadOnly(true);
+  qv::ReadOnlyField(edDeviceName);
   comboDeviceType = new QComboBox(general);
   comboDeviceType->setObjectName(QStringLiteral("comboDeviceType"));
   auto* modes = new QGroupBox(QStringLiteral(" Copy Mode "), general);

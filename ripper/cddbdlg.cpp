@@ -4,6 +4,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,13 +13,29 @@
 #include <QVBoxLayout>
 
 #include "platform/dialogs/dialogs.h"
+#include "platform/dialogs/readonlyfield.h"
 #include "ripper/cdmain.h"
 #include "ripper/cddbpro.h"
 #include "ripper/cddbsel.h"
 
 namespace {
 const QString kNoEmail = QStringLiteral("Please select Configure CD DataBase and input your E-mail address");
-}
+
+// A label holding a link that Tab reaches. A label focused by Tab marks nothing until a
+// second Tab moves on to its link; this one moves there at once, so the link shows the
+// focus as soon as the label has it.
+class LinkLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override {
+    QLabel::focusInEvent(event);
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+      QLabel::focusNextPrevChild(event->reason() == Qt::TabFocusReason);
+  }
+};
+}  // namespace
 
 TCDDBDlg::TCDDBDlg(TCDMainForm& form) : QDialog(&form), form_(form) {
   setObjectName(QStringLiteral("CDDBDlg"));
@@ -25,12 +43,12 @@ TCDDBDlg::TCDDBDlg(TCDMainForm& form) : QDialog(&form), form_(form) {
   auto* server = new QGroupBox(QStringLiteral(" CDDB server "), this);
   editServer = new QLineEdit(server);
   editServer->setObjectName(QStringLiteral("editServer"));
-  editServer->setReadOnly(true);
+  qv::ReadOnlyField(editServer);
   // The two fields share one group and no captions: each is named by what it holds.
   editServer->setAccessibleName(QStringLiteral("CDDB Server Address"));
   editLocation = new QLineEdit(server);
   editLocation->setObjectName(QStringLiteral("editLocation"));
-  editLocation->setReadOnly(true);
+  qv::ReadOnlyField(editLocation);
   editLocation->setAccessibleName(QStringLiteral("CDDB Server Location"));
   btnGetSites = new QPushButton(QStringLiteral("&Get List"), server);
   btnGetSites->setObjectName(QStringLiteral("btnGetSites"));
@@ -50,9 +68,11 @@ TCDDBDlg::TCDDBDlg(TCDMainForm& form) : QDialog(&form), form_(form) {
   mailColumn->addWidget(editEmail);
 
   auto* credits = new QGroupBox(this);
-  lblAddress = new QLabel(QString::fromLatin1(kCddbHomepage), credits);
+  lblAddress = new LinkLabel(QString::fromLatin1(kCddbHomepage), credits);
   lblAddress->setObjectName(QStringLiteral("lblAddress"));
-  lblAddress->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+  // Tab reaches the link and Return opens it, as a click does (see eventFilter).
+  lblAddress->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  lblAddress->installEventFilter(this);
   lblAddress->setCursor(Qt::PointingHandCursor);
   connect(lblAddress, &QLabel::linkActivated, this, &TCDDBDlg::lblAddressClick);
   lblAddress->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(QString::fromLatin1(kCddbHomepage)));
@@ -120,6 +140,21 @@ void TCDDBDlg::btnGetSitesClick() {
 
 void TCDDBDlg::lblAddressClick() {
   if (OpenAddress) OpenAddress(QString::fromLatin1(kCddbHomepage));
+}
+
+bool TCDDBDlg::eventFilter(QObject* watched, QEvent* event) {
+  // Return on the label opens its link whether or not the link itself has the focus
+  // (a click on the label gives the label the focus, not the link); the dialog's OK
+  // would take it otherwise.
+  if (watched == lblAddress && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      lblAddressClick();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void TCDDBDlg::done(int result) {

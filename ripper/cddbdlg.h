@@ -34,6 +34,7 @@ class TCDDBDlg : public QDialog {
   void done(int result) override;
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:

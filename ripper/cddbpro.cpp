@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "app/widgets/windowkeys.h"
 #include "platform/cddb/cddb_client.h"
 #include "platform/dialogs/plainlabel.h"
 
@@ -31,6 +32,8 @@ TCDDBProgress::TCDDBProgress(qv::cddb::CddbClient& client, const QString& server
   btnCancel = new QPushButton(QStringLiteral("&Abort"), this);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   connect(btnCancel, &QPushButton::clicked, this, &QWidget::close);
+  // Escape closes it as in any dialog, which aborts the exchange as "&Abort" does.
+  qv::CloseOnEscape(this);
   Timer = new QTimer(this);
   Timer->setObjectName(QStringLiteral("Timer"));
   Timer->setInterval(50);

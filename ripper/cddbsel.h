@@ -1,15 +1,15 @@
 #pragma once
 // The two-column chooser of the CDDB windows: a CDDB site, or one of several inexact
-// matches. A press on a row chooses it; a press below the last row closes without a
-// choice.
+// matches. A press on a row chooses it, as Return, Enter or Space on the current row
+// does; a press below the last row closes without a choice.
 #include <QDialog>
 #include <QStringList>
 
 class QHeaderView;
 class QLabel;
-class QListWidget;
 class QPainter;
 class QPushButton;
+class QTreeWidget;
 
 class TCDDBSelectDlg : public QDialog {
   Q_OBJECT
@@ -21,16 +21,27 @@ class TCDDBSelectDlg : public QDialog {
   void Setup(const QString& caption, const QString& first, const QString& second, const QString& label,
              const QStringList& rows);
 
+  // The list's header: its sections are the columns a row's fields are drawn in.
   QHeaderView* Header = nullptr;
-  QListWidget* ListBox = nullptr;
+  // One item per row, its columns the fields the header's sections show.
+  QTreeWidget* ListBox = nullptr;
   QLabel* Label1 = nullptr;
   QPushButton* btnCancel = nullptr;
   int Chosen = -1;
 
+  int RowCount() const;
+  // The row as given to Setup, every field with it.
+  QString Row(int row) const;
+  // Where the row is drawn, in the list's viewport.
+  QRect RowRect(int row) const;
+
   // A press at a point of the list's viewport.
   void ListBoxMouseDown(const QPoint& at);
-  void ListBoxDrawItem(QPainter& painter, const QRect& rect, int row, bool selected) const;
+  void ListBoxDrawItem(QPainter& painter, const QRect& rect, int row, int column, bool selected) const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Choose(int row);
 };

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "app/widgets/windowkeys.h"
 #include "platform/dialogs/plainlabel.h"
 #include "ripper/cdmain.h"
 
@@ -23,6 +24,8 @@ TCDISRCDlg::TCDISRCDlg(QWidget* owner) : QWidget(owner, Qt::Window | Qt::WindowS
   btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   connect(btnCancel, &QPushButton::clicked, this, &TCDISRCDlg::btnCancelClick);
+  // Escape closes it as in any dialog, which stops the reading as Cancel does.
+  qv::CloseOnEscape(this);
   auto* column = new QVBoxLayout(this);
   column->addWidget(Gauge);
   column->addWidget(Label1);

@@ -21,7 +21,6 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyleOptionFocusRect>
-#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -31,6 +30,7 @@
 #include "platform/dialogs/accessiblenames.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/dialogs/plainlabel.h"
+#include "platform/dialogs/readonlyfield.h"
 #include "platform/paths/apppath.h"
 #include "platform/paths/apptitle.h"
 #include "platform/paths/savefile.h"
@@ -38,6 +38,7 @@
 #include "ripper/cdcopy.h"
 #include "ripper/cdisrc.h"
 #include "ripper/cdrip.h"
+#include "ripper/focushandoff.h"
 #include "ripper/wavecopy.h"
 #include "ripper/waveformatdlg.h"
 #include "platform/dialogs/comboboxwidth.h"
@@ -75,17 +76,6 @@ QPixmap ButtonPicture(const QString& symbol, bool pressed) {
   g.drawText(QRect(0, pressed ? 1 : 0, 32, 24), Qt::AlignCenter, symbol);
   return p;
 }
-
-class TrackRowDelegate : public QStyledItemDelegate {
- public:
-  TrackRowDelegate(TCDMainForm* form, QObject* parent) : QStyledItemDelegate(parent), form_(form) {}
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    form_->ListBoxDrawItem(*painter, option.rect, index.row(), option.state & QStyle::State_Selected);
-  }
-
- private:
-  TCDMainForm* form_;
-};
 
 QString YesNo(bool b) { return b ? QStringLiteral("Yes") : QStringLiteral("No"); }
 
@@ -154,10 +144,6 @@ QString SafeFileName(const QString& proposal) {
 QString ProposedMp3Name(const QString& artist, const QString& title, int track) {
   const QString named = SafeFileName(title).isEmpty() ? QStringLiteral("Track %1").arg(track) : title;
   return SafeFileName(SafeFileName(artist).isEmpty() ? named : QStringLiteral("(%1)%2").arg(artist, named));
-}
-
-TTrackListBox::TTrackListBox(TCDMainForm* form, QWidget* parent) : QListWidget(parent), form_(form) {
-  setItemDelegate(new TrackRowDelegate(form, this));
 }
 
 TCDMainForm::TCDMainForm(QWidget* parent) : QWidget(parent) {
@@ -330,7 +316,7 @@ void TCDMainForm::BuildControls() {
   titleLabel->setGeometry(8, 56, 90, 20);
   edittitle = new QLineEdit(this);
   edittitle->setObjectName(QStringLiteral("edittitle"));
-  edittitle->setReadOnly(true);
+  qv::ReadOnlyField(edittitle);
   titleLabel->setBuddy(edittitle);
   edittitle->setGeometry(100, 56, kRight - 100, 20);
 
@@ -505,6 +491,9 @@ int TCDMainForm::BuildEncoderGroup(QWidget* group) {
   Label7->setGeometry(kMargin, y + 2, boxX - kGap - kMargin, captionHeight);
   trackbar1 = new SettingScrollBar(Qt::Horizontal, group);
   trackbar1->setObjectName(QStringLiteral("trackbar1"));
+  // Named by its caption's words: the caption ends in the position, which the bar tells
+  // as its value. (Unnamed, it would be read by its group's title.)
+  trackbar1->setAccessibleName(QStringLiteral("VBR Quality"));
   trackbar1->setRange(0, 9);
   trackbar1->setValue(4);
   trackbar1->setGeometry(boxX, y + 2 + (captionHeight - 12) / 2, kBoxWidth, 12);
@@ -807,13 +796,20 @@ void TCDMainForm::SetCommandsEnabled(bool copyAndIsrc, bool play, bool prev, boo
   // While a rip runs the drive is the rip's: no copy, ISRC reading or eject.
   ReadISRCCode1->setEnabled(copyAndIsrc && !ripping);
   Copy->setEnabled(copyAndIsrc && !ripping);
-  copybtn->setEnabled(copyAndIsrc && !ripping);
-  btnplay->setEnabled(play && !ripping);
-  btnprev->setEnabled(prev && !ripping);
-  btnnext->setEnabled(next && !ripping);
-  btnstop->setEnabled(stop);
-  btneject->setEnabled(eject && !ripping);
-  FlatButton1->setEnabled(!ripping);
+  const std::pair<QWidget*, bool> controls[] = {
+      {copybtn, copyAndIsrc && !ripping}, {btnplay, play && !ripping}, {btnprev, prev && !ripping},
+      {btnnext, next && !ripping},        {btnstop, stop},             {btneject, eject && !ripping},
+      {FlatButton1, !ripping}};
+  // Those that come on first: a control switched off hands the focus to the next one that
+  // works. Play and Stop hand it to each other (after Stop comes Eject, which a second
+  // press of the same key would open).
+  for (const bool on : {true, false}) {
+    for (const auto& [control, enabled] : controls)
+      if (enabled == on) control->setEnabled(on);
+    if (!on) continue;
+    if (focusWidget() == btnplay && !(play && !ripping) && btnstop->isEnabled()) btnstop->setFocus(Qt::OtherFocusReason);
+    else if (focusWidget() == btnstop && !stop && btnplay->isEnabled()) btnplay->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 void TCDMainForm::Timer1Timer() {
@@ -1023,8 +1019,10 @@ void TCDMainForm::FlatButton1Click() {
 void TCDMainForm::RipEnded() {
   setWindowTitle(kCaption);
   FlatProgressBar1->setValue(0);
-  FlatButton2->setEnabled(false);
+  // "Rip Track>>" and "&Cancel" take each other's place, the focus with them.
   FlatButton1->setEnabled(true);
+  if (focusWidget() == FlatButton2) FlatButton1->setFocus(Qt::OtherFocusReason);
+  FlatButton2->setEnabled(false);
 }
 
 void TCDMainForm::FlatButton2Click() {
@@ -1056,6 +1054,10 @@ void TCDMainForm::closeEvent(QCloseEvent* event) {
   }
   FormClose();
   QWidget::closeEvent(event);
+}
+
+bool TCDMainForm::focusNextPrevChild(bool next) {
+  return HandOnFocusOfSwitchedOffControl(this, next) || QWidget::focusNextPrevChild(next);
 }
 
 void TCDMainForm::FinishPendingClose() {

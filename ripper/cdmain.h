@@ -2,7 +2,6 @@
 // The main window of the ripper, zendrel: the CD drives, the table of contents of the
 // disc in the chosen drive with CD-Text titles and ISRC codes, play controls, the
 // encoder settings, and the rip of the selected track to MP3.
-#include <QListWidget>
 #include <QPixmap>
 #include <QStringList>
 #include <QWidget>
@@ -14,6 +13,7 @@
 #include "platform/audio/waveformat.h"
 #include "platform/cd/cd_reader.h"
 #include "platform/cddb/cddb_client.h"
+#include "ripper/tracklistbox.h"
 
 class QAction;
 class QCheckBox;
@@ -34,16 +34,6 @@ class TLameCoder;
 class TCDMainForm;
 class TCDISRCDlg;
 class TWaveCopy;
-
-// The hidden track rows: an owner-drawn list with the track type's picture before each row.
-class TTrackListBox : public QListWidget {
-  Q_OBJECT
- public:
-  explicit TTrackListBox(TCDMainForm* form, QWidget* parent);
-
- private:
-  TCDMainForm* form_;
-};
 
 // The CDDB client's settings the window keeps.
 struct TCddbSettings {
@@ -219,6 +209,7 @@ class TCDMainForm : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void BuildControls();

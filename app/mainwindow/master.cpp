@@ -100,6 +100,8 @@ Tmaster::Tmaster(QWidget* parent) : QWidget(parent), playlist_(new TPlaylistMode
   qv::OrderTabChainsOfAllWindows(qApp);
   // A window that closes gives the keyboard back to the one it was opened from.
   qv::ReturnActivationToOpeners(qApp);
+  // An open menu or list keeps its keys: its Escape never also closes the window.
+  qv::KeepKeysInPopups(qApp);
   // The saved settings are in place before the creation handler runs.
   loadSettings();
   FormCreate();

@@ -24,6 +24,7 @@
 #include "app/mp3toolswin/toolwindowfiles.h"
 #include "app/widgets/windowkeys.h"
 #include "app/widgets/windowplace.h"
+#include "platform/dialogs/accessiblenames.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/ini/profileini.h"
 #include "platform/paths/apppath.h"
@@ -91,6 +92,8 @@ void Tmaster::buildBankControls() {
   // keyboard starts where reading starts, on bank 1.
   for (int i = 0; i < 4; ++i) {
     AssignButtons[size_t(i)] = button(ToolWindow972, assignNames[i], QString::number(i + 1), assignX + i * 34, 4, 30, 36);
+    // A figure alone says nothing read aloud: the button says which bank it assigns.
+    AssignButtons[size_t(i)]->setAccessibleName(qv::CaptionAndJob(QString::number(i + 1), QStringLiteral("Assign bank %1").arg(i + 1)));
     connect(AssignButtons[size_t(i)], &QPushButton::clicked, this, [this, i] { AssignButtonClick(i + 1); });
   }
   faderx = new QLabel(QStringLiteral("Awaiting Assign-"), ToolWindow972);
@@ -125,7 +128,7 @@ void Tmaster::buildBankControls() {
     connect(FavoritesBanks[size_t(i)], &QAction::triggered, this, [this, i] { BankClick(i + 1); });
     const QByteArray name = "DFWImageButton" + QByteArray::number(i + 1);
     BankButtons[size_t(i)] = qv::masterlayout::PlaceButton(this, name.constData(), QStringLiteral("B%1").arg(i + 1));
-    BankButtons[size_t(i)]->setAccessibleName(QStringLiteral("Bank %1").arg(i + 1));
+    BankButtons[size_t(i)]->setAccessibleName(qv::CaptionAndJob(BankButtons[size_t(i)]->text(), QStringLiteral("Bank %1").arg(i + 1)));
     connect(BankButtons[size_t(i)], &QPushButton::clicked, this, [this, i] { BankClick(i + 1); });
   }
   DFWImageButton10 = qv::masterlayout::PlaceButton(this, "DFWImageButton10", QStringLiteral("Assign"));
@@ -170,6 +173,8 @@ void Tmaster::showRecentFiles() {
     item->setData(entry);
     connect(item, &QAction::triggered, this, [this, entry] { mrulistClick(entry); });
   }
+  // An empty submenu would open as nothing and keep the arrows and Return: it stays shut.
+  mrulistMenu->menuAction()->setEnabled(!mrulist_->Entries().isEmpty());
 }
 
 void Tmaster::addRecent(const QString& fileName) {

@@ -268,7 +268,13 @@ void TMasterCommands::selectedpropertiesClick() {
   const QModelIndexList rows = master_.mainlist->selectionModel()->selectedRows();
   if (rows.size() != 1 || rows.first().row() >= master_.Playlist()->Count()) return;
   const QString path = master_.Playlist()->Item(rows.first().row()).Column(kColPath);
-  if (!QFileInfo(path).isFile()) return;
+  // A file that is gone shows nothing; anything else that cannot be read (a pipe would
+  // hold the sheet that reads it) says why, as every reader of the file does.
+  if (!QFileInfo::exists(path)) return;
+  if (const QString why = qv::RegularFileProblem(path); !why.isEmpty()) {
+    qv::MessageDlg(qv::CannotOpenText(path, why), qv::MsgType::Error, qv::mbOK);
+    return;
+  }
   auto* sheet = new TFilePropertiesDlg(path, &master_);
   sheet->show();
 }

@@ -136,8 +136,10 @@ void Tmaster::dirxProcessItem() {
                       QStringLiteral("--Please clean this file or manually input your files with Kestrava File Explorer!"));
       return;
     }
-    // Only the folder's own files: sub-folders are not entered.
-    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files, QDir::Name))
+    // Only the folder's own entries: sub-folders are not entered. A pipe, device or socket
+    // with an MP3 name is listed too, to be refused unopened and named with the files not
+    // imported, as every other road names it.
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::System, QDir::Name))
       if (qv::import::HasMp3Extension(entry.fileName())) ListBox2 << entry.absoluteFilePath();
     importFiles(ListBox2, skipped, [this](int position, int max) { dirx->UpdateProgress(position, max); });
   }

@@ -9,12 +9,14 @@
 #include "app/mainwindow/masterplayer.h"
 #include "app/mainwindow/playlistmodel.h"
 #include "app/mainwindow/playlistview.h"
+#include "app/media/fileerrors.h"
 #include "app/media/playlistitem.h"
 #include "app/mp3toolswin/id32.h"
 #include "app/mp3toolswin/id3master.h"
 #include "app/mp3toolswin/mp32wav.h"
 #include "app/mp3toolswin/mpegscaner.h"
 #include "app/mp3toolswin/offline.h"
+#include "app/mp3toolswin/toolwindowfiles.h"
 
 namespace {
 
@@ -91,6 +93,12 @@ bool OpenDigitalCompiler(Tmaster& m) {
 Tid3x* OpenId3Editor(Tmaster& m) {
   const QString path = SelectedTrackPath(m);
   if (path.isEmpty()) return nullptr;
+  // What stands at the path is no file (a pipe, a device, a folder): refused before the
+  // editor opens, so no empty editor stands behind the refusal.
+  if (const QString kind = qv::FileKindProblem(path); !kind.isEmpty()) {
+    qv::ShowToolError(qv::CannotOpenText(path, kind));
+    return nullptr;
+  }
   // One stop request per open editor: the playlist advances again only when the last
   // of them has closed.
   ++m.FStopRequested;

@@ -35,6 +35,7 @@
 #include "app/widgets/mmlevel.h"
 #include "app/widgets/mmspectrum.h"
 #include "platform/audio/equalizerdialog.h"
+#include "platform/dialogs/accessiblenames.h"
 #include "platform/paths/apppath.h"
 #include "platform/text/caption.h"
 
@@ -45,8 +46,9 @@ using qv::masterlayout::Place;
 QPushButton* button(QWidget* parent, const char* name, const QString& text, const QString& hint) {
   QPushButton* b = qv::masterlayout::PlaceButton(parent, name, text);
   b->setToolTip(hint);
-  // Captions such as "<<" and "||" say nothing read aloud: the button is named by its job.
-  b->setAccessibleName(hint);
+  // Named by its caption, as voice control calls it, and by its job; captions such as
+  // "<<" and "||" say nothing read aloud: such a button is named by its job.
+  b->setAccessibleName(qv::CaptionAndJob(text, hint));
   return b;
 }
 

@@ -31,6 +31,16 @@ const QString kMp3Configuration = QStringLiteral("dxInspector1Row3");
 const QString kGridStyle = QStringLiteral("QTreeWidget { background: rgb(224,224,224); color: rgb(46,46,46); }");
 const QString kExtendedStyle = QStringLiteral(" QTreeWidget::item { border: 1px solid rgb(174,174,174); }");
 
+// A screen reader meets a row at its value, where the keyboard is: each cell of the row
+// is read by the row's caption and its value, so "150" is heard as "Pre-Gap Size, 150".
+void NameRow(QTreeWidgetItem* item) {
+  const QString caption = item->text(0).isEmpty() ? QStringLiteral("Setting without a caption") : item->text(0);
+  const QString value = item->text(1);
+  const QString name = item->isFirstColumnSpanned() ? caption
+                       : caption + (value.isEmpty() ? QStringLiteral(", empty") : QStringLiteral(", ") + value);
+  for (int column = 0; column < 2; ++column) item->setData(column, Qt::AccessibleTextRole, name);
+}
+
 // F4 and Alt+Down open a row's chooser, as they open a drop-down list.
 bool opensChooser(const QKeyEvent* key) {
   return key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier));
@@ -47,10 +57,11 @@ class ButtonRowEditor : public QWidget {
     text->setFrame(false);
     // The grid is one stop of the window's Tab chain; its keys (F2) and a click edit the
     // row. As a stop of its own the text would take Tab even while the grid has scrolled
-    // the row out of sight. The view edits an always-open editor only when it takes the
-    // focus at all.
+    // the row out of sight. The editor itself takes no focus: the view would give an
+    // always-open editor the keyboard as soon as the row became current, and the reader,
+    // told of the row, would never hear of the editor. F2 moves the keyboard here.
     text->setFocusPolicy(Qt::ClickFocus);
-    setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::NoFocus);
     button = new QToolButton(this);
     button->setObjectName(QStringLiteral("propexplorerfolderEditButton"));
     button->setText(QStringLiteral("..."));
@@ -180,8 +191,9 @@ class RowDelegate : public QStyledItemDelegate {
   mutable int editorHeight_ = 0;
 };
 
-// The grid's own keys: F4 on the folder row opens its chooser; the value column takes
-// the room the divider leaves (the hidden header would keep its first width).
+// The grid's own keys: F4 on the folder row opens its chooser, F2 there moves the
+// keyboard into its always-open editor; the value column takes the room the divider
+// leaves (the hidden header would keep its first width).
 class GridKeeper : public QObject {
  public:
   // `onChooserKey(open)` tells whether the current row has a chooser, and opens it when asked.
@@ -200,6 +212,11 @@ class GridKeeper : public QObject {
       event->accept();
       return true;
     }
+    if (event->type() == QEvent::KeyPress && watched == grid_ && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F2)
+      if (auto* open = dynamic_cast<ButtonRowEditor*>(grid_->indexWidget(grid_->currentIndex().siblingAtColumn(1)))) {
+        open->text->setFocus(Qt::OtherFocusReason);
+        return true;
+      }
     if (event->type() == QEvent::Resize && watched == viewport_)
       grid_->setColumnWidth(1, std::max(0, viewport_->width() - grid_->columnWidth(0)));
     return false;
@@ -264,9 +281,11 @@ void Tmaster::buildSettingsGrid() {
     if (row.Kind == TRowKind::Category) {
       // A category has no value: its caption takes the whole line.
       item->setFirstColumnSpanned(true);
+      NameRow(item);
       parent = item;
       continue;
     }
+    NameRow(item);
     if (!row.ReadOnly) item->setFlags(item->flags() | Qt::ItemIsEditable);
     if (row.Kind == TRowKind::Pick) item->setToolTip(1, row.Values.join(QStringLiteral(", ")));
     rowItems_[row.Name] = item;
@@ -311,6 +330,7 @@ void Tmaster::showRowText(const QString& row) {
   // lists its choices.
   const TSettingsRow* settingsRow = FindSettingsRow(row);
   if (!settingsRow || settingsRow->Kind != TRowKind::Pick) item->second->setToolTip(1, RowText(row));
+  NameRow(item->second);
   fillingGrid_ = false;
 }
 

@@ -28,14 +28,19 @@ class EReadError : public EFileError {
   using EFileError::EFileError;
 };
 
+// The words of a refusal to open `fileName`, `why` following its name ("is a named pipe
+// (FIFO), not a regular file").
+inline QString CannotOpenText(const QString& fileName, const QString& why) {
+  return QStringLiteral("Cannot open file \"%1\". It %2.").arg(fileName, why);
+}
+
 // Opens a file the user chose (or a list names) for reading, only when it is a regular
 // file, so a pipe, device or folder never holds the window that asked. Throws EFOpenError
 // whose words say what stands there instead ("... It is a named pipe (FIFO), not a
 // regular file.").
 inline void OpenForReading(QFile& file, const QString& fileName) {
   QString why;
-  if (!OpenRegularFile(file, fileName, &why))
-    throw EFOpenError(QStringLiteral("Cannot open file \"%1\". It %2.").arg(fileName, why));
+  if (!OpenRegularFile(file, fileName, &why)) throw EFOpenError(CannotOpenText(fileName, why));
 }
 
 }  // namespace qv

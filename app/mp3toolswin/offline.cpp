@@ -125,6 +125,12 @@ TMpegEdit::TMpegEdit(const QString& track, const QString& playing, QWidget* pare
   StopButton = Place(new QPushButton(QStringLiteral("S&top"), this), "StopButton", 272, 200, 80, 22);
   for (QPushButton* b : {DFWImageButton1, DFWImageButton2, DFWImageButton3, FlatButton2, PreviewButton, SaveButton, StopButton})
     b->setEnabled(false);
+  // The keyboard's row works on a wave file of the user's; its "Preview" and "Stop" are
+  // told apart from the track's buttons above by what they work on.
+  FileButton->setAccessibleName(QStringLiteral("File, open a wave file"));
+  PreviewButton->setAccessibleName(QStringLiteral("Preview wave file"));
+  SaveButton->setAccessibleName(QStringLiteral("Save wave file"));
+  StopButton->setAccessibleName(QStringLiteral("Stop wave file"));
   SaveDialog1 = qv::SaveFileDialog(this, QString(), QStringLiteral("MP3 Files (*.mp3)"), QStringLiteral(".mp3"));
   WaveSaveDialog = qv::SaveFileDialog(this, QStringLiteral("Save Wave File"), QStringLiteral("Wave-Files (*.wav)"), QStringLiteral(".wav"));
   WaveOpenDialog = qv::OpenFileDialog(this, QStringLiteral("Open Wave File"), QStringLiteral("Wave-Files (*.wav)"));

@@ -10,6 +10,7 @@
 
 #include "app/media/eqinifile.h"
 #include "app/widgets/mlcheckbox.h"
+#include "app/widgets/windowkeys.h"
 #include "platform/audio/mmequalizer.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/paths/apptitle.h"
@@ -51,6 +52,8 @@ TEqToolbar::TEqToolbar(qv::TMMEqualizer* eq, QWidget* parent) : QWidget(parent, 
   layout->addLayout(bottom);
   resize(420, 200);
   NameSliders();
+  // A tool window goes with Escape as a dialog does; F5 brings it back.
+  qv::CloseOnEscape(this);
 
   ChooseOpenFile = [this] {
     QFileDialog d(this, QStringLiteral("Open EQ Preset- Kestrava"), QString(), QStringLiteral("Kestrava EQ Presets (*.ksq)"));

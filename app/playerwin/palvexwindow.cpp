@@ -6,6 +6,7 @@
 #include "app/player/player.h"
 #include "app/widgets/imagebutton.h"
 #include "app/widgets/lcdindicator.h"
+#include "app/widgets/windowkeys.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ TPalvexToolWindow::TPalvexToolWindow(qv::TPlayer* player, QWidget* parent)
     connect(*stores[i], &TImageButton::OnClick, this, [this, memory] { player_->StoreCue(memory); });
     connect(*recalls[i], &TImageButton::OnClick, this, [this, memory] { player_->RecallCue(memory); });
   }
+  // A tool window goes with Escape as a dialog does; F6 brings it back.
+  qv::CloseOnEscape(this);
 }
 
 TLCDIndicator* TPalvexToolWindow::indicator(int i) const {

@@ -121,6 +121,14 @@ bool takesKeyboard(const QWidget* w) {
   }
 }
 
+// The window a popup belongs to: a menu's or drop-down list's parent window, a completion
+// list's control (the list has no parent; the control it completes is its focus proxy).
+QWidget* ownerOfPopup(const QWidget* popup) {
+  if (const QWidget* parent = popup->parentWidget()) return parent->window();
+  if (const QWidget* control = popup->focusProxy()) return control->window();
+  return nullptr;
+}
+
 class ActivationKeeper : public QObject {
  public:
   explicit ActivationKeeper(QObject* application) : QObject(application) {
@@ -131,13 +139,19 @@ class ActivationKeeper : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if ((event->type() != QEvent::Show && event->type() != QEvent::Hide) || event->spontaneous() ||
-        !watched->isWidgetType() || !takesKeyboard(static_cast<QWidget*>(watched)))
+        !watched->isWidgetType())
       return false;
     auto* window = static_cast<QWidget*>(watched);
-    if (event->type() == QEvent::Show) opened(window);
-    // The window had the keyboard, or the desktop had not moved it there yet from the
-    // window it was opened from (it may still do so, to a window that is gone by then).
-    else if (hasKeyboard(window) || hasKeyboard(openers_.value(window))) closed(window);
+    if (window->isWindow() && window->windowType() == Qt::Popup && event->type() == QEvent::Hide) popupClosed(window);
+    if (!takesKeyboard(window)) return false;
+    if (event->type() == QEvent::Show) {
+      opened(window);
+    } else {
+      closePopupsOf(window);
+      // The window had the keyboard, or the desktop had not moved it there yet from the
+      // window it was opened from (it may still do so, to a window that is gone by then).
+      if (hasKeyboard(window) || hasKeyboard(openers_.value(window))) closed(window);
+    }
     return false;
   }
 
@@ -174,6 +188,38 @@ class ActivationKeeper : public QObject {
     return false;
   }
 
+  // A window that goes takes its popups with it. A file dialog accepted by Return while
+  // its completion list is open would leave the list standing over the next window,
+  // holding the keyboard; or, as the dialog is freed, the list goes while the desktop
+  // moves the keyboard on, and Qt, still in the list's keeping, never takes the
+  // keyboard's move to the next window: no window of the program is active, and no key
+  // works until the user switches windows. Closed here, as the window hides, no popup
+  // is open when the desktop moves the keyboard.
+  static void closePopupsOf(const QWidget* window) {
+    for (int guard = 0; guard < 16; ++guard) {
+      QWidget* popup = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowType() == Qt::Popup && ownerOfPopup(w) == window) popup = w;
+      if (!popup) return;
+      popup->hide();
+    }
+  }
+
+  // While a popup is open Qt passes over the desktop's moves of the keyboard: when the last
+  // one closes with no window active, the window the desktop gave the keyboard to
+  // meanwhile becomes the active one, else the window the popup belonged to.
+  void popupClosed(const QWidget* popup) {
+    QTimer::singleShot(0, this, [owner = QPointer<QWidget>(ownerOfPopup(popup))] {
+      if (QApplication::activePopupWidget() || QApplication::activeWindow()) return;
+      QWidget* target = nullptr;
+      const QWindow* focus = QGuiApplication::focusWindow();
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (focus && w->windowHandle() == focus) target = w;
+      if (!target || !target->isVisible() || !takesKeyboard(target)) target = owner;
+      if (target && target->isVisible() && takesKeyboard(target)) QApplication::setActiveWindow(target);
+    });
+  }
+
   void closed(QWidget* window) {
     // After the hide is done, and only if no window showed meanwhile: a command that closes
     // one window to open the next leaves the keyboard with the next.
@@ -205,6 +251,22 @@ class ActivationKeeper : public QObject {
   QHash<QWidget*, QPointer<QWidget>> openers_;
   QPointer<QWidget> keyboard_;
   quint64 shows_ = 0;
+};
+
+// Takes the keys a popup works with from the shortcuts of the window beneath it.
+class PopupKeys : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::ShortcutOverride || !QApplication::activePopupWidget()) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    // Accepted, the key is no shortcut: it goes to the popup as a key press.
+    event->accept();
+    return true;
+  }
 };
 
 // Watches every event of the application through one filter of the kind, however often
@@ -271,6 +333,10 @@ void PressOnEnter(QAbstractButton* button) {
 
 void OrderTabChainsOfAllWindows(QObject* application) {
   installOnce<ChainOrderer>(application, QStringLiteral("qv_tab_chain_orderer"));
+}
+
+void KeepKeysInPopups(QObject* application) {
+  installOnce<PopupKeys>(application, QStringLiteral("qv_popup_keys"));
 }
 
 void ReturnActivationToOpeners(QObject* application) {

@@ -34,13 +34,21 @@ void PressOnEnter(QAbstractButton* button);
 // print, message boxes) keep their order. Idempotent.
 void OrderTabChainsOfAllWindows(QObject* application);
 
+// From now on, while a popup is open (a menu, a drop-down or completion list) the keys it
+// works with are its own: a key without Ctrl, Alt or Meta goes to the popup and is no
+// shortcut of the window beneath it. The Escape that closes a list never also closes
+// the window, nor F4 toggles a command of the window. Idempotent.
+void KeepKeysInPopups(QObject* application);
+
 // From now on, a window of the program that has the keyboard when it closes hands it back
 // to the window that was active when it opened (or, when that one is gone or hidden, to
 // the window that opened that one), and to the window that holds the program modally
 // when there is one. Without this the desktop decides: it may give the keyboard to
 // another window of the program (the main window, where Escape ends the program) or to
 // none, so that no key works until a click. A window that opens in its place keeps the
-// keyboard. Idempotent.
+// keyboard. A window's popups (a completion list left open, say) close with it, and
+// when the last popup closes the window the desktop gave the keyboard to meanwhile is
+// the active one. Idempotent.
 void ReturnActivationToOpeners(QObject* application);
 
 }  // namespace qv

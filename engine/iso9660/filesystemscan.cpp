@@ -50,8 +50,13 @@ QString RefusalsText(const TFsRefusals& refusals) {
   if (refusals.size() == 1) return refusals.front().Reason;
   const int count = int(refusals.size());
   QString text = QStringLiteral("%1 entries were not added:\n").arg(count);
-  for (int i = 0; i < count && i < kListedRefusals; ++i)
-    text += QLatin1Char('\n') + refusals[size_t(i)].Reason + QStringLiteral("\n    ") + refusals[size_t(i)].Path;
+  for (int i = 0; i < count && i < kListedRefusals; ++i) {
+    const TFsRefusal& refusal = refusals[size_t(i)];
+    text += QLatin1Char('\n') + refusal.Reason;
+    // A reason that names the path says it once; one that names only an identifier (a
+    // duplicate) has the path below it.
+    if (!refusal.Reason.contains(refusal.Path)) text += QStringLiteral("\n    ") + refusal.Path;
+  }
   if (count > kListedRefusals) text += QStringLiteral("\n\n... and %1 more.").arg(count - kListedRefusals);
   return text;
 }

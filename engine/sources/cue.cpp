@@ -10,6 +10,7 @@
 
 #include "platform/audio/wavfile.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/paths/cuefile.h"
 #include "platform/paths/regularfile.h"
 #include "platform/text/cp1252.h"
 
@@ -45,11 +46,6 @@ QString timeText(int64_t frames) {
   frames = std::max<int64_t>(frames, 0);
   return QString::asprintf("%02lld:%02lld:%02lld", static_cast<long long>(frames / 4500), static_cast<long long>(frames / 75 % 60),
                            static_cast<long long>(frames % 75));
-}
-
-bool isWindowsPath(const QString& name) {
-  static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
-  return name.contains(u'\\') || drive.match(name).hasMatch();
 }
 
 // Anything that stands at the name is found; what is no regular file is refused with
@@ -244,21 +240,7 @@ void CueSheetReader::ParseCueFileArgs(const Line& line, QString& name, QString& 
   if (name.isEmpty()) Refuse(line, QStringLiteral("FILE needs a file name and a file type."));
 }
 
-// A relative name is taken from the cue sheet's folder; a Windows path, or a path that
-// does not exist here, by its base name there. Names made on Windows may differ in case.
-QString CueSheetReader::LocateImage(const QString& name, const QString& cueFolder) {
-  const QString& cueFolder_ = cueFolder;
-  const QString base = baseNameOfAnyPath(name);
-  if (!isWindowsPath(name)) {
-    const QString direct = QDir::isAbsolutePath(name) ? name : cueFolder_ + name;
-    if (present(direct)) return QFileInfo(direct).absoluteFilePath();
-  }
-  if (!base.isEmpty() && present(cueFolder_ + base)) return cueFolder_ + base;
-  const QStringList entries = QDir(cueFolder_).entryList(QDir::Files | QDir::Hidden);
-  for (const QString& entry : entries)
-    if (entry.compare(base, Qt::CaseInsensitive) == 0) return cueFolder_ + entry;
-  return {};
-}
+QString CueSheetReader::LocateImage(const QString& name, const QString& cueFolder) { return LocateCueFile(name, cueFolder); }
 
 bool CueSheetReader::OpenCueImageFile(const Line& line) {
   pending_ = false;

@@ -8,6 +8,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "engine/ui/escapekey.h"
 #include "engine/ui/filedroptarget.h"
 #include "engine/ui/filesystembuilder.h"
 #include "platform/dialogs/plainlabel.h"
@@ -71,6 +72,10 @@ void TFileSystemBuilderForm::showEvent(QShowEvent* event) {
   // or moved by the user, stays where it is.
   if (event->spontaneous() || testAttribute(Qt::WA_Moved)) return;
   if (QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
+}
+
+void TFileSystemBuilderForm::keyPressEvent(QKeyEvent* event) {
+  if (!CloseOnEscapeKey(this, event)) QWidget::keyPressEvent(event);
 }
 
 void TFileSystemBuilderForm::FormCreate() { DropFileTarget->Register(VisualFileSystemBuilder); }

@@ -36,6 +36,7 @@ class TFileSystemBuilderForm : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The window, created at program start and kept for the whole run.

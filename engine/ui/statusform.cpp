@@ -321,10 +321,20 @@ void TStatusForm::ShowCloseAllowed(qv::JobOutcome outcome) {
 }
 
 void TStatusForm::keyPressEvent(QKeyEvent* event) {
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && OKButton->isVisible() &&
-      OKButton->isEnabled()) {
+  if (plain && enter && OKButton->isVisible() && OKButton->isEnabled()) {
     OKButton->click();
+    return;
+  }
+  // Escape is the button that stands: OK once the job has ended, Cancel (which asks
+  // first) while it runs.
+  if (plain && event->key() == Qt::Key_Escape) {
+    for (QPushButton* button : {OKButton, CancelBtn})
+      if (button->isVisible() && button->isEnabled()) {
+        button->click();
+        break;
+      }
     return;
   }
   QWidget::keyPressEvent(event);

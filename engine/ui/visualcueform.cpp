@@ -6,6 +6,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "engine/ui/escapekey.h"
 #include "engine/ui/filedroptarget.h"
 #include "engine/ui/masterhandover.h"
 #include "engine/ui/visualcueburner.h"
@@ -56,6 +57,10 @@ void TVisualCueForm::closeEvent(QCloseEvent* event) {
     return;
   }
   QWidget::closeEvent(event);
+}
+
+void TVisualCueForm::keyPressEvent(QKeyEvent* event) {
+  if (!CloseOnEscapeKey(this, event)) QWidget::keyPressEvent(event);
 }
 
 void TVisualCueForm::FormShow() {

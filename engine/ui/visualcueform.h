@@ -31,4 +31,5 @@ class TVisualCueForm : public QWidget {
   void showEvent(QShowEvent* event) override;
   // Closing during a burn asks whether to cancel it.
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 };

@@ -136,6 +136,16 @@ QLabel* CaptionFor(QWidget* control, const QString& text) {
   return caption;
 }
 
+QString CaptionAndJob(const QString& caption, const QString& job) {
+  const QString shown = QString(caption).remove(QLatin1Char('&')).simplified();
+  bool words = false;
+  for (const QChar c : shown) words = words || c.isLetterOrNumber();
+  if (!words) return job;
+  const bool startsWithCaption = job.startsWith(shown, Qt::CaseInsensitive) &&
+                                 (job.size() == shown.size() || !job.at(shown.size()).isLetterOrNumber());
+  return startsWithCaption ? job : shown + QStringLiteral(", ") + job;
+}
+
 void ReadAsPushButton(QWidget* button, PressFunction press) {
   presses().insert(QString::fromLatin1(button->metaObject()->className()), press);
   readThroughFactory<PushButtonInterface>(button);

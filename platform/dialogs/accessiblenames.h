@@ -22,6 +22,13 @@ void NameDropDown(QComboBox* box, const QString& name = QString());
 // first).
 QLabel* CaptionFor(QWidget* control, const QString& text);
 
+// The name of a button whose caption is short ("Vol", "B1"): the caption first, as voice
+// control calls the button by what it shows, then what the button does, as a screen
+// reader says it: "Vol, IDE Volume". A job that starts with the caption's words names
+// the button alone ("Play" for "Play"); a caption of signs only ("<<", "||") can be said
+// by nobody, and the job alone names the button.
+QString CaptionAndJob(const QString& caption, const QString& job);
+
 // Makes `button` (and every other widget of its class) read as a push button whose press
 // action runs `press` on it, as a click does. Its name is its accessible name, else its
 // tool tip: a picture is the only caption such a button shows. Call from the class's

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <utility>
 #include <vector>
 
@@ -54,23 +55,50 @@ class CloseWatch : public QObject {
 
 // The window a box belongs to, so that it opens centred on it and above it: the modal
 // window in front, else the active window, else a shown window that stays on top (it
-// would cover a box that belongs to no window), else any shown window of the program.
-// A box without an owner goes where the window manager likes, often the desktop's top
-// left corner.
+// would cover a box that belongs to no window), else a shown window of the program that
+// is no tool window, else any shown window. A box without an owner goes where the window
+// manager likes, often the desktop's top left corner. A box that comes just as a dialog
+// closed (a playlist read after its file dialog) meets no active window: it belongs to
+// the program's window, not to a tool window beside it, which would get the keyboard
+// when the box goes.
 QWidget* ownerWindow() {
   for (QWidget* w : {QApplication::activeModalWidget(), QApplication::activeWindow()})
     if (w && w->isVisible()) return w->window();
-  QWidget* any = nullptr;
+  QWidget* window = nullptr;
+  QWidget* tool = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets()) {
     // A disabled window would disable the box it owns.
     if (!w->isVisible() || !w->isEnabled() || w->isMinimized() || w->windowType() == Qt::ToolTip ||
         w->windowType() == Qt::Popup)
       continue;
     if (w->windowFlags() & Qt::WindowStaysOnTopHint) return w;
-    if (!any) any = w;
+    QWidget*& kind = w->windowType() == Qt::Tool ? tool : window;
+    if (!kind) kind = w;
   }
-  return any;
+  return window ? window : tool;
 }
+
+// A box the user must answer has the keyboard while it stands, whatever window had it
+// before: one shown as another window was closing may be left without it by the
+// desktop, and the keys typed at it would go nowhere.
+class TakesKeyboard : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      auto* box = static_cast<QWidget*>(watched);
+      QTimer::singleShot(0, box, [box] {
+        if (box->isVisible() && QApplication::activeWindow() != box) {
+          box->raise();
+          box->activateWindow();
+        }
+      });
+    }
+    return false;
+  }
+};
 
 // A paragraph wraps to at most this many lines of the fitting width before it is cut.
 constexpr int kParagraphLines = 8;
@@ -100,7 +128,10 @@ MsgResult showHere(const DialogRequest& request) {
   if (made.empty()) made.emplace_back(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole), mbOK);
   CloseWatch watch;
   box.installEventFilter(&watch);
+  TakesKeyboard keyboard;
+  box.installEventFilter(&keyboard);
   box.exec();
+  box.removeEventFilter(&keyboard);
   box.removeEventFilter(&watch);
   // Closed from the title bar: Cancel where there is no Cancel or No to give, as
   // Windows answers for a box whose only button is OK (OK, Enter and Escape give OK).

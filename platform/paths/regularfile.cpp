@@ -29,6 +29,17 @@ QString errnoProblem(int error) {
   return QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(std::strerror(error));
 }
 
+// Why `name` could not be looked at: a link that leads nowhere is named as such, since
+// the user sees it listed and "does not exist" would not say why it is refused.
+QString statProblem(const QByteArray& name, int error) {
+  struct stat link {};
+  if (::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (error == ELOOP) return QStringLiteral("is a link that leads round in a loop");
+    if (error == ENOENT || error == ENOTDIR) return QStringLiteral("is a broken link: what it points to does not exist");
+  }
+  return errnoProblem(error);
+}
+
 }  // namespace
 
 int OpenRegularFile(const QString& path, QString* problem) {
@@ -44,7 +55,7 @@ int OpenRegularFile(const QString& path, QString* problem) {
   // rewinds, a modem line is taken).
   if (::stat(name.constData(), &st) != 0) {
     const int error = errno;
-    return refuse(errnoProblem(error), error);
+    return refuse(statProblem(name, error), error);
   }
   if (const QString why = kindProblem(st.st_mode); !why.isEmpty()) return refuse(why, kindErrno(st.st_mode));
   // O_NONBLOCK: should the file have become a pipe since, the open still returns at once.

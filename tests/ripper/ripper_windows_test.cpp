@@ -323,9 +323,9 @@ class RipperWindowsTest : public QObject {
       if (c.choice == Row1 || c.choice == CancelChooser) {
         whenModal<TCDDBSelectDlg>([&](TCDDBSelectDlg& chooser) {
           chooserWithProgressHidden = CDDBProgress && !CDDBProgress->isVisible();
-          for (int i = 0; i < chooser.ListBox->count(); ++i) chooserRows << chooser.ListBox->item(i)->text();
+          for (int i = 0; i < chooser.RowCount(); ++i) chooserRows << chooser.Row(i);
           QCOMPARE(chooser.windowTitle(), QStringLiteral("Inexact matches found"));
-          if (c.choice == Row1) chooser.ListBoxMouseDown(chooser.ListBox->visualItemRect(chooser.ListBox->item(1)).center());
+          if (c.choice == Row1) chooser.ListBoxMouseDown(chooser.RowRect(1).center());
           else chooser.btnCancel->click();
         });
       }
@@ -410,8 +410,8 @@ class RipperWindowsTest : public QObject {
       whenModal<TCDDBSelectDlg>([row](TCDDBSelectDlg& chooser) {
         QCOMPARE(chooser.windowTitle(), QStringLiteral("Available CDDB sites"));
         QCOMPARE(chooser.Label1->text(), QStringLiteral("Select a site close to you."));
-        QCOMPARE(chooser.ListBox->item(0)->text(), QStringLiteral("cddb.example.org:8880\tSomewhere, Far"));
-        chooser.ListBoxMouseDown(chooser.ListBox->visualItemRect(chooser.ListBox->item(row)).center());
+        QCOMPARE(chooser.Row(0), QStringLiteral("cddb.example.org:8880\tSomewhere, Far"));
+        chooser.ListBoxMouseDown(chooser.RowRect(row).center());
       });
       dlg.btnGetSitesClick();
       QCOMPARE(dlg.editServer->text(), pick.server);

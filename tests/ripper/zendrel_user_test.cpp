@@ -350,8 +350,7 @@ class ZendrelUserTest : public QObject {
     whenModal<TCDDBSelectDlg>([&](TCDDBSelectDlg& chooser) {
       chooserSeen = true;
       QVERIFY(aboveMainWindow(chooser, *form));
-      QTest::mouseClick(chooser.ListBox->viewport(), Qt::LeftButton, {},
-                        chooser.ListBox->visualItemRect(chooser.ListBox->item(1)).center());
+      QTest::mouseClick(chooser.ListBox->viewport(), Qt::LeftButton, {}, chooser.RowRect(1).center());
     });
     clickMenuItem(*form, form->GetFromCDDB1);
     QTRY_VERIFY(chooserSeen);

@@ -18,10 +18,6 @@ namespace qv::test {
 
 namespace {
 
-QString describe(const QWidget* w) {
-  const QString name = w->objectName().isEmpty() ? QStringLiteral("(unnamed)") : w->objectName();
-  return QStringLiteral("%1 (%2)").arg(name, QString::fromLatin1(w->metaObject()->className()));
-}
 
 // Parts of a compound control that a reader never meets on their own: the compound
 // control's interface stands for them and is checked in their place.
@@ -120,25 +116,37 @@ QString shownValue(const QWidget* w) {
 
 }  // namespace
 
+QString describeControl(const QWidget* w) {
+  const QString name = w->objectName().isEmpty() ? QStringLiteral("(unnamed)") : w->objectName();
+  return QStringLiteral("%1 (%2)").arg(name, QString::fromLatin1(w->metaObject()->className()));
+}
+
+QList<QWidget*> controlsMet(const QWidget* window) {
+  QList<QWidget*> out;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!reachable(w, window) || qobject_cast<const QTabBar*>(w)) continue;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+    if (focusable(w) || pressable(w) || (iface && showsValue(iface->role()))) out << w;
+  }
+  return out;
+}
+
 QStringList accessibilityFaults(const QWidget* window) {
   QStringList faults;
   // Controls of one role sharing one name: the reader cannot tell them apart.
   QHash<QPair<int, QString>, QStringList> byName;
-  const QList<QWidget*> widgets = window->findChildren<QWidget*>();
-  for (QWidget* w : widgets) {
-    if (!reachable(w, window)) continue;
-    // A tab bar is read by the tab that has the focus: each tab needs a caption.
-    if (auto* tabs = qobject_cast<const QTabBar*>(w)) {
-      for (int i = 0; i < tabs->count(); ++i)
-        if (QString(tabs->tabText(i)).remove(QLatin1Char('&')).trimmed().isEmpty() && tabs->accessibleTabName(i).isEmpty())
-          faults << describe(w) + QStringLiteral(": tab %1 has no caption").arg(i);
-      continue;
-    }
+  // A tab bar is read by the tab that has the focus: each tab needs a caption.
+  for (const QTabBar* tabs : window->findChildren<QTabBar*>()) {
+    if (!reachable(tabs, window)) continue;
+    for (int i = 0; i < tabs->count(); ++i)
+      if (QString(tabs->tabText(i)).remove(QLatin1Char('&')).trimmed().isEmpty() && tabs->accessibleTabName(i).isEmpty())
+        faults << describeControl(tabs) + QStringLiteral(": tab %1 has no caption").arg(i);
+  }
+  for (QWidget* w : controlsMet(window)) {
     const bool press = pressable(w);
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
-    if (!focusable(w) && !press && !(iface && showsValue(iface->role()))) continue;
     if (!iface) {
-      faults << describe(w) + QStringLiteral(": no accessible interface");
+      faults << describeControl(w) + QStringLiteral(": no accessible interface");
       continue;
     }
     const QString name = iface->text(QAccessible::Name).trimmed();
@@ -147,22 +155,22 @@ QStringList accessibilityFaults(const QWidget* window) {
     const QString value = qobject_cast<const QAbstractItemView*>(w) ? QString() : iface->text(QAccessible::Value).trimmed();
     const QString shown = shownValue(w).trimmed();
     if (name.isEmpty()) {
-      faults << describe(w) + QStringLiteral(": no accessible name");
+      faults << describeControl(w) + QStringLiteral(": no accessible name");
     } else if (name == value || name == shown) {
-      faults << describe(w) + QStringLiteral(": named only by its value \"%1\"").arg(name);
+      faults << describeControl(w) + QStringLiteral(": named only by its value \"%1\"").arg(name);
     } else if (!name.contains(QRegularExpression(QStringLiteral("[\\p{L}\\p{N}]")))) {
       // "...", "<<", "||": read aloud as punctuation or not at all.
-      faults << describe(w) + QStringLiteral(": named only by signs \"%1\"").arg(name);
+      faults << describeControl(w) + QStringLiteral(": named only by signs \"%1\"").arg(name);
     } else if (!captionedButton(w, name)) {
       byName[{int(iface->role()), name}] << w->objectName();
     }
     if (press) {
       if (!buttonRole(iface->role()))
-        faults << describe(w) + QStringLiteral(": can be clicked but is not a button to a screen reader (role 0x%1)")
+        faults << describeControl(w) + QStringLiteral(": can be clicked but is not a button to a screen reader (role 0x%1)")
                                     .arg(int(iface->role()), 0, 16);
       // Qt offers no actions on a disabled button; it is pressed once enabled.
       else if (w->isEnabled() && !canPress(iface))
-        faults << describe(w) + QStringLiteral(": a button a screen reader cannot press");
+        faults << describeControl(w) + QStringLiteral(": a button a screen reader cannot press");
     }
   }
   for (auto it = byName.cbegin(); it != byName.cend(); ++it)

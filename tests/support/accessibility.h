@@ -16,6 +16,7 @@
 //   QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
 //
 // Works headless (offscreen), without an accessibility bus; the window need not be shown.
+#include <QList>
 #include <QStringList>
 
 class QWidget;
@@ -23,6 +24,14 @@ class QWidget;
 namespace qv::test {
 
 QStringList accessibilityFaults(const QWidget* window);
+
+// A control as the checks name it in their faults: "objectName (ClassName)".
+QString describeControl(const QWidget* control);
+
+// The controls of `window` the reader meets, as accessibilityFaults picks them: shown in
+// the window, and focusable, clickable or showing a figure; inner parts of compound
+// controls and tab bars left out.
+QList<QWidget*> controlsMet(const QWidget* window);
 
 // Presses `control` as a screen reader does, by its press action; false when the reader
 // is offered no press (then nothing happens).

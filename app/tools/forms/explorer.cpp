@@ -112,8 +112,9 @@ Texplorerx::Texplorerx(qv::TExplorerHost& host, QWidget* parent)
     SpeedButton[size_t(i)] = new QToolButton(this);
     SpeedButton[size_t(i)]->setObjectName(QString::fromLatin1(speedNames[i]));
     SpeedButton[size_t(i)]->setToolTip(speedHints[i]);
-    SpeedButton[size_t(i)]->setAccessibleName(speedHints[i]);
-    SpeedButton[size_t(i)]->setText(speedHints[i].mid(5, 1));
+    // The view's name as caption: a letter alone said two views alike ("L" for Large
+    // Icons and for List), and voice control calls a button by what it shows.
+    SpeedButton[size_t(i)]->setText(speedHints[i].mid(5));
     SpeedButton[size_t(i)]->setCheckable(true);
     // Each of the four is a Tab stop and Space or Return presses it. Buttons Qt keeps
     // exclusive give Tab to one of them only (the arrows move between them, which a

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "platform/paths/cuefile.h"
 #include "platform/paths/regularfile.h"
 #include "platform/text/cp1252.h"
 
@@ -90,10 +91,10 @@ bool loadCueImage(const QString& cuePath, int32_t leadInStart, VirtualDisc& disc
     if (cmd == "FILE") {
       if (w.size() < 3) return fail(where + "FILE needs a name and a type");
       if (w[2].toUpper() != "BINARY") return fail(where + "only BINARY files can be loaded");
-      QString path = w[1];
-      if (QFileInfo(path).isRelative()) path = base.filePath(path);
+      const QString path = LocateCueFile(w[1], base.absolutePath());
+      if (path.isEmpty()) return fail(where + "data file " + w[1] + " does not exist");
       if (const QString problem = RegularFileProblem(path); !problem.isEmpty())
-        return fail(where + "data file " + w[1] + " " + problem);
+        return fail(where + "data file " + path + " " + problem);
       QFileInfo info(path);
       files.push_back({info.absoluteFilePath(), info.size()});
     } else if (cmd == "TRACK") {

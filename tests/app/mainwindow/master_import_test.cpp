@@ -143,9 +143,12 @@ class MasterImportTest : public QObject {
   }
 
   // Every kind of MP3 is imported whatever the case of its extension; what is not MP3
-  // audio is skipped and named once at the end.
+  // audio is skipped and named once at the end, a pipe with an MP3 name for what it is,
+  // unopened.
   void folderImport() {
     const QString dir = makeFolder("folder");
+    qv::test::FifoWatch pipe(dir + "pipe.mp3");
+    QVERIFY(pipe.Made());
     w->LMDBrowseDlg1 = [dir] { return dir; };
     qv::test::dialogs().expectContaining("These files were not imported");
     w->FileMP3DirectFolder1Click();
@@ -160,6 +163,8 @@ class MasterImportTest : public QObject {
     const QString box = qv::test::dialogs().shownTexts().join('\n');
     QVERIFY(box.contains(dir + "text.mp3"));
     QVERIFY(box.contains(dir + "empty.mp3"));
+    QVERIFY2(box.contains(dir + "pipe.mp3 is a named pipe (FIFO), not a regular file"), qPrintable(box));
+    QCOMPARE(pipe.Opened(), 0);
     QVERIFY(!box.contains("c.wav"));
     for (const TPlaylistItem& item : w->Playlist()->Items()) {
       if (item.Column(kColPath).endsWith("/tagged.mp3")) QCOMPARE(item.Column(kColArtist), QString("Band"));
@@ -505,6 +510,7 @@ class MasterImportTest : public QObject {
     QCOMPARE(w->FavoritesBanks[3]->text(), QString("/lists/four.ksv"));
     QCOMPARE(w->RecentFiles().Entries(), QStringList{list});
     QCOMPARE(w->mrulistMenu->actions().size(), 1);
+    QVERIFY(w->mrulistMenu->menuAction()->isEnabled());
     // Saved playlists are not listed as recent.
     const QString saved = base() + "saved.ksv";
     w->AgSaveDialog1 = [saved] { return saved; };

@@ -37,12 +37,15 @@
 #include "app/mainwindow/mp3towav.h"
 #include "app/mainwindow/playlistmodel.h"
 #include "app/mainwindow/playlistview.h"
+#include "app/mainwindow/recentfiles.h"
 #include "app/media/playlistfile.h"
 #include "app/tools/forms/explorer.h"
 #include "app/widgets/hkprogressbar.h"
 #include "app/widgets/imagebutton.h"
 #include "app/widgets/knob.h"
 #include "tests/app/media/media_fixtures.h"
+#include "tests/support/event_watch.h"
+#include "tests/support/file_dialog_typing.h"
 #include "tests/support/qtest_main.h"
 #include "tests/support/tabchain.h"
 #include "tests/support/when_modal.h"
@@ -254,11 +257,17 @@ class MasterKeysTest : public QObject {
   void controlsWithoutCaptionHaveNames();
   void aWindowOpenedAfterTheExplorerComesAboveIt();
   void keyboardComesBackAfterAFolderImport();
+  void keyboardComesBackAfterReturnInTheFolderCompletion();
+  void emptyRecentPlaylistsIsPassedOver();
+  void keyboardComesBackWhenAMenuClosesOverNoActiveWindow();
   void assignGetsTheKeyboardBackFromItsFileDialog();
   void assignTabOrderFollowsTheScreen();
   void menuLettersActOnlyInTheMainWindow_data();
   void menuLettersActOnlyInTheMainWindow();
   void f2EditsTheFolderRow();
+  void f2TellsTheReaderWhereTheEditorIs();
+  void escapeInAListOfTheMainWindowClosesTheListOnly();
+  void settingsRowsAreReadByCaptionAndValue();
   void knobShowsItsFocus();
   void explorerViewIsSwitchedByKeys();
   void escapeOnTheMainWindowClosesTheProgram();
@@ -300,8 +309,8 @@ void MasterKeysTest::initTestCase() {
 void MasterKeysTest::escapeInAToolWindowLeavesTheProgramRunning_data() {
   QTest::addColumn<QString>("window");
   QTest::addColumn<bool>("closes");  // false: the window is meant to stay
-  QTest::newRow("equalizer") << "Kestrava Equalizer" << false;
-  QTest::newRow("meters") << "Palvex-Interface" << false;
+  QTest::newRow("equalizer") << "Kestrava Equalizer" << true;
+  QTest::newRow("meters") << "Palvex-Interface" << true;
   QTest::newRow("layout time") << "Global Layout Time" << true;
   QTest::newRow("assign") << "Assign Playlist Data" << true;
   QTest::newRow("community") << "Kestrava- User Community" << true;
@@ -477,6 +486,95 @@ void MasterKeysTest::keyboardComesBackAfterAFolderImport() {
   m.FTotalTimeMs = totalBefore;
 }
 
+// The same folder import, the path typed into the folder dialog and Return pressed while
+// the path's completion list is open: the dialog goes with its list, and the main window
+// has the keyboard again. Tab moves the focus, Alt+F opens "File", and the Escape that
+// closes that menu closes nothing else.
+void MasterKeysTest::keyboardComesBackAfterReturnInTheFolderCompletion() {
+  Tmaster& m = *master_;
+  const std::vector<TPlaylistItem> before = m.Playlist()->Items();
+  const qint64 totalBefore = m.FTotalTimeMs;
+  QVERIFY(activate(&m));
+  m.mainlist->setFocus();
+  const QString folder = QFileInfo(tracks_.first()).absolutePath();
+  bool typed = false;
+  // A popup still open once the dialog is hidden: the desktop moves the keyboard to the
+  // main window then, and Qt, in the popup's keeping, passes the move over.
+  bool popupOutlivedTheDialog = false;
+  qv::test::whenModal<QFileDialog>([&](QFileDialog& d) {
+    new qv::test::EventWatch(&d, QEvent::Hide, [&](QObject*) { popupOutlivedTheDialog = qv::test::shownPopup() != nullptr; });
+    typed = qv::test::typePathWithCompletion(d, folder);
+  });
+  QTest::keyClick(m.mainlist, Qt::Key_D, Qt::ControlModifier);
+  QVERIFY(QTest::qWaitFor([&] { return m.Playlist()->Count() == int(before.size()) + 2; }));
+  QVERIFY2(typed, "the folder's completion list never opened");
+  QVERIFY2(!popupOutlivedTheDialog, "the folder dialog went with its completion list still open");
+  QVERIFY2(QTest::qWaitFor([] { return !qv::test::shownPopup(); }), "a popup is left standing");
+  QVERIFY2(QTest::qWaitFor([&] { return QApplication::activeWindow() == &m; }),
+           qPrintable(QStringLiteral("active: %1").arg(QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle()
+                                                                                      : QStringLiteral("none"))));
+  // Tab moves the focus within the main window.
+  QWidget* focused = QApplication::focusWidget();
+  QVERIFY(keyTarget());
+  QTest::keyClick(keyTarget(), Qt::Key_Tab);
+  QVERIFY2(QApplication::focusWidget() && QApplication::focusWidget() != focused &&
+               QApplication::focusWidget()->window() == &m,
+           "Tab moves no focus");
+  // Alt+F opens the File menu; its Escape closes the menu alone.
+  QTest::keyClick(keyTarget(), Qt::Key_F, Qt::AltModifier);
+  QMenu* file = nullptr;
+  QVERIFY(QTest::qWaitFor([&] { return (file = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
+  QCOMPARE(file->objectName(), QStringLiteral("File1"));
+  QTest::keyClick(file, Qt::Key_Escape);
+  QVERIFY(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }));
+  QTest::qWait(50);
+  QVERIFY2(m.isVisible(), "the Escape that closed the menu closed the program");
+  m.Playlist()->SetItems(before);
+  m.FTotalTimeMs = totalBefore;
+}
+
+// With no playlist opened yet, "Recent Playlists" is passed over by the arrows: as a
+// submenu it would open empty and take Up, Down and Return.
+// While a menu is open Qt passes over the desktop's moves of the keyboard; when the moves
+// left no window of the program active (the dialog it was over is gone), the window the
+// menu belongs to has the keyboard once the menu closes, and its keys work.
+void MasterKeysTest::keyboardComesBackWhenAMenuClosesOverNoActiveWindow() {
+  Tmaster& m = *master_;
+  QVERIFY(activate(&m));
+  m.mainlist->setFocus();
+  QTest::keyClick(m.mainlist, Qt::Key_F, Qt::AltModifier);
+  QMenu* file = nullptr;
+  QVERIFY(QTest::qWaitFor([&] { return (file = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
+  QCoreApplication::processEvents();
+  QApplication::setActiveWindow(nullptr);
+  QTest::keyClick(file, Qt::Key_Escape);
+  QVERIFY(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }));
+  QVERIFY2(QTest::qWaitFor([&] { return QApplication::activeWindow() == &m; }), "no window has the keyboard after the menu");
+  QVERIFY(m.isVisible());
+}
+
+void MasterKeysTest::emptyRecentPlaylistsIsPassedOver() {
+  Tmaster& m = *master_;
+  QVERIFY(m.RecentFiles().Entries().isEmpty());
+  QVERIFY(activate(&m));
+  m.mainlist->setFocus();
+  QTest::keyClick(m.mainlist, Qt::Key_F, Qt::AltModifier);
+  QMenu* file = nullptr;
+  QVERIFY(QTest::qWaitFor([&] { return (file = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
+  QMenu* recent = file->findChild<QMenu*>("mrulist");
+  QVERIFY(recent);
+  QStringList met;
+  for (qsizetype i = 0; i < file->actions().size() + 2; ++i) {
+    QTest::keyClick(file, Qt::Key_Down);
+    if (file->activeAction()) met << file->activeAction()->text();
+    QVERIFY2(file->activeAction() != recent->menuAction(), qPrintable("the arrows stop on an empty submenu: " + met.join(", ")));
+  }
+  QVERIFY(!recent->isVisible());
+  QTest::keyClick(file, Qt::Key_Escape);
+  QVERIFY(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }));
+  QVERIFY(m.isVisible());
+}
+
 void MasterKeysTest::assignGetsTheKeyboardBackFromItsFileDialog() {
   Tmaster& m = *master_;
   const QString list = qv::test::tempDir() + "bank.ksv";
@@ -548,6 +646,110 @@ void MasterKeysTest::menuLettersActOnlyInTheMainWindow() {
   }));
   QVERIFY2(opened.isEmpty(), qPrintable("Alt+letter in the tool window opened: " + opened.join(", ")));
   QVERIFY(m.isVisible());
+}
+
+// A screen reader hears of the focus when it moves: the keyboard stays in the grid while
+// the arrows walk its rows (each row read by its caption and value), and F2 moves it into
+// the row's editor, so the reader is told of the editor. The folder row's editor, open at
+// all times, took the keyboard as soon as the arrows reached the row: F2 then moved
+// nothing and the reader heard nothing of it.
+void MasterKeysTest::f2TellsTheReaderWhereTheEditorIs() {
+  Tmaster& m = *master_;
+  QVERIFY(activate(&m));
+  QVERIFY(tabTo(m.dxInspector1));
+  QStringList faults;
+  QTreeWidget* grid = m.dxInspector1;
+  for (const char* caption : {"Pre-Gap Size", "Prop Style", "Primary Explorer Folder", "Scanned Bytes"}) {
+    QTreeWidgetItem* row = grid->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive, 0).value(0);
+    QTreeWidgetItem* below = row ? grid->itemBelow(row) : nullptr;
+    if (!below) {
+      faults << QStringLiteral("no row ") + caption;
+      continue;
+    }
+    // From the row below, Up as the user walks the grid.
+    grid->setCurrentItem(below, 1);
+    grid->scrollToItem(below);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Up);
+    if (grid->currentItem() != row) faults << QStringLiteral("Up does not reach ") + caption;
+    if (QApplication::focusWidget() != grid)
+      faults << QStringLiteral("reaching %1 takes the keyboard out of the grid, to %2")
+                    .arg(caption, QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QWidget* editor = QApplication::focusWidget();
+    if (!editor || editor == grid || !grid->viewport()->isAncestorOf(editor)) {
+      faults << QStringLiteral("F2 on %1 does not move the keyboard into its editor").arg(caption);
+    } else {
+      QTest::keyClick(editor, Qt::Key_Escape);
+    }
+    QTRY_VERIFY(grid->hasFocus());
+  }
+  QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+  QVERIFY(m.isVisible());
+}
+
+// The keyboard stands on a row's value: a screen reader reading only that cell heard
+// "150" or "Simple", or nothing at all for an empty value. Every cell of every row is
+// read by the row's caption and its value.
+void MasterKeysTest::settingsRowsAreReadByCaptionAndValue() {
+  Tmaster& m = *master_;
+  QTreeWidget* grid = m.dxInspector1;
+  grid->expandAll();
+  QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(grid);
+  QVERIFY(reader && reader->tableInterface());
+  QAccessibleTableInterface* table = reader->tableInterface();
+  QStringList faults;
+  int row = 0, rows = 0;
+  for (QTreeWidgetItem* item = grid->topLevelItem(0); item; item = grid->itemBelow(item), ++row) {
+    ++rows;
+    const QString caption = item->text(0), value = item->text(1);
+    for (int column = 0; column < 2; ++column) {
+      QAccessibleInterface* cell = table->cellAt(row, column);
+      const QString name = cell ? cell->text(QAccessible::Name) : QString();
+      if (item->isFirstColumnSpanned() && column == 1) continue;
+      if (name.isEmpty() || !name.contains(caption) || !name.contains(value))
+        faults << QStringLiteral("row %1 (\"%2\", \"%3\"), column %4, is read as \"%5\"").arg(row).arg(caption, value).arg(column).arg(name);
+    }
+  }
+  QVERIFY(rows >= 60);
+  QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+  // A value changed later is read with it.
+  QTreeWidgetItem* pregap = grid->findItems("Pre-Gap Size", Qt::MatchExactly | Qt::MatchRecursive, 0).value(0);
+  QVERIFY(pregap);
+  QVERIFY(m.dxInspector1Edited("proppregap", "200"));
+  int at = 0;
+  for (QTreeWidgetItem* item = grid->topLevelItem(0); item && item != pregap; item = grid->itemBelow(item)) ++at;
+  QCOMPARE(table->cellAt(at, 1)->text(QAccessible::Name), QStringLiteral("Pre-Gap Size, 200"));
+  QVERIFY(m.dxInspector1Edited("proppregap", "150"));
+}
+
+// A drop-down list of the main window closed by Escape: the list goes, the program stays.
+// The main window's own Escape ("Close Quorvane") once acted on the same key.
+void MasterKeysTest::escapeInAListOfTheMainWindowClosesTheListOnly() {
+  Tmaster& m = *master_;
+  QVERIFY(activate(&m));
+  QVERIFY(tabTo(m.dxInspector1));
+  QTreeWidgetItem* row = m.dxInspector1->findItems("Prop Style", Qt::MatchExactly | Qt::MatchRecursive, 0).value(0);
+  QVERIFY(row);
+  m.dxInspector1->setCurrentItem(row, 1);
+  QTest::keyClick(m.dxInspector1, Qt::Key_F2);
+  auto* box = qobject_cast<QComboBox*>(QApplication::focusWidget());
+  QVERIFY2(box, "F2 opens no drop-down list on the row");
+  QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+  QWidget* list = nullptr;
+  QVERIFY(QTest::qWaitFor([&] { return (list = QApplication::activePopupWidget()) != nullptr; }));
+  // What the window system says of the shown list arrives before the user's next key.
+  QCoreApplication::processEvents();
+  QTest::keyClick(QApplication::focusWidget() && QApplication::focusWidget()->window() == list ? QApplication::focusWidget() : list,
+                  Qt::Key_Escape);
+  QVERIFY(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }));
+  QTest::qWait(50);
+  QVERIFY2(m.isVisible(), "the Escape that closed the list closed the program");
+  // The row's editor, then the grid, go with the next Escape; the program still stays.
+  if (QApplication::focusWidget() == box) QTest::keyClick(box, Qt::Key_Escape);
+  QTRY_VERIFY(m.dxInspector1->hasFocus());
+  QVERIFY(m.isVisible());
+  QCOMPARE(m.RowText("propstyle"), QStringLiteral("Simple"));
 }
 
 void MasterKeysTest::f2EditsTheFolderRow() {

@@ -8,6 +8,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
@@ -45,6 +47,8 @@
 #include "tests/engine/burn/jobwindow.h"
 #include "tests/engine/burn/virtualrecorders.h"
 #include "tests/support/layoutcheck.h"
+#include "tests/support/fifo_watch.h"
+#include "tests/support/file_dialog_typing.h"
 #include "tests/support/qtest_main.h"
 #include "tests/support/when_modal.h"
 
@@ -376,6 +380,87 @@ class MasterWindowsFaceTest : public QObject {
     clickMenuItem(w->MainMenu, w->findChild<QAction*>(QStringLiteral("FileBINCUE1")));
     QTRY_VERIFY(done);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    mainWindowRunsOn();
+  }
+
+  // "CD Layout", then "Load Tracks from *.ISO, *.WAV, *.PCM or *.MP3" from the list's menu
+  // (the Menu key, Down, Return), the WAV's path typed into the file dialog and Return
+  // pressed with the path's completion list open: the track is in the layout, no popup
+  // is left over the window, the layout window has the keyboard and Escape closes it;
+  // the main window has the keyboard back and Alt+F opens "File".
+  void layoutLoadTracksLeavesNoPopup() {
+    const QString wav = base() + "t.wav";
+    QVERIFY(!qv::test::MakeWav(wav, 44100, 2, 6.0).isEmpty());
+    QStringList faults;
+    bool done = false;
+    qv::test::whenModal<TVisualCueForm>([&](TVisualCueForm& layout) {
+      TVisualCueBurner* burner = layout.VisualCueBurner;
+      if (!waitFor([&] { return layout.isActiveWindow(); })) faults << QStringLiteral("the layout window never active");
+      QAbstractItemView* list = burner->LayoutListView;
+      list->setFocus();
+      bool typed = false;
+      qv::test::whenModal<QFileDialog>([&](QFileDialog& d) { typed = qv::test::typePathWithCompletion(d, wav); });
+      // The Menu key opens the list's menu.
+      QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(10, 10), list->viewport()->mapToGlobal(QPoint(10, 10)));
+      QApplication::sendEvent(list->viewport(), &menuKey);
+      if (!waitFor([&] { return burner->PopupMenu->isVisible(); })) faults << QStringLiteral("the list's menu never opened");
+      QTest::keyClick(burner->PopupMenu, Qt::Key_Down);
+      QTest::keyClick(burner->PopupMenu, Qt::Key_Return);
+      waitFor([&] { return burner->LayoutListView->Model().Count() == 1; }, 20000);
+      if (!typed) faults << QStringLiteral("the completion list never opened");
+      if (burner->LayoutListView->Model().Count() != 1) faults << QStringLiteral("the track is not in the layout");
+      if (!waitFor([] { return !qv::test::shownPopup(); })) faults << QStringLiteral("a popup is left standing over the layout window");
+      if (!waitFor([&] { return QApplication::activeWindow() == &layout; }))
+        faults << QStringLiteral("the layout window has not the keyboard back");
+      // The list, the window's one control, has the keyboard.
+      if (QApplication::focusWidget() != list) faults << QStringLiteral("the layout's list has not the keyboard");
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &layout, Qt::Key_Escape);
+      if (!waitFor([&] { return !layout.isVisible(); })) {
+        faults << QStringLiteral("Escape leaves the layout window open");
+        layout.close();
+      }
+      done = true;
+    });
+    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("DFWImageButton25")), Qt::LeftButton);
+    QTRY_VERIFY(done);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    mainWindowRunsOn();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.get(), Qt::Key_F, Qt::AltModifier);
+    QVERIFY(waitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
+    QApplication::activePopupWidget()->close();
+  }
+
+  // A track whose file is now a named pipe: "Selected MP3 File Properties" (File and
+  // View menus) and "ID3" (Digital Options) each say why in one box and open no window;
+  // nothing opens the pipe.
+  void aTrackThatIsNowAPipeIsRefusedOnce() {
+    qv::test::FifoWatch pipe(base() + "now a pipe.mp3");
+    QVERIFY(pipe.Made());
+    const std::vector<TPlaylistItem> before = w->Playlist()->Items();
+    TPlaylistItem item = before.front();
+    item.ColumnText[kColPath] = pipe.Path();
+    w->Playlist()->SetItems({item});
+    w->mainlist->selectionModel()->setCurrentIndex(w->Playlist()->index(0, 0),
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QString why = QStringLiteral("Cannot open file \"%1\". It is a named pipe (FIFO), not a regular file.").arg(pipe.Path());
+    auto windowsShown = [] {
+      int shown = 0;
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && (qobject_cast<TFilePropertiesDlg*>(top) || top->inherits("Tid3x"))) ++shown;
+      return shown;
+    };
+    for (const char* command : {"selectedproperties", "ViewSelectedFileProperties1", "DigitalOptionsID31"}) {
+      qv::test::dialogs().clear();
+      qv::test::dialogs().expect(why);
+      clickMenuItem(w->MainMenu, w->findChild<QAction*>(QLatin1String(command)));
+      QTRY_COMPARE(qv::test::dialogs().pending(), size_t(0));
+      QTest::qWait(50);
+      QCOMPARE(qv::test::dialogs().shown().size(), size_t(1));
+      QVERIFY2(windowsShown() == 0, command);
+    }
+    QCOMPARE(w->FStopRequested, 0);
+    QCOMPARE(pipe.Opened(), 0);
+    w->Playlist()->SetItems(before);
     mainWindowRunsOn();
   }
 

@@ -46,6 +46,7 @@
 #include "tests/support/accessibility.h"
 #include "tests/support/layoutcheck.h"
 #include "tests/support/qtest_main.h"
+#include "tests/support/window_audit.h"
 
 namespace {
 
@@ -213,6 +214,19 @@ const std::vector<std::pair<const char*, std::function<Built()>>>& windows() {
   return table;
 }
 
+// The row's window shown, the boxes it shows on opening expected; row -1 is the main
+// window itself, with the windows that hang off it. No window when it never showed.
+Built shownWindow(int index) {
+  Built built = index < 0 ? ofMaster("master") : windows()[size_t(index)].second();
+  if (index < 0 && !built.keep.empty()) built.window = std::static_pointer_cast<Tmaster>(built.keep.front()).get();
+  if (!built.window) return built;
+  if (index >= 0)
+    for (const QString& box : built.boxes) qv::test::dialogs().expectContaining(box);
+  built.window->show();
+  if (!QTest::qWaitForWindowExposed(built.window)) built.window = nullptr;
+  return built;
+}
+
 // A box a window shows after a read off its thread comes when that read ends, which on
 // a busy machine may be well after the window is drawn; the window stays alive until
 // then, so the box is met here and not in the next row.
@@ -268,15 +282,39 @@ class WindowFacesTest : public QObject {
 
   void everyControlIsNamed() {
     QFETCH(int, index);
-    Built built = index < 0 ? ofMaster("master") : windows()[size_t(index)].second();
-    // The main window itself, with the windows that hang off it.
-    if (index < 0) built.window = std::static_pointer_cast<Tmaster>(built.keep.front()).get();
+    Built built = shownWindow(index);
     QVERIFY(built.window);
-    if (index >= 0)
-      for (const QString& box : built.boxes) qv::test::dialogs().expectContaining(box);
-    built.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(built.window));
     const QStringList faults = qv::test::accessibilityFaults(built.window);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    built.window->hide();
+    QVERIFY2(awaitBoxes(), "an expected box never came");
+  }
+
+  // Each window as the keyboard, a screen reader and voice control meet it: every control
+  // named, its name starting with the caption it shows, no two commands under one name,
+  // and Escape closing the window it was pressed in and no other (a drop-down list's
+  // Escape closing only the list). The main window's Escape closes the program.
+  void everyWindowPassesTheAudit_data() { everyControlIsNamed_data(); }
+
+  void everyWindowPassesTheAudit() {
+    QFETCH(int, index);
+    Built built = shownWindow(index);
+    QVERIFY(built.window);
+    // A job window stands while its job runs: Escape asks, as Cancel does. The runner of
+    // work that cannot be cancelled stays until the work is done.
+    qv::test::EscapeCloses closes = qv::test::EscapeCloses::Yes;
+    if (qobject_cast<TProgressForm*>(built.window)) closes = qv::test::EscapeCloses::No;
+    // The normalizer offers "Normalize" twice, each clearing the pending normalize.
+    const QStringList oneCommand =
+        built.window->objectName() == QLatin1String("mp3towavx") ? QStringList{"Button1", "Button3"} : QStringList{};
+    if (auto* job = qobject_cast<TStatusForm*>(built.window)) {
+      qv::test::dialogs().expect("Are you sure you want to cancel?", qv::MsgResult::No);
+      QStringList faults = qv::test::escapeFaults(job, qv::test::EscapeCloses::No);
+      QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+      QCOMPARE(qv::test::dialogs().pending(), size_t(0));
+      job->AllowClose();
+    }
+    const QStringList faults = qv::test::windowAuditFaults(built.window, closes, oneCommand);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     built.window->hide();
     QVERIFY2(awaitBoxes(), "an expected box never came");

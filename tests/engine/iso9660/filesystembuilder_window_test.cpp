@@ -243,6 +243,9 @@ class FileSystemBuilderWindowTest : public QObject {
                                 "\"" + at + "/zero\" is a device, not a regular file. It was not added.",
                                 "\"" + at + "/folder/inner.pipe\" is a named pipe (FIFO), not a regular file. It was not added."})
       QVERIFY2(box.contains(text), qPrintable(box));
+    // Each named once.
+    for (const QString& path : {at + "/pipe", at + "/zero", at + "/folder/inner.pipe"})
+      QVERIFY2(box.count(path) == 1, qPrintable(box));
     QCOMPARE(captions(form.VisualFileSystemBuilder->TreeView->invisibleRootItem()), QStringList({"folder"}));
     QCOMPARE(form.VisualFileSystemBuilder->Tree().Sizes().FileAreaBytes, 2048u);
 

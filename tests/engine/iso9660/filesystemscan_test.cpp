@@ -113,6 +113,11 @@ TEST(FileSystemScan, OneBoxNamesEveryRefusal) {
   EXPECT_TRUE(text.contains("Reason 14\n    /p/14"));
   EXPECT_FALSE(text.contains("Reason 15"));
   EXPECT_TRUE(text.endsWith("\n\n... and 5 more.")) << text.toStdString();
+  // A reason that names its path is not followed by it again.
+  const QString named = RefusalsText({{"\"/p/pipe\" is a named pipe (FIFO), not a regular file. It was not added.", "/p/pipe"},
+                                      {"Duplicate found in tree for B [Aborting]", "/p/b"}});
+  EXPECT_EQ(named, QString("2 entries were not added:\n\n\"/p/pipe\" is a named pipe (FIFO), not a regular file. It was not "
+                           "added.\nDuplicate found in tree for B [Aborting]\n    /p/b"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/record/layoutimport.h"
 #include "engine/sources/getmp3decodeddata.h"
 #include "tests/engine/layoutwin/layoutwin_fixture.h"
+#include "tests/support/cue_file_names.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -302,6 +303,31 @@ TEST_F(LayoutImportTest, ACueSheetBringsAllItsTracks) {
   dialogs().expect("Unable to load Cue file.  An error has trying to open " + dir + "/gone.cue.");
   EXPECT_TRUE(import.AddFile(dir + "/gone.cue"));
   EXPECT_EQ(layout.Count(), 2);
+}
+
+// The file a FILE line names, as written, before any other of a like name; a link named
+// exactly that leads nowhere is refused with its name (the virtual recorder's cue image
+// takes the same files, virtual_image_test).
+TEST_F(LayoutImportTest, ACueSheetTakesTheFileItNamesAsWritten) {
+  const QString folder = QDir::cleanPath(dir) + "/names/";
+  const std::vector<qv::test::CueFileNameCase> cases = qv::test::makeCueFileNameCases(folder);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const qv::test::CueFileNameCase& c = cases[i];
+    SCOPED_TRACE(c.label);
+    LayoutModel model;
+    LayoutImport reader{model};
+    if (c.taken.isEmpty()) dialogs().expectContaining(c.refusedAs + " is a ");
+    const bool refused = reader.AddFile(qv::test::cueSheetFor(folder, i, c));
+    if (c.taken.isEmpty()) {
+      EXPECT_EQ(model.Count(), 0);
+      EXPECT_EQ(dialogs().pending(), size_t(0));
+      continue;
+    }
+    EXPECT_FALSE(refused);
+    ASSERT_EQ(model.Count(), 1);
+    EXPECT_EQ(model.Track(0)->FileName, c.taken);
+    EXPECT_EQ(model.Track(0)->Sectors, c.sectors);
+  }
 }
 
 TEST_F(LayoutImportTest, FilesThatAreNoTracksAreRefusedByName) {

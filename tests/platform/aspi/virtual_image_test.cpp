@@ -10,6 +10,7 @@
 #include "platform/ecma130/sectorbuilder.h"
 #include "platform/text/cp1252.h"
 #include "tests/platform/aspi/aspi_test_support.h"
+#include "tests/support/cue_file_names.h"
 #include "tests/support/program_run.h"
 
 namespace qv::test {
@@ -443,6 +444,28 @@ TEST(VirtualRecorderImage, BadSheetsAreRefusedWithTheLine) {
   recorder = VirtualRecorder::open(folder, &error);
   ASSERT_TRUE(recorder) << error.toStdString();
   EXPECT_EQ(recorder->disc()->leadOut(), 10 + (99 * 60 + 57) * 75);
+}
+
+// The file a FILE line names, as written, before any other of a like name; a link named
+// exactly that leads nowhere is refused with its name. The layout takes the same files
+// (layoutimport_test).
+TEST(VirtualRecorderImage, ASheetTakesTheFileItNamesAsWritten) {
+  const QString dir = tempDir() + "names/";
+  const std::vector<CueFileNameCase> cases = makeCueFileNameCases(dir);
+  auto recorder = makeRecorder();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const CueFileNameCase& c = cases[i];
+    SCOPED_TRACE(c.label);
+    QString error;
+    const bool loaded = recorder->loadImage(cueSheetFor(dir, i, c), &error);
+    if (c.taken.isEmpty()) {
+      EXPECT_FALSE(loaded);
+      EXPECT_TRUE(error.contains(c.refusedAs + " is a ")) << error.toStdString();
+      continue;
+    }
+    ASSERT_TRUE(loaded) << error.toStdString();
+    EXPECT_EQ(recorder->disc()->leadOut(), c.sectors);
+  }
 }
 
 // disc.ini keeps what the recorder wrote whatever the folder's script, and CD-Text as

@@ -34,6 +34,27 @@ class AccessibleNamesTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // A short caption comes first, so voice control finds the button by what it shows;
+  // the job follows for the reader, unless it already starts with the caption's words.
+  void aShortCaptionLeadsTheName_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("job");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("abbreviation") << "Vol" << "IDE Volume" << "Vol, IDE Volume";
+    QTest::newRow("part of a word") << "XMon" << "XMonitor" << "XMon, XMonitor";
+    QTest::newRow("number") << "1" << "Assign bank 1" << "1, Assign bank 1";
+    QTest::newRow("mnemonic") << "S&top" << "wave file" << "Stop, wave file";
+    QTest::newRow("job says it") << "Play" << "Play" << "Play";
+    QTest::newRow("job starts with it") << "Time" << "time column" << "time column";
+    QTest::newRow("signs") << "<<" << "Rewind" << "Rewind";
+  }
+  void aShortCaptionLeadsTheName() {
+    QFETCH(QString, caption);
+    QFETCH(QString, job);
+    QFETCH(QString, name);
+    QCOMPARE(qv::CaptionAndJob(caption, job), name);
+  }
+
   // A list a reader asked about before it was named (Qt's own interface, which reads
   // its item) is read by its name afterwards. First of all: no list of this program has
   // been named yet, so the question is answered by Qt's own interface.

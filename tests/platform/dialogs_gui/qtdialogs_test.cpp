@@ -9,7 +9,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <sys/stat.h>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "platform/dialogs/qtdialogs.h"
 #include "tests/support/qtest_main.h"
@@ -134,6 +136,43 @@ class QtDialogsTest : public QObject {
     dialogs.show({qv::MsgType::Information, "Ossaline", "Done.", qv::mbOK});
     if (activeNone) QCOMPARE(owner, &onTop);
     else QVERIFY(owner == QApplication::activeWindow() || owner == &onTop);
+  }
+
+  // A box that comes while no window is active (a playlist read just after its file
+  // dialog closed) belongs to the program's window, not to a tool window beside it, and
+  // has the keyboard at once: Return on its focus answers it.
+  void aBoxMetWithNoActiveWindowBelongsToTheProgramWindow() {
+    QWidget main;
+    main.setWindowTitle("Main");
+    main.setGeometry(300, 200, 400, 300);
+    std::vector<std::unique_ptr<QWidget>> tools;
+    for (int i = 0; i < 10; ++i) {
+      tools.push_back(std::make_unique<QWidget>(&main, Qt::Tool));
+      tools.back()->setGeometry(20 * i, 20, 100, 60);
+    }
+    main.show();
+    for (auto& tool : tools) tool->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QApplication::setActiveWindow(nullptr);
+    qv::QtDialogs dialogs;
+    QWidget* owner = nullptr;
+    bool active = false;
+    QString focus;
+    whenModal<QMessageBox>([&](QMessageBox& box) {
+      owner = box.parentWidget();
+      active = QTest::qWaitFor([&] { return QApplication::activeWindow() == &box; });
+      QWidget* keys = QApplication::focusWidget();
+      if (auto* button = qobject_cast<QPushButton*>(keys); button && keys->window() == &box) {
+        focus = button->text();
+        QTest::keyClick(keys, Qt::Key_Return);
+      }
+      if (box.isVisible()) box.buttons().first()->click();
+    });
+    QCOMPARE(dialogs.show({qv::MsgType::Information, "Ossaline", "Kestrava does not support this M3U file", qv::mbOK}),
+             qv::MsgResult::OK);
+    QCOMPARE(owner, &main);
+    QVERIFY(active);
+    QCOMPARE(focus, QStringLiteral("OK"));
   }
 
   // A file name that looks like markup is shown as it stands: an image source naming a

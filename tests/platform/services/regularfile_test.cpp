@@ -26,6 +26,9 @@ TEST(RegularFile, OnlyARegularFileIsOpened) {
   ASSERT_TRUE(QFile::link(dir + "/plain.bin", dir + "/link.bin"));
   ASSERT_TRUE(QFile::link("/dev/zero", dir + "/zero.bin"));
   ASSERT_TRUE(QFile::link(dir + "/gone", dir + "/broken.bin"));
+  // Two links that lead to each other.
+  ASSERT_TRUE(QFile::link(dir + "/loop2.bin", dir + "/loop1.bin"));
+  ASSERT_TRUE(QFile::link(dir + "/loop1.bin", dir + "/loop2.bin"));
   ASSERT_TRUE(QDir().mkpath(dir + "/folder"));
   // A socket bound in the folder.
   const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -45,7 +48,9 @@ TEST(RegularFile, OnlyARegularFileIsOpened) {
       {dir + "/plain.bin", "", ""},
       {dir + "/link.bin", "", ""},
       {dir + "/missing.bin", "does not exist", ""},
-      {dir + "/broken.bin", "does not exist", ""},
+      // A link the user sees listed says why it cannot be read.
+      {dir + "/broken.bin", "is a broken link: what it points to does not exist", ""},
+      {dir + "/loop1.bin", "is a link that leads round in a loop", ""},
       {dir + "/plain.bin/below", "does not exist", ""},
       {"", "does not exist", ""},
       {dir + "/pipe", "is a named pipe (FIFO), not a regular file", "is a named pipe (FIFO), not a regular file"},
