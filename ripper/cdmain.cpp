@@ -1006,6 +1006,9 @@ void TCDMainForm::FlatButton1Click() {
   }
   FlatButton2->setEnabled(true);
   FlatButton1->setEnabled(false);
+  // Alt+C is "&Cancel" while the rip runs, not the "&CD DataBase" menu, whose lookup has no
+  // business with a disc being read either.
+  CddbMenuEnabled(false);
   try {
     CDRIP1->RipTrack(index + 1, chosen);
   } catch (const ECDRIPError& e) {
@@ -1016,7 +1019,17 @@ void TCDMainForm::FlatButton1Click() {
   RipEnded();
 }
 
+void TCDMainForm::CddbMenuEnabled(bool enabled) {
+  auto* cddb = MainMenu->findChild<QMenu*>(QStringLiteral("CDDataBase"));
+  if (!cddb) return;
+  cddb->menuAction()->setEnabled(enabled);
+  // A disabled menu keeps its mnemonic in the window's shortcuts, where it makes the
+  // button's ambiguous (Alt+C would only move the focus): it is dropped while shut.
+  cddb->setTitle(enabled ? QStringLiteral("&CD DataBase") : QStringLiteral("CD DataBase"));
+}
+
 void TCDMainForm::RipEnded() {
+  CddbMenuEnabled(true);
   setWindowTitle(kCaption);
   FlatProgressBar1->setValue(0);
   // "Rip Track>>" and "&Cancel" take each other's place, the focus with them.

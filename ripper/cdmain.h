@@ -220,6 +220,7 @@ class TCDMainForm : public QWidget {
   void WriteRegistry() const;
   void PlayTrackIndex(int index);
   void RipEnded();
+  void CddbMenuEnabled(bool enabled);  // the "&CD DataBase" menu, shut while a rip runs
   bool RipRunning() const;
   void SetCommandsEnabled(bool copyAndIsrc, bool play, bool prev, bool next, bool stop, bool eject);
   void ShowError(const QString& text) const;

@@ -134,11 +134,7 @@ OverlapReader::OverlapReader(ReadFn read, int32_t first, int32_t last, int block
       startLba_(std::max<int32_t>(0, first_ - int32_t((kShift + kFrames - 1) / kFrames) - 5)),
       next_(int64_t(first_) * kSectorFrames),
       endFrame_((int64_t(last_) + 1) * kSectorFrames),
-      discEnd_(int64_t(discSectors_) * kSectorFrames) {
-  // Too near the disc's end for its first segment ever to span what settles it alone: what
-  // stands before the range is read first, not after the range has been read once.
-  if (first_ - startLba_ < first_ && discSectors_ - first_ < kSettleSectors) farBack();
-}
+      discEnd_(int64_t(discSectors_) * kSectorFrames) {}
 
 OverlapReader::~OverlapReader() = default;
 
@@ -351,6 +347,16 @@ void OverlapReader::restartFar() {
   // Far enough back that no stretch the guarantee covers reaches from there to the range:
   // a segment read there that is placed wrongly disagrees with the segments read on from
   // it before the range, or a run no read spans lies between.
+  // The reads of the segment now given up that stood apart from most of them were jitters
+  // all the same; the drive need not repeat them (a fault that shifts one read only).
+  if (hold_) {
+    std::map<int64_t, int> said;
+    for (const auto& [lba, stood] : hold_->placed) ++said[stood];
+    int64_t most = 0;
+    for (int n = 0; const auto& [p, count] : said)
+      if (count > n) n = count, most = p;
+    for (const auto& [lba, stood] : hold_->placed) jitter(lba, most - stood);
+  }
   farBack();
   restart();
 }
@@ -571,7 +577,17 @@ void OverlapReader::stepHold() {
     // Every place must say what the sector holds.
     // Where nothing is known before the segment, every place speaks only from a shift into
     // it on: content before that is read from a little earlier.
-    if (!h.context().known) lo = std::max(lo, h.frames().start + h.lastAlive());
+    if (!h.context().known && lo < h.frames().start + h.lastAlive()) {
+      // Content that ends within a few sectors of there (a short sound at its head) is
+      // read again from a little earlier, so that it stands where every place speaks.
+      const int64_t from = h.frames().start + h.lastAlive();
+      if (h.hasContent() && h.contentEnd() < from + 4 * kVoteWindow * kFrames && startLba_ > floor_ &&
+          ++earlier_ <= 20) {
+        startLba_ = std::max(floor_, startLba_ - 12);
+        return restart();
+      }
+      lo = from;
+    }
     // No further than its samples were read or proven (the run it ends in is drawn on
     // beyond that only to compare places); to the disc's end where that is taken.
     hi = std::min(hi, h.tailToDiscEnd() ? discEnd_ : std::max(h.frames().end(), h.tailEnd()) + std::max<int64_t>(h.firstAlive(), 0));
@@ -670,6 +686,15 @@ void OverlapReader::growRight() {
       }
       if (first < r.count || s.rightClosed) return;
     }
+    // A read to the disc's last sector that all the segment's run fits at several places:
+    // the segment ends in that run at the disc's end, as the votes and checks then test.
+    if (p.kind != PlaceKind::Placed && readAt_ + int32_t(r.count / kFrames) >= discSectors_)
+      if (const int64_t tail = tailPeriod(rel, kRunPeriod, kRunFrames)) {
+        h.setTail(tail, rel.end(), true);
+        h.refresh();
+        s.rightClosed = true;
+        return;
+      }
     if (p.kind == PlaceKind::Ambiguous) s.ambiguousAt = used;
     if (++s.misses > kMisses) lose();
     return;

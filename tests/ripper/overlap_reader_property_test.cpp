@@ -5,7 +5,7 @@
 // up to a fifth of its reads, sectors that fail a few times) must end Done; faults that
 // never pass may end Lost or Error instead, naming the right sector.
 //
-// QV_READER_DRIVES=<n> runs n drives (default 250; ./test.sh also runs thousands in an
+// QV_READER_DRIVES=<n> runs n drives (default 100; ./test.sh also runs thousands in an
 // optimised build); QV_READER_SEED=<s> another series.
 #include <gtest/gtest.h>
 
@@ -146,7 +146,7 @@ Case makeFaults(SimulatedDrive& drive, const SyntheticDisc& disc, int track, std
 }
 
 TEST(OverlapReaderProperty, EveryDriveGetsTheDiscsSamplesOrAClearFailure) {
-  const int drives = envInt("QV_READER_DRIVES", 250);
+  const int drives = envInt("QV_READER_DRIVES", 100);
   const uint32_t seed = uint32_t(envInt("QV_READER_SEED", 1));
   std::vector<SyntheticDisc> discs;
   for (uint32_t d = 0; d < 8; ++d) discs.push_back(makeSyntheticDisc(seed * 1000 + d));

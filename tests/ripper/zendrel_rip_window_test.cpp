@@ -183,12 +183,15 @@ class ZendrelRipWindowTest : public QObject {
   // the folder.
   void cancelStopsARipAndACopyOnASlowDrive_data() {
     QTest::addColumn<bool>("copy");
-    QTest::newRow("Rip Track>>") << false;
-    QTest::newRow("Copy Tracks") << true;
+    QTest::addColumn<bool>("byKey");  // Alt+C instead of a click on "&Cancel"
+    QTest::newRow("Rip Track>>") << false << false;
+    QTest::newRow("Rip Track>>, Alt+C") << false << true;
+    QTest::newRow("Copy Tracks") << true << false;
   }
 
   void cancelStopsARipAndACopyOnASlowDrive() {
     QFETCH(bool, copy);
+    QFETCH(bool, byKey);
     const QString dir = qv::test::tempDir() + "slowcancel/";
     const QString what = copy ? "Copy Tracks" : "Rip Track>>";
     AudioDisc disc = longTrackDisc("[faults]\nslow_read_speed=8\n");
@@ -226,7 +229,9 @@ class ZendrelRipWindowTest : public QObject {
         if (movedTo > 0 || form->FlatProgressBar1->value() == 0) return;
         movedTo = form->FlatProgressBar1->value(), of = form->FlatProgressBar1->maximum();
         QVERIFY(form->FlatButton2->isEnabled());
-        QTest::mouseClick(form->FlatButton2, Qt::LeftButton);
+        // The "&CD DataBase" menu gives up Alt+C while the rip runs.
+        if (byKey) QTest::keyClick(form.get(), Qt::Key_C, Qt::AltModifier);
+        else QTest::mouseClick(form->FlatButton2, Qt::LeftButton);
       });
       watch.start();
       QTest::mouseClick(form->FlatButton1, Qt::LeftButton);  // returns once the rip has ended
