@@ -39,4 +39,6 @@ done
 for pid in "${pids[@]}"; do wait "$pid"; done
 
 # A short run of each libFuzzer target (clang build); tools/run-fuzzers.sh -n N runs longer.
-QV_FUZZ_JOBS=$jobs tools/run-fuzzers.sh -b build/fuzz -n 2000
+# The jitter reader's target rips a whole small disc per input: it gets fewer runs.
+QV_FUZZ_JOBS=$jobs QV_FUZZ_SKIP=overlap_reader tools/run-fuzzers.sh -b build/fuzz -n 2000
+QV_FUZZ_JOBS=$jobs tools/run-fuzzers.sh -b build/fuzz -n 300 overlap_reader

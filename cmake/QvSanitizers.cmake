@@ -7,7 +7,9 @@ if(QV_FUZZ)
     message(FATAL_ERROR "QV_FUZZ needs clang: configure with CC=clang CXX=clang++")
   endif()
   set(QV_SANITIZE "address,undefined")
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  # Optimised a little, as libFuzzer advises: the jitter reader's target rips a whole small
+  # disc per input, some forty times slower unoptimised.
+  add_compile_options(-fsanitize=fuzzer-no-link -O1)
 endif()
 if(QV_SANITIZE)
   string(REPLACE "," ";" _qv_sanitizers "${QV_SANITIZE}")
