@@ -864,6 +864,12 @@ void OverlapReader::planChecks(int64_t place) {
     };
     add(sectorOf(cs - 2 * kShift), firstVote - 1);
     if (!s.spanning) add(lastVote + kVoteWindow, sectorOf(ce + 2 * kShift));
+    // And the outermost sectors of the vote windows alone: a stretch shifted on every read
+    // that covers all but the first sector of the first window (or the last of the last)
+    // moves every window's reads, but not that sector's own. Further in, a whole window
+    // outside such a stretch tells.
+    add(firstVote, firstVote);
+    add(lastVote + kVoteWindow - 1, lastVote + kVoteWindow - 1);
     // Reads as long as any from each edge of its content on, and up to it: a stretch that
     // the drive shifts on every read, near the content, shows in them.
     for (const int64_t edge : {cs, ce}) {
