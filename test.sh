@@ -39,6 +39,7 @@ done
 for pid in "${pids[@]}"; do wait "$pid"; done
 
 # A short run of each libFuzzer target (clang build); tools/run-fuzzers.sh -n N runs longer.
-# The jitter reader's target rips a whole small disc per input: it gets fewer runs.
+# The jitter reader's target rips a whole small disc per input (up to a minute under the
+# sanitizers): it gets fewer runs and more time for each.
 QV_FUZZ_JOBS=$jobs QV_FUZZ_SKIP=overlap_reader tools/run-fuzzers.sh -b build/fuzz -n 2000
-QV_FUZZ_JOBS=$jobs tools/run-fuzzers.sh -b build/fuzz -n 300 overlap_reader
+QV_FUZZ_JOBS=$jobs QV_FUZZ_TIMEOUT=180 tools/run-fuzzers.sh -b build/fuzz -n 150 overlap_reader

@@ -5,7 +5,8 @@
 # 1000; without target names every fuzz_* target runs, one after the other. Each starts
 # from its seed corpus in tests/fuzz/corpus/<target>/ (copied, so new inputs stay out of
 # the tree); crashes land in <build-dir>/fuzz-crashes/. Exits non-zero when any target fails.
-# QV_FUZZ_SKIP names targets (space-separated) left out of a run without target names.
+# QV_FUZZ_SKIP names targets (space-separated) left out of a run without target names;
+# QV_FUZZ_TIMEOUT is the seconds one input may take (default 20).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/fuzz
@@ -44,7 +45,7 @@ for t in "${targets[@]}"; do
   corpus=$(mktemp -d)
   if [ -d "tests/fuzz/corpus/$t" ]; then cp -r "tests/fuzz/corpus/$t/." "$corpus/"; fi
   log=$build/fuzz-$t.log
-  if "$bin" -runs="$runs" -seed=1 -max_len=8192 -timeout=20 -rss_limit_mb=2048 \
+  if "$bin" -runs="$runs" -seed=1 -max_len=8192 -timeout="${QV_FUZZ_TIMEOUT:-20}" -rss_limit_mb=2048 \
        -artifact_prefix="$crashes/$t-" "$corpus" >"$log" 2>&1; then
     done_runs=$(grep -o 'Done [0-9]* runs' "$log" | tail -1 | grep -o '[0-9]*' || echo '?')
     echo "fuzz_$t: $done_runs runs, no faults"

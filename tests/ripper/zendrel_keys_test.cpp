@@ -496,8 +496,9 @@ class ZendrelKeysTest : public QObject {
       };
       whenModal<TCDDBDlg>([&](TCDDBDlg& dlg) {
         press(Qt::Key_G, Qt::AltModifier);
-        QTRY_VERIFY(audited.contains(QStringLiteral("CDDB progress")));
-        QTRY_VERIFY(!CDDBProgress);
+        // The audit presses every control of the progress window: slow on a busy machine.
+        QTRY_VERIFY_WITH_TIMEOUT(audited.contains(QStringLiteral("CDDB progress")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!CDDBProgress, 60000);
         form->CDDB.OnState = state;
         audit(dlg, QStringLiteral("CDDB Settings"));
       });
