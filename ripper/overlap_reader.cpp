@@ -871,10 +871,11 @@ void OverlapReader::planChecks(int64_t place) {
     add(firstVote, firstVote);
     add(lastVote + kVoteWindow - 1, lastVote + kVoteWindow - 1);
     // Reads as long as any from each edge of its content on, and up to it: a stretch that
-    // the drive shifts on every read, near the content, shows in them.
+    // the drive shifts on every read, near the content, shows in them. Each holds a sector
+    // on both sides of the edge: where a run meets a run (silence, DC) at a sector's
+    // start, a read from that sector on shifted later shows the same run as it should.
     for (const int64_t edge : {cs, ce}) {
-      const int32_t e = sectorOf(edge);
-      for (const int32_t x : {e - readSectors_ + 1, e}) {
+      for (const int32_t x : {sectorOf(edge) - readSectors_ + 1, sectorOf(edge - 1)}) {
         const int32_t from = std::clamp(x, 0, std::max(0, discSectors_ - readSectors_));
         s.checks.push_back({from, std::min(readSectors_, discSectors_ - from)});
       }
