@@ -642,6 +642,10 @@ void OverlapReader::growRight() {
         s.rightClosed = true;
         return;
       }
+      // The disc's end was taken too early once (a read that came early there): the
+      // sectors a read to the end covers are read alone first, which fires their one-shot
+      // faults, or every read there comes early again.
+      if (s.reopened > 0 && lba + readSectors_ >= discSectors_ && sweepFirst(lba, discSectors_)) return;
       if (!readSectors(lba, readSectors_)) return;
       p = placeByLatestAnchor(rel, x, lo, reading(), kHeldShift, used);
       // The anchor repeats in the reading (a tone begins just before the samples end): all
@@ -663,7 +667,9 @@ void OverlapReader::growRight() {
         h.refresh();
         return;
       }
-      if (!readSectors(overlapRead(rel, kHeldShift), readSectors_)) return;
+      const int32_t from = overlapRead(rel, kHeldShift);
+      if (s.reopened > 0 && from + readSectors_ >= discSectors_ && sweepFirst(from, discSectors_)) return;
+      if (!readSectors(from, readSectors_)) return;
       p = placeByOverlap(rel, reading(), kHeldShift);
     }
     const Reading r = reading();
@@ -726,6 +732,21 @@ void OverlapReader::growRight() {
   FrameSpan tail = rel;
   drawRun(tail, q, end);
   if (!continuesRun(tail, q, r)) {
+    // A read that began before the run: the segment's frame stands off the disc by more
+    // than a run this short leaves room for. The samples before the run place it, and it
+    // shows the run further on.
+    if (!atEnd) {
+      const Placement p = placeByOverlap(rel, r, kHeldShift);
+      const int64_t first = rel.end() - (r.address + p.shift);
+      if (p.kind == PlaceKind::Placed && first >= 0 && first < r.count) {
+        rel.append(r.frames + first, r.count - first);
+        s.placed.emplace_back(readAt_, -p.shift);
+        s.misses = 0;
+        h.setTail(0, rel.end(), false);
+        h.refresh();
+        return;
+      }
+    }
     if (++s.misses > kMisses) lose();
     return;
   }

@@ -21,7 +21,7 @@ constexpr int64_t kSecond = 44100;
 
 // ---- discs -------------------------------------------------------------------------------
 
-enum class Kind { Silence, Music, Square, Tone };
+enum class Kind { Silence, Dc, Music, Square, Tone };
 
 struct Part {
   Kind kind;
@@ -39,6 +39,7 @@ SyntheticDisc discOf(const std::vector<std::vector<Part>>& tracks) {
       d.edges.push_back(int64_t(d.frames.size()));
       switch (p.kind) {
         case Kind::Silence: appendAudio(d.frames, Audio::Silence, p.frames, rng); break;
+        case Kind::Dc: appendAudio(d.frames, Audio::Dc, p.frames, rng); break;
         case Kind::Music: appendAudio(d.frames, Audio::Noise, p.frames, rng); break;
         case Kind::Square: appendSquare(d.frames, p.frames, p.period, 0, 12000); break;
         case Kind::Tone: appendTone(d.frames, p.frames, p.period, 0.5, 12000); break;
@@ -51,6 +52,7 @@ SyntheticDisc discOf(const std::vector<std::vector<Part>>& tracks) {
 }
 
 Part silence(double seconds) { return {Kind::Silence, int64_t(seconds * kSecond)}; }
+Part dc(double seconds) { return {Kind::Dc, int64_t(seconds * kSecond)}; }
 Part music(double seconds) { return {Kind::Music, int64_t(seconds * kSecond)}; }
 Part square(double seconds, int period) { return {Kind::Square, int64_t(seconds * kSecond), period}; }
 Part tone(double seconds, int period) { return {Kind::Tone, int64_t(seconds * kSecond), period}; }
@@ -70,11 +72,12 @@ struct Row {
   int block;
   std::function<void(SimulatedDrive&, const SyntheticDisc&)> faults;
   Expect expect = Expect::Exact;
+  uint32_t generated = 0;  // when set, the disc is the property test's disc of this seed
 };
 
 void check(const Row& row) {
   SCOPED_TRACE(row.what + ", block " + std::to_string(row.block));
-  const SyntheticDisc disc = discOf(row.tracks);
+  const SyntheticDisc disc = row.generated ? makeSyntheticDisc(row.generated) : discOf(row.tracks);
   SimulatedDrive drive;
   drive.disc = &disc.frames;
   if (row.faults) row.faults(drive, disc);
@@ -199,6 +202,14 @@ TEST(OverlapReader, FaultsThatPassEndExact) {
       {"a sector that fails seven times", kCountIn, 1, 26, failing(1, 3, OverlapReader::kReadTries - 1)},
       {"a drive that takes no read longer than 24 sectors", kCountIn, 1, 26,
        [](SimulatedDrive& d, const SyntheticDisc&) { d.longestTaken = 24; }},
+      // The first read comes four sectors late; the track's end runs into a tone shorter
+      // than a read, which a read from the segment's own frame would start before.
+      {"the range's first read four sectors late, before a short tone", {{music(5)}, {music(3.534)},
+       {tone(0.5, 1696), music(1)}}, 1, 15, oneShotAtStart(1, 40, 2352)},
+      // Reads to the disc's end come early and show a short tone there as if it ran on to
+      // the end (a generated disc: noise, then two short tones and silence).
+      {"a one-shot stretch over the disc's last sectors, after a short tone", {}, 3, 15,
+       oneShot(2209, 2270, -656), Expect::Exact, 73001},
   };
   for (const Row& row : rows) check(row);
 }
@@ -210,6 +221,13 @@ TEST(OverlapReader, FaultsThatMayNotPassNeverGiveOtherSamples) {
   const std::vector<Row> rows = {
       {"sectors 2400-3000 shifted by 5 on every read", afterGap, 1, 26, always(2400, 3000, 5), Expect::NotWrong},
       {"sectors 2400-3000 shifted by 5 on every read", afterGap, 1, 15, always(2400, 3000, 5), Expect::NotWrong},
+      // The stretch begins 28 sectors after DC follows silence at a sector's start, and
+      // covers a short sound further on and the start of the music after it.
+      {"four sectors late on every read from 28 sectors into DC after silence", {{music(5), silence(10)},
+       {dc(3), music(1), silence(3), music(10)}}, 1, 26, [](SimulatedDrive& d, const SyntheticDisc& disc) {
+         d.jitter.always.insert(disc.starts[1] + 28, disc.starts[1] + 600);
+         d.jitter.alwaysShift = 2352;
+       }, Expect::NotWrong},
       {"sectors 1-100 near the disc's start shifted by 698 on every read", {{silence(0.5), music(10)}, {music(5)}}, 0,
        26, always(1, 100, 698), Expect::NotWrong},
       {"a one-shot stretch of 128 sectors at the track's start", kCountIn, 1, 26, oneShotAtStart(1, 128, 588),
