@@ -87,6 +87,11 @@ int64_t longestPeriod(int64_t n, int64_t maxPeriod, int64_t minRun, At at) {
   const int64_t cap = 3 * maxPeriod + minRun;
   int64_t best = 0, bestLength = 0;
   for (int64_t p = 1; p <= maxPeriod && p < n; ++p) {
+    // The frame a period must still repeat to beat the best so far, tried first: most
+    // periods fail there at once, and a square wave's flat half would otherwise be walked
+    // for each of them.
+    const int64_t need = std::max({minRun, p, bestLength + 1});
+    if (need > cap || p + need > n || at(need - 1) != at(need - 1 + p)) continue;
     int64_t length = 0;  // frames from the end that repeat p further in
     while (length < cap && p + length < n && at(length) == at(length + p)) ++length;
     // A run repeats its period whole at least once.
