@@ -270,7 +270,9 @@ void OverlapReader::stepRecovery() {
     if (r.anyFailed) longFailures_ = 0;
     else if (++longFailures_ >= 2) {
       if (r.count <= kShortestRead) return fail(r.lba);
-      readSectors_ = std::max(kShortestRead, r.count - 4);
+      // A quarter shorter each time: a limit of 120 KB or 64 KB (common for USB and old
+      // adapters) is found within a few steps, each costing a read of every sector alone.
+      readSectors_ = std::max(kShortestRead, r.count * 3 / 4);
       longFailures_ = 0;
     }
     recovery_.reset();
@@ -508,6 +510,9 @@ SegmentContext OverlapReader::contextHere() const {
 void OverlapReader::openSegment(const Reading& r, SegmentContext context) {
   held_ = std::make_unique<HeldSegment>(r, std::move(context));
   hold_ = std::make_unique<Hold>();
+  // The opening read stands in its own frame; once the place is known, how far off it came
+  // is reported like any other read's.
+  hold_->placed.emplace_back(sectorOf(r.address), 0);
   mode_ = Mode::Hold;
   HeldSegment& h = *held_;
   // A read that reaches the disc's last sector ends where the disc does: the run it ends in

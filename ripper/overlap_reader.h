@@ -89,7 +89,8 @@
 //  Done, Error, Lost: every call answers the same.
 // Memory: at most one held segment of kSettleSectors and one pending one. Each call makes
 // at most kReadsPerCall reads, so a caller that tests Cancel between calls is answered soon.
-// Cost: a clean drive reads each sector about 1.4 times (reads overlap by twice the shift);
+// Cost: a clean drive reads each sector about 1.1 to 1.2 times (reads overlap by twice the
+// shift, and a held segment's by four times);
 // a segment that must span kSettleSectors to settle reads that far before or after a short
 // range, and each segment after a run no read spans costs its votes (kVoteLead reads of
 // two sectors at least) and checks.
@@ -144,9 +145,12 @@ class OverlapReader {
   // The largest shift of a read, in frames: four sectors and a bit, more than a drive that
   // loses a sector or two slides.
   static constexpr int64_t kMaxShift = 2400;
-  // The longest read: 75 KB, which drives take in one command. Runs shorter than a read
-  // are crossed by a read placed before them; the guarantee speaks of reads up to this.
-  static constexpr int kReadSectors = 32;
+  // The longest read: 150 KB in one command. Each read gives up twice the shift at its
+  // ends (it may stand that far off either way), which reads half as long pay for twice as
+  // often: silence costs 1.39 reads a sector at 32, 1.16 at 64. A drive that refuses reads
+  // this long is read in shorter ones (see stepRecovery). Runs shorter than a read are
+  // crossed by a read placed before them; the guarantee speaks of reads up to this.
+  static constexpr int kReadSectors = 64;
   // Frames a pattern needs to be found at one place in anything but silence and tones.
   static constexpr int64_t kAnchorFrames = 64;
   // The longest run a read placed by the anchor before it crosses with an anchor's room
@@ -166,7 +170,7 @@ class OverlapReader {
   static constexpr int kCheckTries = 11;
   static constexpr int kReadTries = 8;
   // Reads one call makes at most: 128 sectors, half a second at 4x.
-  static constexpr int kReadsPerCall = 4;
+  static constexpr int kReadsPerCall = 2;
 
  private:
   enum class Mode { Start, Follow, Run, Hold, Finished };

@@ -164,7 +164,8 @@ TEST_F(RipTest, Mp3RipDecodesToTheTrackLength) {
 }
 
 TEST_F(RipTest, JitterIsCorrectedAndLogged) {
-  AudioDisc disc = makeAudioDisc("[faults]\njitter=40\njitter_samples=3\n");
+  // Past the first read: a slip there is mended by reading the disc's start again.
+  AudioDisc disc = makeAudioDisc("[faults]\njitter=100\njitter_samples=3\n");
   TCDRIP rip;
   rip.WriteWAV = true;
   for (int n : {1, 3}) {
@@ -180,7 +181,7 @@ TEST_F(RipTest, JitterIsCorrectedAndLogged) {
     EXPECT_EQ(rip.JitterLog().size(), 1);
     EXPECT_EQ(rip.JitterErrors(), 1);
   }
-  EXPECT_TRUE(disc.recorder->journalLines().join('\n').contains("jitter at 40"));
+  EXPECT_TRUE(disc.recorder->journalLines().join('\n').contains("jitter at 100"));
   // The log starts empty at each rip: a clean rip leaves none.
   rip.RipTrack(2, dir_ + "t2.wav");
   EXPECT_TRUE(rip.JitterLog().isEmpty());
