@@ -25,14 +25,14 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=thread 
 cmake --build build/tsan -j "$jobs"
 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L thread
 
-# The jitter reader's property over 2,000 generated drives and discs, four series of 500
+# The jitter reader's property over 4,000 generated drives and discs, four series of 1,000
 # side by side. Under the sanitizers above a drive costs some twenty times as much, and the
 # test build runs 100.
 cmake -S . -B build/gen -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_GUI=OFF -DQV_BUILD_BENCH=OFF >/dev/null
 cmake --build build/gen -j "$jobs" --target ripper_overlap_reader_property_test
 pids=()
 for series in 1 2 3 4; do
-  QV_READER_SEED=$series QV_READER_DRIVES=500 build/gen/tests/ripper/ripper_overlap_reader_property_test \
+  QV_READER_SEED=$series QV_READER_DRIVES=1000 build/gen/tests/ripper/ripper_overlap_reader_property_test \
     --gtest_brief=1 &
   pids+=($!)
 done

@@ -856,7 +856,9 @@ void OverlapReader::unexplained() {
   // disc's first frames, sound within the run): the range's first segment begins again, each
   // sector of its first read read alone first so that no one-shot fault is left there.
   if (proven_.empty() && (h.context().atDiscStart || !h.hasContent()) && ++restarts_ <= 3) {
-    sweep_ = readSectors_;
+    // No further than the disc's end: a sweep step that reads nothing would count as a
+    // step going round in circles.
+    sweep_ = std::max(0, std::min(readSectors_, discSectors_ - std::max(startLba_, floor_)));
     return restart();
   }
   lose();
