@@ -438,7 +438,9 @@ void OverlapReader::stepRun() {
   const int64_t end = proven_.end();
   // A run of silence or DC that no read spans ends what the waiting segment's place decides;
   // a tone's phase is decided by it however long it goes on.
-  if (pendingFrom_ && end - pendingContentEnd_ >= kClosingRun && tailPeriod(proven_, kRunPeriod, kRunFrames) == 1)
+  // Sound that follows within two reads may show the end of a stretch shifted on every read
+  // that covers the waiting segment (see settle).
+  if (pendingFrom_ && end - pendingContentEnd_ >= 2 * kClosingRun && tailPeriod(proven_, kRunPeriod, kRunFrames) == 1)
     pendingFrom_.reset();
   if (!needMore()) return;
   const int64_t q = tailPeriod(proven_, kRunPeriod, kRunFrames);
@@ -898,6 +900,10 @@ void OverlapReader::planChecks(int64_t place) {
     // outside such a stretch tells.
     add(firstVote, firstVote);
     add(lastVote + kVoteWindow - 1, lastVote + kVoteWindow - 1);
+    // At the disc's start, before the first vote sector, its first sectors alone: a read
+    // that comes late there never shows the disc's first frames (as far as the largest
+    // shift), and a stretch shifted on every read may leave out only the first sector.
+    if (h.context().atDiscStart) add(0, std::min(firstVote - 1, sectorOf(kShift - 1)));
     // Reads as long as any from each edge of its content on, and up to it: a stretch that
     // the drive shifts on every read, near the content, shows in them. Each holds a sector
     // on both sides of the edge: where a run meets a run (silence, DC) at a sector's
@@ -910,6 +916,14 @@ void OverlapReader::planChecks(int64_t place) {
     }
     // Reads that could show the samples before the run this segment follows, and its own.
     const SegmentContext& ctx = h.context();
+    // A run up to two reads long before it: a read from the end of the sound before it
+    // touches a stretch shifted on every read that begins in the run near enough to show
+    // against that sound.
+    if (ctx.known && ctx.contentEnd != INT64_MIN && ctx.contentEnd > knownFrom_ && cs - ctx.contentEnd >= kClosingRun &&
+        cs - ctx.contentEnd < 2 * kClosingRun) {
+      const int32_t from = std::clamp(sectorOf(ctx.contentEnd - 1), 0, std::max(0, discSectors_ - readSectors_));
+      s.checks.push_back({from, std::min(readSectors_, discSectors_ - from)});
+    }
     if (ctx.known && ctx.contentEnd != INT64_MIN && cs - ctx.contentEnd < kClosingRun) {
       const int32_t from = sectorOf(cs - kShift) - readSectors_ + 1, to = sectorOf(ctx.contentEnd - 1 + kShift);
       // What stands before the run is not known: read from far enough back to know it.
@@ -968,7 +982,13 @@ void OverlapReader::settle(int64_t place) {
   }
   // Its checks read across to the samples that waited before it: they are confirmed with
   // it, once it is itself. One that waits in turn keeps them waiting.
-  if (s.trigger) {
+  // A segment that runs no read spans close on both sides, with sound after its run
+  // within two reads, waits as well: a stretch shifted on every read that covers it may end
+  // in that run, and reads from there to the next sound show the end, as they show where
+  // the segment really stands. The next segment's checks read there.
+  const bool isolated = !s.trigger && h.hasContent() && !s.spanning && !h.tailToDiscEnd() && h.tailPeriod() == 1 &&
+                        h.tailEnd() - h.contentEnd() < 2 * kClosingRun;
+  if (s.trigger || isolated) {
     // A chain of waiting segments whose checks agree across further than a stretch reaches
     // holds no stretch of its own: all but the newest is confirmed.
     if (!pendingFrom_ || to - *pendingFrom_ >= int64_t(kSettleSectors) * kFrames) pendingFrom_ = from;
@@ -982,7 +1002,7 @@ void OverlapReader::settle(int64_t place) {
     if (v.vote.size() == 1 && !h.fits(v.vote, place)) jitter(v.sector, 0);
   // A segment that waits is confirmed by the next one's checks, which read across the run
   // between: that run is continued, not crossed by a read placed by this segment.
-  const bool waits = s.trigger;
+  const bool waits = s.trigger || isolated;
   held_.reset();
   hold_.reset();
   misses_ = 0;

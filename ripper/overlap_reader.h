@@ -68,7 +68,8 @@
 //        kMaxVotes votes but for a chance of 1e-6);
 //      checks: every sector within 2*kMaxShift of the segment's samples must read once as
 //        the place says, and so must every read that could span from the segment to the
-//        samples before it (a run shorter than a read), each within kCheckTries reads (a
+//        samples before it (a run shorter than a read; shorter than two, a read from the
+//        end of the sound before it), each within kCheckTries reads (a
 //        drive that shifts a fifth of its reads fails a check with a chance of 2e-8);
 //        a read that voted elsewhere is read again until it agrees. The run a segment ends
 //        in is checked by reads as long as any, side by side: a read that covers a sector
@@ -83,9 +84,14 @@
 //    stretch: if the stretch covers some of them, the others disagree for good. A closed
 //    segment whose every vote and check one stretch covers is shown by every read as it is
 //    delivered: no read reaches from it to other content.
-//    A settled segment is delivered at once. One that is settled but not closed on its
-//    right waits (Pending) until the run after it proves longer than a read, or until the
-//    next segment's checks, which read across to it, agree.
+//    A settled segment is delivered at once, unless sound may follow within two reads:
+//    one that is not closed on its right, or one whose run after it is shorter than two
+//    reads, waits (Pending) until that run proves longer than two reads, or until the next
+//    segment's checks agree. A stretch shifted on every read that covers it may end in
+//    that run, and then reads from there show the next sound moved: the next segment's
+//    checks, which read across the run, see that end before the segment is delivered.
+//    At the disc's start, its first sectors are also checked alone: a read that comes
+//    late there never shows the disc's first frames.
 //  Done, Error, Lost: every call answers the same.
 // Memory: at most one held segment of kSettleSectors and one pending one. Each call makes
 // at most kReadsPerCall reads, so a caller that tests Cancel between calls is answered soon.

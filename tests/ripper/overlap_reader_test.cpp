@@ -228,6 +228,13 @@ TEST(OverlapReader, FaultsThatMayNotPassNeverGiveOtherSamples) {
          d.jitter.always.insert(disc.starts[1] + 28, disc.starts[1] + 600);
          d.jitter.alwaysShift = 2352;
        }, Expect::NotWrong},
+      // A short sound between silences longer than a read, all of it inside the stretch;
+      // the stretch ends in the silence after it, near enough to the next sound to show.
+      {"a short sound inside a stretch that ends just before the next sound", {{music(5), silence(10)},
+       {music(0.8), silence(1.2), music(10)}}, 1, 26, [](SimulatedDrive& d, const SyntheticDisc& disc) {
+         d.jitter.always.insert(disc.starts[1] - 100, disc.starts[1] + 100);
+         d.jitter.alwaysShift = -465;
+       }, Expect::NotWrong},
       {"sectors 1-100 near the disc's start shifted by 698 on every read", {{silence(0.5), music(10)}, {music(5)}}, 0,
        26, always(1, 100, 698), Expect::NotWrong},
       {"a one-shot stretch of 128 sectors at the track's start", kCountIn, 1, 26, oneShotAtStart(1, 128, 588),
