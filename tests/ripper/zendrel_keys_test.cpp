@@ -488,23 +488,25 @@ class ZendrelKeysTest : public QObject {
     {
       CddbTestServer silent(cddbScenario({{"sites", qv::test::CddbScenario::kSilent}}));
       qv::test::useServer(*form, silent);
-      const auto state = form->CDDB.OnState;
-      form->CDDB.OnState = [&](const QString& text) {
-        state(text);
-        if (CDDBProgress && CDDBProgress->isVisible() && !audited.contains(QStringLiteral("CDDB progress")))
-          audit(*CDDBProgress, QStringLiteral("CDDB progress"));
-      };
       whenModal<TCDDBDlg>([&](TCDDBDlg& dlg) {
+        // A check that fails here must not leave the window up over a menu click that
+        // waits for it.
+        const LeftOpenCloses closer{dlg};
+        // The progress is a window modal to the whole program, up for as long as the
+        // exchange runs: it is audited as soon as it is the one taking input, however
+        // late a busy machine shows it.
+        whenModal<TCDDBProgress>([&](TCDDBProgress& progress) { audit(progress, QStringLiteral("CDDB progress")); });
+        // Alt+G reaches the window only once it has the keyboard: a busy machine may show
+        // it before it takes it.
+        activate(dlg);
         press(Qt::Key_G, Qt::AltModifier);
         // The audit presses every control of the progress window: slow on a busy machine.
         QTRY_VERIFY_WITH_TIMEOUT(audited.contains(QStringLiteral("CDDB progress")), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(!CDDBProgress, 60000);
-        form->CDDB.OnState = state;
         audit(dlg, QStringLiteral("CDDB Settings"));
       });
       qv::test::clickMenuItem(*form, form->ConfigureCDDB1);
       QTRY_VERIFY(audited.contains(QStringLiteral("CDDB Settings")));
-      form->CDDB.OnState = state;
       qv::test::mainWindowAsBefore(*form);
     }
     {
