@@ -48,6 +48,8 @@ TCDMainForm* CDMainForm = nullptr;
 namespace {
 
 const QString kCaption = QStringLiteral("Kestrava - Zendrel Technology- & Ossaline");
+// Its mnemonic Alt+C is dropped while a rip runs (see CddbMenuEnabled).
+const QString kCddbMenuTitle = QStringLiteral("&CD DataBase");
 constexpr int kHeaderWidths[8] = {59, 276, 69, 68, 65, 83, 72, 33};
 
 QPixmap TrackPicture(bool audio) {
@@ -259,7 +261,7 @@ void TCDMainForm::BuildMenu() {
   actions->setObjectName(QStringLiteral("Actions"));
   Copy = action(actions, "Copy", QStringLiteral("&Copy Tracks"), &TCDMainForm::CopyClick);
   ReadISRCCode1 = action(actions, "ReadISRCCode1", QStringLiteral("Read ISRC-Code"), &TCDMainForm::ReadISRCCode1Click);
-  QMenu* cddb = MainMenu->addMenu(QStringLiteral("&CD DataBase"));
+  QMenu* cddb = MainMenu->addMenu(kCddbMenuTitle);
   cddb->setObjectName(QStringLiteral("CDDataBase"));
   GetFromCDDB1 = cddb->addAction(QStringLiteral("Get From &CD DataBase"));
   GetFromCDDB1->setObjectName(QStringLiteral("GetFromCDDB1"));
@@ -1025,7 +1027,7 @@ void TCDMainForm::CddbMenuEnabled(bool enabled) {
   cddb->menuAction()->setEnabled(enabled);
   // A disabled menu keeps its mnemonic in the window's shortcuts, where it makes the
   // button's ambiguous (Alt+C would only move the focus): it is dropped while shut.
-  cddb->setTitle(enabled ? QStringLiteral("&CD DataBase") : QStringLiteral("CD DataBase"));
+  cddb->setTitle(enabled ? kCddbMenuTitle : QString(kCddbMenuTitle).remove(QLatin1Char('&')));
 }
 
 void TCDMainForm::RipEnded() {

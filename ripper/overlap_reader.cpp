@@ -121,6 +121,15 @@ struct OverlapReader::Hold {
   };
   std::deque<Check> checks;
   std::vector<std::pair<int32_t, int64_t>> placed;  // reads placed in the segment: sector, place they stand for
+  // Where most of those reads say the segment stands.
+  int64_t usualPlace() const {
+    std::map<int64_t, int> said;
+    for (const auto& [lba, stood] : placed) ++said[stood];
+    int64_t place = 0;
+    for (int most = 0; const auto& [p, n] : said)
+      if (n > most) most = n, place = p;
+    return place;
+  }
 };
 
 OverlapReader::OverlapReader(ReadFn read, int32_t first, int32_t last, int blockSectors, int32_t areaFirst,
@@ -352,11 +361,7 @@ void OverlapReader::restartFar() {
   // The reads of the segment now given up that stood apart from most of them were jitters
   // all the same; the drive need not repeat them (a fault that shifts one read only).
   if (hold_) {
-    std::map<int64_t, int> said;
-    for (const auto& [lba, stood] : hold_->placed) ++said[stood];
-    int64_t most = 0;
-    for (int n = 0; const auto& [p, count] : said)
-      if (count > n) n = count, most = p;
+    const int64_t most = hold_->usualPlace();
     for (const auto& [lba, stood] : hold_->placed) jitter(lba, most - stood);
   }
   farBack();
@@ -561,11 +566,7 @@ void OverlapReader::stepHold() {
     // Vote sectors: the content's (its first and last, and spread between), or, for a
     // segment that is all run, those at the disc's edge it stands at, or spread over it.
     // Where the reads placed so far say it stands, most of them.
-    std::map<int64_t, int> said;
-    for (const auto& [lba, stood] : s.placed) ++said[stood];
-    int64_t place = 0;
-    for (int most = 0; const auto& [p, n] : said)
-      if (n > most) most = n, place = p;
+    const int64_t place = s.usualPlace();
     int64_t lo, hi;
     if (h.hasContent()) {
       // Wherever any place puts the content, and a shift around it.
@@ -634,6 +635,12 @@ void OverlapReader::growRight() {
   HeldSegment& h = *held_;
   Hold& s = *hold_;
   FrameSpan& rel = h.frames();
+  // The disc's end was taken too early once (a read that came early there): the sectors a
+  // read from `from` to the end covers are read alone first, which fires their one-shot
+  // faults, or every read there comes early again. True while it reads one.
+  const auto sweptBeforeTheEnd = [&](int32_t from) {
+    return s.reopened > 0 && from + readSectors_ >= discSectors_ && sweepFirst(from, discSectors_);
+  };
   if (h.tailPeriod() == 0) {
     const int64_t reach = int64_t(readSectors_) * kFrames - 2 * kHeldShift - kFrames - kAnchor;
     const int64_t lo = std::max(rel.start + kHeldShift, rel.end() - reach);
@@ -649,10 +656,7 @@ void OverlapReader::growRight() {
         s.rightClosed = true;
         return;
       }
-      // The disc's end was taken too early once (a read that came early there): the
-      // sectors a read to the end covers are read alone first, which fires their one-shot
-      // faults, or every read there comes early again.
-      if (s.reopened > 0 && lba + readSectors_ >= discSectors_ && sweepFirst(lba, discSectors_)) return;
+      if (sweptBeforeTheEnd(lba)) return;
       if (!readSectors(lba, readSectors_)) return;
       p = placeByLatestAnchor(rel, x, lo, reading(), kHeldShift, used);
       // The anchor repeats in the reading (a tone begins just before the samples end): all
@@ -675,7 +679,7 @@ void OverlapReader::growRight() {
         return;
       }
       const int32_t from = overlapRead(rel, kHeldShift);
-      if (s.reopened > 0 && from + readSectors_ >= discSectors_ && sweepFirst(from, discSectors_)) return;
+      if (sweptBeforeTheEnd(from)) return;
       if (!readSectors(from, readSectors_)) return;
       p = placeByOverlap(rel, reading(), kHeldShift);
     }
@@ -908,22 +912,21 @@ void OverlapReader::planChecks(int64_t place) {
     // the drive shifts on every read, near the content, shows in them. Each holds a sector
     // on both sides of the edge: where a run meets a run (silence, DC) at a sector's
     // start, a read from that sector on shifted later shows the same run as it should.
-    for (const int64_t edge : {cs, ce}) {
-      for (const int32_t x : {sectorOf(edge) - readSectors_ + 1, sectorOf(edge - 1)}) {
-        const int32_t from = std::clamp(x, 0, std::max(0, discSectors_ - readSectors_));
-        s.checks.push_back({from, std::min(readSectors_, discSectors_ - from)});
-      }
-    }
+    // A read as long as any from sector x on, kept within the disc.
+    const auto longCheck = [&](int32_t x) {
+      const int32_t from = std::clamp(x, 0, std::max(0, discSectors_ - readSectors_));
+      s.checks.push_back({from, std::min(readSectors_, discSectors_ - from)});
+    };
+    for (const int64_t edge : {cs, ce})
+      for (const int32_t x : {sectorOf(edge) - readSectors_ + 1, sectorOf(edge - 1)}) longCheck(x);
     // Reads that could show the samples before the run this segment follows, and its own.
     const SegmentContext& ctx = h.context();
     // A run up to two reads long before it: a read from the end of the sound before it
     // touches a stretch shifted on every read that begins in the run near enough to show
     // against that sound.
     if (ctx.known && ctx.contentEnd != INT64_MIN && ctx.contentEnd > knownFrom_ && cs - ctx.contentEnd >= kClosingRun &&
-        cs - ctx.contentEnd < 2 * kClosingRun) {
-      const int32_t from = std::clamp(sectorOf(ctx.contentEnd - 1), 0, std::max(0, discSectors_ - readSectors_));
-      s.checks.push_back({from, std::min(readSectors_, discSectors_ - from)});
-    }
+        cs - ctx.contentEnd < 2 * kClosingRun)
+      longCheck(sectorOf(ctx.contentEnd - 1));
     if (ctx.known && ctx.contentEnd != INT64_MIN && cs - ctx.contentEnd < kClosingRun) {
       const int32_t from = sectorOf(cs - kShift) - readSectors_ + 1, to = sectorOf(ctx.contentEnd - 1 + kShift);
       // What stands before the run is not known: read from far enough back to know it.
