@@ -159,6 +159,7 @@ void HeldSegment::refresh() {
   fitTested_.assign(size_t(groups_), 0);
   counted_.clear();
   empty_ = 0;
+  emptyAt_.clear();
   leader_ = -1;
   tallied_ = 0;
 }
@@ -269,6 +270,8 @@ HeldSegment::Vote HeldSegment::judge(const Reading& r) const {
   // Fitting every group tells nothing between them, but that nothing else stands where they
   // take samples they did not see (see lead).
   v.counted = true;
+  v.from = r.address;
+  v.to = r.address + r.count;
   return v;
 }
 
@@ -289,7 +292,9 @@ bool HeldSegment::contradicts(const Reading& r) const {
     if (!ctx_.known || x < ctxStart_ || x >= ctxStart_ + int64_t(ctxFrames_.size())) return false;
     if (!same(ctxFrames_[size_t(x - ctxStart_)])) return false;
   }
-  const int64_t relEnd = rel_.start + int64_t(relFrames_.size());
+  // Only as far as its samples were shown or proven: the run drawn on past them is taken
+  // only to tell places apart, and a read beyond may show the next sound.
+  const int64_t relEnd = shownEnd();
   for (int64_t y = std::max(lo - last, rel_.start); y < std::min(hi, ctx_.discEnd) - first; ++y) {
     if (y >= relEnd || !same(relFrames_[size_t(y - rel_.start)])) return false;
   }
@@ -315,7 +320,7 @@ void HeldSegment::count(const Vote& v) {
     fit_[size_t(g)] += has(v.groups, g);
     fitTested_[size_t(g)] += has(v.tested, g);
   }
-  empty_ += v.empty();
+  if (v.empty()) ++empty_, emptyAt_.emplace_back(v.from, v.to);
   counted_.push_back(v.groups);
 }
 
@@ -390,7 +395,14 @@ int HeldSegment::ownLead() const {
   // The group's last place takes the most before it.
   const int64_t lp = last_[size_t(leader_)];
   const bool takes = takesWithin(lp, INT64_MIN / 2, INT64_MAX / 2);
-  return (takes ? fitTested_[size_t(leader_)] : fit_[size_t(leader_)]) - 2 * empty_;
+  const int all = fit_[size_t(leader_)] - 2 * empty_;
+  if (!takes) return all;
+  // Over those samples, readings that fit them less twice those there that fit no place: a
+  // share of shifted readings elsewhere says nothing about them, and would hold the lead
+  // down whenever few readings reach them.
+  int emptyThere = 0;
+  for (const auto& [from, to] : emptyAt_) emptyThere += takesWithin(lp, from, to);
+  return std::min(all, fitTested_[size_t(leader_)] - 2 * emptyThere);
 }
 
 int HeldSegment::lead() const {

@@ -35,7 +35,8 @@ struct SegmentContext {
   int64_t contentEnd = INT64_MIN;
   int64_t discEnd = 0;  // frames from here on, and before frame 0, are silence
   // The run before is the silence before the disc's first frame, taken to go on into the
-  // disc up to the segment: a read that shows otherwise opens the segment anew.
+  // disc up to the segment (or the DC the segment opens with, taken to go back to the
+  // disc's first frame): a read that shows otherwise opens the segment anew.
   bool atDiscStart = false;
 };
 
@@ -98,6 +99,7 @@ class HeldSegment {
     // segment drawn on up to it, or the run it ends in drawn on to the disc's end. A reading
     // there that fits tells that nothing else stands there.
     std::vector<uint64_t> tested;
+    int64_t from = 0, to = 0;  // the absolute frames the reading shows
     bool empty() const;
     size_t size() const;
   };
@@ -168,6 +170,7 @@ class HeldSegment {
   std::vector<int> fitTested_;                 // of them, those over samples the group takes
   std::vector<std::vector<uint64_t>> counted_;  // the groups each counted reading fits
   int empty_ = 0;                              // counted readings that fit no place
+  std::vector<std::pair<int64_t, int64_t>> emptyAt_;  // the frames each of them showed
   // For the group most readings fit: per other group, readings that fit the leader and not
   // it, and that fit it and not the leader (tallied up to `tallied_` readings).
   mutable int leader_ = -1;

@@ -210,6 +210,11 @@ TEST(OverlapReader, FaultsThatPassEndExact) {
       // the end (a generated disc: noise, then two short tones and silence).
       {"a one-shot stretch over the disc's last sectors, after a short tone", {}, 3, 15,
        oneShot(2209, 2270, -656), Expect::Exact, 73001},
+      // Votes over a square that runs to the disc's end cannot tell places a period apart;
+      // only the few reads that reach the disc's end can, and the shifted reads elsewhere
+      // held the lead down (a generated disc: tones and squares to the disc's end).
+      {"a fifth of the reads shifted by 300-2400, and a square of period 2352 to the disc's end", {}, 1, 26,
+       both(randomShare(0.2, 0, 300, 2400, 901960889), oneShot(588, 621, 211)), Expect::Exact, 53001},
   };
   for (const Row& row : rows) check(row);
 }
@@ -240,6 +245,10 @@ TEST(OverlapReader, FaultsThatMayNotPassNeverGiveOtherSamples) {
       {"a one-shot stretch of 128 sectors at the track's start", kCountIn, 1, 26, oneShotAtStart(1, 128, 588),
        Expect::NotWrong},
       {"half of the reads shifted by -3", kCountIn, 1, 26, randomShare(0.5, -3, 1, 0, 21), Expect::NotWrong},
+      // The disc opens with DC and then silence: reads of its first sectors look the same
+      // from the true place and from one four sectors off (a generated disc).
+      {"half of the reads four sectors late, on a disc that opens in DC", {}, 0, 26,
+       randomShare(0.5, 2352, 1, 0, 3261136509), Expect::NotWrong, 42002},
       {"nine in ten reads shifted by 300-2400 from the disc's start", {{music(10)}, {music(5)}}, 0, 26,
        randomShare(0.9, 0, 300, 2400, 22), Expect::NotWrong},
       {"a sector that never reads", kCountIn, 1, 26, failing(1, 500, 0), Expect::Error},
