@@ -17,7 +17,20 @@ constexpr int64_t kRunFrames = 64;  // a run repeats its period at least this lo
 }  // namespace
 
 HeldSegment::HeldSegment(const Reading& opening, SegmentContext context)
-    : ctx_(std::move(context)), rel_(opening.address, std::vector<uint32_t>(opening.frames, opening.frames + opening.count)) {
+    : ctx_(std::move(context)),
+      rel_(opening.address, std::vector<uint32_t>(opening.frames, opening.frames + opening.count)),
+      shownStart_(opening.address) {
+  refresh();
+}
+
+void HeldSegment::drawHead(int64_t period) {
+  if (period <= 0 || rel_.size() < period) return;
+  // Far enough back that the latest place still puts it before the disc's first frame.
+  const int64_t n = kSpread + period;
+  std::vector<uint32_t> drawn(static_cast<size_t>(n));
+  for (int64_t i = 0; i < n; ++i) drawn[size_t(i)] = rel_[rel_.start + ((i - n) % period + period) % period];
+  rel_.prepend(drawn.data(), n);
+  headPeriod_ = period;
   refresh();
 }
 
@@ -31,7 +44,9 @@ void HeldSegment::findContent() {
   // The frames it starts with that go on the run before it; where nothing is known before
   // it, any run it starts with.
   int64_t head = rel_.start;
-  if (ctx_.known && ctx_.runPeriod > 0 && ctx_.before.size() >= ctx_.runPeriod) {
+  if (headPeriod_ > 0) {
+    head = periodicRunEnd(rel_, headPeriod_);
+  } else if (ctx_.known && ctx_.runPeriod > 0 && ctx_.before.size() >= ctx_.runPeriod) {
     const int64_t q = ctx_.runPeriod, base = ctx_.before.end() - q;
     const int64_t check = std::min(rel_.size(), q + kRunFrames);
     for (int64_t j = 0; j < q && head == rel_.start; ++j) {
@@ -98,9 +113,10 @@ void HeldSegment::refresh() {
   };
   alive_.assign(size_t(kPlaces), 0);
   for (int64_t place = -kSpread; place <= kSpread; ++place) {
-    bool ok = silent(rel_.start, -place) && silent(ctx_.discEnd - place, shownEnd);
+    // (What a reading showed, that is: the run drawn back before it is silence there.)
+    bool ok = silent(shownStart_, -place) && silent(ctx_.discEnd - place, shownEnd);
     if (ok && ctx_.known) {
-      const int64_t from = std::max(rel_.start + place, ctxStart_), to = std::min(ctxKnownEnd_, relEnd + place);
+      const int64_t from = std::max(shownStart_ + place, ctxStart_), to = std::min(ctxKnownEnd_, relEnd + place);
       if (from < to)
         ok = ctxHash_.of(from - ctxStart_, to - ctxStart_) == relHash_.of(from - place - rel_.start, to - place - rel_.start);
     }

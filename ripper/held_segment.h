@@ -35,8 +35,8 @@ struct SegmentContext {
   int64_t contentEnd = INT64_MIN;
   int64_t discEnd = 0;  // frames from here on, and before frame 0, are silence
   // The run before is the silence before the disc's first frame, taken to go on into the
-  // disc up to the segment (or the DC the segment opens with, taken to go back to the
-  // disc's first frame): a read that shows otherwise opens the segment anew.
+  // disc up to the segment (unless the segment opens with a run of its own, see drawHead):
+  // a read that shows otherwise opens the segment anew.
   bool atDiscStart = false;
 };
 
@@ -51,6 +51,11 @@ class HeldSegment {
   const SegmentContext& context() const { return ctx_; }
   // What stands before it became known (the segment reached the disc's start).
   void setContext(SegmentContext context) { ctx_ = std::move(context); }
+  // The run of `period` it opens with is taken to go back as far as any place puts the
+  // disc's first frame, in its own phase: a reading at the disc's start that came late by
+  // whole periods shows the same as one that did not, and only the segment's content tells
+  // their places apart. Frames before the disc's first stay silence at every place.
+  void drawHead(int64_t period);
   // One past the last frame (its frame) any place speaks of: its samples and its tail.
   int64_t extentEnd() const { return rel_.start + int64_t(relFrames_.size()); }
   // One past the last frame (its frame) that reads showed or proved: readings are judged
@@ -148,6 +153,8 @@ class HeldSegment {
 
   SegmentContext ctx_;
   FrameSpan rel_;
+  int64_t shownStart_ = 0;  // the first frame a reading showed (before it, the run drawn back)
+  int64_t headPeriod_ = 0;
   int64_t tailPeriod_ = 0, tailEnd_ = 0;
   bool tailToDiscEnd_ = false;
   int64_t contentStart_ = 0, contentEnd_ = 0;

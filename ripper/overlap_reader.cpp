@@ -335,18 +335,18 @@ void OverlapReader::stepStart() {
     c.before = FrameSpan(-int64_t(kReadSectors) * kFrames - 4 * kShift,
                          std::vector<uint32_t>(size_t(kReadSectors * kFrames + 4 * kShift), 0u));
     c.runPeriod = 1;
-    // A read that opens in DC may have come late by up to the largest shift: the DC is
-    // taken to go back to the disc's first frame, as silence is. Were silence taken there
-    // instead, the reads of the disc's first sectors would fit only the read's own place, and
-    // outvote the true one. A read there that shows otherwise fits no place, and the segment
-    // begins again. (A tone cannot be drawn back so: its phase there depends on the place.)
-    if (r.frames[0] != 0 && periodicPrefix(r, 1) >= 1 + kRunFrames) {
-      c.before.append(r.frames, 1);
-      c.runPeriod = 1;
-    }
     c.discEnd = discEnd_;
     c.atDiscStart = true;
-    return openSegment(r, std::move(c));
+    openSegment(r, std::move(c));
+    // A read that opens in a run (DC, a tone) may have come late by up to the largest
+    // shift: the run is taken to go back to the disc's first frame. Were silence taken there
+    // instead, the reads of the disc's first sectors would fit only the read's own place,
+    // and outvote the true one where the read came late by whole periods. A read there that
+    // shows otherwise fits no place, and the segment begins again.
+    const FrameSpan opening(r.address, std::vector<uint32_t>(r.frames, r.frames + r.count));
+    const int64_t q = headPeriod(opening, kRunPeriod, kRunFrames);
+    if (q > 0 && !(q == 1 && r.frames[0] == 0)) held_->drawHead(q);
+    return;
   }
   if (periodicPrefix(r, 1) == r.count) {
     // One repeated frame (silence, DC) shows the same wherever the read stands: it holds

@@ -249,6 +249,12 @@ TEST(OverlapReader, FaultsThatMayNotPassNeverGiveOtherSamples) {
       // from the true place and from one four sectors off (a generated disc).
       {"half of the reads four sectors late, on a disc that opens in DC", {}, 0, 26,
        randomShare(0.5, 2352, 1, 0, 3261136509), Expect::NotWrong, 42002},
+      // A read of the disc's first sectors late by whole periods of the tone it opens with
+      // shows what one in place shows; only the tone's end tells the two places apart.
+      {"half of the reads four sectors late, on a disc that opens with a square of 588",
+       {{square(0.4, 588), silence(6), music(3)}, {music(5)}}, 0, 15, randomShare(0.5, 2352, 1, 0, 3), Expect::NotWrong},
+      {"half of the reads two sectors late, on a disc that opens with a tone of 1176",
+       {{tone(0.4, 1176), dc(6), music(3)}, {music(5)}}, 0, 26, randomShare(0.5, 1176, 1, 0, 4), Expect::NotWrong},
       {"nine in ten reads shifted by 300-2400 from the disc's start", {{music(10)}, {music(5)}}, 0, 26,
        randomShare(0.9, 0, 300, 2400, 22), Expect::NotWrong},
       {"a sector that never reads", kCountIn, 1, 26, failing(1, 500, 0), Expect::Error},
