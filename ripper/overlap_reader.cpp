@@ -650,6 +650,13 @@ void OverlapReader::growRight() {
   const auto sweptBeforeTheEnd = [&](int32_t from) {
     return s.reopened > 0 && from + readSectors_ >= discSectors_ && sweepFirst(from, discSectors_);
   };
+  // The run the segment ends in, once a read to the disc's last sector shows nothing
+  // further: zeros too few to repeat as a run count, for past the disc's last frame a read
+  // that came late shows as many zeros as it came late, and a read that did not shows none.
+  const auto endPeriod = [&]() -> int64_t {
+    if (const int64_t q = tailPeriod(rel, kRunPeriod, kRunFrames)) return q;
+    return !rel.empty() && rel[rel.end() - 1] == 0 ? 1 : 0;
+  };
   if (h.tailPeriod() == 0) {
     const int64_t reach = int64_t(readSectors_) * kFrames - 2 * kHeldShift - kFrames - kAnchor;
     const int64_t lo = std::max(rel.start + kHeldShift, rel.end() - reach);
@@ -705,7 +712,7 @@ void OverlapReader::growRight() {
       // it shows nothing new (one that came early by its shift adds what it missed).
       if (readAt_ + int32_t(r.count / kFrames) >= discSectors_ && first >= r.count) {
         s.rightClosed = true;
-        if (const int64_t tail = tailPeriod(rel, kRunPeriod, kRunFrames)) {
+        if (const int64_t tail = endPeriod()) {
           h.setTail(tail, rel.end(), true);
           h.refresh();
         }
@@ -715,7 +722,7 @@ void OverlapReader::growRight() {
     // A read to the disc's last sector that all the segment's run fits at several places:
     // the segment ends in that run at the disc's end, as the votes and checks then test.
     if (p.kind != PlaceKind::Placed && readAt_ + int32_t(r.count / kFrames) >= discSectors_)
-      if (const int64_t tail = tailPeriod(rel, kRunPeriod, kRunFrames)) {
+      if (const int64_t tail = endPeriod()) {
         h.setTail(tail, rel.end(), true);
         h.refresh();
         s.rightClosed = true;
