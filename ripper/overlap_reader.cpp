@@ -625,7 +625,9 @@ void OverlapReader::stepHold() {
     // And the windows over the run it takes to reach the disc's end: a vote there tells that
     // nothing else stands there.
     if (h.tailToDiscEnd()) {
-      const int32_t from = std::max(0, sectorOf(std::max(h.frames().end(), h.tailEnd()) + h.firstAlive()));
+      // (At least the last window: the run taken may be less than a window long.)
+      const int32_t from = std::clamp(sectorOf(std::max(h.frames().end(), h.tailEnd()) + h.firstAlive()), 0,
+                                      std::max(0, discSectors_ - kVoteWindow));
       for (int32_t w = std::max(from, discSectors_ - 8); w <= discSectors_ - kVoteWindow; ++w) windows.insert(w);
       for (int32_t w = from; w < discSectors_ - 8; w += std::max(1, (discSectors_ - 8 - from) / 8)) windows.insert(w);
     }
@@ -953,6 +955,12 @@ void OverlapReader::planChecks(int64_t place) {
       }
     }
   }
+  // A segment that is all run at the disc's start (the run it opens with drawn back to the
+  // disc's first frame): its first sectors alone as well. A stretch shifted on every read
+  // that leaves out only the first sector moves every vote alike, and a run that repeats is
+  // not the disc's there by its phase alone.
+  if (!h.hasContent() && h.context().atDiscStart)
+    for (int32_t y = 0; y <= std::min(sectorOf(kShift - 1), discSectors_ - 1); ++y) singles.push_back(y);
   // The tone it ends in, as far as it was proven: it shows the place's phase there, and a
   // stretch shifted always that covers the segment may end inside it.
   std::vector<Hold::Check> tiles;
