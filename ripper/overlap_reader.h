@@ -60,12 +60,14 @@
 //    nothing known before it, that closes before it spans (or that the disc's end leaves
 //    too short) is read anew from kSettleSectors before the range: a far start. Then it is
 //    settled:
-//      votes: one-sector reads of the segment, each placed at one place by the whole of
+//      votes: two-sector reads of the segment, each placed at one place by the whole of
 //        what it shows, or at none. A place is taken when its votes minus twice the votes
 //        against it reach kVoteLead (a sequential test: a wrong place gains a vote only
 //        from a shifted read; at a share of one half it leads by kVoteLead with a chance of
 //        at most phi^-kVoteLead = 6e-6; at a fifth the right place gets there within
-//        kMaxVotes votes but for a chance of 1e-6);
+//        kMaxVotes votes but for a chance of 1e-6). Where a place takes samples no read
+//        showed (a run drawn on to the disc's end), the readings over them must also
+//        reach kVoteLead among themselves;
 //      checks: every sector within 2*kMaxShift of the segment's samples must read once as
 //        the place says, and so must every read that could span from the segment to the
 //        samples before it (a run shorter than a read; shorter than two, a read from the
@@ -91,7 +93,9 @@
 //    that run, and then reads from there show the next sound moved: the next segment's
 //    checks, which read across the run, see that end before the segment is delivered.
 //    At the disc's start, its first sectors are also checked alone: a read that comes
-//    late there never shows the disc's first frames.
+//    late there never shows the disc's first frames. A segment there that opens in a run
+//    (DC, a tone) takes that run back to the disc's first frame, so that a first read late
+//    by whole periods is placed by the segment's content, not by those first sectors.
 //  Done, Error, Lost: every call answers the same.
 // Memory: at most one held segment of kSettleSectors and one pending one. Each call makes
 // at most kReadsPerCall reads, so a caller that tests Cancel between calls is answered soon.
