@@ -343,8 +343,7 @@ void OverlapReader::stepStart() {
     // instead, the reads of the disc's first sectors would fit only the read's own place,
     // and outvote the true one where the read came late by whole periods. A read there that
     // shows otherwise fits no place, and the segment begins again.
-    const FrameSpan opening(r.address, std::vector<uint32_t>(r.frames, r.frames + r.count));
-    const int64_t q = headPeriod(opening, kRunPeriod, kRunFrames);
+    const int64_t q = headPeriod(held_->frames(), kRunPeriod, kRunFrames);
     if (q > 0 && !(q == 1 && r.frames[0] == 0)) held_->drawHead(q);
     return;
   }
