@@ -174,6 +174,13 @@ OverlapReader::Status OverlapReader::next(std::vector<uint8_t>& out) {
       return Status::Jitter;
     }
     if (next_ >= endFrame_) return *(terminal_ = Status::Done);
+    // Samples proven only from after the next one to deliver: reading could not begin early
+    // enough (a sector before the range that never reads stops it there), and no read
+    // places what stands between.
+    if (proven_.start > next_) {
+      lose();
+      return *terminal_;
+    }
     if (deliverableEnd() > next_) {
       deliver(out);
       return Status::Data;

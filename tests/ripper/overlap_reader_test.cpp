@@ -257,6 +257,10 @@ TEST(OverlapReader, FaultsThatMayNotPassNeverGiveOtherSamples) {
        {{tone(0.4, 1176), dc(6), music(3)}, {music(5)}}, 0, 26, randomShare(0.5, 1176, 1, 0, 4), Expect::NotWrong},
       {"nine in ten reads shifted by 300-2400 from the disc's start", {{music(10)}, {music(5)}}, 0, 26,
        randomShare(0.9, 0, 300, 2400, 22), Expect::NotWrong},
+      // Reading cannot begin before the range's first sector, and a read there that shows
+      // only silence proves it only from the largest shift on.
+      {"the sector before a range that opens in silence never reads", {{music(5)}, {silence(3), music(10)}, {music(5)}},
+       1, 15, failing(1, -1, 0), Expect::NotWrong},
       {"a sector that never reads", kCountIn, 1, 26, failing(1, 500, 0), Expect::Error},
       {"a sector that never reads, after one-shot stretches", kCountIn, 1, 15,
        both(failing(1, 500, 0), both(oneShot(740, 800, 1176), oneShot(380, 430, -40))), Expect::Error},
