@@ -41,6 +41,12 @@ void FrameHash::assign(const uint32_t* frames, int64_t count) {
   for (int64_t i = 0; i < count; ++i) prefix_[size_t(i) + 1] = addMod(mulMod(prefix_[size_t(i)], kBase), frames[i]);
 }
 
+uint64_t FrameHash::whole(const uint32_t* frames, int64_t count) {
+  uint64_t h = 0;
+  for (int64_t i = 0; i < count; ++i) h = addMod(mulMod(h, kBase), frames[i]);
+  return h;
+}
+
 uint64_t FrameHash::of(int64_t from, int64_t to) const {
   if (to <= from) return 0;
   const uint64_t high = mulMod(prefix_[size_t(from)], power(to - from));

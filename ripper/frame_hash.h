@@ -20,6 +20,8 @@ class FrameHash {
   uint64_t of(int64_t from, int64_t to) const;
   int64_t size() const { return int64_t(prefix_.size()) - 1; }
 
+  // The hash of all `count` frames, without keeping the prefixes.
+  static uint64_t whole(const uint32_t* frames, int64_t count);
   // The hash of a followed by b, b being `lengthB` frames long.
   static uint64_t join(uint64_t a, uint64_t b, int64_t lengthB);
   static uint64_t power(int64_t n);

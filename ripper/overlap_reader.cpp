@@ -30,6 +30,12 @@ constexpr int kHeldReads = 2 * OverlapReader::kSettleSectors + 4 * OverlapReader
 // sectors: content whose edge meets a sector's edge shows in one of them.
 constexpr int kVoteSectors = 32;
 constexpr int kVoteWindow = 2;
+// Readings of one check at most: where four in five of its readings fit (a drive that
+// shifts a fifth of its reads, all by one amount), those that fit lead within this many
+// but for a chance of 3e-8, even after a one-shot fault there.
+constexpr int kCheckReads = 61;
+// Readings of one content a check of the disc's first sectors needs (see planChecks).
+constexpr int kStartAgreement = 3;
 // How far back the start of reading moves, at most, to learn what stands before the range.
 // The shortest read the reader makes: a segment's anchor with twice the shift either side.
 constexpr int kShortestRead = int((4 * OverlapReader::kMaxShift + 2 * OverlapReader::kAnchorFrames) /
@@ -116,7 +122,9 @@ struct OverlapReader::Hold {
   struct Check {
     int32_t lba;
     int count;
-    int tries = 0;
+    int agree = 1;  // readings of one content that fit it needs
+    int tries = 0;  // its readings that did not fit
+    int reads = 0;  // and all of them
     int32_t sweep = -1;  // the next sector read alone before trying again (one-shot faults)
   };
   std::deque<Check> checks;
@@ -269,6 +277,10 @@ bool OverlapReader::readSectors(int32_t lba, int count) {
   longest_ = std::max(longest_, count);
   if (read_(lba + origin_, count, reinterpret_cast<uint8_t*>(frames_.data()))) {
     readAt_ = lba;
+    if (mode_ == Mode::Start || mode_ == Mode::Hold) {
+      lastContent_ = FrameHash::whole(frames_.data(), int64_t(frames_.size()));
+      ++readings_[{lba, count}][lastContent_].times;
+    }
     return true;
   }
   recovery_ = std::make_unique<Recovery>();
@@ -860,11 +872,28 @@ void OverlapReader::vote() {
     h.count(v);
     if (v.counted) s.votes.push_back({c.lba, v});
   }
-  if (fit != HeldSegment::Fit::Mismatch) {
+  // A check agrees once one content that fits came back more often than any other. One
+  // reading that fits is not enough: a drive that shifts some of its reads at random by the
+  // very shift of a stretch shifted on every read beside it shows that stretch's place now
+  // and then, where most of its readings show the truth. And one content: the true one
+  // comes back on every read that is not shifted, contents shifted differently each fit
+  // only where the place says little (see planChecks, at the disc's start).
+  auto& shown = readings_[{readAt_, int(r.count / kFrames)}];
+  if (fit != HeldSegment::Fit::Mismatch) shown[lastContent_].fits = true;
+  int fitting = 0, other = 0;
+  bool anyFit = false;
+  for (const auto& [content, seen] : shown) {
+    if (seen.fits) fitting = std::max(fitting, seen.times), anyFit = true;
+    else other = std::max(other, seen.times);
+  }
+  if (fitting > other && fitting >= c.agree) {
     s.checks.pop_front();
     return;
   }
-  if (++c.tries >= kCheckTries) return unexplained();
+  // One that never fits shows a stretch shifted on every read; one that fits now and then
+  // but never leads, a place the drive's readings do not bear out (kCheckReads).
+  if (fit == HeldSegment::Fit::Mismatch && ++c.tries >= kCheckTries && !anyFit) return unexplained();
+  if (++c.reads >= kCheckReads) return unexplained();
   if (c.count > 1) c.sweep = c.lba;
 }
 
@@ -899,6 +928,8 @@ void OverlapReader::planChecks(int64_t place) {
   Hold& s = *hold_;
   s.checks.clear();
   s.checkedFor = place;
+  for (auto& [read, contents] : readings_)
+    for (auto& [content, seen] : contents) seen.fits = false;
   std::vector<int32_t> singles;
   // Every sector whose vote went elsewhere, read until it agrees.
   // Every vote window read until a read of it agrees: those whose votes went elsewhere, and
@@ -983,7 +1014,11 @@ void OverlapReader::planChecks(int64_t place) {
   for (const Hold::Check& c : tiles) s.checks.push_front(c);
   std::sort(singles.begin(), singles.end());
   singles.erase(std::unique(singles.begin(), singles.end()), singles.end());
-  for (const int32_t y : singles) s.checks.push_front({y, 1});
+  // A read that comes late at the disc's start leaves out its first frames: where the
+  // segment's head is drawn back to the first frame, every such read fits, whatever the
+  // shift. The disc's own content comes back more often than any one of them.
+  for (const int32_t y : singles)
+    s.checks.push_front({y, 1, h.context().atDiscStart && int64_t(y) * kFrames < kShift ? kStartAgreement : 1});
   std::sort(windows.begin(), windows.end());
   windows.erase(std::unique(windows.begin(), windows.end()), windows.end());
   for (const int32_t y : windows) s.checks.push_front({y, kVoteWindow});
@@ -1036,6 +1071,7 @@ void OverlapReader::settle(int64_t place) {
   // A segment that waits is confirmed by the next one's checks, which read across the run
   // between: that run is continued, not crossed by a read placed by this segment.
   const bool waits = s.trigger || isolated;
+  readings_.clear();
   held_.reset();
   hold_.reset();
   misses_ = 0;

@@ -68,16 +68,21 @@
 //        kMaxVotes votes but for a chance of 1e-6). Where a place takes samples no read
 //        showed (a run drawn on to the disc's end), the readings over them must also
 //        reach kVoteLead among themselves;
-//      checks: every sector within 2*kMaxShift of the segment's samples must read once as
+//      checks: every sector within 2*kMaxShift of the segment's samples must read as
 //        the place says, and so must every read that could span from the segment to the
 //        samples before it (a run shorter than a read; shorter than two, a read from the
-//        end of the sound before it), each within kCheckTries reads (a
-//        drive that shifts a fifth of its reads fails a check with a chance of 2e-8);
+//        end of the sound before it). A check agrees once one content that fits the place
+//        has come back more often than any other (every reading of that read counts, votes
+//        and sweeps too; at the disc's first sectors, three times): a drive that shifts
+//        some reads by the very shift of a stretch shifted on every read beside it shows
+//        that stretch's place now and then, and the truth more often. A drive that shifts
+//        a fifth of its reads gets there within 61 readings but for a chance of 3e-8;
 //        a read that voted elsewhere is read again until it agrees. The run a segment ends
 //        in is checked by reads as long as any, side by side: a read that covers a sector
 //        of a stretch shifted on every read is moved as a whole, so it shows the stretch as
-//        a read of that sector alone would. A check that never agrees is a stretch shifted
-//        on every read: Lost;
+//        a read of that sector alone would. A check that never fits (kCheckTries) is a
+//        stretch shifted on every read, and one that fits but does not lead, a place the
+//        drive does not bear out: Lost;
 //      contradiction: a reading that shows anything but the one repeated frame (silence,
 //        DC) where every place says that frame, over all the reading could show whatever
 //        its shift, is explained by no place: the segment ends Lost (or, at the disc's
@@ -109,6 +114,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -254,6 +260,15 @@ class OverlapReader {
   std::unique_ptr<Recovery> recovery_;
   std::vector<uint32_t> frames_;
   std::set<int32_t> swept_;  // sectors read alone, whose one-shot faults have fired
+  // What each read (its first sector and length) showed while a segment is held or reading
+  // begins, until the segment settles: how often each content came back, and whether it
+  // fits the place being checked. A check agrees only once its fitting readings lead.
+  struct Seen {
+    int times = 0;
+    bool fits = false;
+  };
+  std::map<std::pair<int32_t, int>, std::map<uint64_t, Seen>> readings_;
+  uint64_t lastContent_ = 0;  // the content of the last read
   int32_t readAt_ = 0;
   int misses_ = 0;     // reads in a row that placed nothing
   int64_t ambiguousAt_ = INT64_MAX;  // an anchor the last read found twice

@@ -255,6 +255,11 @@ TEST(OverlapReader, FaultsThatMayNotPassNeverGiveOtherSamples) {
        {{square(0.4, 588), silence(6), music(3)}, {music(5)}}, 0, 15, randomShare(0.5, 2352, 1, 0, 3), Expect::NotWrong},
       {"half of the reads two sectors late, on a disc that opens with a tone of 1176",
        {{tone(0.4, 1176), dc(6), music(3)}, {music(5)}}, 0, 26, randomShare(0.5, 1176, 1, 0, 4), Expect::NotWrong},
+      // Reads of the disc's first two sectors alone show the truth more often than not, and
+      // now and then, shifted by the stretch's own amount, the stretch's place.
+      {"sectors 2 on shifted by 7 on every read, and more than half of the reads by 1-8",
+       {{music(1.0 / kSecond), square(0.3, 2352), silence(0.3)}}, 0, 15,
+       both(always(2, 39, 7), randomShare(0.56, 0, 1, 8, 16346)), Expect::NotWrong},
       {"nine in ten reads shifted by 300-2400 from the disc's start", {{music(10)}, {music(5)}}, 0, 26,
        randomShare(0.9, 0, 300, 2400, 22), Expect::NotWrong},
       // Reading cannot begin before the range's first sector, and a read there that shows
