@@ -34,8 +34,6 @@ constexpr int kVoteWindow = 2;
 // shifts a fifth of its reads, all by one amount), those that fit lead within this many
 // but for a chance of 3e-8, even after a one-shot fault there.
 constexpr int kCheckReads = 61;
-// Readings of one content a check of the disc's first sectors needs (see planChecks).
-constexpr int kStartAgreement = 3;
 // How far back the start of reading moves, at most, to learn what stands before the range.
 // The shortest read the reader makes: a segment's anchor with twice the shift either side.
 constexpr int kShortestRead = int((4 * OverlapReader::kMaxShift + 2 * OverlapReader::kAnchorFrames) /
@@ -122,7 +120,9 @@ struct OverlapReader::Hold {
   struct Check {
     int32_t lba;
     int count;
-    int agree = 1;  // readings of one content that fit it needs
+    // Settled like a vote (see planChecks, at the disc's start): its fitting readings less
+    // twice the most frequent other must reach kVoteLead.
+    bool voted = false;
     int tries = 0;  // its readings that did not fit
     int reads = 0;  // and all of them
     int32_t sweep = -1;  // the next sector read alone before trying again (one-shot faults)
@@ -277,6 +277,9 @@ bool OverlapReader::readSectors(int32_t lba, int count) {
   longest_ = std::max(longest_, count);
   if (read_(lba + origin_, count, reinterpret_cast<uint8_t*>(frames_.data()))) {
     readAt_ = lba;
+    // A drive that takes a read this long does not refuse long reads: what failed before
+    // was sectors that fail a few times (each of them looks the same the first time).
+    if (count >= longFailed_) longFailures_ = 0;
     if (mode_ == Mode::Start || mode_ == Mode::Hold) {
       lastContent_ = FrameHash::whole(frames_.data(), int64_t(frames_.size()));
       ++readings_[{lba, count}][lastContent_].times;
@@ -292,16 +295,20 @@ bool OverlapReader::readSectors(int32_t lba, int count) {
 void OverlapReader::stepRecovery() {
   Recovery& r = *recovery_;
   if (r.at >= r.lba + r.count) {
-    // Every sector reads alone, twice in a row: the drive takes no read this long (a sector
-    // that failed once and then read looks the same the first time). Reads shorter than
-    // this leave no room for the shift around an anchor.
-    if (r.anyFailed) longFailures_ = 0;
-    else if (++longFailures_ >= 2) {
-      if (r.count <= kShortestRead) return fail(r.lba);
-      // A quarter shorter each time: a limit of 120 KB or 64 KB (common for USB and old
-      // adapters) is found within a few steps, each costing a read of every sector alone.
-      readSectors_ = std::max(kShortestRead, r.count * 3 / 4);
+    // Every sector reads alone, twice, and no read as long succeeded between: the drive
+    // takes no read this long (a sector that failed once and then read looks the same the
+    // first time). Reads shorter than this leave no room for the shift around an anchor.
+    if (r.anyFailed) {
       longFailures_ = 0;
+    } else {
+      longFailed_ = r.count;
+      if (++longFailures_ >= 2) {
+        if (r.count <= kShortestRead) return fail(r.lba);
+        // A quarter shorter each time: a limit of 120 KB or 64 KB (common for USB and old
+        // adapters) is found within a few steps, each costing a read of every sector alone.
+        readSectors_ = std::max(kShortestRead, r.count * 3 / 4);
+        longFailures_ = 0;
+      }
     }
     recovery_.reset();
     return;
@@ -886,14 +893,14 @@ void OverlapReader::vote() {
     if (seen.fits) fitting = std::max(fitting, seen.times), anyFit = true;
     else other = std::max(other, seen.times);
   }
-  if (fitting > other && fitting >= c.agree) {
+  if (c.voted ? fitting - 2 * other >= kVoteLead : fitting > other) {
     s.checks.pop_front();
     return;
   }
   // One that never fits shows a stretch shifted on every read; one that fits now and then
   // but never leads, a place the drive's readings do not bear out (kCheckReads).
   if (fit == HeldSegment::Fit::Mismatch && ++c.tries >= kCheckTries && !anyFit) return unexplained();
-  if (++c.reads >= kCheckReads) return unexplained();
+  if (++c.reads >= (c.voted ? kMaxVotes : kCheckReads)) return unexplained();
   if (c.count > 1) c.sweep = c.lba;
 }
 
@@ -1014,11 +1021,13 @@ void OverlapReader::planChecks(int64_t place) {
   for (const Hold::Check& c : tiles) s.checks.push_front(c);
   std::sort(singles.begin(), singles.end());
   singles.erase(std::unique(singles.begin(), singles.end()), singles.end());
-  // A read that comes late at the disc's start leaves out its first frames: where the
-  // segment's head is drawn back to the first frame, every such read fits, whatever the
-  // shift. The disc's own content comes back more often than any one of them.
+  // The disc's first sectors alone are settled like a vote. A read that comes late there
+  // leaves out the first frames: where the segment's head is drawn back to the first frame,
+  // every such read fits, whatever the shift. And a stretch shifted on every read that
+  // leaves out only the first sectors moves every other vote alike: those sectors' own
+  // readings are all that tell, against a drive that may shift half of them by one amount.
   for (const int32_t y : singles)
-    s.checks.push_front({y, 1, h.context().atDiscStart && int64_t(y) * kFrames < kShift ? kStartAgreement : 1});
+    s.checks.push_front({y, 1, h.context().atDiscStart && int64_t(y) * kFrames < kShift});
   std::sort(windows.begin(), windows.end());
   windows.erase(std::unique(windows.begin(), windows.end()), windows.end());
   for (const int32_t y : windows) s.checks.push_front({y, kVoteWindow});

@@ -73,11 +73,15 @@
 //        samples before it (a run shorter than a read; shorter than two, a read from the
 //        end of the sound before it). A check agrees once one content that fits the place
 //        has come back more often than any other (every reading of that read counts, votes
-//        and sweeps too; at the disc's first sectors, three times): a drive that shifts
-//        some reads by the very shift of a stretch shifted on every read beside it shows
-//        that stretch's place now and then, and the truth more often. A drive that shifts
-//        a fifth of its reads gets there within 61 readings but for a chance of 3e-8;
-//        a read that voted elsewhere is read again until it agrees. The run a segment ends
+//        and sweeps too): a drive that shifts some reads by the very shift of a stretch
+//        shifted on every read beside it shows that stretch's place now and then, and the
+//        truth more often. A drive that shifts a fifth of its reads gets there within 61
+//        readings but for a chance of 3e-8. The disc's first sectors alone are settled
+//        like a vote (their fitting readings less twice the most frequent other reach
+//        kVoteLead): a read that comes late there fits wherever the segment's head is
+//        drawn, and where a stretch shifted on every read leaves out only those sectors,
+//        their readings are all that tell, against a drive that may shift half of them.
+//        A read that voted elsewhere is read again until it agrees. The run a segment ends
 //        in is checked by reads as long as any, side by side: a read that covers a sector
 //        of a stretch shifted on every read is moved as a whole, so it shows the stretch as
 //        a read of that sector alone would. A check that never fits (kCheckTries) is a
@@ -236,7 +240,8 @@ class OverlapReader {
   int32_t first_, last_, discSectors_;
   int block_;
   int readSectors_ = kReadSectors;  // lowered for a drive that refuses long reads
-  int longFailures_ = 0;            // failed reads in a row whose sectors all read alone
+  int longFailures_ = 0;            // failed reads whose sectors all read alone, none as long read between
+  int longFailed_ = INT_MAX;        // the length of the last of them
   int32_t startLba_;                // where reading began: some sectors before the range
   int32_t floor_ = 0;               // no read starts before this: a sector before it never read
   bool farStart_ = false;           // it began far before, to learn what stands before the range

@@ -260,6 +260,10 @@ TEST(OverlapReader, FaultsThatMayNotPassNeverGiveOtherSamples) {
       {"sectors 2 on shifted by 7 on every read, and more than half of the reads by 1-8",
        {{music(1.0 / kSecond), square(0.3, 2352), silence(0.3)}}, 0, 15,
        both(always(2, 39, 7), randomShare(0.56, 0, 1, 8, 16346)), Expect::NotWrong},
+      // Only the disc's first frame tells: a read that comes late shows silence there.
+      {"sectors 2 on shifted by -1695 on every read, and 48 in 100 reads by 1784",
+       {{music(1.0 / kSecond), silence(0.4), music(0.5), silence(0.8)}}, 0, 15,
+       both(always(2, 126, -1695), randomShare(0.48, 1784, 1, 0, 260)), Expect::NotWrong},
       {"nine in ten reads shifted by 300-2400 from the disc's start", {{music(10)}, {music(5)}}, 0, 26,
        randomShare(0.9, 0, 300, 2400, 22), Expect::NotWrong},
       // Reading cannot begin before the range's first sector, and a read there that shows
