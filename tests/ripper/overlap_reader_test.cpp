@@ -270,6 +270,11 @@ TEST(OverlapReader, FaultsThatMayNotPassNeverGiveOtherSamples) {
       // only silence proves it only from the largest shift on.
       {"the sector before a range that opens in silence never reads", {{music(5)}, {silence(3), music(10)}, {music(5)}},
        1, 15, failing(1, -1, 0), Expect::NotWrong},
+      // No read crosses the sector where the stretch begins: nothing shows the range
+      // anywhere but moved.
+      {"a sector before the range that never reads, where a stretch over the range begins",
+       {{music(2.9)}, {silence(0.743), music(0.35)}}, 1, 15,
+       both(both(failing(0, 18, 0), always(18, 300, 380)), randomShare(0.1, -3, 1, 0, 16383)), Expect::NotWrong},
       {"a sector that never reads", kCountIn, 1, 26, failing(1, 500, 0), Expect::Error},
       {"a sector that never reads, after one-shot stretches", kCountIn, 1, 15,
        both(failing(1, 500, 0), both(oneShot(740, 800, 1176), oneShot(380, 430, -40))), Expect::Error},

@@ -174,7 +174,8 @@ struct SimulatedDrive {
 // Whether samples `got` delivered from frame `from` on, where they are not the disc's, are
 // what a reader must take them for: the samples of another disc that a drive with one
 // stretch shifted always, a part of this drive's stretch, shows read for read exactly as this
-// drive shows this disc (reads of 1 to `longestRead` sectors, at any start). No reader can
+// drive shows this disc (reads of 1 to `longestRead` sectors, at any start, that cover no
+// sector that never reads: the drive refuses those on both discs). No reader can
 // tell the two apart, and on the other disc these samples are right. Faults that pass
 // (one-shot, random) are read right at other times and excuse nothing.
 //
@@ -204,7 +205,20 @@ inline bool excusedByAnotherStretch(const SimulatedDrive& drive, int longestRead
   if (firstWrong < 0) return true;
   const int32_t m0 = int32_t(firstWrong / f), m1 = int32_t(lastWrong / f);
   const auto ext = [&](int64_t x) { return x >= 0 && x < size ? disc[size_t(x)] : 0u; };
-  const auto within = [](int32_t k, int32_t lo, int32_t hi, int32_t reach) { return lo <= hi && k >= lo - reach && k <= hi + reach; };
+  // No read covers a sector that never reads: runLo[k]..runHi[k] are the sectors around k
+  // that a read holding k may cover.
+  std::vector<char> bad(size_t(n), 0);
+  std::vector<int32_t> runLo(size_t(n), 0), runHi(size_t(n), n - 1);
+  for (int32_t k = 0; k < n; ++k) bad[size_t(k)] = drive.bad.lbas.count(k) > 0;
+  for (int32_t k = 1; k < n; ++k) runLo[size_t(k)] = bad[size_t(k) - 1] ? k : runLo[size_t(k) - 1];
+  for (int32_t k = n - 2; k >= 0; --k) runHi[size_t(k)] = bad[size_t(k) + 1] ? k : runHi[size_t(k) + 1];
+  // Whether a read of at most reach + 1 sectors holds sector k and one of [lo, hi].
+  const auto within = [&](int32_t k, int32_t lo, int32_t hi, int32_t reach) {
+    if (lo > hi) return false;
+    if (k < 0 || k >= n) return k >= lo - reach && k <= hi + reach;
+    if (bad[size_t(k)]) return false;
+    return std::max({lo, runLo[size_t(k)], k - reach}) <= std::min({hi, runHi[size_t(k)], k + reach});
+  };
   // Where the frames look the same s further on (a sector at a time).
   std::vector<int> periodic(size_t(n) + 1, 0);  // prefix counts
   for (int32_t k = 0; k < n; ++k) {
@@ -234,12 +248,12 @@ inline bool excusedByAnotherStretch(const SimulatedDrive& drive, int longestRead
         // A read of at most R sectors holding k, touching S and clear of S'.
         bool shiftedHere;
         if (none) shiftedHere = within(k, a, b, R - 1);
-        else if (k < a2) shiftedHere = std::max(a, k - R + 1) <= std::min({b, k + R - 1, a2 - 1});
-        else if (k > b2) shiftedHere = std::max({a, k - R + 1, b2 + 1}) <= std::min(b, k + R - 1);
+        else if (k < a2) shiftedHere = within(k, a, std::min(b, a2 - 1), R - 1);
+        else if (k > b2) shiftedHere = within(k, std::max(a, b2 + 1), b, R - 1);
         else shiftedHere = false;
         for (int64_t g = k * f; g < (k + 1) * f; ++g) {
           const int32_t kc = int32_t((g - s >= 0 ? g - s : g - s - f + 1) / f);
-          const bool own = !inS || (!none && within(kc, a2, b2, R - 1));
+          const bool own = !inS ? !bad[size_t(k)] : !none && within(kc, a2, b2, R - 1);
           if (own && shiftedHere && disc[size_t(g)] != ext(g + s)) return false;
           if (g < from || g >= from + int64_t(got.size()) || (!own && !shiftedHere)) continue;
           if (got[size_t(g - from)] != (own ? disc[size_t(g)] : ext(g + s))) return false;
